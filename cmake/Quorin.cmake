@@ -1,0 +1,37 @@
+# Shared build rules for the program's libraries and tests.
+
+set(QUORIN_SOURCE_DIR ${CMAKE_SOURCE_DIR})
+
+# Warnings for our own code; vendor headers are included as SYSTEM where needed.
+function(quorin_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+endfunction()
+
+# quorin_library(<target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# One library per source folder; the folder's parent (src/) is the include root,
+# so headers are included as "platform/db/Connection.h".
+function(quorin_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${QUORIN_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  quorin_warnings(${target})
+endfunction()
+
+# quorin_test(<target> SOURCES ... DEPS ... [LABELS ...])
+# A GoogleTest binary registered with CTest; every test gets the offscreen Qt
+# platform and a private Firebird lock folder.
+function(quorin_test target)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} quorin_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
+  quorin_warnings(${target})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${target} COMMAND ${target})
+  set_tests_properties(${target} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "${ARG_LABELS}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FIREBIRD_LOCK=${CMAKE_BINARY_DIR}/fblock;QUORIN_SOURCE_DIR=${QUORIN_SOURCE_DIR}")
+endfunction()
