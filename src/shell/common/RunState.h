@@ -4,6 +4,7 @@
 #include "shell/common/CheckError.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ struct RunState {
     // The checks.
     bool repeatRejected = false; // a repeat registry broke the repeat rules
     std::vector<rMEK> checkErrors;
+    // Cases whose sanction amount has been written: a case's amount goes on the
+    // first sanction written for it and never again. Emptied with checkErrors.
+    std::set<std::int32_t> casesWithSanctionSum;
     std::string caseMessage;        // messages of the case being checked
     bool caseBlockingError = false; // the case blocks the registry's acceptance
     bool caseSoftError = false;     // the case has an error that does not block it

@@ -1,0 +1,143 @@
+#include "checks/MekSanctions.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Odbc.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/os/IniFile.h"
+#include "platform/ui/Ui.h"
+#include "shell/common/RunAborted.h"
+
+#include <algorithm>
+
+namespace quorin::checks {
+namespace {
+
+constexpr const char* kResetCost = "update mtl m set m.ocncost = m.cost_sf where m.id_ill = :id_ill";
+constexpr const char* kSumCost = "select sum(m.ocncost) ocncostmtl from mtl m where m.id_ill = :id_ill";
+constexpr const char* kUpdateCaseCost =
+    "update stacion s\n"
+    " set s.ocncostmtl = :ocncostmtl,\n"
+    "     s.mtlcostmtl = :ocncostmtl\n"
+    " where s.id_ill = :id_ill";
+constexpr const char* kUpdateCaseMek =
+    "update stacion s set s.sum_mek=:sum_mek,s.sum_mee=:sum_mee,s.sum_ekmp=:sum_ekmp, s.expert=:expert\n"
+    "--для вновь созданной записи может быть только МЭК (остальные экспертизы проводятся позднее)\n"
+    "where id_ill=:id_ill";
+constexpr const char* kInsertMekCase =
+    "insert into mek_cases (ID_ILL, ERROR_TYPE, ERROR_TEXT)\n"
+    "values (:id_ill, :error_type, :error_text)";
+constexpr const char* kSetSank =
+    "{CALL sp_set_sank(:USL_OK, :ID_REPORT, :DATE_REPORT, :IDCASE, :MCOD, :SMO, :S_SUM, :SUMV, :S_PENALTY, :S_TIP, "
+    ":S_OSN, :S_COM, :S_IST, :ID_AKT, :PARAM_GROUP, :PR_NOV)}";
+constexpr const char* kPlanRefusal =
+    "  SELECT s.idcase \n"
+    "  FROM sank s\n"
+    "  where \n"
+    "    s.idcase = :id_ill and\n"
+    "    s.id_report = :repn and\n"
+    "    s.DATE_REPORT = :date_beg and\n"
+    "    s.USL_OK = :usl_ok and\n"
+    "    s.S_OSN in (62, 212, 213)";
+
+// The first `count` characters of a UTF-8 text.
+std::string firstCharacters(const std::string& text, size_t count)
+{
+    size_t pos = 0;
+    for (size_t n = 0; pos < text.size() && n < count; ++n) {
+        ++pos;
+        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
+            ++pos;
+    }
+    return text.substr(0, pos);
+}
+
+} // namespace
+
+void saveMekSanctions(shell::RunState& state, const RunContext& ctx, SanctionTarget target, const MekCall& call)
+{
+    if (state.checkErrors.empty() || !writesSanctions(ctx))
+        return;
+    const int smo = sanctionSmo(call.smo);
+    const int uslOk = uslOkFor(call.stacType, ctx.payKind);
+
+    db::Statement resetCost(target.expertise, kResetCost, "Санкции МЭК: стоимость по счёту");
+    db::Statement sumCost(target.expertise, kSumCost, "Санкции МЭК: сумма случая");
+    db::Statement caseCost(target.expertise, kUpdateCaseCost, "Санкции МЭК: стоимость случая");
+    db::Statement caseMek(target.expertise, kUpdateCaseMek, "Санкции МЭК: сумма МЭК");
+    db::Statement mekCase(target.expertise, kInsertMekCase, "Санкции МЭК: MEK_CASES");
+
+    for (auto& entry : state.checkErrors) {
+        if (entry.processed)
+            continue;
+        entry.processed = true;
+        if (!entry.keepCost)
+            resetCost.set("id_ill", entry.idIll).execute();
+        const db::Value sum = sumCost.set("id_ill", entry.idIll).scalar();
+        caseCost.set("ocncostmtl", sum).set("id_ill", entry.idIll).execute();
+        caseMek.set("sum_mek", sum).set("sum_mee", nullptr).set("sum_ekmp", nullptr).set("expert", "4")
+            .set("id_ill", entry.idIll).execute();
+        mekCase.set("id_ill", entry.idIll).set("error_type", call.errorType).set("error_text", entry.errorText)
+            .execute();
+
+        if (!target.actsDbOn || !target.acts)
+            continue;
+        // The case's amount goes on the first sanction written for it, however
+        // its findings were spread over the rows of the checks.
+        const bool firstForCase = state.casesWithSanctionSum.insert(entry.idIll).second;
+        db::Transaction acts(*target.acts);
+        db::Statement sank(acts, kSetSank, "Запись санкции в базу актов");
+        sank.set("USL_OK", uslOk)
+            .set("ID_REPORT", call.repn)
+            .set("DATE_REPORT", call.reportDate)
+            .set("IDCASE", entry.idIll)
+            .set("MCOD", call.mcod)
+            .set("SMO", smo)
+            .set("S_SUM", firstForCase ? call.amount : Money())
+            .set("SUMV", call.amount)
+            .set("S_PENALTY", Money())
+            .set("S_TIP", 1)
+            .set("S_OSN", entry.errorCode)
+            .set("S_COM", firstCharacters(entry.errorText, 250))
+            .set("S_IST", ctx.whoDetail == 2 ? 2 : 1)
+            .set("ID_AKT", -1)
+            .set("PARAM_GROUP", 0)
+            .set("PR_NOV", entry.prNov);
+        sank.execute();
+        acts.commit();
+    }
+}
+
+std::unique_ptr<db::Connection> setupActsConnection(const os::IniFile& settings)
+{
+    const std::string value = settings.readText("Options", "AKTConStr", "");
+    return db::odbcConnection(db::translateAdoConnectionString(value));
+}
+
+bool hasPlanRefusal(std::int32_t caseId, std::int32_t repn, int uslOk, DateTime reportDate, bool actsDbOn,
+                    const os::IniFile& settings, ui::Ui& ui)
+{
+    if (!actsDbOn)
+        return false;
+    try {
+        auto connection = setupActsConnection(settings);
+        connection->connect();
+        db::Transaction tr(*connection);
+        db::Statement query(tr, kPlanRefusal, "Поиск причины отказа");
+        query.set("id_ill", caseId).set("repn", repn).set("date_beg", reportDate.datePart()).set("usl_ok", uslOk);
+        const auto row = query.all();
+        if (row.empty())
+            return false;
+        const auto idcase = row.front()["idcase"].optText();
+        if (!idcase)
+            return false;
+        std::string text = *idcase;
+        text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+        return !text.empty() && text != "0";
+    } catch (const std::exception& e) {
+        ui.message("", std::string("Ошибка при поиске причины отказа повторного с прошлого месяца. ") + e.what());
+        throw shell::RunAborted();
+    }
+}
+
+} // namespace quorin::checks

@@ -1,0 +1,35 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Native.h"
+#include "platform/db/Transaction.h"
+
+#include <algorithm>
+
+namespace quorin::db {
+
+Connection::~Connection() = default;
+
+void Connection::disconnect()
+{
+    closeAll();
+}
+
+void Connection::closeAll()
+{
+    for (auto* tr : transactions_)
+        tr->abandon();
+    ++epoch_;
+    closeNative();
+}
+
+void Connection::attach(Transaction* tr)
+{
+    transactions_.push_back(tr);
+}
+
+void Connection::detach(Transaction* tr)
+{
+    transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
+}
+
+} // namespace quorin::db

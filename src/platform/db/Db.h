@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's database layer: one small query API over Firebird (the
+// expertise and central-segment databases), PostgreSQL (the identity
+// database), ODBC (the acts database) and SQLite (local SQL over DBF files).
+//
+//   auto db = firebirdConnection({path, "SYSDBA", password, 1});
+//   db->connect();
+//   Transaction tr(*db);                       // starts with its first statement
+//   Statement upd(tr, kUpdateCase, "Запись санкций");
+//   upd.set("id_ill", caseId).set("sum_mek", sum).execute();
+//   Statement sel(tr, "select * from stacion where repn = :repn", "Проверка");
+//   sel.set("repn", repn);
+//   for (sel.open(); sel.next();) use(sel.row()["ID_ILL"].toInt());
+//   tr.commit();                               // left without it, the guard rolls back
+//
+// Parameters are ":name" (one name used twice is one value); rows are read by
+// field name without regard to case; one()/maybeOne()/all()/scalar()/execute()
+// state the rows expected. Failures are DbError (step, SQL and the engine's
+// message, never parameter values) and ValueError (NULL or unconvertible reads).
+
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Firebird.h"
+#include "platform/db/Odbc.h"
+#include "platform/db/Postgres.h"
+#include "platform/db/Row.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/Value.h"

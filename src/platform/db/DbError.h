@@ -1,0 +1,32 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quorin::db {
+
+// A failure of the database: the step that ran (the caller's words), the SQL
+// text, and the engine's message. Parameter values are never part of it (they
+// hold personal data), and neither is a password or a full connection string.
+class DbError : public std::runtime_error {
+public:
+    DbError(std::string step, std::string sql, std::string engineMessage);
+
+    const std::string& step() const { return step_; }
+    const std::string& sql() const { return sql_; }
+    const std::string& engineMessage() const { return engineMessage_; }
+
+private:
+    std::string step_;
+    std::string sql_;
+    std::string engineMessage_;
+};
+
+// A value read that cannot be done: NULL where a value is required, a text that
+// is not a number, a field the row does not have.
+class ValueError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace quorin::db

@@ -1,0 +1,311 @@
+// Firebird behind the query API, through the engine's own object interface:
+// the expertise database (dialect 1) and the central segment (dialect 3).
+
+#include "platform/db/DbError.h"
+#include "platform/db/Firebird.h"
+#include "platform/db/FirebirdCommon.h"
+
+#include <firebird/Interface.h>
+
+#include <filesystem>
+
+namespace quorin::db {
+
+namespace {
+
+using detail::EngineError;
+using detail::fb::Status;
+
+// Releases an interface unless a successful close, commit or free already did.
+template <typename T>
+void releaseQuietly(T*& p)
+{
+    if (p)
+        p->release();
+    p = nullptr;
+}
+
+std::vector<unsigned char> buildDpb(const FirebirdParams& params, bool create)
+{
+    Status st;
+    auto* dpb = detail::fb::util()->getXpbBuilder(st.get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+    st.check();
+    dpb->insertString(st.get(), isc_dpb_user_name, params.user.c_str());
+    if (!params.password.empty())
+        dpb->insertString(st.get(), isc_dpb_password, params.password.c_str());
+    dpb->insertString(st.get(), isc_dpb_lc_ctype, "WIN1251");
+    dpb->insertInt(st.get(), isc_dpb_sql_dialect, params.dialect);
+    if (create)
+        dpb->insertString(st.get(), isc_dpb_set_db_charset, "WIN1251");
+    if (st.failed()) {
+        dpb->dispose();
+        st.check();
+    }
+    const unsigned char* bytes = dpb->getBuffer(st.get());
+    const unsigned length = dpb->getBufferLength(st.get());
+    std::vector<unsigned char> out(bytes, bytes + length);
+    dpb->dispose();
+    return out;
+}
+
+void checkDialect(const FirebirdParams& params)
+{
+    if (params.dialect != 1 && params.dialect != 3)
+        throw DbError("Подключение к базе данных " + params.database, "",
+                      "диалект SQL должен быть 1 или 3, а не " + std::to_string(params.dialect));
+}
+
+class FbTransaction : public detail::NativeTransaction {
+public:
+    explicit FbTransaction(Firebird::IAttachment* att) : att_(att)
+    {
+        Status st;
+        // The engine's defaults (snapshot, wait, read-write), as the program always had.
+        tra_ = att_->startTransaction(st.get(), 0, nullptr);
+        st.check();
+    }
+    ~FbTransaction() override { releaseQuietly(tra_); }
+
+    void commit() override { end(&Firebird::ITransaction::commit<Firebird::CheckStatusWrapper>); }
+    void rollback() override { end(&Firebird::ITransaction::rollback<Firebird::CheckStatusWrapper>); }
+    void commitRetaining() override
+    {
+        Status st;
+        tra_->commitRetaining(st.get());
+        st.check();
+    }
+
+    Firebird::IAttachment* attachment() const { return att_; }
+    Firebird::ITransaction* handle() const { return tra_; }
+
+private:
+    void end(void (Firebird::ITransaction::*call)(Firebird::CheckStatusWrapper*))
+    {
+        Status st;
+        (tra_->*call)(st.get());
+        st.check();
+        tra_ = nullptr; // a successful commit or rollback releases the interface
+    }
+
+    Firebird::IAttachment* att_;
+    Firebird::ITransaction* tra_ = nullptr;
+};
+
+class FbCursor : public detail::NativeCursor {
+public:
+    FbCursor(FbTransaction& tr, Firebird::IResultSet* rs, Firebird::IMessageMetadata* meta,
+             std::shared_ptr<const Columns> columns)
+        : att_(tr.attachment()), tra_(tr.handle()), rs_(rs), meta_(meta), columns_(std::move(columns))
+    {
+        Status st;
+        buffer_.resize(meta_->getMessageLength(st.get()));
+        st.check();
+    }
+    ~FbCursor() override
+    {
+        if (rs_) {
+            Status st;
+            rs_->close(st.get());
+            if (st.failed())
+                rs_->release();
+        }
+    }
+
+    std::shared_ptr<const Columns> columns() const override { return columns_; }
+
+    bool fetch(std::vector<Value>& row) override
+    {
+        if (!rs_)
+            return false;
+        Status st;
+        const int rc = rs_->fetchNext(st.get(), buffer_.data());
+        if (rc == Firebird::IStatus::RESULT_NO_DATA) {
+            rs_->close(st.get());
+            if (st.failed())
+                rs_->release();
+            rs_ = nullptr;
+            return false;
+        }
+        st.check();
+        detail::fb::readMessage(att_, tra_, meta_, buffer_, row);
+        return true;
+    }
+
+private:
+    Firebird::IAttachment* att_;
+    Firebird::ITransaction* tra_;
+    Firebird::IResultSet* rs_;
+    Firebird::IMessageMetadata* meta_; // owned by the statement
+    std::shared_ptr<const Columns> columns_;
+    std::vector<unsigned char> buffer_;
+};
+
+class FbStatement : public detail::NativeStatement {
+public:
+    FbStatement(FbTransaction& tr, const std::string& sql, int dialect)
+    {
+        Status st;
+        const auto wire = detail::fb::toWire(sql);
+        stmt_ = tr.attachment()->prepare(st.get(), tr.handle(), static_cast<unsigned>(wire.size()), wire.c_str(),
+                                         static_cast<unsigned>(dialect), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+        st.check();
+        try {
+            type_ = stmt_->getType(st.get());
+            st.check();
+            in_ = stmt_->getInputMetadata(st.get());
+            st.check();
+            out_ = stmt_->getOutputMetadata(st.get());
+            st.check();
+            outCount_ = out_->getCount(st.get());
+            st.check();
+            columns_ = detail::fb::columnsOf(out_);
+        } catch (...) {
+            cleanup();
+            throw;
+        }
+    }
+    ~FbStatement() override { cleanup(); }
+
+    std::unique_ptr<detail::NativeCursor> run(detail::NativeTransaction& native,
+                                              const std::vector<detail::BoundParam>& params,
+                                              std::int64_t& affected) override
+    {
+        auto& tr = static_cast<FbTransaction&>(native);
+        Status st;
+        std::vector<unsigned char> input;
+        detail::fb::fillMessage(tr.attachment(), tr.handle(), in_, input, params);
+
+        if (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd) {
+            auto* rs = stmt_->openCursor(st.get(), tr.handle(), in_, input.data(), out_, 0);
+            st.check();
+            return std::make_unique<FbCursor>(tr, rs, out_, columns_);
+        }
+        if (outCount_ > 0) {
+            // "execute procedure" and "... returning": one row of outputs
+            std::vector<unsigned char> output(out_->getMessageLength(st.get()));
+            st.check();
+            stmt_->execute(st.get(), tr.handle(), in_, input.data(), out_, output.data());
+            st.check();
+            std::vector<Value> row;
+            detail::fb::readMessage(tr.attachment(), tr.handle(), out_, output, row);
+            std::vector<std::vector<Value>> rows;
+            rows.push_back(std::move(row));
+            affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st.get()));
+            st.clear();
+            return std::make_unique<detail::BufferedCursor>(columns_, std::move(rows));
+        }
+        stmt_->execute(st.get(), tr.handle(), in_, input.data(), nullptr, nullptr);
+        st.check();
+        affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st.get()));
+        st.clear();
+        return nullptr;
+    }
+
+private:
+    void cleanup()
+    {
+        releaseQuietly(in_);
+        releaseQuietly(out_);
+        if (stmt_) {
+            Status st;
+            stmt_->free(st.get());
+            if (st.failed())
+                stmt_->release();
+            stmt_ = nullptr;
+        }
+    }
+
+    Firebird::IStatement* stmt_ = nullptr;
+    Firebird::IMessageMetadata* in_ = nullptr;
+    Firebird::IMessageMetadata* out_ = nullptr;
+    unsigned type_ = 0;
+    unsigned outCount_ = 0;
+    std::shared_ptr<const Columns> columns_;
+};
+
+class FbConnection : public Connection {
+public:
+    explicit FbConnection(FirebirdParams params) : params_(std::move(params)) {}
+    ~FbConnection() override { closeAll(); }
+
+    void connect() override
+    {
+        if (att_)
+            return;
+        checkDialect(params_);
+        try {
+            const auto dpb = buildDpb(params_, false);
+            Status st;
+            auto* provider = detail::fb::master()->getDispatcher();
+            att_ = provider->attachDatabase(st.get(), params_.database.c_str(), static_cast<unsigned>(dpb.size()),
+                                            dpb.data());
+            provider->release();
+            st.check();
+        } catch (const EngineError& e) {
+            att_ = nullptr;
+            throw DbError("Подключение к базе данных " + params_.database, "", e.what());
+        }
+    }
+    bool connected() const override { return att_ != nullptr; }
+    Engine engine() const override { return Engine::Firebird; }
+    std::string description() const override { return params_.database; }
+
+private:
+    void closeNative() override
+    {
+        if (!att_)
+            return;
+        Status st;
+        att_->detach(st.get());
+        if (st.failed())
+            att_->release(); // a broken link: drop our side anyway
+        att_ = nullptr;
+    }
+    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    {
+        return std::make_unique<FbTransaction>(att_);
+    }
+    std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction& tr, const std::string& sql) override
+    {
+        return std::make_unique<FbStatement>(static_cast<FbTransaction&>(tr), sql, params_.dialect);
+    }
+    ParamStyle paramStyle() const override { return ParamStyle::Question; }
+    bool parallelTransactions() const override { return true; }
+
+    FirebirdParams params_;
+    Firebird::IAttachment* att_ = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> firebirdConnection(FirebirdParams params)
+{
+    return std::make_unique<FbConnection>(std::move(params));
+}
+
+void createFirebirdDatabase(const FirebirdParams& params)
+{
+    checkDialect(params);
+    const std::string step = "Создание базы данных " + params.database;
+    // The engine would refuse too, but say it plainly before it is asked.
+    if (params.database.find(':') == std::string::npos && std::filesystem::exists(params.database))
+        throw DbError(step, "", "файл уже существует");
+    try {
+        const auto dpb = buildDpb(params, true);
+        Status st;
+        auto* provider = detail::fb::master()->getDispatcher();
+        auto* att = provider->createDatabase(st.get(), params.database.c_str(), static_cast<unsigned>(dpb.size()),
+                                             dpb.data());
+        provider->release();
+        st.check();
+        att->detach(st.get());
+        if (st.failed()) {
+            att->release();
+            st.check();
+        }
+    } catch (const EngineError& e) {
+        throw DbError(step, "", e.what());
+    }
+}
+
+} // namespace quorin::db

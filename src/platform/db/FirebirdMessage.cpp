@@ -1,0 +1,360 @@
+// Values into and out of Firebird messages, laid out by the statement's own
+// metadata (offsets and null offsets), converted to the declared types.
+
+#include "platform/db/DbError.h"
+#include "platform/db/FirebirdCommon.h"
+#include "platform/db/NumberText.h"
+
+#include "platform/text/Codepage.h"
+
+#include <firebird/Interface.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace quorin::db::detail::fb {
+
+namespace {
+
+constexpr unsigned charsetOctets = 1;
+constexpr unsigned charsetUnicodeFss = 3;
+constexpr unsigned charsetUtf8 = 4;
+
+std::int64_t pow10(int n)
+{
+    std::int64_t p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+// Integer division rounding to nearest, halves away from zero, as the engine
+// itself rounds a value into a NUMERIC of smaller scale.
+std::int64_t divideRounded(std::int64_t value, std::int64_t divisor)
+{
+    std::int64_t q = value / divisor;
+    const std::int64_t r = value % divisor;
+    if (2 * (r < 0 ? -r : r) >= divisor)
+        q += value < 0 ? -1 : 1;
+    return q;
+}
+
+std::optional<std::int64_t> roundHalfAway(double value)
+{
+    const double r = std::round(value);
+    if (!std::isfinite(r) || r < -9.2233720368547758e18 || r >= 9.2233720368547758e18)
+        return std::nullopt;
+    return static_cast<std::int64_t>(r);
+}
+
+bool multiply(std::int64_t value, std::int64_t factor, std::int64_t& out)
+{
+    return !__builtin_mul_overflow(value, factor, &out);
+}
+
+constexpr const char* notANumber = "значение вида «текст» нельзя прочитать, нужно: число";
+
+// A value as an integer of the given decimal scale (a NUMERIC(15,2) holds
+// hundredths); nullopt when it does not fit in 64 bits.
+std::optional<std::int64_t> scaled(const Value& v, int digits)
+{
+    std::int64_t out = 0;
+    switch (v.kind()) {
+    case ValueKind::Int:
+    case ValueKind::Bool:
+        if (multiply(v.toInt(), pow10(digits), out))
+            return out;
+        return std::nullopt;
+    case ValueKind::Money:
+    case ValueKind::Text: {
+        std::int64_t raw = 0;
+        if (v.kind() == ValueKind::Money) {
+            raw = v.toMoney().raw();
+        } else {
+            const auto text = v.toText();
+            if (digits > 4) {
+                if (auto d = parseDouble(text))
+                    return roundHalfAway(*d * static_cast<double>(pow10(digits)));
+                throw ValueError(notANumber);
+            }
+            const auto m = parseMoney(text);
+            if (!m)
+                throw ValueError(notANumber);
+            raw = m->raw();
+        }
+        if (digits <= 4)
+            return divideRounded(raw, pow10(4 - digits));
+        if (multiply(raw, pow10(digits - 4), out))
+            return out;
+        return std::nullopt;
+    }
+    default:
+        return roundHalfAway(v.toDouble() * static_cast<double>(pow10(digits)));
+    }
+}
+
+template <typename T>
+void store(unsigned char* at, T value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+
+template <typename T>
+T load(const unsigned char* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+ISC_TIMESTAMP encodeTimestamp(DateTime d)
+{
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
+                                           static_cast<unsigned>(d.day()));
+    ts.timestamp_time = util()->encodeTime(static_cast<unsigned>(d.hour()), static_cast<unsigned>(d.minute()),
+                                           static_cast<unsigned>(d.second()),
+                                           static_cast<unsigned>(d.millisecond()) * 10);
+    return ts;
+}
+
+DateTime decodeDate(ISC_DATE date, ISC_TIME time)
+{
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, fractions = 0;
+    util()->decodeDate(date, &y, &mo, &d);
+    util()->decodeTime(time, &h, &mi, &s, &fractions);
+    return DateTime::fromDateTime(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d), static_cast<int>(h),
+                                  static_cast<int>(mi), static_cast<int>(s), static_cast<int>(fractions / 10));
+}
+
+bool isUtf8(unsigned charset)
+{
+    return charset == charsetUtf8 || charset == charsetUnicodeFss;
+}
+
+std::string textToWire(const Value& v, unsigned charset)
+{
+    std::string text = v.toText();
+    if (charset == charsetOctets || isUtf8(charset))
+        return text;
+    return text::toCp1251(text);
+}
+
+std::string textFromWire(std::string bytes, unsigned charset)
+{
+    if (charset == charsetOctets || isUtf8(charset))
+        return bytes;
+    return text::fromCp1251(bytes);
+}
+
+void writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD& id, const std::string& bytes)
+{
+    Status st;
+    Firebird::IBlob* blob = att->createBlob(st.get(), tra, &id, 0, nullptr);
+    st.check();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 32768));
+        blob->putSegment(st.get(), chunk, bytes.data() + done);
+        if (st.failed()) {
+            const auto message = st.text();
+            st.clear();
+            blob->cancel(st.get());
+            if (st.failed())
+                blob->release();
+            throw EngineError(message);
+        }
+        done += chunk;
+    }
+    blob->close(st.get());
+    if (st.failed()) {
+        blob->release();
+        st.check();
+    }
+}
+
+std::string readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD id)
+{
+    Status st;
+    Firebird::IBlob* blob = att->openBlob(st.get(), tra, &id, 0, nullptr);
+    st.check();
+    std::string bytes;
+    char buffer[32768];
+    for (;;) {
+        unsigned length = 0;
+        const int rc = blob->getSegment(st.get(), sizeof buffer, buffer, &length);
+        if (rc == Firebird::IStatus::RESULT_OK || rc == Firebird::IStatus::RESULT_SEGMENT) {
+            bytes.append(buffer, length);
+            continue;
+        }
+        if (rc == Firebird::IStatus::RESULT_NO_DATA)
+            break;
+        const auto message = st.text();
+        blob->release();
+        throw EngineError(message);
+    }
+    blob->close(st.get());
+    if (st.failed())
+        blob->release();
+    return bytes;
+}
+
+void putValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned type, int scale, unsigned length,
+              unsigned charset, int subType, unsigned char* at, const Value& v)
+{
+    const int digits = -scale;
+    auto integer = [&](std::int64_t low, std::int64_t high) {
+        const auto n = scaled(v, digits);
+        if (!n || *n < low || *n > high)
+            throw ValueError("число не помещается в поле");
+        return *n;
+    };
+    switch (type) {
+    case SQL_SHORT: store<ISC_SHORT>(at, static_cast<ISC_SHORT>(integer(INT16_MIN, INT16_MAX))); break;
+    case SQL_LONG: store<ISC_LONG>(at, static_cast<ISC_LONG>(integer(INT32_MIN, INT32_MAX))); break;
+    case SQL_INT64: store<ISC_INT64>(at, integer(INT64_MIN, INT64_MAX)); break;
+    case SQL_FLOAT: store<float>(at, static_cast<float>(v.toDouble())); break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: store<double>(at, v.toDouble()); break;
+    case SQL_TIMESTAMP: store<ISC_TIMESTAMP>(at, encodeTimestamp(v.toDate())); break;
+    case SQL_TYPE_DATE: store<ISC_DATE>(at, encodeTimestamp(v.toDate()).timestamp_date); break;
+    case SQL_TYPE_TIME: store<ISC_TIME>(at, encodeTimestamp(v.toDate()).timestamp_time); break;
+    case SQL_BOOLEAN: store<FB_BOOLEAN>(at, v.toBool() ? FB_TRUE : FB_FALSE); break;
+    case SQL_TEXT: {
+        const auto bytes = textToWire(v, charset);
+        if (bytes.size() > length)
+            throw ValueError("текст длиннее поля (" + std::to_string(length) + " байт)");
+        std::memcpy(at, bytes.data(), bytes.size());
+        std::memset(at + bytes.size(), charset == charsetOctets ? 0 : ' ', length - bytes.size());
+        break;
+    }
+    case SQL_VARYING: {
+        const auto bytes = textToWire(v, charset);
+        if (bytes.size() > length)
+            throw ValueError("текст длиннее поля (" + std::to_string(length) + " байт)");
+        store<ISC_USHORT>(at, static_cast<ISC_USHORT>(bytes.size()));
+        std::memcpy(at + sizeof(ISC_USHORT), bytes.data(), bytes.size());
+        break;
+    }
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        writeBlob(att, tra, id, subType == 1 ? textToWire(v, charset) : v.toText());
+        store<ISC_QUAD>(at, id);
+        break;
+    }
+    case SQL_NULL: break;
+    default: throw ValueError("тип поля " + std::to_string(type) + " не поддерживается");
+    }
+}
+
+Value getValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned type, int scale, unsigned charset,
+               int subType, const unsigned char* at)
+{
+    auto integer = [&](std::int64_t n) -> Value {
+        if (scale == 0)
+            return Value(n);
+        // Amounts (up to four decimals) stay exact; finer scales are doubles.
+        if (scale >= -4)
+            return Value(Money::fromRaw(n * pow10(4 + scale)));
+        return Value(static_cast<double>(n) / static_cast<double>(pow10(-scale)));
+    };
+    switch (type) {
+    case SQL_SHORT: return integer(load<ISC_SHORT>(at));
+    case SQL_LONG: return integer(load<ISC_LONG>(at));
+    case SQL_INT64: return integer(load<ISC_INT64>(at));
+    case SQL_FLOAT: return Value(static_cast<double>(load<float>(at)));
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        const double d = load<double>(at);
+        // Dialect 1 keeps NUMERIC(15,2) as a double with the scale attached.
+        if (scale < 0 && scale >= -4 && std::isfinite(d) && std::fabs(d) < 9e14)
+            return Value(Money::fromDouble(d));
+        return Value(d);
+    }
+    case SQL_TIMESTAMP: {
+        const auto ts = load<ISC_TIMESTAMP>(at);
+        return Value(decodeDate(ts.timestamp_date, ts.timestamp_time));
+    }
+    case SQL_TYPE_DATE: return Value(decodeDate(load<ISC_DATE>(at), 0));
+    case SQL_TYPE_TIME: {
+        const auto t = load<ISC_TIME>(at);
+        return Value(DateTime(static_cast<double>(t) / (86400.0 * 10000.0)));
+    }
+    case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(at) != FB_FALSE);
+    case SQL_BLOB: {
+        auto bytes = readBlob(att, tra, load<ISC_QUAD>(at));
+        return Value(subType == 1 ? textFromWire(std::move(bytes), charset) : std::move(bytes));
+    }
+    case SQL_NULL: return Value();
+    default: throw EngineError("тип поля " + std::to_string(type) + " не поддерживается");
+    }
+}
+
+} // namespace
+
+void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IMessageMetadata* meta,
+                 std::vector<unsigned char>& buffer, const std::vector<BoundParam>& params)
+{
+    Status st;
+    const unsigned count = meta->getCount(st.get());
+    st.check();
+    if (count != params.size())
+        throw EngineError("число параметров запроса (" + std::to_string(count) + ") не совпадает с числом имён (" +
+                          std::to_string(params.size()) + ")");
+    buffer.assign(meta->getMessageLength(st.get()), 0);
+    st.check();
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned type = meta->getType(st.get(), i) & ~1u;
+        const int scale = meta->getScale(st.get(), i);
+        const unsigned length = meta->getLength(st.get(), i);
+        const unsigned charset = meta->getCharSet(st.get(), i) & 0xFF;
+        const int subType = meta->getSubType(st.get(), i);
+        const unsigned offset = meta->getOffset(st.get(), i);
+        const unsigned nullOffset = meta->getNullOffset(st.get(), i);
+        st.check();
+        const Value& v = *params[i].value;
+        store<ISC_SHORT>(buffer.data() + nullOffset, v.isNull() ? -1 : 0);
+        if (v.isNull())
+            continue;
+        try {
+            putValue(att, tra, type, scale, length, charset, subType, buffer.data() + offset, v);
+        } catch (const ValueError& e) {
+            throw EngineError("параметр :" + *params[i].name + ": " + e.what());
+        }
+    }
+}
+
+void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IMessageMetadata* meta,
+                 const std::vector<unsigned char>& buffer, std::vector<Value>& row)
+{
+    Status st;
+    const unsigned count = meta->getCount(st.get());
+    st.check();
+    row.clear();
+    row.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned type = meta->getType(st.get(), i) & ~1u;
+        const int scale = meta->getScale(st.get(), i);
+        const unsigned length = meta->getLength(st.get(), i);
+        const unsigned charset = meta->getCharSet(st.get(), i) & 0xFF;
+        const int subType = meta->getSubType(st.get(), i);
+        const unsigned offset = meta->getOffset(st.get(), i);
+        const unsigned nullOffset = meta->getNullOffset(st.get(), i);
+        st.check();
+        const unsigned char* at = buffer.data() + offset;
+        if (load<ISC_SHORT>(buffer.data() + nullOffset) != 0) {
+            row.emplace_back();
+        } else if (type == SQL_TEXT) {
+            // CHAR keeps the padding the engine gives it; the program trims where it must
+            row.emplace_back(textFromWire(std::string(reinterpret_cast<const char*>(at), length), charset));
+        } else if (type == SQL_VARYING) {
+            const auto size = load<ISC_USHORT>(at);
+            row.emplace_back(
+                textFromWire(std::string(reinterpret_cast<const char*>(at) + sizeof(ISC_USHORT), size), charset));
+        } else {
+            row.push_back(getValue(att, tra, type, scale, charset, subType, at));
+        }
+    }
+}
+
+} // namespace quorin::db::detail::fb

@@ -1,0 +1,76 @@
+#pragma once
+
+// What each engine implements behind Connection, Transaction and Statement.
+// Internal to the database layer.
+
+#include "platform/db/Row.h"
+#include "platform/db/Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorin::db::detail {
+
+// An engine's failure; Statement and Transaction turn it into a DbError with
+// the step and the SQL.
+class EngineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class NativeTransaction {
+public:
+    virtual ~NativeTransaction() = default;
+    virtual void commit() = 0;
+    virtual void commitRetaining() = 0;
+    virtual void rollback() = 0;
+};
+
+class NativeCursor {
+public:
+    virtual ~NativeCursor() = default;
+    virtual std::shared_ptr<const Columns> columns() const = 0;
+    // The next row's values into row; false at the end.
+    virtual bool fetch(std::vector<Value>& row) = 0;
+};
+
+struct BoundParam {
+    const Value* value;
+    const std::string* name;
+};
+
+class NativeStatement {
+public:
+    virtual ~NativeStatement() = default;
+    // Runs with the parameters in the order the engine's placeholders want
+    // (per occurrence for "?", per name for numbered ones). Returns the result
+    // rows, or nullptr when the statement gives none; affected gets the count
+    // of rows changed (0 when the engine does not tell).
+    virtual std::unique_ptr<NativeCursor> run(NativeTransaction& tr, const std::vector<BoundParam>& params,
+                                              std::int64_t& affected) = 0;
+};
+
+// A cursor over rows already read.
+class BufferedCursor : public NativeCursor {
+public:
+    BufferedCursor(std::shared_ptr<const Columns> columns, std::vector<std::vector<Value>> rows)
+        : columns_(std::move(columns)), rows_(std::move(rows)) {}
+    std::shared_ptr<const Columns> columns() const override { return columns_; }
+    bool fetch(std::vector<Value>& row) override
+    {
+        if (next_ >= rows_.size())
+            return false;
+        row = std::move(rows_[next_++]);
+        return true;
+    }
+
+private:
+    std::shared_ptr<const Columns> columns_;
+    std::vector<std::vector<Value>> rows_;
+    std::size_t next_ = 0;
+};
+
+} // namespace quorin::db::detail

@@ -1,0 +1,129 @@
+#include "platform/db/NumberText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace quorin::db::detail {
+
+std::string_view trimBlanks(std::string_view text)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+namespace {
+
+bool isDigits(std::string_view s)
+{
+    if (s.empty())
+        return false;
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::optional<std::int64_t> parseInt(std::string_view text)
+{
+    text = trimBlanks(text);
+    std::string_view digits = text;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-'))
+        digits.remove_prefix(1);
+    if (isDigits(digits)) {
+        std::int64_t v = 0;
+        std::string_view body = text.front() == '+' ? text.substr(1) : text;
+        auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v);
+        if (ec != std::errc() || end != body.data() + body.size())
+            return std::nullopt;
+        return v;
+    }
+    // "12.000", as a NUMERIC with a scale prints a whole number
+    if (auto d = parseDouble(text); d && std::trunc(*d) == *d)
+        return roundToInt(*d);
+    return std::nullopt;
+}
+
+std::optional<double> parseDouble(std::string_view text)
+{
+    text = trimBlanks(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    // from_chars would take "inf" and "nan"; a number needs a digit
+    bool digit = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c != '-' && c != '.' && c != 'e' && c != 'E' && c != '+')
+            return std::nullopt;
+    }
+    if (!digit)
+        return std::nullopt;
+    double v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<Money> parseMoney(std::string_view text)
+{
+    text = trimBlanks(text);
+    std::string_view body = text;
+    bool negative = false;
+    if (!body.empty() && (body.front() == '+' || body.front() == '-')) {
+        negative = body.front() == '-';
+        body.remove_prefix(1);
+    }
+    const auto dot = body.find('.');
+    const std::string_view whole = body.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : body.substr(dot + 1);
+    const bool plain = (whole.empty() || isDigits(whole)) && (fraction.empty() || isDigits(fraction)) &&
+                       !(whole.empty() && fraction.empty()) && fraction.size() <= 4 && whole.size() <= 14;
+    if (!plain) {
+        auto d = parseDouble(text);
+        if (!d)
+            return std::nullopt;
+        try {
+            return Money::fromDouble(*d);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    std::int64_t raw = 0;
+    for (char c : whole)
+        raw = raw * 10 + (c - '0');
+    std::int64_t frac = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        frac = frac * 10 + (i < fraction.size() ? fraction[i] - '0' : 0);
+    raw = raw * Money::scale + frac;
+    return Money::fromRaw(negative ? -raw : raw);
+}
+
+std::optional<std::int64_t> roundToInt(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double r = std::nearbyint(value); // the default rounding mode: ties to even
+    if (r < -9.2233720368547758e18 || r >= 9.2233720368547758e18)
+        return std::nullopt;
+    return static_cast<std::int64_t>(r);
+}
+
+std::string formatDouble(double value)
+{
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    return std::string(buf, end);
+}
+
+} // namespace quorin::db::detail

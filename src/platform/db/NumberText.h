@@ -1,0 +1,29 @@
+#pragma once
+
+// Numbers in texts and texts of numbers, as the engines and the Value
+// conversions need them. Internal to the database layer.
+
+#include "platform/core/Money.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorin::db::detail {
+
+std::string_view trimBlanks(std::string_view text);
+
+// Each takes the text without surrounding blanks; nullopt when it is not such
+// a number or does not fit.
+std::optional<std::int64_t> parseInt(std::string_view text);       // [+-]digits, or a decimal with a zero fraction
+std::optional<double> parseDouble(std::string_view text);          // decimal with "." and optional exponent
+std::optional<Money> parseMoney(std::string_view text);            // exact up to four decimals
+
+// Nearest integer, ties to even; nullopt for NaN and out of range.
+std::optional<std::int64_t> roundToInt(double value);
+
+// The shortest text that reads back as the same double.
+std::string formatDouble(double value);
+
+} // namespace quorin::db::detail

@@ -1,0 +1,27 @@
+#pragma once
+
+// Pieces shared by the ODBC files of the database layer. Handles are kept as
+// the void pointers ODBC defines them to be, so the vendor headers stay in
+// the .cpp files.
+
+#include "platform/db/Native.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorin::db::detail::odbc {
+
+// ODBC texts travel as UTF-16 (the "W" calls), whatever code page the
+// driver would use for narrow ones.
+std::u16string toUtf16(std::string_view utf8);
+std::string fromUtf16(std::u16string_view utf16);
+
+// The diagnostic records of a handle ("[SQLSTATE] message; ...").
+std::string diagnostics(short handleType, void* handle);
+
+// A statement on the connection; alive expires when the connection closes
+// (disconnecting frees its statements).
+std::unique_ptr<NativeStatement> prepare(void* dbc, std::weak_ptr<void> alive, const std::string& sql);
+
+} // namespace quorin::db::detail::odbc

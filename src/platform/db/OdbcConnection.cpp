@@ -1,0 +1,213 @@
+// ODBC behind the query API: the acts database (FreeTDS to MS SQL Server in
+// production, psqlODBC to the test PostgreSQL).
+
+#include "platform/db/DbError.h"
+#include "platform/db/Odbc.h"
+#include "platform/db/OdbcCommon.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+namespace quorin::db {
+
+namespace detail::odbc {
+
+std::u16string toUtf16(std::string_view s)
+{
+    std::u16string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 && i + 1 < s.size()) {
+            cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+            len = 2;
+        } else if ((c >> 4) == 0xE && i + 2 < s.size()) {
+            cp = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 6) |
+                 (static_cast<unsigned char>(s[i + 2]) & 0x3Fu);
+            len = 3;
+        } else if ((c >> 3) == 0x1E && i + 3 < s.size()) {
+            cp = ((c & 0x07u) << 18) | ((static_cast<unsigned char>(s[i + 1]) & 0x3Fu) << 12) |
+                 ((static_cast<unsigned char>(s[i + 2]) & 0x3Fu) << 6) | (static_cast<unsigned char>(s[i + 3]) & 0x3Fu);
+            len = 4;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(cp);
+        }
+    }
+    return out;
+}
+
+std::string fromUtf16(std::u16string_view s)
+{
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        char32_t cp = s[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp < 0xE000) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            out += static_cast<char>(0xC0 | (cp >> 6));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            out += static_cast<char>(0xE0 | (cp >> 12));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (cp >> 18));
+            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string diagnostics(short handleType, void* handle)
+{
+    std::string out;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLWCHAR message[1024] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc =
+            SQLGetDiagRecW(handleType, handle, record, state, &native, message, 1024, &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (!out.empty())
+            out += "; ";
+        out += "[" + fromUtf16(reinterpret_cast<const char16_t*>(state)) + "] " +
+               fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(message),
+                                             static_cast<std::size_t>(std::min<SQLSMALLINT>(length, 1023))));
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out.empty() ? "сбой ODBC без сообщения" : out;
+}
+
+} // namespace detail::odbc
+
+namespace {
+
+using detail::EngineError;
+using detail::odbc::diagnostics;
+
+class OdbcTransaction : public detail::NativeTransaction {
+public:
+    // With autocommit off the driver opens a transaction with the first statement.
+    explicit OdbcTransaction(SQLHDBC dbc) : dbc_(dbc) {}
+    void commit() override { end(SQL_COMMIT); }
+    void commitRetaining() override { end(SQL_COMMIT); }
+    void rollback() override { end(SQL_ROLLBACK); }
+
+private:
+    void end(SQLSMALLINT how)
+    {
+        if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, how)))
+            throw EngineError(diagnostics(SQL_HANDLE_DBC, dbc_));
+    }
+    SQLHDBC dbc_;
+};
+
+class OdbcConnection : public Connection {
+public:
+    explicit OdbcConnection(std::string connectionString) : connectionString_(std::move(connectionString)) {}
+    ~OdbcConnection() override { closeAll(); }
+
+    void connect() override
+    {
+        if (dbc_)
+            return;
+        const std::string step = "Подключение к базе данных " + description();
+        SQLHENV env = SQL_NULL_HENV;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+            throw DbError(step, "", "диспетчер драйверов ODBC недоступен");
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLHDBC dbc = SQL_NULL_HDBC;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+            const auto message = diagnostics(SQL_HANDLE_ENV, env);
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            throw DbError(step, "", message);
+        }
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
+        auto wide = detail::odbc::toUtf16(connectionString_);
+        SQLWCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()),
+                                               static_cast<SQLSMALLINT>(wide.size()), out, 1024, &outLength,
+                                               SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(rc)) {
+            const auto message = diagnostics(SQL_HANDLE_DBC, dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            throw DbError(step, "", message);
+        }
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                             reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
+            const auto message = diagnostics(SQL_HANDLE_DBC, dbc);
+            SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            throw DbError(step, "", message);
+        }
+        env_ = env;
+        dbc_ = dbc;
+        alive_ = std::make_shared<int>(0);
+    }
+    bool connected() const override { return dbc_ != nullptr; }
+    Engine engine() const override { return Engine::Odbc; }
+    std::string description() const override { return maskConnectionSecrets(connectionString_); }
+
+private:
+    void closeNative() override
+    {
+        if (!dbc_)
+            return;
+        alive_.reset();
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+        SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        dbc_ = nullptr;
+        env_ = nullptr;
+    }
+    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    {
+        return std::make_unique<OdbcTransaction>(dbc_);
+    }
+    std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction&, const std::string& sql) override
+    {
+        return detail::odbc::prepare(dbc_, alive_, sql);
+    }
+    ParamStyle paramStyle() const override { return ParamStyle::Question; }
+
+    std::string connectionString_;
+    SQLHENV env_ = nullptr;
+    SQLHDBC dbc_ = nullptr;
+    std::shared_ptr<void> alive_;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> odbcConnection(std::string connectionString)
+{
+    return std::make_unique<OdbcConnection>(std::move(connectionString));
+}
+
+} // namespace quorin::db

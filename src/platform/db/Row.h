@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/db/Value.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorin::db {
+
+// The column names of a result, shared by its rows.
+class Columns {
+public:
+    explicit Columns(std::vector<std::string> names);
+    const std::vector<std::string>& names() const { return names_; }
+    std::size_t size() const { return names_.size(); }
+    // Position of a name compared without regard to ASCII case; the first of
+    // equal names wins. -1 when there is none.
+    int find(std::string_view name) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<std::string> folded_;
+};
+
+// One row of a result. Fields are looked up by name without regard to case;
+// a name the row does not have is a ValueError that lists the names it has.
+class Row {
+public:
+    Row() = default;
+    Row(std::shared_ptr<const Columns> columns, std::vector<Value> values);
+
+    // The value carries the field's name, so that a NULL read names it.
+    Value operator[](std::string_view name) const;
+    const Value& at(std::size_t index) const;
+    bool has(std::string_view name) const;
+    const std::vector<std::string>& columns() const;
+    std::size_t size() const { return values_.size(); }
+
+private:
+    std::shared_ptr<const Columns> columns_;
+    std::vector<Value> values_;
+};
+
+} // namespace quorin::db

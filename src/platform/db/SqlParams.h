@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorin::db {
+
+// How an engine wants its placeholders.
+enum class ParamStyle {
+    Question,         // "?" per occurrence (Firebird, ODBC)
+    DollarNumbered,   // "$1", "$2" per distinct name (libpq)
+    QuestionNumbered, // "?1", "?2" per distinct name (SQLite)
+};
+
+// SQL with ":name" parameters rewritten for an engine. Names are compared
+// without regard to ASCII case and kept in lower case; one name used twice is
+// one parameter. String literals, quoted identifiers, comments, dollar-quoted
+// bodies and "::" casts are left alone.
+struct ParsedSql {
+    std::string text;                // the SQL the engine gets
+    std::vector<std::string> names;  // distinct names, in order of first use
+    std::vector<std::size_t> order;  // per placeholder in text: its index in names
+};
+
+ParsedSql parseSqlParams(std::string_view sql, ParamStyle style);
+
+} // namespace quorin::db

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/db/Row.h"
+#include "platform/db/SqlParams.h"
+#include "platform/db/Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorin::db {
+
+class Transaction;
+namespace detail {
+class NativeStatement;
+class NativeCursor;
+}
+
+// One SQL statement with ":name" parameters, run in a transaction. The step
+// names what the program was doing, for the DbError of a failure. Every
+// parameter must be set (or cleared to NULL) before it runs; an unset one is
+// a DbError that names it. Each call states the rows it expects.
+//
+// The statement is prepared when it first runs and kept prepared; it must not
+// outlive its transaction.
+class Statement {
+public:
+    Statement(Transaction& transaction, std::string sql, std::string step);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // A name the SQL does not have is a DbError.
+    Statement& set(std::string_view name, Value value);
+    // Every parameter to NULL.
+    void clearParams();
+    const std::vector<std::string>& paramNames() const { return parsed_.names; }
+
+    // Runs a statement that gives no rows (or whose rows are of no interest)
+    // and returns the number of rows it changed, as the engine counts them.
+    std::int64_t execute();
+    // Exactly one row; zero or several are a DbError.
+    Row one();
+    // At most one row; several are a DbError.
+    std::optional<Row> maybeOne();
+    std::vector<Row> all();
+    // The first value of exactly one row.
+    Value scalar();
+
+    // A cursor over a long result, read while other statements of the same
+    // transaction run. A commit or rollback of the transaction closes it;
+    // commitRetaining() keeps it.
+    void open();
+    bool next();          // false at the end (and the cursor closes)
+    const Row& row() const;
+    void close();
+    bool isOpen() const { return cursor_ != nullptr; }
+
+    const std::string& sql() const { return sql_; }
+    const std::string& step() const { return step_; }
+
+private:
+    friend class Transaction;
+
+    std::unique_ptr<detail::NativeCursor> run(std::int64_t* affected);
+    std::vector<Row> fetchAll(std::size_t limit);
+    void dropCursor();
+    [[noreturn]] void fail(const std::string& message) const;
+
+    Transaction& transaction_;
+    std::string sql_;
+    std::string step_;
+    ParsedSql parsed_;
+    std::vector<std::optional<Value>> values_; // per name of parsed_.names
+    std::unique_ptr<detail::NativeStatement> native_;
+    std::uint64_t preparedEpoch_ = 0;
+    std::unique_ptr<detail::NativeCursor> cursor_;
+    Row row_;
+};
+
+} // namespace quorin::db

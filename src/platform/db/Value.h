@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+#include "platform/core/Money.h"
+
+#include <concepts>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quorin::db {
+
+enum class ValueKind { Null, Int, Double, Text, Date, Money, Bool };
+
+// One value of a field or a parameter. Typed reads (toInt() ...) fail with a
+// ValueError on NULL and on a value that does not convert; the opt...() reads
+// give nullopt on NULL, the ...Or() reads a default. Numeric kinds convert into
+// each other (a fraction read as an integer rounds to nearest, ties to even) and
+// a text converts to a number or a date when it is one (blanks around it, as a
+// CHAR field pads, are ignored).
+class Value {
+public:
+    Value() = default;
+    Value(std::nullptr_t) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+    Value(T v) : data_(static_cast<std::int64_t>(v)) {}
+    Value(double v) : data_(v) {}
+    Value(std::string v) : data_(std::move(v)) {}
+    Value(std::string_view v) : data_(std::string(v)) {}
+    Value(const char* v) : data_(std::string(v)) {}
+    Value(DateTime v) : data_(v) {}
+    Value(Money v) : data_(v) {}
+    Value(bool v) : data_(v) {}
+    template <typename T>
+    Value(const std::optional<T>& v)
+    {
+        if (v)
+            *this = Value(*v);
+    }
+
+    ValueKind kind() const { return static_cast<ValueKind>(data_.index()); }
+    bool isNull() const { return kind() == ValueKind::Null; }
+
+    std::int64_t toInt() const;
+    double toDouble() const;
+    std::string toText() const;
+    DateTime toDate() const;
+    Money toMoney() const;
+    bool toBool() const;
+
+    std::optional<std::int64_t> optInt() const;
+    std::optional<double> optDouble() const;
+    std::optional<std::string> optText() const;
+    std::optional<DateTime> optDate() const;
+    std::optional<Money> optMoney() const;
+    std::optional<bool> optBool() const;
+
+    std::int64_t intOr(std::int64_t fallback) const;
+    double doubleOr(double fallback) const;
+    std::string textOr(std::string_view fallback) const;
+    DateTime dateOr(DateTime fallback) const;
+    Money moneyOr(Money fallback) const;
+    bool boolOr(bool fallback) const;
+
+    // The field name a value read from a row carries, for error messages.
+    const std::string& name() const { return name_; }
+    Value& named(std::string name) &;
+    Value&& named(std::string name) &&;
+
+    // Same kind and same content; the name does not count.
+    bool operator==(const Value& other) const { return data_ == other.data_; }
+
+private:
+    [[noreturn]] void fail(const char* wanted) const;
+    [[noreturn]] void failNull(const char* wanted) const;
+
+    std::variant<std::monostate, std::int64_t, double, std::string, DateTime, Money, bool> data_;
+    std::string name_;
+};
+
+const char* kindName(ValueKind kind);
+
+} // namespace quorin::db

@@ -1,0 +1,47 @@
+#pragma once
+
+// What the objects of one office run share; private to this folder.
+
+#include "platform/office/OfficeProcess.h"
+#include "platform/office/UnoHandle.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorin::office::detail {
+
+struct Session {
+    std::optional<OfficeProcess> process;
+    UnoHandle desktop;
+    std::filesystem::path soffice;
+    std::filesystem::path viewer;
+    bool alive = false;
+    // Documents not yet closed; quitting closes them first, so that no lock
+    // file of the office is left beside a workbook.
+    std::vector<UnoHandle> documents;
+
+    void forget(const UnoHandle& document);
+};
+
+struct WorkbookState {
+    std::shared_ptr<Session> session;
+    UnoHandle document;
+    std::filesystem::path path; // empty for a new or untitled workbook
+};
+
+struct SheetState {
+    std::shared_ptr<Session> session;
+    UnoHandle document;
+    UnoHandle sheet;
+    // Number format keys of the document known to be dates or times (true)
+    // or not (false), asked once each.
+    std::map<int, bool> dateFormats;
+};
+
+// Throws OfficeError when the office of the session is gone.
+void requireAlive(const Session& session);
+
+} // namespace quorin::office::detail

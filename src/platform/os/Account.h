@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Who runs the program and on which computer.
+namespace quorin::os {
+
+// The computer's name: the host name up to its first "." (callers upper-case it).
+std::string computerName();
+
+struct Account {
+    std::string name;
+    std::string domain; // empty for a local account
+};
+
+// Splits the login name of a domain account as winbind ("OMS\user") or sssd
+// ("user@oms", "user@oms.local") write it; the domain is the part before "\",
+// or the first label after "@". A plain name takes its domain from
+// `userDomainEnv` (USERDOMAIN), and has none when that is empty too.
+Account accountFromLogin(std::string_view login, std::string_view userDomainEnv);
+
+// The account the process runs as; nullopt when the user cannot be looked up.
+std::optional<Account> getTokenAccount();
+
+// True when the account's domain, trimmed and upper-cased, is "OMS"; false
+// when the account cannot be looked up.
+bool isOmsDomainUser();
+
+} // namespace quorin::os

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Whole-file reads and writes, and the file operations the program used from
+// Windows (copy, move, delete, emptying a folder).
+namespace quorin::os {
+
+// The file's bytes; nullopt when it does not exist or cannot be read.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Writes the bytes to a temporary name in the same folder and renames it over
+// `path`, so readers see the old file or the new one, never half of it. An
+// existing file keeps its permissions. Throws std::runtime_error on failure,
+// leaving no temporary file behind.
+void writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Copies a file with its permissions and modification time, through a
+// temporary name beside the target. With failIfExists an existing target is
+// never replaced (also not by a file that appears meanwhile). False on any
+// failure.
+bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists);
+
+// Moves a file or folder; an existing target is not replaced. Works across
+// file systems by copying a file and deleting the source. False on failure.
+bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Deletes one file (not a folder); false when it is missing or stays.
+bool deleteFile(const std::filesystem::path& path);
+
+// Deletes every file and subfolder of the folder, keeping the folder itself.
+// Symbolic links are removed, never followed. True when the folder is empty
+// afterwards.
+bool clearFolder(const std::filesystem::path& folder);
+
+} // namespace quorin::os

@@ -1,0 +1,191 @@
+#include "platform/xml/Document.h"
+
+#include "platform/os/Files.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+
+#include <climits>
+#include <mutex>
+
+namespace quorin::xml {
+namespace {
+
+void initLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+// What the running parse met; one parse per thread at a time.
+struct ParseState {
+    std::string refusal;    // why the document was refused
+    std::string firstError; // the first fault: later ones are its echoes
+};
+thread_local ParseState* current = nullptr;
+
+void refuse(void* ctx, const char* reason)
+{
+    if (current && current->refusal.empty())
+        current->refusal = reason;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+}
+
+std::string describeError(const xmlError* error)
+{
+    if (!error || !error->message)
+        return "документ не прочитан";
+    std::string message = error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    return error->line > 0 ? "строка " + std::to_string(error->line) + ": " + message : message;
+}
+
+void onError(void*, xmlErrorPtr error)
+{
+    if (current && current->firstError.empty() && error && error->level >= XML_ERR_ERROR)
+        current->firstError = describeError(error);
+}
+
+// Entities are how a document reaches outside itself (or multiplies itself
+// into gigabytes); the registries never declare any.
+void onEntityDecl(void* ctx, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*)
+{
+    refuse(ctx, "в документе объявлены сущности (ENTITY)");
+}
+
+void onUnparsedEntityDecl(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    refuse(ctx, "в документе объявлены сущности (ENTITY)");
+}
+
+void onInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId)
+{
+    if (externalId || systemId) {
+        refuse(ctx, "документ ссылается на внешнее описание (DOCTYPE с SYSTEM или PUBLIC)");
+        return;
+    }
+    xmlSAX2InternalSubset(ctx, name, externalId, systemId);
+}
+
+void onExternalSubset(void* ctx, const xmlChar*, const xmlChar* externalId, const xmlChar* systemId)
+{
+    if (externalId || systemId)
+        refuse(ctx, "документ ссылается на внешнее описание (DOCTYPE с SYSTEM или PUBLIC)");
+}
+
+xmlParserInputPtr onResolveEntity(void* ctx, const xmlChar*, const xmlChar*)
+{
+    refuse(ctx, "документ ссылается на внешний файл");
+    return nullptr;
+}
+
+struct ContextFree {
+    void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+} // namespace
+
+struct Document::Owner {
+    explicit Owner(xmlDocPtr d) : doc(d) {}
+    ~Owner() { xmlFreeDoc(doc); }
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
+    xmlDocPtr doc;
+};
+
+Document::Document()
+{
+    initLibrary();
+    xmlDocPtr doc = xmlNewDoc(reinterpret_cast<const xmlChar*>("1.0"));
+    if (!doc)
+        throw XmlError("Не удалось создать XML-документ");
+    owner_ = std::make_unique<Owner>(doc);
+}
+
+Document::Document(std::unique_ptr<Owner> owner) : owner_(std::move(owner)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+Document Document::load(const std::filesystem::path& file)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec))
+        throw XmlError("Не найден XML-файл " + file.string());
+    const auto bytes = os::readWholeFile(file);
+    if (!bytes)
+        throw XmlError("Не удалось прочитать XML-файл " + file.string());
+    return parse(*bytes, file.string());
+}
+
+Document Document::parse(std::string_view bytes, const std::string& sourceName)
+{
+    initLibrary();
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+        throw XmlError("XML-файл " + sourceName + " слишком велик");
+    std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
+    if (!ctxt)
+        throw XmlError("Не удалось начать чтение XML-файла " + sourceName);
+    xmlSAXHandler* sax = ctxt->sax;
+    sax->entityDecl = onEntityDecl;
+    sax->unparsedEntityDecl = onUnparsedEntityDecl;
+    sax->internalSubset = onInternalSubset;
+    sax->externalSubset = onExternalSubset;
+    sax->resolveEntity = onResolveEntity;
+    sax->serror = onError;
+
+    ParseState state;
+    current = &state;
+    // No DTD loading, no entity substitution, no network; blanks between
+    // elements are layout, not content.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
+                        XML_PARSE_NOWARNING;
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
+                                      sourceName.c_str(), nullptr, options);
+    current = nullptr;
+    auto owner = doc ? std::make_unique<Owner>(doc) : nullptr;
+
+    if (!state.refusal.empty())
+        throw XmlError("XML-файл " + sourceName + " отвергнут: " + state.refusal);
+    if (!owner || !ctxt->wellFormed) {
+        const std::string fault =
+            state.firstError.empty() ? describeError(xmlCtxtGetLastError(ctxt.get())) : state.firstError;
+        throw XmlError("Ошибка в XML-файле " + sourceName + ", " + fault);
+    }
+    if (!xmlDocGetRootElement(doc))
+        throw XmlError("Ошибка в XML-файле " + sourceName + ": нет корневого элемента");
+    return Document(std::move(owner));
+}
+
+Node Document::root() const
+{
+    return Node(xmlDocGetRootElement(owner_->doc), false);
+}
+
+Node Document::createRoot(std::string_view name)
+{
+    if (xmlDocGetRootElement(owner_->doc))
+        throw XmlError("У XML-документа уже есть корневой элемент");
+    const std::string s(name);
+    if (s.empty() || xmlValidateName(reinterpret_cast<const xmlChar*>(s.c_str()), 0) != 0)
+        throw XmlError("Недопустимое имя XML-элемента \"" + s + "\"");
+    const xmlNodePtr element = xmlNewDocNode(owner_->doc, nullptr, reinterpret_cast<const xmlChar*>(s.c_str()), nullptr);
+    if (!element)
+        throw XmlError("Не удалось создать XML-элемент " + s);
+    xmlDocSetRootElement(owner_->doc, element);
+    return Node(element, false);
+}
+
+std::vector<Node> Document::childNodes() const
+{
+    std::vector<Node> out{Node(owner_->doc, true)};
+    for (xmlNodePtr c = owner_->doc->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE || c->type == XML_COMMENT_NODE || c->type == XML_PI_NODE)
+            out.push_back(Node(c, false));
+    return out;
+}
+
+} // namespace quorin::xml

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/core/DateTime.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace quorin::reception {
+
+// The act of primary technological control: a Windows-1251 text file with
+// CR LF line ends that the stages of a run append to in order.
+class ActFile {
+public:
+    ActFile() = default;
+    ~ActFile();
+    ActFile(const ActFile&) = delete;
+    ActFile& operator=(const ActFile&) = delete;
+
+    // Creates the file (an existing one is replaced); std::runtime_error with
+    // the system's reason when it cannot be created.
+    void create(const std::filesystem::path& path);
+    // Opens the closed act again to add lines at its end.
+    void reopen();
+    bool isOpen() const { return out_.is_open(); }
+    // Appends one line; writing to an act that is not open fails.
+    void writeLine(const std::string& utf8);
+    void writeLines(const std::vector<std::string>& lines);
+    // Flushes and closes; harmless when closed.
+    void close();
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    std::ofstream out_;
+};
+
+// Prefix of the act's name by the hospital type (rgStac position 0-3).
+std::string actFilePrefix(int stacIndex);
+
+// "DDMM_HHMM" from the reception date and the moment the run starts.
+std::string actNameStamp(DateTime receptionDate, DateTime startTime);
+
+// The header lines of the act, written right after it is created.
+struct ActHeader {
+    std::string hospitalFullName; // FNAME of the chosen hospital
+    DateTime dPS;
+    DateTime dPP;
+    int stacIndex = 0;
+    DateTime receptionDate;
+    DateTime startTime;
+    std::string databasePath;
+};
+std::vector<std::string> actHeaderLines(const ActHeader& header);
+
+// The closing lines of an act that ends at a fatal stop: an empty line, 65 "=",
+// an empty line and the economist's signature line.
+std::vector<std::string> fatalStopClosingLines();
+
+} // namespace quorin::reception

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "reception/ActFile.h"
+#include "shell/common/MainState.h"
+#include "shell/common/RunState.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorin::ui {
+class Ui;
+}
+namespace quorin::shell {
+class TDM;
+}
+
+namespace quorin::reception {
+
+struct ReceptionContext;
+
+// What a stage tells the run: go on, or the run has ended (a fatal stop or an
+// import failure that the stage has already reported).
+enum class StageResult { Continue, Stop };
+
+// The two population halves of a registry.
+enum class Half { Local = 0, Inog = 1 };
+
+// The stages of a reception, in the order the run calls them. Each is a plain
+// function of its own module; a test may replace one.
+struct ReceptionStages {
+    std::function<void(ReceptionContext&)> licences;                 // licence query and expiring licences
+    std::function<StageResult(ReceptionContext&)> packageChecks;     // expected files, structure, duplicates
+    std::function<int(ReceptionContext&, Half)> loadXmlRegistry;      // returns the registry number
+    std::function<StageResult(ReceptionContext&)> loadDbfLocalHalf;   // selection, workbooks, registry row, load
+    std::function<void(ReceptionContext&)> prepareDbfRegistry;        // numbering and conversion for XML
+    std::function<void(ReceptionContext&, Half)> checks;              // technological-control checks
+    std::function<void(ReceptionContext&, Half, bool)> costRun;       // cost run and reconciliation; bool: has data
+    std::function<void(ReceptionContext&)> finalSummary;              // totals, verdict and tables of the act
+    std::function<void(ReceptionContext&)> distribution;              // forming: XML packages for the insurers
+
+    // The stages as the program has them.
+    static ReceptionStages standard();
+};
+
+// Everything a reception run works on.
+struct ReceptionContext {
+    shell::MainState& main;
+    shell::TDM& dm;
+    shell::RunState& run;
+    ui::Ui& ui;
+    ReceptionStages stages = ReceptionStages::standard();
+    ActFile act; // the act file being written
+    // The name of the patient the XML import is loading, for its error message.
+    std::string loadingPatient;
+    // Starts the spreadsheet office for the accept mode; throws when it cannot.
+    std::function<void(ReceptionContext&)> startOffice;
+    std::function<void(ReceptionContext&)> closeWorkbooks;
+    // The clock of the act's name and header.
+    std::function<DateTime()> now = [] { return DateTime::now(); };
+
+    ReceptionContext(shell::MainState& m, shell::TDM& d, shell::RunState& r, ui::Ui& u) : main(m), dm(d), run(r), ui(u) {}
+};
+
+// Receives (mode "Принять") or forms (mode "Сформировать") the report of the
+// chosen hospital, period, payment kind and hospital type.
+void receiveReport(ReceptionContext& ctx);
+
+// A package fault ends the run here: the main window is restored, the reason
+// and closing lines go into the act, the act is closed and stamped with the
+// version banner (unless the stop says otherwise), a beep, the act viewer
+// modally. The caller then returns at once.
+struct FatalStop {
+    std::vector<std::string> lines;   // reason lines
+    std::vector<std::string> closing = fatalStopClosingLines();
+    bool banner = true;
+    // The message shown when the banner cannot be written; {path} and
+    // {error} are replaced. Empty: the failure goes to the log window.
+    std::string bannerFailureMessage = "Ошибка записи версий в файл процессинга: {path}. {error}";
+};
+void fatalStop(ReceptionContext& ctx, const FatalStop& stop);
+
+// A stage that this version of the program does not carry out yet says so in
+// one line of the act.
+void writeSeamLine(ReceptionContext& ctx, const std::string& stageName);
+
+} // namespace quorin::reception

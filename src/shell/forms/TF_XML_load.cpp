@@ -1,0 +1,105 @@
+#include "shell/forms/TF_XML_load.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace quorin::shell {
+
+namespace {
+
+template <class Widget>
+Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* boldLabel(const char* text, QWidget* parent)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSize(12);
+    label->setFont(font);
+    return label;
+}
+
+} // namespace
+
+TF_XML_load::TF_XML_load(QWidget* parent)
+    : QDialog(parent)
+{
+    setObjectName("F_XML_load");
+    setWindowTitle("Выбор файла с данными");
+    setModal(true);
+
+    Label6 = named(new QLabel(this), "Label6");
+    Label5 = named(new QLabel(this), "Label5");
+    RadioButton1 = named(new QRadioButton("ОМС основная", this), "RadioButton1");
+    RadioButton2 = named(new QRadioButton("Реабилитация", this), "RadioButton2");
+    RadioButton3 = named(new QRadioButton("ВМП", this), "RadioButton3");
+    CheckBox3 = named(new QCheckBox("Круглосуточный", this), "CheckBox3");
+    CheckBox4 = named(new QCheckBox("Дневной при поликлинике", this), "CheckBox4");
+    CheckBox5 = named(new QCheckBox("Дневной на дому", this), "CheckBox5");
+    CheckBox6 = named(new QCheckBox("Дневной при стационаре", this), "CheckBox6");
+    Button1 = named(new QPushButton("Продолжить", this), "Button1");
+    Button2 = named(new QPushButton("Отмена", this), "Button2");
+
+    auto* parties = new QGridLayout;
+    parties->addWidget(boldLabel("Источник:", this), 0, 0, Qt::AlignTop);
+    parties->addWidget(Label6, 0, 1, Qt::AlignTop);
+    parties->addWidget(boldLabel("Получатели:", this), 1, 0, Qt::AlignTop);
+    parties->addWidget(Label5, 1, 1, Qt::AlignTop);
+    parties->setColumnStretch(1, 1);
+
+    auto* payKinds = new QVBoxLayout;
+    payKinds->addWidget(new QLabel("Вид оплаты:", this));
+    payKinds->addWidget(RadioButton1);
+    payKinds->addWidget(RadioButton2);
+    payKinds->addWidget(RadioButton3);
+    payKinds->addStretch(1);
+
+    auto* types = new QVBoxLayout;
+    types->addWidget(new QLabel("Типы стационаров:", this));
+    types->addWidget(CheckBox3);
+    types->addWidget(CheckBox4);
+    types->addWidget(CheckBox5);
+    types->addWidget(CheckBox6);
+    types->addStretch(1);
+
+    auto* choices = new QHBoxLayout;
+    choices->addLayout(payKinds);
+    choices->addStretch(1);
+    choices->addLayout(types);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(parties);
+    layout->addLayout(choices, 1);
+    layout->addLayout(buttons);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, CheckBox3);
+    setTabOrder(CheckBox3, CheckBox4);
+    setTabOrder(CheckBox4, CheckBox5);
+    setTabOrder(CheckBox5, CheckBox6);
+    setTabOrder(CheckBox6, RadioButton1);
+    setTabOrder(RadioButton1, RadioButton2);
+    setTabOrder(RadioButton2, RadioButton3);
+
+    setFixedSize(418, 245);
+
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+} // namespace quorin::shell

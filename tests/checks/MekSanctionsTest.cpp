@@ -1,0 +1,237 @@
+#include "FirebirdDb.h"
+#include "TestSupport.h"
+#include "checks/MekSanctions.h"
+#include "platform/db/Firebird.h"
+#include "platform/db/Odbc.h"
+#include "platform/db/Postgres.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/os/IniFile.h"
+#include "platform/ui/ScriptedUi.h"
+#include "shell/common/RunAborted.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace quorin;
+using namespace quorin::checks;
+
+namespace {
+
+// An expertise database with two cases of two ward stays each.
+class ExpertiseDb {
+public:
+    ExpertiseDb()
+    {
+        test::createExpertiseDb(dir.path() / "expertise.fdb");
+        connection = db::firebirdConnection({(dir.path() / "expertise.fdb").string(), "SYSDBA", "", 1});
+        connection->connect();
+        tr = std::make_unique<db::Transaction>(*connection);
+        for (int idIll : {101, 102}) {
+            db::Statement(*tr, "insert into stacion (id_ill, repn, family) values (:id, 1, 'ИВАНОВ')", "case")
+                .set("id", idIll).execute();
+            for (int nom : {1, 2})
+                db::Statement(*tr, "insert into mtl (id_ill, repn, nom_mtl, cost_sf, ocncost) "
+                                   "values (:id, 1, :nom, :cost_sf, :ocncost)", "stay")
+                    .set("id", idIll).set("nom", nom).set("cost_sf", 1000.0 * nom).set("ocncost", 900.0 * nom).execute();
+        }
+    }
+    db::Row caseRow(int idIll)
+    {
+        return db::Statement(*tr, "select * from stacion where id_ill = :id", "read").set("id", idIll).one();
+    }
+    std::int64_t count(const std::string& sql)
+    {
+        return db::Statement(*tr, sql, "count").scalar().toInt();
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<db::Transaction> tr;
+};
+
+// A fresh acts database on the test PostgreSQL, reached through psqlODBC.
+class ActsDb {
+public:
+    ActsDb()
+    {
+        std::random_device rd;
+        name = "acts_" + std::to_string(rd() % 1000000000);
+        const auto admin = db::PgParams::fromConnInfo(test::pgConnInfo());
+        const auto created = test::runCommand({"psql", test::pgConnInfo(), "-v", "ON_ERROR_STOP=1", "-q", "-c",
+                                               "CREATE DATABASE " + name});
+        if (created.exitCode != 0)
+            throw std::runtime_error(created.output);
+        conninfo = test::pgConnInfo() + " dbname=" + name;
+        test::loadPgScript(conninfo, "sql/acts/postgres.sql");
+        odbc = "Driver={PostgreSQL Unicode};Server=" + admin.host + ";Port=" + admin.port + ";Database=" + name +
+               ";UID=" + admin.user + ";";
+        connection = db::odbcConnection(odbc);
+        connection->connect();
+    }
+    std::vector<db::Row> sanctions()
+    {
+        auto pg = db::postgresConnection(db::PgParams::fromConnInfo(conninfo));
+        pg->connect();
+        db::Transaction tr(*pg);
+        return db::Statement(tr, "select * from sank order by s_code", "read").all();
+    }
+
+    std::string name;
+    std::string conninfo;
+    std::string odbc;
+    std::unique_ptr<db::Connection> connection;
+};
+
+void registerError(shell::RunState& state, const RunContext& ctx, int idIll, const std::string& text, bool keepCost = false)
+{
+    std::string caseText;
+    addCheckError(state, ctx, caseText, text, CheckErrorCode::FormatAndLogic, idIll, caseText, keepCost);
+}
+
+MekCall call(double amount)
+{
+    MekCall c;
+    c.smo = "45001";
+    c.repn = 1;
+    c.mcod = 370001;
+    c.reportDate = DateTime::fromDate(2024, 3, 31);
+    c.stacType = 1;
+    c.amount = Money::fromDouble(amount);
+    c.errorType = 1;
+    return c;
+}
+
+} // namespace
+
+TEST(MekSanctions, WritesMekSumsCasesAndSanctionsWithTheAmountOnEachCasesFirstEntry)
+{
+    QUORIN_REQUIRE_PG();
+    ExpertiseDb expertise;
+    ActsDb acts;
+    shell::RunState state;
+    state.curPrNov = 1;
+    const RunContext fund{2, 0, 1};
+
+    // Case 101's findings come on two rows of the checks, case 102's on one.
+    registerError(state, fund, 101, "первая; ");
+    saveMekSanctions(state, fund, {*expertise.tr, acts.connection.get(), true}, call(3000));
+    registerError(state, fund, 101, "вторая; ");
+    registerError(state, fund, 102, "третья; ", true);
+    saveMekSanctions(state, fund, {*expertise.tr, acts.connection.get(), true}, call(2500));
+
+    // The stays of 101 went back to the invoiced cost; 102 kept its computed one.
+    EXPECT_DOUBLE_EQ(expertise.caseRow(101)["SUM_MEK"].toDouble(), 3000.0);
+    EXPECT_DOUBLE_EQ(expertise.caseRow(101)["OCNCOSTMTL"].toDouble(), 3000.0);
+    EXPECT_DOUBLE_EQ(expertise.caseRow(102)["SUM_MEK"].toDouble(), 2700.0);
+    EXPECT_TRUE(expertise.caseRow(102)["SUM_MEE"].isNull());
+    EXPECT_EQ(expertise.caseRow(102)["EXPERT"].textOr("").substr(0, 1), "4");
+    EXPECT_EQ(expertise.count("select count(*) from mek_cases"), 3);
+    EXPECT_EQ(expertise.count("select count(*) from mek_cases where error_type = 1"), 3);
+
+    const auto rows = acts.sanctions();
+    ASSERT_EQ(rows.size(), 3u);
+    struct Expect { int idcase; double sSum; double sumv; const char* com; };
+    const Expect expected[] = {{101, 3000, 3000, "первая; "}, {101, 0, 2500, "вторая; "}, {102, 2500, 2500, "третья; "}};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["idcase"].toInt(), expected[i].idcase) << i;
+        EXPECT_DOUBLE_EQ(rows[i]["s_sum"].toDouble(), expected[i].sSum) << i;
+        EXPECT_DOUBLE_EQ(rows[i]["sumv"].toDouble(), expected[i].sumv) << i;
+        EXPECT_EQ(rows[i]["s_com"].toText(), expected[i].com) << i;
+        EXPECT_EQ(rows[i]["usl_ok"].toInt(), 1);
+        EXPECT_EQ(rows[i]["smo"].toInt(), 45001);
+        EXPECT_EQ(rows[i]["s_osn"].toInt(), 207);
+        EXPECT_EQ(rows[i]["s_ist"].toInt(), 2);
+        EXPECT_EQ(rows[i]["s_tip"].toInt(), 1);
+        EXPECT_EQ(rows[i]["pr_nov"].toInt(), 1);
+        EXPECT_EQ(rows[i]["date_report"].toDate(), DateTime::fromDate(2024, 3, 31));
+    }
+    // Written entries are not written again.
+    saveMekSanctions(state, fund, {*expertise.tr, acts.connection.get(), true}, call(1));
+    EXPECT_EQ(acts.sanctions().size(), 3u);
+}
+
+TEST(MekSanctions, TheCommentIsCutToItsTwoHundredFiftyCharacters)
+{
+    QUORIN_REQUIRE_PG();
+    ExpertiseDb expertise;
+    ActsDb acts;
+    shell::RunState state;
+    std::string longText;
+    for (int i = 0; i < 300; ++i)
+        longText += "ж";
+    registerError(state, {2, 0, 1}, 101, longText);
+    saveMekSanctions(state, {2, 0, 1}, {*expertise.tr, acts.connection.get(), true}, call(10));
+    EXPECT_EQ(acts.sanctions()[0]["s_com"].toText(), longText.substr(0, 500)); // 250 two-byte letters
+}
+
+TEST(MekSanctions, WhoWritesWhat)
+{
+    struct Case { int who; int mode; bool mekSums; };
+    for (const Case c : {Case{2, 0, true}, Case{1, 1, true}, Case{2, 1, false}, Case{2778, 1, false}}) {
+        ExpertiseDb expertise;
+        shell::RunState state;
+        const RunContext ctx{c.who, c.mode, 1};
+        registerError(state, ctx, 101, "ошибка; ");
+        // A hospital has no acts database; the others' is off here too.
+        saveMekSanctions(state, ctx, {*expertise.tr, nullptr, false}, call(100));
+        EXPECT_EQ(expertise.count("select count(*) from mek_cases"), c.mekSums ? 1 : 0) << c.who << "/" << c.mode;
+        EXPECT_EQ(expertise.caseRow(101)["SUM_MEK"].isNull(), !c.mekSums) << c.who << "/" << c.mode;
+    }
+}
+
+TEST(MekSanctions, PlanRefusalLooksForReasons62And212And213)
+{
+    QUORIN_REQUIRE_PG();
+    ActsDb acts;
+    {
+        db::Transaction tr(*acts.connection);
+        for (auto [idcase, osn] : {std::pair{11, 212}, std::pair{12, 207}, std::pair{0, 62}}) {
+            db::Statement(tr, "{CALL sp_set_sank(1, 5, :d, :idcase, 1, 45, 0, 0, 0, 1, :osn, '', 2, -1, 0, 1)}", "seed")
+                .set("d", DateTime::fromDate(2024, 2, 1)).set("idcase", idcase).set("osn", osn).execute();
+        }
+        tr.commit();
+    }
+    test::TempDir dir;
+    os::IniFile ini(dir / "quorin.ini");
+    ini.writeText("Options", "AKTConStr", acts.odbc);
+    ui::ScriptedUi ui;
+    const DateTime date = DateTime::fromDate(2024, 2, 1);
+    EXPECT_TRUE(hasPlanRefusal(11, 5, 1, date, true, ini, ui));
+    EXPECT_FALSE(hasPlanRefusal(12, 5, 1, date, true, ini, ui));  // reason 207
+    EXPECT_FALSE(hasPlanRefusal(0, 5, 1, date, true, ini, ui));   // an idcase of 0
+    EXPECT_FALSE(hasPlanRefusal(11, 6, 1, date, true, ini, ui));  // another registry
+    EXPECT_FALSE(hasPlanRefusal(11, 5, 1, date, false, ini, ui)); // no acts database
+    ui.verify();
+}
+
+TEST(MekSanctions, ABrokenActsConnectionIsShownAndEndsTheRun)
+{
+    test::TempDir dir;
+    os::IniFile ini(dir / "quorin.ini");
+    ini.writeText("Options", "AKTConStr", "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;User ID=sa;Password=secret");
+    ui::ScriptedUi ui;
+    ui.expectMessage("Ошибка при поиске причины отказа повторного с прошлого месяца. ");
+    EXPECT_THROW(hasPlanRefusal(1, 1, 1, DateTime::fromDate(2024, 2, 1), true, ini, ui), shell::RunAborted);
+    EXPECT_EQ(ui.messages()[0].request.text.find("secret"), std::string::npos);
+    ui.verify();
+}
+
+TEST(MekSanctions, BothFormsOfTheConnectionSettingBecomeOdbcConnections)
+{
+    test::TempDir dir;
+    os::IniFile ini(dir / "quorin.ini");
+    ini.writeText("Options", "AKTConStr", "Provider=SQLOLEDB.1;Password=p;User ID=u;Initial Catalog=acts;Data Source=srv");
+    auto ado = setupActsConnection(ini);
+    EXPECT_NE(ado->description().find("Server=srv"), std::string::npos);
+    EXPECT_NE(ado->description().find("Database=acts"), std::string::npos);
+    EXPECT_EQ(ado->description().find("=p;"), std::string::npos);
+    if (!test::pgConnInfo().empty()) {
+        ActsDb acts;
+        ini.writeText("Options", "AKTConStr", acts.odbc);
+        auto odbc = setupActsConnection(ini);
+        odbc->connect();
+        EXPECT_TRUE(odbc->connected());
+    }
+}

@@ -1,0 +1,340 @@
+// One contract for every engine behind the query API.
+
+#include "DbBackends.h"
+
+#include "platform/db/DbError.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorin;
+using namespace quorin::db;
+
+namespace {
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+class DbContract : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override
+    {
+        backend_ = dbtest::makeBackend(GetParam());
+        if (const auto why = backend_->missing(); !why.empty())
+            GTEST_SKIP() << why;
+        db_ = backend_->open();
+        w_ = backend_->words();
+        ddl("create table t (id integer not null primary key, n integer, d double precision, m " + w_.moneyType +
+            ", s varchar(100) unique, dt " + w_.dateType + ", c char(10), b " + w_.textBlobType + ")");
+    }
+
+    void ddl(const std::string& sql)
+    {
+        Transaction tr(*db_);
+        Statement(tr, sql, "DDL").execute();
+        tr.commit();
+    }
+
+    std::int64_t count(const std::string& where = "")
+    {
+        Transaction tr(*db_);
+        return Statement(tr, "select count(*) from t " + where, "count").scalar().toInt();
+    }
+
+    void insertIds(Transaction& tr, std::initializer_list<int> ids)
+    {
+        Statement ins(tr, "insert into t (id, n) values (:id, :n)", "insert");
+        for (int id : ids)
+            ins.set("id", id).set("n", 10).execute();
+    }
+
+    std::unique_ptr<dbtest::Backend> backend_;
+    std::unique_ptr<Connection> db_;
+    dbtest::SqlWords w_;
+};
+
+TEST_P(DbContract, EachKindOfValueComesBackAsItWent)
+{
+    const auto when = DateTime::fromDateTime(2024, 2, 29, 13, 45, 30, 250);
+    const std::string name = "Ёжиков-Щукин Пётр «ЛПУ №5»";
+    std::string longText;
+    while (longText.size() < 120000)
+        longText += "Заключение эксперта: случай оплачен частично. ";
+
+    Transaction tr(*db_);
+    Statement ins(tr, "insert into t (id, n, d, m, s, dt, c, b) values (:id, :n, :d, :m, :s, :dt, :c, :b)", "insert");
+    ins.set("id", 1)
+        .set("n", -123456)
+        .set("d", 1234.5678)
+        .set("m", Money::fromRaw(12345600))
+        .set("s", name)
+        .set("dt", when)
+        .set("c", "АБВ")
+        .set("b", longText);
+    EXPECT_EQ(ins.execute(), 1);
+    tr.commit();
+
+    const Row r = Statement(tr, "select * from t where id = :id", "select").set("id", 1).one();
+    EXPECT_EQ(r["n"].toInt(), -123456);
+    EXPECT_DOUBLE_EQ(r["d"].toDouble(), 1234.5678);
+    EXPECT_EQ(r["m"].toMoney(), Money::fromRaw(12345600));
+    EXPECT_EQ(r["s"].toText(), name);
+    EXPECT_EQ(r["dt"].toDate().toIsoDateTime(), when.toIsoDateTime());
+    EXPECT_EQ(r["dt"].toDate(), when);
+    EXPECT_EQ(trimmed(r["c"].toText()), "АБВ"); // CHAR may come back padded
+    EXPECT_EQ(r["b"].toText(), longText);
+
+    // values read from text columns convert where natural
+    ins.set("id", 2).set("n", 0).set("s", " 42 ").set("m", 1500).set("c", Value()).set("b", Value()).execute();
+    const Row r2 = Statement(tr, "select s, m from t where id = 2", "select").one();
+    EXPECT_EQ(r2["s"].toInt(), 42);
+    EXPECT_EQ(r2["m"].toMoney(), Money::fromRubles(1500));
+}
+
+TEST_P(DbContract, NullsGoInAndComeOutAndFailLoudlyWhereAValueIsRequired)
+{
+    Transaction tr(*db_);
+    Statement ins(tr, "insert into t (id, n, d, m, s, dt, c, b) values (:id, :n, :d, :m, :s, :dt, :c, :b)", "insert");
+    ins.set("id", 1).set("n", 5).set("d", 1.0).set("m", Money()).set("s", "x").set("dt", DateTime::today());
+    ins.set("c", "y").set("b", "z").execute();
+    ins.clearParams(); // every parameter NULL, as the original cleared a dataset's parameters
+    ins.set("id", 2).execute();
+
+    const Row r = Statement(tr, "select n, d, m, s, dt, c, b from t where id = 2", "select").one();
+    for (const auto& column : r.columns())
+        EXPECT_TRUE(r[column].isNull()) << column;
+    EXPECT_EQ(r["n"].optInt(), std::nullopt);
+    EXPECT_EQ(r["s"].textOr("нет"), "нет");
+    try {
+        r["m"].toMoney();
+        FAIL() << "NULL read as money";
+    } catch (const ValueError& e) {
+        EXPECT_NE(std::string(e.what()).find(r.columns()[2]), std::string::npos) << e.what();
+    }
+    Statement byN(tr, "select count(*) from t where n = :n", "select");
+    EXPECT_EQ(byN.set("n", Value()).scalar().toInt(), 0); // NULL equals nothing
+    EXPECT_EQ(Statement(tr, "select count(*) from t where n is null", "select").scalar().toInt(), 1);
+}
+
+TEST_P(DbContract, OneNameUsedTwiceIsOneValue)
+{
+    Transaction tr(*db_);
+    Statement(tr, "insert into t (id, n, s) values (:v, :V, :s)", "insert").set("v", 7).set("s", "a").execute();
+    Statement sel(tr, "select n from t where id = :k and n = :k", "select");
+    EXPECT_EQ(sel.paramNames(), std::vector<std::string>{"k"});
+    EXPECT_EQ(sel.set(":K", 7).scalar().toInt(), 7);
+}
+
+TEST_P(DbContract, UnsetOrUnknownParametersAreNamedErrors)
+{
+    Transaction tr(*db_);
+    Statement sel(tr, "select id from t where id = :id and n = :n", "Поиск случая");
+    sel.set("id", 1);
+    try {
+        sel.all();
+        FAIL() << "an unset parameter must fail";
+    } catch (const DbError& e) {
+        EXPECT_NE(std::string(e.what()).find(":n"), std::string::npos) << e.what();
+        EXPECT_EQ(e.step(), "Поиск случая");
+    }
+    EXPECT_THROW(sel.set("repn", 1), DbError);
+}
+
+TEST_P(DbContract, CommitKeepsRollbackAndAnAbandonedGuardUndo)
+{
+    {
+        Transaction tr(*db_);
+        EXPECT_FALSE(tr.active()); // starts with its first statement
+        insertIds(tr, {1});
+        EXPECT_TRUE(tr.active());
+        tr.commit();
+        EXPECT_FALSE(tr.active());
+        insertIds(tr, {2}); // a new transaction
+        EXPECT_TRUE(tr.active());
+        tr.rollback();
+    }
+    EXPECT_EQ(count(), 1);
+    {
+        Transaction tr(*db_);
+        insertIds(tr, {3});
+    } // left without a commit
+    EXPECT_EQ(count(), 1);
+    {
+        Transaction tr(*db_);
+        insertIds(tr, {4});
+        tr.commitRetaining();
+        EXPECT_TRUE(tr.active());
+        insertIds(tr, {5});
+        EXPECT_EQ(Statement(tr, "select count(*) from t", "count").scalar().toInt(), 3);
+        tr.rollback();
+    }
+    EXPECT_EQ(count(), 2);
+    EXPECT_EQ(count("where id in (1, 4)"), 2);
+}
+
+TEST_P(DbContract, ASecondTransactionRunsOnlyWhereTheEngineAllowsIt)
+{
+    Transaction first(*db_);
+    insertIds(first, {1});
+    Transaction second(*db_);
+    if (db_->engine() == Engine::Firebird) {
+        // its own snapshot: the first one's uncommitted row is not there
+        EXPECT_EQ(Statement(second, "select count(*) from t", "count").scalar().toInt(), 0);
+        EXPECT_TRUE(second.active());
+    } else {
+        EXPECT_THROW(Statement(second, "select count(*) from t", "count").scalar(), DbError);
+        EXPECT_FALSE(second.active());
+    }
+}
+
+TEST_P(DbContract, AFailingStatementNamesStepAndSqlButNoValue)
+{
+    const std::string secret = "Секретова Мария";
+    const std::string sql = "insert into t (id, s) values (:id, :s)";
+    Transaction tr(*db_);
+    Statement ins(tr, sql, "Загрузка пациентов");
+    ins.set("id", 1).set("s", secret).execute();
+    try {
+        ins.set("id", 2).execute(); // the same name again breaks the unique key
+        FAIL() << "a duplicate must fail";
+    } catch (const DbError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(e.step(), "Загрузка пациентов");
+        EXPECT_EQ(e.sql(), sql);
+        EXPECT_FALSE(e.engineMessage().empty());
+        EXPECT_NE(what.find("Загрузка пациентов"), std::string::npos) << what;
+        EXPECT_NE(what.find(sql), std::string::npos) << what;
+        EXPECT_EQ(what.find("Секретова"), std::string::npos) << what;
+    }
+    tr.rollback();
+    EXPECT_EQ(count(), 0); // nothing of the failed work is left
+
+    if (db_->engine() != Engine::Sqlite) { // SQLite takes any text into any column
+        Statement bad(tr, "insert into t (id, n) values (:id, :n)", "Загрузка пациентов");
+        try {
+            bad.set("id", 3).set("n", secret).execute();
+            FAIL() << "a name is not an integer";
+        } catch (const DbError& e) {
+            EXPECT_EQ(std::string(e.what()).find("Секретова"), std::string::npos) << e.what();
+        }
+        tr.rollback();
+    }
+    EXPECT_EQ(count(), 0);
+}
+
+TEST_P(DbContract, AFailedStatementLosesNoEarlierWorkSilently)
+{
+    Transaction tr(*db_);
+    insertIds(tr, {1});
+    EXPECT_THROW(insertIds(tr, {1}), DbError);
+    if (db_->engine() == Engine::PostgreSQL) {
+        // the server has spoilt the whole transaction: the commit must say so
+        EXPECT_THROW(tr.commit(), DbError);
+        EXPECT_FALSE(tr.active());
+        EXPECT_EQ(count(), 0);
+    } else {
+        // the others undo the failed statement only
+        tr.commit();
+        EXPECT_EQ(count(), 1);
+    }
+}
+
+TEST_P(DbContract, CallsStateTheRowsTheyExpect)
+{
+    Transaction tr(*db_);
+    insertIds(tr, {1, 2});
+    EXPECT_THROW(Statement(tr, "select id from t where id = 99", "select").one(), DbError);
+    EXPECT_THROW(Statement(tr, "select id from t", "select").one(), DbError);
+    EXPECT_THROW(Statement(tr, "select id from t", "select").maybeOne(), DbError);
+    EXPECT_THROW(Statement(tr, "select id from t where id = 99", "select").scalar(), DbError);
+    EXPECT_EQ(Statement(tr, "select id from t where id = 99", "select").maybeOne(), std::nullopt);
+    EXPECT_EQ(Statement(tr, "select id from t where id = 2", "select").maybeOne()->at(0).toInt(), 2);
+    EXPECT_EQ(Statement(tr, "select id from t order by id", "select").all().size(), 2u);
+    EXPECT_EQ(Statement(tr, "update t set n = n + 1 where n = :n", "update").set("n", 10).execute(), 2);
+    EXPECT_EQ(Statement(tr, "delete from t where id = 99", "delete").execute(), 0);
+}
+
+TEST_P(DbContract, FieldsAreFoundByNameWithoutRegardToCase)
+{
+    Transaction tr(*db_);
+    insertIds(tr, {1});
+    const Row r = Statement(tr, "select id as id_ill, n from t", "select").one();
+    EXPECT_EQ(r["ID_ILL"].toInt(), 1);
+    EXPECT_EQ(r["n"].toInt(), 10);
+    EXPECT_TRUE(r.has("Id_Ill"));
+    EXPECT_FALSE(r.has("repn"));
+    EXPECT_THROW(r["repn"], ValueError);
+}
+
+TEST_P(DbContract, AProcedureGivesItsOutputsAsOneRow)
+{
+    if (w_.procedureDdl.empty())
+        GTEST_SKIP() << "no stored procedures in this engine";
+    ddl(w_.procedureDdl);
+    Transaction tr(*db_);
+    Statement call(tr, w_.procedureCall, "Процедура");
+    const Row r = call.set("a", 7).set("b", 3).one();
+    EXPECT_EQ(r["S"].toInt(), 10);
+    EXPECT_EQ(r["d"].toInt(), 4);
+    EXPECT_EQ(call.set("a", 1).set("b", 5).maybeOne()->operator[]("d").toInt(), -4); // prepared once, run again
+}
+
+TEST_P(DbContract, ACursorIsReadWhileOtherStatementsOfItsTransactionRun)
+{
+    ddl("create table t2 (id integer not null, n integer)");
+    {
+        Transaction tr(*db_);
+        Statement ins(tr, "insert into t (id, n) values (:id, :id)", "insert");
+        for (int id = 1; id <= 40; ++id)
+            ins.set("id", id).execute();
+        tr.commit();
+    }
+    Transaction tr(*db_);
+    Statement read(tr, "select id, n from t order by id", "read");
+    Statement copy(tr, "insert into t2 (id, n) values (:id, :n)", "copy");
+    int rows = 0;
+    for (read.open(); read.next();) {
+        copy.set("id", read.row()["id"].toInt()).set("n", read.row()["N"]).execute();
+        if (++rows == 20)
+            tr.commitRetaining(); // the cursor goes on
+    }
+    EXPECT_EQ(rows, 40);
+    EXPECT_FALSE(read.isOpen());
+    tr.rollback(); // undoes the second half only
+    EXPECT_EQ(Statement(tr, "select count(*) from t2", "count").scalar().toInt(), 20);
+
+    read.open();
+    ASSERT_TRUE(read.next());
+    tr.commit(); // a plain commit closes it
+    EXPECT_FALSE(read.isOpen());
+    EXPECT_THROW(read.next(), DbError);
+}
+
+TEST_P(DbContract, DisconnectRollsBackAndStatementsWorkAfterReconnecting)
+{
+    if (db_->description() == ":memory:")
+        GTEST_SKIP() << "an in-memory database goes with its connection";
+    Transaction tr(*db_);
+    Statement ins(tr, "insert into t (id, n) values (:id, :n)", "insert");
+    ins.set("id", 1).set("n", 1).execute();
+    db_->disconnect();
+    EXPECT_FALSE(db_->connected());
+    EXPECT_FALSE(tr.active());
+    EXPECT_THROW(ins.set("id", 2).execute(), DbError);
+    db_->connect();
+    backend_->reenter(*db_);
+    ins.set("id", 3).execute();
+    tr.commit();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count("where id = 3"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbContract, ::testing::ValuesIn(dbtest::backendNames()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace

@@ -1,0 +1,174 @@
+#include "DbBackends.h"
+
+#include "TestSupport.h"
+
+#include "platform/db/Firebird.h"
+#include "platform/db/Odbc.h"
+#include "platform/db/Postgres.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <random>
+
+namespace quorin::dbtest {
+
+namespace {
+
+class FirebirdBackend : public Backend {
+public:
+    explicit FirebirdBackend(int dialect) : dialect_(dialect) {}
+
+    std::unique_ptr<db::Connection> open() override
+    {
+        const db::FirebirdParams params{(dir_ / ("t" + std::to_string(++count_) + ".fdb")).string(), "SYSDBA", "",
+                                        dialect_};
+        db::createFirebirdDatabase(params);
+        auto c = db::firebirdConnection(params);
+        c->connect();
+        return c;
+    }
+
+    SqlWords words() const override
+    {
+        SqlWords w;
+        w.dateType = dialect_ == 1 ? "date" : "timestamp"; // dialect 1 DATE holds the time
+        w.moneyType = "numeric(15,2)";
+        w.textBlobType = "blob sub_type text";
+        w.procedureDdl = "create procedure p_sum (a integer, b integer) returns (s integer, d integer) as "
+                         "begin s = a + b; d = a - b; end";
+        w.procedureCall = "execute procedure p_sum(:a, :b)";
+        return w;
+    }
+
+private:
+    int dialect_;
+    test::TempDir dir_;
+    int count_ = 0;
+};
+
+// One schema per test in the test PostgreSQL, dropped afterwards.
+class PgSchema {
+public:
+    PgSchema()
+    {
+        if (test::pgConnInfo().empty())
+            return;
+        std::random_device rd;
+        name_ = "t" + std::to_string(rd()) + std::to_string(rd() % 1000);
+        admin_ = db::postgresConnection(db::PgParams::fromConnInfo(test::pgConnInfo()));
+        admin_->connect();
+        run("create schema " + name_);
+    }
+    ~PgSchema()
+    {
+        if (admin_)
+            run("drop schema " + name_ + " cascade");
+    }
+    const std::string& name() const { return name_; }
+
+    // Sessions of the tests see the schema first.
+    void enter(db::Connection& c) const
+    {
+        db::Transaction tr(c);
+        db::Statement(tr, "set search_path to " + name_, "search_path").execute();
+        tr.commit();
+    }
+
+private:
+    void run(const std::string& sql)
+    {
+        db::Transaction tr(*admin_);
+        db::Statement(tr, sql, "test schema").execute();
+        tr.commit();
+    }
+
+    std::string name_;
+    std::unique_ptr<db::Connection> admin_;
+};
+
+SqlWords pgWords(bool odbc)
+{
+    SqlWords w;
+    w.dateType = "timestamp";
+    w.moneyType = "numeric(15,2)";
+    w.textBlobType = "text";
+    w.procedureDdl = "create function p_sum(a integer, b integer, out s integer, out d integer) "
+                     "as $$ select a + b, a - b $$ language sql";
+    // psqlODBC turns the escape into select * from p_sum(...)
+    w.procedureCall = odbc ? "{CALL p_sum(:a, :b)}" : "select * from p_sum(:a, :b)";
+    return w;
+}
+
+class PostgresBackend : public Backend {
+public:
+    explicit PostgresBackend(bool odbc) : odbc_(odbc) {}
+    std::string missing() const override
+    {
+        return test::pgConnInfo().empty() ? "QUORIN_TEST_PG is not set: no test PostgreSQL" : "";
+    }
+    std::unique_ptr<db::Connection> open() override
+    {
+        auto c = odbc_ ? db::odbcConnection(odbcStringForTestPg())
+                       : db::postgresConnection(db::PgParams::fromConnInfo(test::pgConnInfo()));
+        c->connect();
+        schema_.enter(*c);
+        return c;
+    }
+    void reenter(db::Connection& c) override { schema_.enter(c); }
+    SqlWords words() const override { return pgWords(odbc_); }
+
+private:
+    bool odbc_;
+    PgSchema schema_;
+};
+
+class SqliteBackend : public Backend {
+public:
+    std::unique_ptr<db::Connection> open() override
+    {
+        auto c = db::sqliteConnection(":memory:");
+        c->connect();
+        return c;
+    }
+    SqlWords words() const override
+    {
+        SqlWords w;
+        w.dateType = "timestamp";
+        w.moneyType = "numeric(15,2)";
+        w.textBlobType = "text";
+        return w;
+    }
+};
+
+} // namespace
+
+std::vector<std::string> backendNames()
+{
+    return {"Firebird1", "Firebird3", "PostgreSQL", "OdbcPostgreSQL", "Sqlite"};
+}
+
+std::unique_ptr<Backend> makeBackend(const std::string& name)
+{
+    if (name == "Firebird1")
+        return std::make_unique<FirebirdBackend>(1);
+    if (name == "Firebird3")
+        return std::make_unique<FirebirdBackend>(3);
+    if (name == "PostgreSQL")
+        return std::make_unique<PostgresBackend>(false);
+    if (name == "OdbcPostgreSQL")
+        return std::make_unique<PostgresBackend>(true);
+    return std::make_unique<SqliteBackend>();
+}
+
+std::string odbcStringForTestPg()
+{
+    const auto pg = db::PgParams::fromConnInfo(test::pgConnInfo());
+    std::string s = "Driver={PostgreSQL Unicode};Server=" + (pg.host.empty() ? std::string("localhost") : pg.host) + ";";
+    if (!pg.port.empty())
+        s += "Port=" + pg.port + ";";
+    s += "Database=" + pg.dbname + ";Uid=" + pg.user + ";Pwd=" + pg.password + ";";
+    return s;
+}
+
+} // namespace quorin::dbtest

@@ -1,0 +1,40 @@
+#pragma once
+
+// The backends the contract suite runs against, each giving a fresh, empty,
+// connected database and the few SQL words that differ between engines.
+
+#include "platform/db/Connection.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quorin::dbtest {
+
+struct SqlWords {
+    std::string dateType;      // a date with a time of day
+    std::string moneyType;     // NUMERIC(15,2)
+    std::string textBlobType;  // a long text
+    std::string procedureDdl;  // p_sum(a, b) giving s = a + b and d = a - b; empty: no procedures
+    std::string procedureCall; // the call of p_sum with :a and :b
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Empty when the backend can run here, else why not (the test skips).
+    virtual std::string missing() const { return {}; }
+    virtual std::unique_ptr<db::Connection> open() = 0;
+    // After a reconnect: what the session of a fresh connection needs.
+    virtual void reenter(db::Connection&) {}
+    virtual SqlWords words() const = 0;
+};
+
+std::vector<std::string> backendNames();
+std::unique_ptr<Backend> makeBackend(const std::string& name);
+
+// A libpq connection text of the test PostgreSQL turned into an ODBC string
+// for psqlODBC.
+std::string odbcStringForTestPg();
+
+} // namespace quorin::dbtest

@@ -1,0 +1,189 @@
+#include "platform/os/Account.h"
+#include "platform/os/Executable.h"
+#include "platform/os/Files.h"
+#include "platform/os/Process.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using namespace quorin::os;
+using quorin::test::readFile;
+using quorin::test::TempDir;
+using quorin::test::writeFile;
+
+TEST(Files, CopyNeverReplacesWhenAskedNotTo)
+{
+    TempDir dir;
+    writeFile(dir / "a.zip", "new");
+    writeFile(dir / "b.zip", "old");
+    EXPECT_FALSE(copyFile(dir / "a.zip", dir / "b.zip", true));
+    EXPECT_EQ(readFile(dir / "b.zip"), "old");
+    EXPECT_TRUE(copyFile(dir / "a.zip", dir / "c.zip", true));
+    EXPECT_EQ(readFile(dir / "c.zip"), "new");
+    EXPECT_TRUE(copyFile(dir / "a.zip", dir / "b.zip", false));
+    EXPECT_EQ(readFile(dir / "b.zip"), "new");
+    EXPECT_FALSE(copyFile(dir / "missing", dir / "d.zip", false));
+    // Nothing but the three files: no temporary copies left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
+}
+
+TEST(Files, MoveDoesNotReplaceAndDeleteTakesFilesOnly)
+{
+    TempDir dir;
+    writeFile(dir / "a.txt", "a");
+    writeFile(dir / "b.txt", "b");
+    EXPECT_FALSE(moveFile(dir / "a.txt", dir / "b.txt"));
+    EXPECT_EQ(readFile(dir / "b.txt"), "b");
+    EXPECT_TRUE(moveFile(dir / "a.txt", dir / "c.txt"));
+    EXPECT_FALSE(fs::exists(dir / "a.txt"));
+    EXPECT_EQ(readFile(dir / "c.txt"), "a");
+
+    fs::create_directory(dir / "sub");
+    EXPECT_FALSE(deleteFile(dir / "sub"));
+    EXPECT_TRUE(deleteFile(dir / "c.txt"));
+    EXPECT_FALSE(deleteFile(dir / "c.txt"));
+}
+
+TEST(Files, ClearFolderEmptiesItWithoutFollowingLinks)
+{
+    TempDir dir;
+    const auto work = dir / "SpATemp";
+    const auto outside = dir / "keep";
+    fs::create_directories(work / "ОМС_март2024" / "temp");
+    fs::create_directory(outside);
+    writeFile(outside / "precious.txt", "x");
+    writeFile(work / "a.dbf", "x");
+    writeFile(work / "ОМС_март2024" / "temp" / "b.zip", "x");
+    fs::create_directory_symlink(outside, work / "link");
+
+    EXPECT_TRUE(clearFolder(work));
+    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_TRUE(fs::exists(outside / "precious.txt"));
+    EXPECT_FALSE(clearFolder(dir / "missing"));
+}
+
+TEST(Files, AtomicWriteKeepsPermissionsOfTheFileItReplaces)
+{
+    TempDir dir;
+    writeFile(dir / "act.txt", "old");
+    fs::permissions(dir / "act.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    writeFileAtomic(dir / "act.txt", "new");
+    EXPECT_EQ(readFile(dir / "act.txt"), "new");
+    EXPECT_EQ(fs::status(dir / "act.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_THROW(writeFileAtomic(dir / "missing" / "act.txt", "x"), std::runtime_error);
+}
+
+TEST(Account, DomainComesFromTheLoginNameOrTheEnvironment)
+{
+    struct Case {
+        const char* login;
+        const char* userDomain;
+        const char* name;
+        const char* domain;
+    };
+    const Case cases[] = {
+        {"OMS\\ivanov", "", "ivanov", "OMS"},     // winbind
+        {"ivanov@oms", "", "ivanov", "oms"},      // sssd
+        {"ivanov@OMS.LOCAL", "", "ivanov", "OMS"},
+        {"ivanov", "OMS", "ivanov", "OMS"},       // USERDOMAIN of a domain login
+        {"ivanov", "", "ivanov", ""},             // a local account has none
+        {"FUND\\oms", "OMS", "oms", "FUND"},      // the login name wins
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.login);
+        const Account a = accountFromLogin(c.login, c.userDomain);
+        EXPECT_EQ(a.name, c.name);
+        EXPECT_EQ(a.domain, c.domain);
+    }
+}
+
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        set(value);
+    }
+    ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
+    void set(const char* value)
+    {
+        if (value)
+            setenv(name_, value, 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+} // namespace
+
+TEST(Account, OmsDomainFollowsUserDomainForALocalLogin)
+{
+    ScopedEnv domain("USERDOMAIN", nullptr);
+    const auto account = getTokenAccount();
+    ASSERT_TRUE(account.has_value());
+    if (!account->domain.empty())
+        GTEST_SKIP() << "the test runs under a domain account";
+    EXPECT_FALSE(isOmsDomainUser());
+    domain.set(" oms ");
+    EXPECT_TRUE(isOmsDomainUser());
+    domain.set("OMSK");
+    EXPECT_FALSE(isOmsDomainUser());
+    EXPECT_FALSE(computerName().empty());
+}
+
+TEST(Process, RunsWithAnArgumentVectorAndNoShell)
+{
+    TempDir dir;
+    const std::string odd = (dir / "a b;$HOME'x'.txt").string();
+    EXPECT_EQ(runProgram("/usr/bin/touch", {odd}), 0);
+    EXPECT_TRUE(fs::exists(odd));
+    EXPECT_EQ(runProgram("/bin/sh", {"-c", "exit 3"}), 3);
+    EXPECT_EQ(runProgram(dir / "no-such-program", {}), -1);
+}
+
+TEST(Process, FindsTheArchiverFromTheSettingOrOnPath)
+{
+    TempDir dir;
+    const auto rar = dir / "rar";
+    writeFile(rar, "#!/bin/sh\n");
+    fs::permissions(rar, fs::perms::owner_all);
+
+    // A configured command in the registry's form gives the bare program path.
+    EXPECT_EQ(findOpenCommand("rar", "\"" + rar.string() + "\" \"%1\""), rar.string());
+    EXPECT_EQ(findOpenCommand("rar", rar.string() + " a %1"), "");  // not a program path once cut at "%"
+    EXPECT_EQ(findOpenCommand("rar", (dir / "missing").string()), "");
+
+    ScopedEnv path("PATH", (dir.path().string() + ":/usr/bin:/bin").c_str());
+    EXPECT_EQ(findOpenCommand("rar"), rar.string());
+    EXPECT_EQ(findOpenCommand("rar", "rar"), rar.string());
+    EXPECT_EQ(findOpenCommand("txt"), "");  // no file associations
+    path.set("/nonexistent");
+    EXPECT_EQ(findOpenCommand("rar"), "");
+}
+
+TEST(Executable, KnowsItsPathAndDate)
+{
+    const auto exe = executablePath();
+    ASSERT_TRUE(fs::exists(exe));
+    EXPECT_EQ(exe.filename(), "test_os");
+    const auto date = exeFileDate();
+    EXPECT_GT(date.days(), quorin::DateTime::fromDate(2020, 1, 1).days());
+    EXPECT_LE(date.days(), quorin::DateTime::now().days() + 1.0 / 24);
+    EXPECT_FALSE(fileModificationTime("/no/such/file").has_value());
+}

@@ -1,0 +1,118 @@
+#include "ReceptionFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorin;
+using namespace quorin::reception;
+namespace fs = std::filesystem;
+
+namespace {
+
+MainButtonHooks recordingHooks(int& runs)
+{
+    MainButtonHooks hooks = MainButtonHooks::standard();
+    hooks.receiveReport = [&runs](ReceptionContext&) { ++runs; };
+    hooks.decimalSeparator = [] { return std::string("."); };
+    return hooks;
+}
+
+} // namespace
+
+TEST(MainButton, ACommaSeparatorIsRefusedAfterTheChoicesAreSaved)
+{
+    test::ReceptionFixture f;
+    f.main.payKindIndex = 5;
+    f.main.mode = 1;
+    f.main.stacIndex = 2;
+    f.ui.expectMessage("Для корректной работы программы необходимо, чтобы системный разделитель целой и дробной части");
+    int runs = 0;
+    auto hooks = recordingHooks(runs);
+    hooks.decimalSeparator = [] { return std::string(","); };
+    auto ctx = f.context();
+    bbQuorinClick(*ctx, hooks);
+
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(f.ui.messages()[0].request.caption, "Предупреждение");
+    EXPECT_EQ(f.ui.messages()[0].request.icon, ui::MessageIcon::Warning);
+    EXPECT_EQ(f.main.dPS, DateTime()); // no period was set
+    const auto lines = test::readActLines(f.main.iniFile->path());
+    const std::vector<std::string> expected = {
+        "[Options]", "PrevLPU=7", "PrevPath=" + f.main.folder, "PrevOplat=6", "PrevMode=1",
+        "PrevMonth=3", "PrevTS=3", "PrevYear=2021",
+    };
+    EXPECT_EQ(lines, expected);
+    f.ui.verify();
+}
+
+TEST(MainButton, AFormingRunCopiesTheDbfPackageForTwoInsurersWithoutOverwriting)
+{
+    test::ReceptionFixture f;
+    f.main.mode = 1;
+    f.main.stacIndex = 1;
+    const fs::path root = f.main.folder;
+    for (const char* name : {"stacion.dbf", "MTL.DBF", "operat.dbf", "parents.dbf"})
+        test::writeFile(root / name, std::string("new ") + name);
+    fs::create_directories(root / "ОМС");
+    test::writeFile(root / "ОМС" / "onechcost.dat", "x");
+    const fs::path kvarema = root / "Отчет по стационару" / "СтДнПол" / "Кварема";
+    fs::create_directories(kvarema);
+    test::writeFile(kvarema / "operat.dbf", "old");
+
+    int runs = 0;
+    auto ctx = f.context();
+    bbQuorinClick(*ctx, recordingHooks(runs));
+
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.run.stacTypeFolder, "СтДнПол");
+    EXPECT_FALSE(fs::exists(root / "ОМС" / "onechcost.dat"));
+    for (const char* insurer : {"Орлинта", "Кварема"}) {
+        const fs::path folder = root / "Отчет по стационару" / "СтДнПол" / insurer;
+        EXPECT_EQ(test::readFile(folder / "stacion.dbf"), "new stacion.dbf") << insurer;
+        EXPECT_EQ(test::readFile(folder / "mtl.dbf"), "new MTL.DBF") << insurer;
+        EXPECT_TRUE(fs::exists(folder / "parents.dbf")) << insurer;
+        EXPECT_FALSE(fs::exists(folder / "mtlusl.dbf")) << insurer;
+    }
+    EXPECT_EQ(test::readFile(kvarema / "operat.dbf"), "old");
+    EXPECT_EQ(test::readFile(root / "Отчет по стационару" / "СтДнПол" / "Орлинта" / "operat.dbf"), "new operat.dbf");
+    f.ui.verify();
+}
+
+TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
+{
+    test::ReceptionFixture f;
+    f.main.whoDetail = 2;
+    f.dm.actsDbOn = true;
+    f.dm.setActsConnectionString("Driver={No Such Driver};Server=nowhere;UID=sa;PWD=secret");
+    f.ui.expectMessage("Необходимо подключение к базе актов!");
+    int runs = 0;
+    auto ctx = f.context();
+    bbQuorinClick(*ctx, recordingHooks(runs));
+
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(f.dm.actsDbOn);
+    EXPECT_EQ(f.dm.con1(), nullptr);
+    const auto& box = f.ui.messages()[0].request;
+    EXPECT_EQ(box.caption, "Ошибка подключения");
+    EXPECT_EQ(box.icon, ui::MessageIcon::Warning);
+    EXPECT_EQ(box.text.find("secret"), std::string::npos);
+    f.ui.verify();
+}
+
+TEST(MainButton, DispatchesByPaymentKind)
+{
+    struct Case { int index; int receptions; bool budget; };
+    for (const Case c : {Case{0, 1, false}, Case{1, 0, true}, Case{2, 0, false}, Case{3, 0, false}, Case{5, 1, false},
+                         Case{6, 1, false}}) {
+        test::ReceptionFixture f;
+        f.main.payKindIndex = c.index;
+        int runs = 0;
+        bool budget = false;
+        auto hooks = recordingHooks(runs);
+        hooks.receiveBudgetReport = [&](ReceptionContext&) { budget = true; };
+        auto ctx = f.context();
+        bbQuorinClick(*ctx, hooks);
+        EXPECT_EQ(runs, c.receptions) << c.index;
+        EXPECT_EQ(budget, c.budget) << c.index;
+        EXPECT_EQ(f.main.dPS, DateTime::fromDate(2021, 3, 1)) << c.index;
+    }
+}

@@ -1,0 +1,139 @@
+#include "ReceptionFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quorin;
+using namespace quorin::reception;
+using quorin::test::readActLines;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+TEST(ReceiveReport, WritesTheActNamedByTypeDateAndTimeWithItsHeader)
+{
+    const char* prefixes[] = {"Кр", "ДнПол", "Дом", "ДнСт"};
+    const char* typeLines[] = {"Тип стационара: круглосуточный.", "Тип стационара: дневной при поликлинике.",
+                               "Тип стационара: на дому.", "Тип стационара: дневной при стационаре."};
+    for (int stac = 0; stac < 4; ++stac) {
+        test::ReceptionFixture f;
+        f.main.stacIndex = stac;
+        f.main.dPS = DateTime::fromDate(2021, 3, 1);
+        f.main.dPP = DateTime::fromDate(2021, 3, 31);
+        auto ctx = f.context();
+        receiveReport(*ctx);
+
+        const fs::path act = fs::path(f.main.folder) / (std::string(prefixes[stac]) + "0503_0905.txt");
+        ASSERT_TRUE(fs::exists(act)) << act;
+        EXPECT_EQ(f.run.actFilePath, act.string());
+        const auto lines = readActLines(act);
+        ASSERT_GT(lines.size(), 20u);
+        // The banner follows the first line; the header goes on after it.
+        EXPECT_EQ(lines[0], "Акт первичного технологического контроля");
+        EXPECT_EQ(lines[1], std::string(52, '-'));
+        const auto header = std::find(lines.begin(), lines.end(), "ЛПУ: ГБУЗ Городская больница №1.");
+        ASSERT_NE(header, lines.end());
+        const std::vector<std::string> expected = {
+            "ЛПУ: ГБУЗ Городская больница №1.",
+            "Вид оплаты: ",
+            "Отчет за период с 01.03.2021 по 31.03.2021.",
+            typeLines[stac],
+            "Дата приема: 05.03.2021. Время приема: 9:05:07",
+            "",
+            "База данных: /data/expertise.fdb",
+            "",
+        };
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), header)) << stac;
+        // Every stage left its line, from the package to the summary.
+        EXPECT_TRUE(contains(lines, "[Проверка пакета: в этой версии программы не выполняется]"));
+        EXPECT_TRUE(contains(lines, "[Итоги акта: в этой версии программы не выполняется]"));
+        ASSERT_EQ(f.ui.acts().size(), 1u);
+        EXPECT_TRUE(f.ui.acts()[0].modal);
+        EXPECT_FALSE(f.ui.acts()[0].showJoinAct);
+        EXPECT_EQ(f.ui.beeps(), 1);
+        f.ui.verify();
+    }
+}
+
+TEST(ReceiveReport, ShowsTheActWhenAcceptingAndWhenAHospitalForms)
+{
+    struct Case { int who; int mode; bool shown; };
+    for (const Case c : {Case{1, 0, true}, Case{1, 1, true}, Case{2, 0, true}, Case{2, 1, false}, Case{2778, 1, false}}) {
+        test::ReceptionFixture f;
+        f.main.whoDetail = c.who;
+        f.main.mode = c.mode;
+        f.main.mainButtonOffered = c.who == 1;
+        auto ctx = f.context();
+        receiveReport(*ctx);
+        EXPECT_EQ(f.ui.acts().size(), c.shown ? 1u : 0u) << c.who << "/" << c.mode;
+        if (c.shown) {
+            EXPECT_EQ(f.ui.acts()[0].showJoinAct, c.who != 1);
+        }
+    }
+}
+
+TEST(ReceiveReport, AFatalStopClosesTheActAndNothingAfterItRuns)
+{
+    test::ReceptionFixture f;
+    auto ctx = f.context();
+    ctx->stages.packageChecks = [](ReceptionContext& c) {
+        FatalStop stop;
+        stop.lines = {"", "Дальнейший формирование/прием отчета не возможен, в связи с тем, что не найдены все "
+                          "необходимые файлы."};
+        fatalStop(c, stop);
+        return StageResult::Stop;
+    };
+    bool later = false;
+    ctx->stages.loadDbfLocalHalf = [&](ReceptionContext&) { later = true; return StageResult::Continue; };
+    ctx->stages.costRun = [&](ReceptionContext&, Half, bool) { later = true; };
+    receiveReport(*ctx);
+
+    EXPECT_FALSE(later);
+    const auto lines = readActLines(f.run.actFilePath);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[1], std::string(52, '-')); // the version banner
+    const std::vector<std::string> tail(lines.end() - 6, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "",
+                        "Дальнейший формирование/прием отчета не возможен, в связи с тем, что не найдены все "
+                        "необходимые файлы.",
+                        "", std::string(65, '='), "", "Подпись экономиста:"}));
+    ASSERT_EQ(f.ui.acts().size(), 1u);
+    EXPECT_TRUE(f.ui.acts()[0].modal);
+    EXPECT_EQ(f.ui.beeps(), 1);
+    EXPECT_EQ(f.ui.journal().front(), "main.restore");
+}
+
+TEST(ReceiveReport, AFailedXmlImportIsShownAndEndsTheRun)
+{
+    test::ReceptionFixture f;
+    f.run.xmlExchange = true;
+    f.run.workDir = f.main.folder + "/";
+    f.run.payKindFolder = "ОМС";
+    fs::create_directories(fs::path(f.main.folder) / "temp");
+    f.ui.expectMessage("Ошибка при загрузке XML на пациенте ИВАНОВ ИВАН");
+    auto ctx = f.context();
+    ctx->stages.loadXmlRegistry = [](ReceptionContext& c, Half) -> int {
+        c.loadingPatient = "ИВАНОВ ИВАН";
+        throw std::runtime_error("нет элемента SLUCH");
+    };
+    bool later = false;
+    ctx->stages.checks = [&](ReceptionContext&, Half) { later = true; };
+    receiveReport(*ctx);
+
+    EXPECT_FALSE(later);
+    EXPECT_TRUE(f.ui.acts().empty());
+    EXPECT_NE(f.ui.messages()[0].request.text.find("нет элемента SLUCH"), std::string::npos);
+    // The act holds what was written before the failure, on disk.
+    const auto lines = readActLines(fs::path(f.main.folder) / "temp" / "ОМС_0503_0905.txt");
+    EXPECT_EQ(lines.front(), "Акт первичного технологического контроля");
+    f.ui.verify();
+}

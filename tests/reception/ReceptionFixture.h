@@ -1,0 +1,69 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "platform/db/Row.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/ScriptedUi.h"
+#include "reception/MainButton.h"
+#include "shell/common/DataModule.h"
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quorin::test {
+
+// A main window's state at a hospital's installation with one hospital row
+// and a registry folder of its own, and a run context over it.
+struct ReceptionFixture {
+    TempDir dir;
+    shell::MainState main;
+    shell::TDM dm;
+    shell::RunState run;
+    ui::ScriptedUi ui;
+    std::filesystem::path savedCwd = std::filesystem::current_path();
+
+    ReceptionFixture()
+    {
+        main.folder = (dir.path() / "registry").string();
+        std::filesystem::create_directories(main.folder);
+        main.yearText = "2021";
+        main.monthIndex = 2;
+        main.receptionDate = DateTime::fromDate(2021, 3, 5);
+        main.programVersion = "1.0.0";
+        main.ibdbPath = "/data/expertise.fdb";
+        main.mainButtonOffered = true;
+        auto columns = std::make_shared<db::Columns>(std::vector<std::string>{"ID", "FNAME", "NAME"});
+        main.hospitals.emplace_back(columns, std::vector<db::Value>{7, "  ГБУЗ Городская больница №1 ", "ГБ1"});
+        main.currentHospital = 0;
+        main.iniFile = std::make_unique<os::IniFile>(dir.path() / "quorin.ini");
+    }
+    ~ReceptionFixture() { std::filesystem::current_path(savedCwd); }
+
+    std::unique_ptr<reception::ReceptionContext> context()
+    {
+        auto ctx = std::make_unique<reception::ReceptionContext>(main, dm, run, ui);
+        ctx->now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
+        return ctx;
+    }
+};
+
+// The lines of a Windows-1251 CR LF text file, as UTF-8.
+inline std::vector<std::string> readActLines(const std::filesystem::path& path)
+{
+    const std::string text = text::fromCp1251(readFile(path));
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+} // namespace quorin::test

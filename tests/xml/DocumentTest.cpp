@@ -1,0 +1,180 @@
+// Reading documents: code page, navigation, refused and broken input.
+#include "platform/xml/Document.h"
+
+#include "platform/text/Codepage.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+using namespace quorin;
+using namespace quorin::xml;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<Node>& nodes)
+{
+    std::vector<std::string> out;
+    for (const Node& n : nodes)
+        out.push_back(n.name());
+    return out;
+}
+
+TEST(Document, ReadsAWindows1251FileIntoUtf8)
+{
+    test::TempDir dir;
+    const auto file = dir / "LM1137T37_2403001.XML";
+    test::writeFile(file, text::toCp1251("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n"
+                                         "<PERS_LIST>\r\n"
+                                         "  <ZGLV><VERSION>3.2</VERSION></ZGLV>\r\n"
+                                         "  <PERS N=\"Ёлкин\">\r\n"
+                                         "    <FAM>Щёголев</FAM>\r\n"
+                                         "    <IM> Пётр </IM>\r\n"
+                                         "    <DOST>1</DOST>\r\n"
+                                         "    <DOST>2</DOST>\r\n"
+                                         "  </PERS>\r\n"
+                                         "</PERS_LIST>\r\n"));
+    const Document doc = Document::load(file);
+    const Node root = doc.root();
+    EXPECT_EQ(root.name(), "PERS_LIST");
+    EXPECT_FALSE(root.parent());
+    const Node pers = root.child("PERS");
+    ASSERT_TRUE(pers);
+    EXPECT_EQ(pers.attribute("N"), "Ёлкин");
+    EXPECT_EQ(pers.attribute("M"), std::nullopt);
+    EXPECT_EQ(names(pers.childNodes()), (std::vector<std::string>{"FAM", "IM", "DOST", "DOST"})); // layout blanks dropped
+    EXPECT_EQ(pers.child("FAM").text(), "Щёголев");
+    EXPECT_EQ(pers.child("IM").text(), " Пётр ");
+    const auto dost = pers.children("DOST");
+    ASSERT_EQ(dost.size(), 2u);
+    EXPECT_EQ(dost[1].text(), "2");
+    EXPECT_EQ(dost[0].nextSibling(), dost[1]);
+    EXPECT_EQ(dost[1].parent(), pers);
+    EXPECT_FALSE(pers.child("OT"));
+    EXPECT_EQ(root.firstChild().name(), "ZGLV");
+    EXPECT_EQ(root.firstChild().nextSibling(), pers);
+    EXPECT_EQ(root.text(), "3.2Щёголев Пётр 12");
+
+    const auto top = doc.childNodes();
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].kind(), NodeKind::Declaration);
+    EXPECT_EQ(top[0].text(), "version=\"1.0\" encoding=\"windows-1251\"");
+    EXPECT_EQ(top[1], root);
+}
+
+// Watches a file for any opening or reading while it lives.
+class AccessWatch {
+public:
+    explicit AccessWatch(const std::filesystem::path& file)
+        : fd_(inotify_init1(IN_NONBLOCK)), watch_(inotify_add_watch(fd_, file.c_str(), IN_OPEN | IN_ACCESS))
+    {
+    }
+    ~AccessWatch() { close(fd_); }
+    bool ready() const { return fd_ >= 0 && watch_ >= 0; }
+    bool touched() const
+    {
+        char buffer[4096];
+        return read(fd_, buffer, sizeof buffer) > 0;
+    }
+
+private:
+    int fd_;
+    int watch_;
+};
+
+TEST(Document, RefusesDocumentsThatReachOutsideThemselves)
+{
+    test::TempDir dir;
+    const auto secret = dir / "secret.txt";
+    test::writeFile(secret, "SECRET");
+    const std::string url = "file://" + secret.string();
+    const std::vector<std::string> refused = {
+        "<!DOCTYPE a SYSTEM \"" + url + "\"><a/>",
+        "<!DOCTYPE a SYSTEM \"" + url + "\" [<!ELEMENT a ANY>]><a/>",
+        "<!DOCTYPE a PUBLIC \"-//X//DTD X//EN\" \"" + url + "\"><a/>",
+        "<!DOCTYPE a [<!ENTITY x SYSTEM \"" + url + "\">]><a>&x;</a>",
+        "<!DOCTYPE a [<!ENTITY % p SYSTEM \"" + url + "\"> %p;]><a/>",
+        "<!DOCTYPE a [<!ENTITY x \"lol\"><!ENTITY y \"&x;&x;&x;&x;\">]><a>&y;</a>",
+        "<!DOCTYPE a [<!NOTATION n SYSTEM \"x\"><!ENTITY u SYSTEM \"" + url + "\" NDATA n>]><a/>",
+    };
+    for (const std::string& xml : refused) {
+        const AccessWatch watch(secret);
+        ASSERT_TRUE(watch.ready());
+        const auto file = dir / "in.xml";
+        test::writeFile(file, xml);
+        try {
+            Document::load(file);
+            ADD_FAILURE() << "loaded: " << xml;
+        } catch (const XmlError& e) {
+            EXPECT_NE(std::string(e.what()).find(file.string() + " отвергнут"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("SECRET"), std::string::npos);
+        }
+        EXPECT_FALSE(watch.touched()) << xml;
+    }
+}
+
+TEST(Document, AcceptsAnInternalDoctypeWithoutEntities)
+{
+    const Document doc = Document::parse("<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x &amp; &#1046;</a>", "dtd");
+    EXPECT_EQ(doc.root().text(), "x & Ж");
+}
+
+TEST(Document, BrokenDocumentsNameTheFileAndLine)
+{
+    test::TempDir dir;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"<a>\n<b></a>", "строка 2"},
+        {"", "Ошибка в XML-файле"},
+        {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "Ошибка в XML-файле"},
+        {"<a>\n</a>\n<b/>", "строка 3"},
+    };
+    for (const auto& [bytes, part] : cases) {
+        const auto file = dir / "H_broken.xml";
+        test::writeFile(file, bytes);
+        try {
+            Document::load(file);
+            ADD_FAILURE() << "loaded: " << bytes;
+        } catch (const XmlError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(part), std::string::npos) << message;
+        }
+    }
+    try {
+        Document::load(dir / "missing.xml");
+        ADD_FAILURE() << "loaded a missing file";
+    } catch (const XmlError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.xml"), std::string::npos);
+    }
+}
+
+TEST(Document, EditingElements)
+{
+    Document doc;
+    Node z = doc.createRoot("Z_SL");
+    EXPECT_THROW(doc.createRoot("OTHER"), XmlError);
+    EXPECT_THROW(z.appendElement("bad name"), XmlError);
+    EXPECT_THROW(z.setAttribute("", "x"), XmlError);
+    Node a = z.appendElement("SL");
+    a.setText("a");
+    Node b = z.appendElement("SL");
+    b.setText("b");
+    Node c = z.appendElement("SL");
+    c.setText("&c;"); // a text, not an entity reference
+    c.moveBefore(a);
+    EXPECT_EQ(z.text(), "&c;ab");
+    EXPECT_THROW(z.moveBefore(a), XmlError); // into itself
+    b.remove();
+    EXPECT_EQ(z.children("SL").size(), 2u);
+    a.setText("new");
+    EXPECT_EQ(z.text(), "&c;new");
+    a.setAttribute("TS", "1");
+    a.setAttribute("TS", "2");
+    EXPECT_EQ(a.attributes(), (std::vector<std::pair<std::string, std::string>>{{"TS", "2"}}));
+}
+
+} // namespace
