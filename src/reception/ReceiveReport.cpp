@@ -3,6 +3,7 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Ui.h"
 #include "shell/common/DataModule.h"
+#include "shell/common/TextUtils.h"
 #include "shell/common/VersionBanner.h"
 
 #include <filesystem>
@@ -31,13 +32,6 @@ void commit(ReceptionContext& ctx)
 {
     if (ctx.main.ibtr)
         ctx.main.ibtr->commit();
-}
-
-std::string replaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
-        text.replace(pos, what.size(), with);
-    return text;
 }
 
 // Loads one half from the XML registries. An import error is shown with the
@@ -149,8 +143,8 @@ void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
             shell::insertVersionBanner(ctx.run.actFileName, 1, ctx.run.calcVersions, ctx.run.fileVersions,
                                        ctx.main.mode == 0, ctx.run.isRepeatRegistry);
         } catch (const std::exception& e) {
-            const std::string message = replaceAll(replaceAll(stop.bannerFailureMessage, "{path}", ctx.run.actFileName),
-                                                   "{error}", e.what());
+            const std::string message = shell::replaceAll(
+                shell::replaceAll(stop.bannerFailureMessage, "{path}", ctx.run.actFileName), "{error}", e.what());
             if (stop.bannerFailureMessage.empty())
                 ctx.ui.addLogLine(e.what(), false);
             else
