@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +51,8 @@ void writeFlatSpreadsheet(const std::filesystem::path& path, const std::string& 
  xmlns:script="urn:oasis:names:tc:opendocument:xmlns:script:1.0"
  xmlns:ooo="http://openoffice.org/2004/office"
  xmlns:xlink="http://www.w3.org/1999/xlink"
- office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ xmlns:dom="http://www.w3.org/2001/xml-events"
+ office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
 )" + extra + R"(
 <office:automatic-styles>
  <number:date-style style:name="date"><number:day number:style="long"/><number:text>.</number:text><number:month number:style="long"/><number:text>.</number:text><number:year number:style="long"/></number:date-style>
@@ -78,6 +80,8 @@ ProgramResult runProgram(const std::vector<std::string>& argv)
         throw std::runtime_error("pipe failed");
     const pid_t pid = ::fork();
     if (pid == 0) {
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, 2);
         ::dup2(out[1], 1);
         ::close(out[0]);
         ::close(out[1]);
@@ -134,7 +138,27 @@ XlsSheet readXlsIndependently(const std::filesystem::path& path)
 
 bool processGroupAlive(int group)
 {
-    return group > 0 && (::kill(-group, 0) == 0 || errno == EPERM);
+    if (group <= 0 || (::kill(-group, 0) != 0 && errno != EPERM))
+        return false;
+    // Members that are dead but not yet reaped (by init, for orphans) do not
+    // count.
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string stat;
+        if (!std::getline(in, stat))
+            continue;
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        int parent = 0;
+        int processGroup = 0;
+        fields >> state >> parent >> processGroup;
+        if (processGroup == group && state != 'Z' && state != 'X')
+            return true;
+    }
+    return false;
 }
 
 bool anyProcessMentions(const std::string& text)

@@ -18,7 +18,7 @@ void writeFlatSpreadsheet(const std::filesystem::path& path, const std::string& 
                           const std::string& extra = {});
 
 // Runs a program with the arguments as given (no shell) and returns its exit
-// code and what it wrote on standard output.
+// code and what it wrote on standard output (its errors are dropped).
 struct ProgramResult {
     int exitCode = -1;
     std::string output;
@@ -46,8 +46,8 @@ struct XlsSheet {
 };
 XlsSheet readXlsIndependently(const std::filesystem::path& path);
 
-// Whether any process still runs in the group, or has the text in its
-// command line.
+// Whether any process still runs (is not a zombie) in the group, or has the
+// text in its command line.
 bool processGroupAlive(int group);
 bool anyProcessMentions(const std::string& text);
 // Waits up to a few seconds for both to become false.

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include "platform/office/Office.h"
+#include "platform/office/WorkbookPreview.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,24 @@ TEST(Reading, SheetsByIndexNameAndTheActiveOne)
     EXPECT_THROW(book.sheet("Третий"), OfficeError);
     EXPECT_EQ(book.sheet(1).usedRange(), cellRange("A1:A1"));
     EXPECT_EQ(sharedOffice().create().sheet(0).usedRange(), std::nullopt);
+}
+
+// The main window's preview shows the first sheet from A1 on.
+TEST(Reading, PreviewGridOfTheFirstSheet)
+{
+    TempDir dir;
+    {
+        auto book = sharedOffice().create();
+        book.sheet(0).setValue(2, 2, "Реестр");
+        book.sheet(0).setValue(3, 3, "25");
+        book.saveAs(dir / "preview.xls");
+        book.sheet(0).clear(cellRange("A1:C3"));
+        book.saveAs(dir / "empty.xls");
+    }
+    EXPECT_EQ(workbookPreview(sharedOffice(), dir / "preview.xls"),
+              (std::vector<std::vector<std::string>>{{"", "", ""}, {"", "Реестр", ""}, {"", "", "25"}}));
+    EXPECT_TRUE(workbookPreview(sharedOffice(), dir / "empty.xls").empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / ".~lock.preview.xls#"));
 }
 
 TEST(Reading, LargeRangesAreReadInBlocks)

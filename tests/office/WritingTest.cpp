@@ -30,7 +30,10 @@ void makeRegisterTemplate(const fs::path& path)
 // office and by xlrd.
 TEST(Writing, FilledXlsTemplateKeepsValuesAndBordersForAnotherReader)
 {
-    TempDir dir;
+    TempDir temp;
+    // Registry folders have Russian names, blanks and the odd "#".
+    const fs::path dir = temp / "Бюджет 03_2015 #1";
+    fs::create_directory(dir);
     makeRegisterTemplate(dir / "sfakt.xls");
     const auto templateBytes = quorin::test::readFile(dir / "sfakt.xls");
     {
@@ -90,6 +93,12 @@ TEST(Writing, FilledXlsTemplateKeepsValuesAndBordersForAnotherReader)
     EXPECT_EQ(sheet.border(17, 9, BorderEdge::Bottom).weight, BorderWeight::Thin);
     EXPECT_EQ(sheet.border(16, 5, BorderEdge::Bottom).weight, BorderWeight::Thin) << "inside line";
     EXPECT_EQ(sheet.border(15, 1, BorderEdge::Bottom).weight, BorderWeight::None);
+
+    // An .xlt template (the joint act's) opens as an untitled copy the same way.
+    fs::copy_file(dir / "sfakt.xls", dir / "act.xlt");
+    auto act = sharedOffice().openAsTemplate(dir / "act.xlt");
+    EXPECT_TRUE(act.path().empty());
+    EXPECT_EQ(act.activeSheet().text("A15"), "Наименование");
 }
 
 // The joint act builds table heads: merged, bold, wrapped and centred cells
@@ -151,28 +160,28 @@ TEST(Writing, SaveInPlaceXlsxAndPdf)
     }
     auto book = sharedOffice().open(dir / "profils.xlsx", OpenMode::ReadOnly);
     EXPECT_EQ(book.sheet(0).text(1, 2), "99");
+    book.sheet(0).setValue(1, 2, "1");
+    EXPECT_THROW(book.save(), OfficeError) << "opened read-only";
     for (const auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-// A save that cannot happen leaves the old file as it was and no temporary
-// file beside it.
-TEST(Writing, FailedSaveLeavesTheOldFile)
+// A save that cannot happen leaves what was there and no temporary file.
+TEST(Writing, FailedSaveLeavesNoHalfFile)
 {
     TempDir dir;
-    quorin::test::writeFile(dir / "old.xls", "old contents");
-    fs::create_directory(dir / "old.xls.d");
+    fs::create_directory(dir / "taken.xls");
+    quorin::test::writeFile(dir / "taken.xls" / "inside", "kept");
     auto book = sharedOffice().create();
     book.sheet(0).setValue(1, 1, "new");
     EXPECT_THROW(book.saveAs(dir / "missing-folder" / "new.xls"), OfficeError);
-    fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        fs::permissions(dir.path(), fs::perms::owner_all);
-        GTEST_SKIP() << "running as root: a read-only folder is still writable";
-    }
-    EXPECT_THROW(book.saveAs(dir / "old.xls"), OfficeError);
-    fs::permissions(dir.path(), fs::perms::owner_all);
-    EXPECT_EQ(quorin::test::readFile(dir / "old.xls"), "old contents");
+    EXPECT_FALSE(fs::exists(dir / "missing-folder"));
+    EXPECT_THROW(book.saveAs(dir / "taken.xls"), OfficeError);
+    EXPECT_EQ(quorin::test::readFile(dir / "taken.xls" / "inside"), "kept");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"taken.xls"});
 }
 
 } // namespace

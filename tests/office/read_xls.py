@@ -4,6 +4,7 @@ separated by tabs: name, value, the line styles of the left, top, bottom and
 right borders, bold, wrapped, centred horizontally, centred vertically; then
 one line "merged<TAB>A1:C1" per merged range. Uses xlrd, which shares nothing
 with LibreOffice."""
+import os
 import sys
 
 import xlrd
@@ -26,7 +27,7 @@ def value_text(cell):
     return str(cell.value).replace("\t", "\\t").replace("\n", "\\n")
 
 
-book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True, logfile=open(os.devnull, "w"))
 sheet = book.sheet_by_index(0)
 for row in range(sheet.nrows):
     for col in range(sheet.ncols):
@@ -35,7 +36,7 @@ for row in range(sheet.nrows):
         border = xf.border
         text = value_text(cell)
         styles = (border.left_line_style, border.top_line_style, border.bottom_line_style, border.right_line_style)
-        formats = (int(book.font_list[xf.font_index].bold), xf.alignment.text_wrapped,
+        formats = (int(book.font_list[xf.font_index].weight >= 700), xf.alignment.text_wrapped,
                    int(xf.alignment.hor_align == 2), int(xf.alignment.vert_align == 1))
         if text == "" and not any(styles) and not any(formats):
             continue

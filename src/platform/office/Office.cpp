@@ -168,10 +168,18 @@ enum class LoadKind { ReadWrite, ReadOnly, Template, New };
 
 Workbook load(const std::shared_ptr<detail::Session>& session, const std::filesystem::path& path, LoadKind kind)
 {
+    if (!session)
+        throw OfficeError("LibreOffice уже закрыт");
     detail::requireAlive(*session);
     std::error_code ec;
     if (kind != LoadKind::New && !std::filesystem::is_regular_file(path, ec))
         throw OfficeError("Файл не найден: " + path.string());
+    // The office takes an empty file for a new document of its kind.
+    if (kind != LoadKind::New && std::filesystem::file_size(path, ec) == 0)
+        throw OfficeError("Файл " + path.string() + " пуст");
+
+    if (kind == LoadKind::ReadWrite)
+        detail::removeStaleOwnLock(std::filesystem::absolute(path));
 
     std::vector<css::beans::PropertyValue> args = {
         property("Hidden", css::uno::Any(true)),
@@ -219,6 +227,7 @@ Workbook load(const std::shared_ptr<detail::Session>& session, const std::filesy
         state->document = detail::UnoHandle(document.get());
         if (kind == LoadKind::ReadWrite || kind == LoadKind::ReadOnly)
             state->path = path;
+        state->readOnly = kind == LoadKind::ReadOnly;
         session->documents.push_back(state->document);
         return Workbook(std::move(state));
     } catch (const css::uno::Exception& e) {

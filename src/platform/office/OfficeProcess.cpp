@@ -94,6 +94,14 @@ bool processAlive(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// The process id in a private folder's name, or 0.
+pid_t workDirOwner(std::string_view name)
+{
+    if (name.rfind(workDirPrefix, 0) != 0)
+        return 0;
+    return static_cast<pid_t>(std::atol(std::string(name.substr(std::strlen(workDirPrefix))).c_str()));
+}
+
 // Folders left by a program that was killed before it could remove them.
 void removeStaleWorkDirs(const fs::path& tempDir)
 {
@@ -102,7 +110,7 @@ void removeStaleWorkDirs(const fs::path& tempDir)
         const std::string name = entry.path().filename().string();
         if (name.rfind(workDirPrefix, 0) != 0)
             continue;
-        const pid_t owner = static_cast<pid_t>(std::atol(name.c_str() + std::strlen(workDirPrefix)));
+        const pid_t owner = workDirOwner(name);
         struct stat info {};
         if (owner <= 0 || owner == ::getpid() || processAlive(owner) || ::lstat(entry.path().c_str(), &info) != 0 ||
             info.st_uid != ::getuid() || !S_ISDIR(info.st_mode))
@@ -227,6 +235,25 @@ fs::path findSoffice(const fs::path& requested)
         if (auto found = findOnPath(name); !found.empty())
             return found;
     throw OfficeUnavailable("LibreOffice не найден: нет программы soffice");
+}
+
+void removeStaleOwnLock(const fs::path& document)
+{
+    const fs::path lock = document.parent_path() / (".~lock." + document.filename().string() + "#");
+    std::ifstream in(lock, std::ios::binary);
+    std::string text;
+    if (!in || !std::getline(in, text))
+        return;
+    // user,host,host,time,profile URL;
+    const auto marker = "/" + std::string(workDirPrefix);
+    const auto at = text.find(marker);
+    if (at == std::string::npos)
+        return;
+    const pid_t owner = workDirOwner(std::string_view(text).substr(at + 1));
+    if (owner <= 0 || owner == ::getpid() || processAlive(owner))
+        return;
+    std::error_code ec;
+    fs::remove(lock, ec);
 }
 
 OfficeProcess::OfficeProcess(const fs::path& soffice)

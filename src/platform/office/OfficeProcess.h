@@ -50,6 +50,12 @@ private:
     bool reaped_ = false;
 };
 
+// An office of this program that was killed with a workbook open leaves the
+// workbook's lock file behind, and the next run could not open it for
+// writing. Removes such a lock (it names the private profile of a process
+// that no longer exists); locks of anybody else stay.
+void removeStaleOwnLock(const std::filesystem::path& document);
+
 // Starts a program that outlives this one (a visible office for the user),
 // with the arguments as given, no shell, and the user's own environment.
 // Throws OfficeUnavailable when the program cannot be started.

@@ -30,6 +30,7 @@ struct WorkbookState {
     std::shared_ptr<Session> session;
     UnoHandle document;
     std::filesystem::path path; // empty for a new or untitled workbook
+    bool readOnly = false;      // save() refused; saveAs() to a file of its own is fine
 };
 
 struct SheetState {

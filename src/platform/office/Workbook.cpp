@@ -88,8 +88,12 @@ void storeWhole(const detail::WorkbookState& state, const fs::path& target, cons
 {
     detail::requireAlive(*state.session);
     const fs::path absolute = fs::absolute(target);
-    fs::path temp;
     std::error_code ec;
+    // The office would make missing folders; a wrong path is an error here.
+    if (!fs::is_directory(absolute.parent_path(), ec))
+        throw OfficeError("Не удалось сохранить " + target.string() + ": нет папки " +
+                          absolute.parent_path().string());
+    fs::path temp;
     do {
         temp = absolute.parent_path() / ("." + absolute.filename().string() + "." + randomSuffix() + ".tmp");
     } while (fs::exists(temp, ec));
@@ -233,6 +237,8 @@ void Workbook::save()
     const auto& state = live(state_);
     if (state.path.empty())
         throw OfficeError("У новой книги нет файла: её нужно сохранить под именем");
+    if (state.readOnly)
+        throw OfficeError("Книга " + state.path.string() + " открыта только для чтения");
     storeWhole(state, state.path, saveFilter(state.path));
 }
 
@@ -244,6 +250,7 @@ void Workbook::saveAs(const fs::path& path)
         throw OfficeError("Книга сохраняется как .xls или .xlsx, а не " + path.string());
     storeWhole(state, path, filter);
     state_->path = path;
+    state_->readOnly = false;
 }
 
 void Workbook::exportPdf(const fs::path& path)
@@ -290,7 +297,13 @@ void Workbook::show()
     // untitled document, as a workbook made from a template.
     const fs::path copy = showFolder() / ("book-" + std::to_string(::getpid()) + "-" + randomSuffix() + ".xlsx");
     storeWhole(state, copy, "Calc MS Excel 2007 XML");
-    detail::launchDetached(state.session->viewer, {"-n", copy.string()});
+    try {
+        detail::launchDetached(state.session->viewer, {"-n", copy.string()});
+    } catch (...) {
+        std::error_code ec;
+        fs::remove(copy, ec);
+        throw;
+    }
 }
 
 void Workbook::close() noexcept

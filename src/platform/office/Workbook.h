@@ -31,8 +31,9 @@ public:
     const std::filesystem::path& path() const;
 
     // Saves into path() in the format of its extension (.xls: Excel 97,
-    // .xlsx: Excel 2007). Files are written whole under a temporary name in
-    // the same folder and then renamed over the old file.
+    // .xlsx: Excel 2007); refused for a workbook opened read-only. Files are
+    // written whole under a temporary name in the same folder and then
+    // renamed over the old file; saveAs() makes the new file the workbook's.
     void save();
     void saveAs(const std::filesystem::path& path);
     void exportPdf(const std::filesystem::path& path);
