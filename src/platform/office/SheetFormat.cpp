@@ -1,5 +1,6 @@
 // Formats, borders, row deletion and range copies of a sheet.
 
+#include "platform/office/UnoText.h"
 #include "platform/office/Sheet.h"
 
 #include "platform/office/OfficeError.h"
@@ -35,17 +36,11 @@ using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
+using detail::failure;
+using detail::ou;
+using detail::utf8;
+
 namespace {
-
-std::string utf8(const rtl::OUString& text)
-{
-    return rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();
-}
-
-OfficeError failure(const std::string& what, const css::uno::Exception& e)
-{
-    return OfficeError(what + ": " + utf8(e.Message));
-}
 
 Reference<css::sheet::XSpreadsheet> sheetOf(const std::shared_ptr<detail::SheetState>& state)
 {

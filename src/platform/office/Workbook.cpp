@@ -1,3 +1,4 @@
+#include "platform/office/UnoText.h"
 #include "platform/office/Workbook.h"
 
 #include "platform/office/FileUrl.h"
@@ -32,22 +33,11 @@ using css::uno::Reference;
 using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 
+using detail::failure;
+using detail::ou;
+using detail::utf8;
+
 namespace {
-
-std::string utf8(const rtl::OUString& text)
-{
-    return rtl::OUStringToOString(text, RTL_TEXTENCODING_UTF8).getStr();
-}
-
-rtl::OUString ou(std::string_view text)
-{
-    return rtl::OStringToOUString(rtl::OString(text.data(), text.size()), RTL_TEXTENCODING_UTF8);
-}
-
-OfficeError failure(const std::string& what, const css::uno::Exception& e)
-{
-    return OfficeError(what + ": " + utf8(e.Message));
-}
 
 css::beans::PropertyValue property(const char* name, const css::uno::Any& value)
 {
