@@ -1,0 +1,72 @@
+#include "FirebirdDb.h"
+#include "ReceptionFixture.h"
+#include "platform/db/Db.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorin;
+using namespace quorin::reception;
+namespace fs = std::filesystem;
+
+namespace {
+
+// An accepted XML exchange whose import makes one registry that names the act.
+struct ExchangeRun : test::ReceptionFixture {
+    ExchangeRun()
+    {
+        test::createExpertiseDb(dir / "e.fdb");
+        main.ibdb = db::firebirdConnection({(dir / "e.fdb").string(), "SYSDBA", "", 1});
+        main.ibdb->connect();
+        main.ibtr = std::make_unique<db::Transaction>(*main.ibdb);
+        run.xmlExchange = true;
+        run.sourceFormat = 2;
+        run.workDir = main.folder + "/";
+        run.payKindFolder = "ОМС";
+        fs::create_directories(fs::path(main.folder) / "temp");
+    }
+    void go()
+    {
+        auto ctx = context();
+        ctx->stages.loadXmlRegistry = [](ReceptionContext& c, Half half) {
+            const int repn = half == Half::Local ? 1 : 2;
+            db::Statement(*c.main.ibtr, "insert into reports (repn, inogor, file_osh) values (:repn, :half, :act)", "t")
+                .set("repn", repn).set("half", half == Half::Local ? "0" : "1").set("act", c.run.actFilePath).execute();
+            return repn;
+        };
+        receiveReport(*ctx);
+    }
+    std::vector<std::string> actPaths()
+    {
+        std::vector<std::string> paths;
+        for (const auto& row : db::Statement(*main.ibtr, "select file_osh from reports order by repn", "t").all())
+            paths.push_back(row["FILE_OSH"].toText());
+        return paths;
+    }
+};
+
+} // namespace
+
+TEST(ReceiveReport, TheActLeavesTheWorkFolderAndTheRegistriesFollowIt)
+{
+    ExchangeRun f;
+    f.go();
+    const fs::path act = fs::path(f.main.folder) / "ОМС_0503_0905.txt";
+    EXPECT_TRUE(fs::exists(act));
+    EXPECT_FALSE(fs::exists(fs::path(f.main.folder) / "temp")); // removed once empty
+    EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
+    EXPECT_EQ(f.run.actFilePath, act.string());
+    f.ui.verify();
+}
+
+TEST(ReceiveReport, AnActOfTheSameNameInTheWorkFolderIsKeptAndTheNewOneTakesTheNextName)
+{
+    ExchangeRun f;
+    const fs::path earlier = fs::path(f.main.folder) / "ОМС_0503_0905.txt";
+    test::writeFile(earlier, "earlier act");
+    f.go();
+    const fs::path act = fs::path(f.main.folder) / "ОМС_0503_0905_1.txt";
+    EXPECT_EQ(test::readFile(earlier), "earlier act");
+    ASSERT_TRUE(fs::exists(act));
+    EXPECT_EQ(test::readActLines(act).front(), "Акт первичного технологического контроля");
+    EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
+}
