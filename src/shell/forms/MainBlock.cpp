@@ -1,0 +1,96 @@
+#include "shell/forms/MainBlock.h"
+
+#include "platform/os/Account.h"
+#include "platform/ui/Ui.h"
+#include "shell/common/DataModule.h"
+#include "shell/forms/QtUi.h"
+#include "shell/forms/TF_XML_load.h"
+#include "shell/forms/TLogForm.h"
+#include "shell/forms/TfmConnect.h"
+#include "shell/forms/TfmPrgs.h"
+#include "shell/forms/TfmProp.h"
+#include "shell/forms/TfmQuorin.h"
+#include "shell/forms/TfmUnCorr.h"
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+namespace quorin::shell {
+
+namespace {
+
+// One creation step: its exception is shown with its message and the start
+// goes on with the next step.
+void step(ui::Ui& ui, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const std::exception& e) {
+        try {
+            ui.message("", e.what(), ui::MessageIcon::Error);
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            ui.message("", "Неизвестная ошибка.", ui::MessageIcon::Error);
+        } catch (...) {
+        }
+    }
+}
+
+} // namespace
+
+Program::Program() = default;
+Program::~Program() = default;
+
+std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::Ui* ui)
+{
+    auto program = std::make_unique<Program>();
+    program->qtUi = std::make_unique<QtUi>();
+    program->ui = ui ? ui : program->qtUi.get();
+    ui::Ui& out = *program->ui;
+
+    // Nothing else is processed until the message loop runs: paint it now.
+    auto splash = std::make_unique<TfmConnect>();
+    splash->show();
+    splash->repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+
+    program->DM = std::make_unique<TDM>();
+    step(out, [&] { program->DM->DataModuleCreate(os::isOmsDomainUser(), args); });
+
+    program->fmQuorin = std::make_unique<TfmQuorin>(*program->DM, out);
+    program->fmQuorin->FormCreate(); // shows its own failure
+
+    step(out, [&] { program->fmUnCorr = std::make_unique<TfmUnCorr>(out); });
+    step(out, [&] { program->fmPrgs = std::make_unique<TfmPrgs>(); });
+    step(out, [&] { program->F_XML_load = std::make_unique<TF_XML_load>(); });
+    step(out, [&] {
+        program->fmProp = std::make_unique<TfmProp>(program->DM->caseDbPath, program->DM->caseDbPathChanged);
+    });
+    step(out, [&] { program->LogForm = std::make_unique<TLogForm>(); });
+    program->qtUi->setWindows({program->fmQuorin.get(), program->fmUnCorr.get(), program->fmPrgs.get(),
+                               program->F_XML_load.get(), program->LogForm.get()});
+    program->fmQuorin->setSettingsDialog(program->fmProp.get());
+
+    splash.reset();
+    program->fmQuorin->show();
+    return program;
+}
+
+int mainBlock(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    // The captions of the standard boxes; no display name, so that window
+    // titles stay as the windows set them.
+    QApplication::setApplicationName("Quorin");
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+    const auto program = startProgram(args);
+    return QApplication::exec();
+}
+
+} // namespace quorin::shell

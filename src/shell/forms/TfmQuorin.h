@@ -1,0 +1,190 @@
+#pragma once
+
+// moc reads no further than Qt needs: these headers use C++20 it cannot parse.
+#ifndef Q_MOC_RUN
+#include "reception/MainButton.h"
+#include "shell/common/HospitalList.h"
+#include "shell/common/MainState.h"
+#include "shell/common/RunState.h"
+#endif
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTableView;
+class QTableWidget;
+
+namespace quorin::office {
+class Office;
+}
+namespace quorin::ui {
+class Ui;
+}
+
+namespace quorin::shell {
+
+class HospitalListModel;
+class TDM;
+class TDirectoryListBox;
+class TDriveComboBox;
+class TFileListBox;
+class TfmProp;
+
+// The main window: the user chooses the month and year, the hospital, the
+// registry folder, the payment kind, the hospital type and the mode, and
+// starts the runs. Its state for the runs lives in a MainState that the
+// controls are kept in step with; the run state is its own as well.
+class TfmQuorin : public QWidget {
+    Q_OBJECT
+public:
+    TfmQuorin(TDM& dm, ui::Ui& ui, QWidget* parent = nullptr);
+    ~TfmQuorin() override;
+
+    MainState& state() { return state_; }
+    RunState& runState() { return run_; }
+    // What the main button calls; the window sets the hospital-list re-open
+    // and the decimal separator, a test may replace the runs.
+    reception::MainButtonHooks& mainButtonHooks() { return hooks_; }
+
+    // The settings dialog made by the start-up (btn1Click shows it).
+    void setSettingsDialog(TfmProp* dialog) { fmProp_ = dialog; }
+
+    // Replaceable for tests: the printer set-up dialog (true when confirmed),
+    // the printing of a workbook, and the cell texts of a workbook's preview.
+    using PrinterSetup = std::function<bool(QPrinter& printer, QWidget* parent)>;
+    using ExcelPrinter = std::function<void(const std::filesystem::path& workbook)>;
+    using WorkbookPreviewer = std::function<std::vector<std::vector<std::string>>(const std::filesystem::path& workbook)>;
+    void setPrinterSetup(PrinterSetup setup) { printerSetup_ = std::move(setup); }
+    void setExcelPrinter(ExcelPrinter printer) { excelPrinter_ = std::move(printer); }
+    void setWorkbookPreviewer(WorkbookPreviewer previewer) { workbookPreviewer_ = std::move(previewer); }
+
+    // Handlers. Each shows an exception it does not catch in the standard
+    // error box (a run's end by RunAborted silently) and rolls back what the
+    // expertise database's transaction holds.
+    void FormCreate();
+    void cbMonthSelect();
+    void seYearChange();
+    void cbVidOpChange();
+    void rgpsClick();
+    void bbGoDirClick();
+    void flbClick();
+    void BitBtn1Click();
+    void btn1Click();
+    void bbCloseClick();
+    void DBGrid1DblClick();
+    void N1Click();
+    void markToUpload(MarkFilter filter);
+    void N2Click();
+    void bbQuorinClick();
+    void fillPaymentKinds();
+
+    // The controls, by their designed names.
+    QComboBox* cbMonth;
+    QSpinBox* seYear;
+    QLabel* lbFullPath;
+    QPushButton* btn1;
+    QPushButton* btnUPL;
+    QCheckBox* cbMest;
+    QCheckBox* cbInog;
+    QDateEdit* deDQuorin;
+    QGroupBox* rgps;
+    QButtonGroup* rgpsGroup;
+    QRadioButton* rgpsItems[2];
+    QComboBox* cbVidOp;
+    TDriveComboBox* DriveComboBox1;
+    QPushButton* bbGoDir;
+    TDirectoryListBox* dlb;
+    TFileListBox* flb;
+    QPlainTextEdit* re;
+    QTableWidget* Ole1;
+    QGroupBox* rgStac;
+    QButtonGroup* rgStacGroup;
+    QRadioButton* rgStacItems[4];
+    QCheckBox* ch_OperAnaliz;
+    QPushButton* btnCheckInog;
+    QPushButton* bbClose;
+    QLabel* lbase;
+    QCheckBox* cbWind;
+    QPushButton* bbQuorin;
+    QPushButton* obQuorin;
+    QPushButton* BitBtn1;
+    QTableView* DBGrid1;
+    QMenu* pmLPU;
+    QAction* N1;
+    QAction* N3; // "Отметить все невыгруженные ЛПУ"
+    QAction* N4; // "... по местным"
+    QAction* N5; // "... по иногородним"
+    QAction* N2;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildControls();
+    void connectHandlers();
+    // Runs a handler's body: an exception it lets through rolls back the
+    // expertise database's transaction and is shown in the standard error
+    // box; RunAborted ends it without a box (its step has spoken already).
+    void guarded(const std::function<void()>& body);
+
+    void formCreateSteps();
+    void formClose();
+    void reopenHospitalList();                  // closed, opened for the chosen month, first row current
+    void openHospitalListFor(std::int64_t lpuId); // opened for the chosen month, the hospital's row current
+    void closeHospitalList();
+    void setCurrentHospital(int row);
+    void showHospitalList();
+    void connectExpertiseDb(const std::string& path, const std::string& user, const std::string& password);
+
+    void setMonthIndex(int index);
+    void setPayKindIndex(int index);
+    void setStacIndex(int index);
+    void setMode(int mode);
+    void applyMode(); // the main button after the mode
+    void folderChanged(const QString& directory);
+    void showFullPath();
+    void loadTextFile(const std::filesystem::path& file);
+    void previewWorkbook(const std::filesystem::path& file);
+    void printText();
+    // Copies the controls' choices into the state before a run, and shows
+    // what the run changed afterwards.
+    void storeChoices();
+    void showChoices();
+
+    TDM& dm_;
+    ui::Ui& ui_;
+    MainState state_;
+    RunState run_;
+    reception::MainButtonHooks hooks_;
+    HospitalListModel* hospitalModel_ = nullptr;
+    TfmProp* fmProp_ = nullptr;
+    PrinterSetup printerSetup_;
+    ExcelPrinter excelPrinter_;
+    WorkbookPreviewer workbookPreviewer_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<office::Office> office_; // started on the first workbook preview
+    std::filesystem::path previewFile_;      // the workbook the preview shows
+    bool inDeactivateBox_ = false;
+};
+
+} // namespace quorin::shell
