@@ -1,4 +1,5 @@
 #include "shell/forms/TfmQuorin.h"
+#include "shell/forms/PrintText.h"
 
 #include "platform/db/Firebird.h"
 #include "platform/db/Transaction.h"
@@ -47,8 +48,8 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTextDocument>
-#include <QAbstractTextDocumentLayout>
+
+
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -837,13 +838,7 @@ void TfmQuorin::printText()
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!printerSetup_(*printer_, this))
         return;
-    printer_->setDocName(QString());
-    QTextDocument document;
-    document.setDefaultFont(re->font());
-    document.setPlainText(re->toPlainText());
-    document.documentLayout()->setPaintDevice(printer_.get());
-    document.setPageSize(QSizeF(printer_->width(), printer_->height()));
-    document.print(printer_.get());
+    printPlainText(*printer_, re->font(), re->toPlainText());
 }
 
 void TfmQuorin::btn1Click()

@@ -1,8 +1,9 @@
 #include "shell/forms/TfmUnCorr.h"
+#include "shell/forms/PrintText.h"
 
 #include "platform/text/Codepage.h"
 
-#include <QAbstractTextDocumentLayout>
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -12,7 +13,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
-#include <QTextDocument>
+
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -145,16 +146,7 @@ void TfmUnCorr::print()
         printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!printerSetup_(*printer_, this))
         return;
-    printer_->setDocName(QString());
-
-    QTextDocument document;
-    document.setDefaultFont(re->font());
-    document.setPlainText(re->toPlainText());
-    // Laid out on the printer's own page, the document counts as paginated and
-    // is printed as it is, with no page numbers added.
-    document.documentLayout()->setPaintDevice(printer_.get());
-    document.setPageSize(QSizeF(printer_->width(), printer_->height()));
-    document.print(printer_.get());
+    printPlainText(*printer_, re->font(), re->toPlainText());
 }
 
 void TfmUnCorr::save()
