@@ -48,8 +48,6 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
-
-
 #include <QVBoxLayout>
 
 #include <algorithm>

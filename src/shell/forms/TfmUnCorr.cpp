@@ -3,7 +3,6 @@
 
 #include "platform/text/Codepage.h"
 
-
 #include <QFile>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,7 +12,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
-
 #include <QVBoxLayout>
 
 #include <filesystem>
