@@ -56,7 +56,9 @@ End Sub</ooo:source-code>
 fs::path writeRecordingViewer(const TempDir& dir)
 {
     const fs::path viewer = dir / "viewer";
-    writeFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + (dir / "viewer-args").string() + "\"\n");
+    // Written under another name and renamed, so the test never reads it half written.
+    const std::string args = (dir / "viewer-args").string();
+    writeFile(viewer, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + args + ".tmp\" && mv \"" + args + ".tmp\" \"" + args + "\"\n");
     fs::permissions(viewer, fs::perms::owner_all);
     return viewer;
 }
