@@ -290,6 +290,27 @@ Value getValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned
     }
 }
 
+// Where and how one field of a message is kept, from the message's metadata.
+struct FieldLayout {
+    unsigned type; // without the "may be NULL" bit
+    int scale;
+    unsigned length;
+    unsigned charset;
+    int subType;
+    unsigned offset;
+    unsigned nullOffset;
+};
+
+FieldLayout describeField(Firebird::IMessageMetadata* meta, unsigned i)
+{
+    Status st;
+    FieldLayout f{meta->getType(st.get(), i) & ~1u, meta->getScale(st.get(), i), meta->getLength(st.get(), i),
+                  meta->getCharSet(st.get(), i) & 0xFF, meta->getSubType(st.get(), i), meta->getOffset(st.get(), i),
+                  meta->getNullOffset(st.get(), i)};
+    st.check();
+    return f;
+}
+
 } // namespace
 
 void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IMessageMetadata* meta,
@@ -304,14 +325,7 @@ void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebi
     buffer.assign(meta->getMessageLength(st.get()), 0);
     st.check();
     for (unsigned i = 0; i < count; ++i) {
-        const unsigned type = meta->getType(st.get(), i) & ~1u;
-        const int scale = meta->getScale(st.get(), i);
-        const unsigned length = meta->getLength(st.get(), i);
-        const unsigned charset = meta->getCharSet(st.get(), i) & 0xFF;
-        const int subType = meta->getSubType(st.get(), i);
-        const unsigned offset = meta->getOffset(st.get(), i);
-        const unsigned nullOffset = meta->getNullOffset(st.get(), i);
-        st.check();
+        const auto [type, scale, length, charset, subType, offset, nullOffset] = describeField(meta, i);
         const Value& v = *params[i].value;
         store<ISC_SHORT>(buffer.data() + nullOffset, v.isNull() ? -1 : 0);
         if (v.isNull())
@@ -333,14 +347,7 @@ void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebi
     row.clear();
     row.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
-        const unsigned type = meta->getType(st.get(), i) & ~1u;
-        const int scale = meta->getScale(st.get(), i);
-        const unsigned length = meta->getLength(st.get(), i);
-        const unsigned charset = meta->getCharSet(st.get(), i) & 0xFF;
-        const int subType = meta->getSubType(st.get(), i);
-        const unsigned offset = meta->getOffset(st.get(), i);
-        const unsigned nullOffset = meta->getNullOffset(st.get(), i);
-        st.check();
+        const auto [type, scale, length, charset, subType, offset, nullOffset] = describeField(meta, i);
         const unsigned char* at = buffer.data() + offset;
         if (load<ISC_SHORT>(buffer.data() + nullOffset) != 0) {
             row.emplace_back();
