@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Money.h"
 #include "shell/common/CheckError.h"
 
 #include <cstdint>
@@ -13,6 +14,8 @@ namespace quorin::shell {
 // Sums and counts that the stages of a reception add up for its act. The
 // stages that fill them declare their members here.
 struct ActTotals {
+    Money computedTotal; // costs of the ward stays the cost run wrote one by one
+
     void reset() { *this = ActTotals{}; }
 };
 
