@@ -12,30 +12,28 @@
 
 #include <charconv>
 #include <stdexcept>
+#include <string>
 
 namespace quorin::costing {
 namespace {
 
-constexpr const char* kUpMtl =
+// The ward-stay update; the form of 2014 leaves out the coefficient, the
+// comment, the coefficient list and the base cost.
+const std::string kUpMtlHead =
     "update mtl set KD = :p_KD, KDFMTL=:p_KDFMTL, OCNCOST = :p_Ocncost, DOPCOST = :p_dopcost,\n"
     "COP1COST= :p_cop1cost, COP2COST= :p_cop2cost, COP3COST= :p_cop3cost, PR_OMS = :p_OMS,\n"
     "KDOMS = :p_KDOMS, KDMES = :p_KDMES, KDSvMES = :p_KDSvMES, KDNOT = :p_KDNOT,\n"
     "OCNCOSTPOMES = :p_OCNCOSTPOMES, OCNCOSTSVMES = :p_OCNCOSTSVMES, COSTINTENSIV = :p_COSTINTENSIV,\n"
     "APP_COST = :p_APP_COST, mod_ffoms_cost = :p_FFOMS_COST, mod_vidir_cost = :p_VIDIR_COST,\n"
-    "mod_kd = :p_MOD_KD, MOD_TRAIN_COST = :p_MOD_TRAIN_COST, KSG_ID=:p_ksg_id,\n"
-    "ONECH_COST=:p_onech_cost, KF_COST=:KF, UR_COST=:UR_COST,\n"
-    "CALC_COMMENT=:comment, CALC_KF=:KF_COM, ksg_base_cost = :p_baseCost, TARIF = :P_TARIF\n"
-    "where id = :p_id";
-constexpr const char* kUpMtl2014 =
-    "update mtl set KD = :p_KD, KDFMTL=:p_KDFMTL, OCNCOST = :p_Ocncost, DOPCOST = :p_dopcost,\n"
-    "COP1COST= :p_cop1cost, COP2COST= :p_cop2cost, COP3COST= :p_cop3cost, PR_OMS = :p_OMS,\n"
-    "KDOMS = :p_KDOMS, KDMES = :p_KDMES, KDSvMES = :p_KDSvMES, KDNOT = :p_KDNOT,\n"
-    "OCNCOSTPOMES = :p_OCNCOSTPOMES, OCNCOSTSVMES = :p_OCNCOSTSVMES, COSTINTENSIV = :p_COSTINTENSIV,\n"
-    "APP_COST = :p_APP_COST, mod_ffoms_cost = :p_FFOMS_COST, mod_vidir_cost = :p_VIDIR_COST,\n"
-    "mod_kd = :p_MOD_KD, MOD_TRAIN_COST = :p_MOD_TRAIN_COST, KSG_ID=:p_ksg_id,\n"
-    "ONECH_COST=:p_onech_cost, UR_COST=:UR_COST,\n"
-    "TARIF = :P_TARIF\n"
-    "where id = :p_id";
+    "mod_kd = :p_MOD_KD, MOD_TRAIN_COST = :p_MOD_TRAIN_COST, KSG_ID=:p_ksg_id,\n";
+const std::string kUpMtl = kUpMtlHead +
+                           "ONECH_COST=:p_onech_cost, KF_COST=:KF, UR_COST=:UR_COST,\n"
+                           "CALC_COMMENT=:comment, CALC_KF=:KF_COM, ksg_base_cost = :p_baseCost, TARIF = :P_TARIF\n"
+                           "where id = :p_id";
+const std::string kUpMtl2014 = kUpMtlHead +
+                               "ONECH_COST=:p_onech_cost, UR_COST=:UR_COST,\n"
+                               "TARIF = :P_TARIF\n"
+                               "where id = :p_id";
 constexpr const char* kUpStac =
     "update stacion s\n"
     "set\n"
@@ -81,7 +79,7 @@ KsgSeams KsgSeams::standard()
 
 const char* mtlUpdateSql(std::string_view yearText)
 {
-    return yearText == "2014" ? kUpMtl2014 : kUpMtl;
+    return (yearText == "2014" ? kUpMtl2014 : kUpMtl).c_str();
 }
 
 CostDriver::CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& state, shell::ActTotals& actTotals,
