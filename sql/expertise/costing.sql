@@ -1,7 +1,8 @@
 /* Expertise database: reference tables of the treatment days, the level of
-   care and the high-tech care tariffs. Maintained outside the program, which
-   only reads them. Dialect 1: DATE and TIMESTAMP are one type; every date
-   column is a TIMESTAMP whose day counts. An empty end date is open. */
+   care, the high-tech care tariffs and the KSG grouping. Maintained outside
+   the program, which only reads them (MTL_CALC_HISTORY at the end excepted).
+   Dialect 1: DATE and TIMESTAMP are one type; every date column is a
+   TIMESTAMP whose day counts. An empty end date is open. */
 
 /* Non-working days of the region's calendar. */
 CREATE TABLE HOLIDAY (
@@ -88,3 +89,164 @@ CREATE TABLE MKB_TO_MKB14 (
   MKB_NEW VARCHAR(10)
 );
 CREATE INDEX MKB_TO_MKB14_OLD ON MKB_TO_MKB14 (MKB_OLD);
+
+/* KSG grouping rules. MKB, DOP_MKB and COMPLIC_MKB hold a diagnosis code, a
+   range of 7 or more characters (letter in character 1, numbers from
+   characters 2-3 to 6-7, as "I20-I25") or a two-character letter class;
+   FRACTIONS a fraction range (characters 3-4 to the last two, as "fr01-05");
+   LOS the length class; VOZR the age group; TS 1 round-the-clock care, 5 day
+   care. */
+CREATE TABLE SPR_KSG_GROUP (
+  ID            INTEGER NOT NULL,
+  KSG_ID        VARCHAR(20),
+  TS            SMALLINT,
+  MKB           VARCHAR(20),
+  USLUG         VARCHAR(30),
+  DOP_MKB       VARCHAR(20),
+  COMPLIC_MKB   VARCHAR(20),
+  CRITERIA_CODE VARCHAR(20),
+  FRACTIONS     VARCHAR(10),
+  LOS           SMALLINT,
+  POL           SMALLINT,
+  VOZR          SMALLINT,
+  DBEG          TIMESTAMP,
+  DEND          TIMESTAMP,
+  CONSTRAINT PK_SPR_KSG_GROUP PRIMARY KEY (ID)
+);
+CREATE INDEX SPR_KSG_GROUP_USLUG ON SPR_KSG_GROUP (USLUG);
+CREATE INDEX SPR_KSG_GROUP_KSG ON SPR_KSG_GROUP (KSG_ID, TS);
+
+/* KSG groups: GR the group and SGR the subgroup of combined operations (-1:
+   the group coefficient applies to the KSG itself), OPLAT the payment kind,
+   REC_KSG "R" for a KSG that others can exclude, or the list of KSG codes
+   (each between commas) that this one excludes; IS_HIR_KSG 1 for a surgical
+   KSG. */
+CREATE TABLE SPR_KSG (
+  KSG_ID     VARCHAR(20),
+  TS         SMALLINT,
+  GR         SMALLINT,
+  SGR        SMALLINT,
+  OPLAT      SMALLINT,
+  REC_KSG    VARCHAR(250),
+  OVSHORT    SMALLINT,
+  OVLONG     SMALLINT,
+  IS_HIR_KSG SMALLINT,
+  DBEG       TIMESTAMP,
+  DEND       TIMESTAMP
+);
+CREATE INDEX SPR_KSG_KSG ON SPR_KSG (KSG_ID, TS);
+
+/* KSG costs: one DOUBLE PRECISION column per level of care, named as the
+   level (MTL.UR_COST) and added with the reference data; KZ and KZ2 are the
+   coefficients the registry output reports. */
+CREATE TABLE SPR_KSG_COST (
+  ID   INTEGER NOT NULL,
+  KSG  VARCHAR(20),
+  TS   SMALLINT,
+  DBEG TIMESTAMP,
+  DEND TIMESTAMP,
+  KZ   DOUBLE PRECISION,
+  KZ2  DOUBLE PRECISION,
+  CONSTRAINT PK_SPR_KSG_COST PRIMARY KEY (ID)
+);
+CREATE INDEX SPR_KSG_COST_KSG ON SPR_KSG_COST (KSG, TS);
+
+/* Coefficients of the KSG groups (SPR_KSG.GR). */
+CREATE TABLE GROUP_KF (
+  GRP       SMALLINT,
+  KF        DOUBLE PRECISION,
+  KSG_ORDER SMALLINT,
+  DBEG      TIMESTAMP,
+  DEND      TIMESTAMP
+);
+CREATE INDEX GROUP_KF_GRP ON GROUP_KF (GRP);
+
+/* Stages of a KSG by service. */
+CREATE TABLE STAGE_KSG (
+  KSG      VARCHAR(20),
+  USLUG    VARCHAR(30),
+  STAGE    SMALLINT,
+  COST     DOUBLE PRECISION,
+  KV       DOUBLE PRECISION,
+  DATEBEG  TIMESTAMP,
+  DATEEND  TIMESTAMP
+);
+CREATE INDEX STAGE_KSG_KSG ON STAGE_KSG (KSG, USLUG);
+
+/* Diagnoses of polytrauma by body region: MKB lists codes each between
+   commas; region 8 holds the diagnoses of reanimation. */
+CREATE TABLE KSG16_POLITRAVM (
+  MKB     VARCHAR(4000),
+  KOD_OBL SMALLINT
+);
+
+/* Service tariffs by hospital type (1 round-the-clock, 5 day care). */
+CREATE TABLE USL_COST (
+  ID    INTEGER NOT NULL,
+  USLUG VARCHAR(30),
+  TS    SMALLINT,
+  COST  DOUBLE PRECISION,
+  DBEG  TIMESTAMP,
+  DEND  TIMESTAMP,
+  CONSTRAINT PK_USL_COST PRIMARY KEY (ID)
+);
+CREATE INDEX USL_COST_USLUG ON USL_COST (USLUG);
+
+/* Combined (SGR above 0) and paired (SGR 0) operations: services of one
+   group GRP. */
+CREATE TABLE USL_GROUP (
+  USLUG VARCHAR(30),
+  TS    SMALLINT,
+  GRP   INTEGER,
+  SGR   SMALLINT,
+  DBEG  TIMESTAMP,
+  DEND  TIMESTAMP
+);
+CREATE INDEX USL_GROUP_USLUG ON USL_GROUP (USLUG);
+
+/* Service kinds. */
+CREATE TABLE SPR_USLUG (
+  USLUG    VARCHAR(30),
+  TYPE     SMALLINT,
+  SUBTYPE  SMALLINT,
+  DATE_BEG TIMESTAMP,
+  DATE_END TIMESTAMP
+);
+CREATE INDEX SPR_USLUG_USLUG ON SPR_USLUG (USLUG);
+
+/* Coefficients of the costing by type (NPR, or VIDIR_NPR for the region's own
+   types) and validity; ZKOEFF is the value. */
+CREATE TABLE KOEFF (
+  ID        INTEGER NOT NULL,
+  NPR       SMALLINT,
+  VIDIR_NPR SMALLINT,
+  ZKOEFF    DOUBLE PRECISION,
+  DATEBEG   TIMESTAMP,
+  DATEEND   TIMESTAMP,
+  CONSTRAINT PK_KOEFF PRIMARY KEY (ID)
+);
+
+/* Factor for accompanying diseases: MKB a diagnosis code, or with GRP 1 its
+   first three characters; for ages VOZR_MIN to VOZR_MAX years. */
+CREATE TABLE COP_KF (
+  MKB      VARCHAR(10),
+  GRP      SMALLINT,
+  KF       DOUBLE PRECISION,
+  VOZR_MIN SMALLINT,
+  VOZR_MAX SMALLINT,
+  DBEG     TIMESTAMP,
+  DEND     TIMESTAMP
+);
+CREATE INDEX COP_KF_MKB ON COP_KF (MKB);
+
+/* Written by the costing: every KSG considered for a ward stay (ID_MTL is
+   MTL.ID) with its cost, base cost, calculation text and coefficient list. */
+CREATE TABLE MTL_CALC_HISTORY (
+  ID_MTL       INTEGER,
+  KSG_ID       VARCHAR(20),
+  BASE_COST    DOUBLE PRECISION,
+  CALC_COMMENT VARCHAR(4000),
+  CALC_KF      VARCHAR(4000),
+  OCNCOST      DOUBLE PRECISION
+);
+CREATE INDEX MTL_CALC_HISTORY_MTL ON MTL_CALC_HISTORY (ID_MTL);

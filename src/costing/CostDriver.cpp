@@ -98,12 +98,21 @@ CostDriver::CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& s
 
 CostDriver::~CostDriver() = default;
 
-db::Statement& CostDriver::statement(const char* sql, const char* step)
+db::Statement& CostDriver::statement(const std::string& sql, const char* step)
 {
     auto& slot = statements_[sql];
     if (!slot)
         slot = std::make_unique<db::Statement>(transaction_, sql, step);
     return *slot;
+}
+
+const std::vector<db::Row>& CostDriver::referenceRows(const std::string& sql, const char* step)
+{
+    const auto found = referenceRows_.find(sql);
+    if (found != referenceRows_.end())
+        return found->second;
+    auto rows = db::Statement(transaction_, sql, step).all();
+    return referenceRows_.emplace(sql, std::move(rows)).first->second;
 }
 
 db::Statement& CostDriver::ibqUpMTL()
@@ -194,10 +203,8 @@ void CostDriver::groupKsg(const db::Row& row)
     const std::int32_t idIll = id32(row["ID_ILL"]);
     if (state_.ksgPending && idIll != state_.ksgCaseId)
         seams_.finishCaseKsg(*this);
-    if (state_.mtlCostVals.UR_COST != "ERR" && row["is_mek"].intOr(0) == 0 && state_.ksgCaseId != idIll) {
-        state_.ksgCaseId = idIll;
-        state_.ksgPending = true;
-    }
+    if (hasCareLevel(state_.mtlCostVals.UR_COST) && row["is_mek"].intOr(0) == 0 && state_.ksgCaseId != idIll)
+        state_.startKsgCase(idIll);
     if (state_.dischargeMonthEnd < DateTime::fromDate(2021, 1, 1))
         seams_.groupKsg2019(*this, row);
     else

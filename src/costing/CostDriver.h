@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace quorin::db {
 class Row;
@@ -90,8 +91,19 @@ public:
     // The run's ward-stay update (mtlUpdateSql).
     db::Statement& ibqUpMTL();
 
+    // The statement of this SQL text, prepared at its first use and kept for
+    // the loop.
+    db::Statement& statement(const std::string& sql, const char* step);
+    // The rows of a reference table the program never writes, read at the
+    // first use and kept for the loop.
+    const std::vector<db::Row>& referenceRows(const std::string& sql, const char* step);
+    // The column of SPR_KSG_COST that holds the costs of a level of care: a
+    // cost column the database lists, matched to the trimmed level without
+    // regard to case, as the database spells it. A level that names none is
+    // an error that names the level.
+    std::string ksgCostColumn(std::string_view level);
+
 private:
-    db::Statement& statement(const char* sql, const char* step);
     void priceStay(const db::Row& row);
     void zeroDaysAndCosts();
     void groupKsg(const db::Row& row);
@@ -108,8 +120,9 @@ private:
     const int year_;
     const bool year2014_;
     HolidayCalendar calendar_;
-    // Prepared statements by their SQL constant.
-    std::unordered_map<const char*, std::unique_ptr<db::Statement>> statements_;
+    // Prepared statements by their SQL text.
+    std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;
+    std::unordered_map<std::string, std::vector<db::Row>> referenceRows_;
 };
 
 } // namespace quorin::costing

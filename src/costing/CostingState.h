@@ -1,9 +1,11 @@
 #pragma once
 
+#include "costing/KsgCase.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Money.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,13 @@ struct CostingState {
     DateTime dischargeMonthStart;    // the discharge month of the current case: the
     DateTime dischargeMonthEnd;      // validity window of every reference look-up
 
+    // The case lists of the KSG grouping: the held case's groups of stays
+    // with their candidates, and the (stay, KSG) pairs of its history.
+    std::vector<rLMKB> lmkbGroups;
+    std::vector<ksgCombo> writtenKsgPairs;
+    // The held case's services, read at its first grouped stay.
+    std::optional<std::vector<KsgCaseService>> caseServices;
+
     // Stays left without a price; emptied by the actions that start runs.
     std::vector<rNull> zeroCostCases;
 
@@ -75,6 +84,23 @@ struct CostingState {
         ksgPending = false;
         ksgCaseId = 0;
         curCaseId = 0;
+        clearKsgCase();
+    }
+
+    // The grouping starts collecting the stays of a case.
+    void startKsgCase(std::int32_t idIll)
+    {
+        clearKsgCase();
+        ksgCaseId = idIll;
+        ksgPending = true;
+    }
+
+private:
+    void clearKsgCase()
+    {
+        lmkbGroups.clear();
+        writtenKsgPairs.clear();
+        caseServices.reset();
     }
 };
 

@@ -108,10 +108,9 @@ void CostDriver::calcVmp(const db::Row& row)
     }
     if (error != 0) {
         cost = Money();
-        ksgId = "0";
         state_.zeroCostCases.push_back({idIll, static_cast<std::int32_t>(row["ID"].toInt()), vmpMessage(error)});
     }
-    v.KSG_ID = ksgId;
+    v.KSG_ID = error == 0 ? ksgId : "0";
     if (cost > Money()) {
         v.KDOMS = v.KDMES = v.KD;
         v.OCNCOST = v.OCNCOSTPOMES = cost;

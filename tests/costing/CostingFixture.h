@@ -55,6 +55,11 @@ struct Stay {
     std::string vmpGroup{};
     std::string stacDiag = "I20.0";
     int prOms = 1;
+    std::optional<DateTime> dr{}; // birth date
+    int vozrast = 40;             // age in years
+    std::optional<int> pol = 1;
+    std::string criteries{};
+    std::optional<double> costSf{};
 };
 
 // A fresh expertise database with hospitals 5, 7 (federal), 12, 17, 24 and
@@ -96,32 +101,37 @@ protected:
     int addStay(const Stay& s, int oplat = 1)
     {
         if (rows("select id_ill from stacion where id_ill = :id", {{"id", s.idIll}}).empty())
-            exec("insert into stacion (id_ill, repn, family, name, father, out_stac, sum_mek, oplat) "
-                 "values (:id, 1, 'ПЕТРОВ', 'ИВАН', 'ИВАНОВИЧ', :out_stac, :sum_mek, :oplat)",
-                 {{"id", s.idIll}, {"out_stac", s.outStac}, {"sum_mek", s.sumMek}, {"oplat", oplat}});
+            exec("insert into stacion (id_ill, repn, family, name, father, out_stac, sum_mek, oplat, dr, vozrast, pol) "
+                 "values (:id, 1, 'ПЕТРОВ', 'ИВАН', 'ИВАНОВИЧ', :out_stac, :sum_mek, :oplat, :dr, :vozrast, :pol)",
+                 {{"id", s.idIll}, {"out_stac", s.outStac}, {"sum_mek", s.sumMek}, {"oplat", oplat}, {"dr", s.dr},
+                  {"vozrast", s.vozrast}, {"pol", s.pol}});
         const int id = s.idIll * 10 + s.nom;
         exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, profile, profil_bed, kod_mes, stac_diag, startd, "
              "finish, vmp_met, vmp_group, pr_oms, kd, ocncost, kf_cost, ur_cost, calc_comment, calc_kf, "
-             "ksg_base_cost, tarif) "
+             "ksg_base_cost, tarif, criteries, cost_sf) "
              "values (:id, :id_ill, 1, :nom, :oplat, :profile, :bed, :kod_mes, :diag, :startd, :finish, :met, "
-             ":grp, :pr_oms, 99, 1234.5, 9, 'x', 'старый', 't=1,k=1;', 8, 7)",
+             ":grp, :pr_oms, 99, 1234.5, 9, 'x', 'старый', 't=1,k=1;', 8, 7, :criteries, :cost_sf)",
              {{"id", id}, {"id_ill", s.idIll}, {"nom", s.nom}, {"oplat", oplat}, {"profile", s.profile},
               {"bed", s.profilBed}, {"kod_mes", s.kodMes}, {"diag", s.stacDiag}, {"startd", s.startd},
-              {"finish", s.finish}, {"met", s.vmpMet}, {"grp", s.vmpGroup}, {"pr_oms", s.prOms}});
+              {"finish", s.finish}, {"met", s.vmpMet}, {"grp", s.vmpGroup}, {"pr_oms", s.prOms},
+              {"criteries", s.criteries}, {"cost_sf", s.costSf}});
         return id;
     }
-    void addService(int idIll, int nom, const std::string& code, int anaesthes = 0, double multi = 1)
+    void addService(int idIll, int nom, const std::string& code, int anaesthes = 0, double multi = 1,
+                    std::optional<DateTime> dateOper = std::nullopt)
     {
-        exec("insert into operat (id_ill, repn, nom_mtl, uslug, anaesthes, multi) "
-             "values (:id_ill, 1, :nom, :code, :an, :multi)",
-             {{"id_ill", idIll}, {"nom", nom}, {"code", code}, {"an", anaesthes}, {"multi", multi}});
+        exec("insert into operat (id_ill, repn, nom_mtl, uslug, anaesthes, multi, date_oper) "
+             "values (:id_ill, 1, :nom, :code, :an, :multi, :date_oper)",
+             {{"id_ill", idIll}, {"nom", nom}, {"code", code}, {"an", anaesthes}, {"multi", multi},
+              {"date_oper", dateOper}});
     }
 
     // The cost cursor over registry 1, fetched whole as the cost run does.
     std::vector<db::Row> costCursor(int oplat)
     {
         return rows("select r.tip_stac, r.lpu, s.*, m.*, m.id mtl_id, iif(s.sum_mek is null, 0, 1) is_mek, "
-                    "m.pr_oms oms "
+                    "m.pr_oms oms, coalesce((select first 1 o.fractions from oncology o "
+                    "where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0) fractions "
                     "from stacion s join reports r on r.repn = s.repn join mtl m on m.id_ill = s.id_ill "
                     "where s.repn = 1 and m.oplat = :oplat order by s.out_stac, s.id_ill, m.nom_mtl",
                     {{"oplat", oplat}});
