@@ -103,6 +103,10 @@ private:
     void finishStay();
     void dropStayCandidates();
     void addZeroCandidate(const std::string& comment);
+    // A candidate of this stay: its days, PR_OMS and level of care.
+    rGRP stayCandidate() const;
+    // The same with a priced KSG found through the service uslId.
+    rGRP pricedCandidate(const KsgCandidatePrice& price, std::int32_t uslId) const;
     rLMKB& group() { return state_.lmkbGroups[groupIndex_]; }
     std::string groupComment(const std::string& text) const
     {
@@ -308,25 +312,11 @@ void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candida
     const bool accepted = acceptKsgCandidate(gr, sgr, v.KD, shell::trimText(row_["STAC_DIAG"].textOr("")));
     const auto uslId = static_cast<std::int32_t>(service["id"].intOr(0));
     if (accepted) {
-        rGRP c;
+        rGRP c = pricedCandidate(price, uslId);
         c.gr = static_cast<std::int16_t>(gr);
         c.sgr = static_cast<std::int16_t>(sgr);
         c.kf = candidate["KF"].doubleOr(0);
-        c.uslId = uslId;
-        c.mtlId = mtlId_;
-        c.ksgId = price.ksgId;
-        c.cost = price.cost;
-        c.baseCost = price.baseCost;
-        c.kslp = price.kslp;
-        c.timeFactor = price.timeFactor;
-        c.interruptFactor = price.interruptFactor;
-        c.costSf = price.costSf;
-        c.kd = static_cast<std::int16_t>(v.KD);
-        c.prOms = static_cast<std::int16_t>(row_["PR_OMS"].intOr(0));
-        c.urCost = v.UR_COST;
         c.comment = groupComment(price.calcText);
-        c.kfCom = price.kfCom;
-        c.priority = static_cast<std::uint8_t>(price.priority);
         const int ksgOrder = version_ == KsgVersion::v2021 ? static_cast<int>(candidate["KSG_ORDER"].intOr(0)) : 0;
         addAccepted(std::move(c), ksgOrder);
     }
@@ -392,25 +382,10 @@ void StayGrouping::finishStay()
     }
     const std::string comment = groupComment(best.calcText);
     if (!best_.accepted) {
-        auto& v = state_.mtlCostVals;
-        rGRP c;
-        c.uslId = best_.uslId;
-        c.mtlId = mtlId_;
-        c.ksgId = best.ksgId;
-        c.cost = best.cost;
-        c.baseCost = best.baseCost;
-        c.kslp = best.kslp;
-        c.timeFactor = best.timeFactor;
-        c.interruptFactor = best.interruptFactor;
+        rGRP c = pricedCandidate(best, best_.uslId);
         c.uslCostSum = serviceSum_;
-        c.costSf = best.costSf;
-        c.kd = static_cast<std::int16_t>(v.KD);
-        c.prOms = static_cast<std::int16_t>(row_["PR_OMS"].intOr(0));
-        c.urCost = v.UR_COST;
         c.comment = comment;
-        c.kfCom = best.kfCom;
         c.link = -1;
-        c.priority = static_cast<std::uint8_t>(best.priority);
         group().candidates.push_back(std::move(c));
         saveCalcHistory(d_, mtlId_, best.ksgId, best.cost, best.baseCost, best.kfCom, comment);
     } else if (serviceSum_ > Money()) {
@@ -438,18 +413,40 @@ void StayGrouping::dropStayCandidates()
 
 void StayGrouping::addZeroCandidate(const std::string& comment)
 {
-    const auto& v = state_.mtlCostVals;
-    rGRP c;
-    c.mtlId = mtlId_;
+    rGRP c = stayCandidate();
     c.ksgId = "0";
     c.appliedKf = 0;
-    c.kd = static_cast<std::int16_t>(v.KD);
-    c.prOms = static_cast<std::int16_t>(row_["PR_OMS"].intOr(0));
-    c.urCost = v.UR_COST;
     c.uslCostSum = serviceSum_;
     c.comment = comment;
     c.link = -1;
     group().candidates.push_back(std::move(c));
+}
+
+rGRP StayGrouping::stayCandidate() const
+{
+    const auto& v = state_.mtlCostVals;
+    rGRP c;
+    c.mtlId = mtlId_;
+    c.kd = static_cast<std::int16_t>(v.KD);
+    c.prOms = static_cast<std::int16_t>(row_["PR_OMS"].intOr(0));
+    c.urCost = v.UR_COST;
+    return c;
+}
+
+rGRP StayGrouping::pricedCandidate(const KsgCandidatePrice& price, std::int32_t uslId) const
+{
+    rGRP c = stayCandidate();
+    c.uslId = uslId;
+    c.ksgId = price.ksgId;
+    c.cost = price.cost;
+    c.baseCost = price.baseCost;
+    c.kslp = price.kslp;
+    c.timeFactor = price.timeFactor;
+    c.interruptFactor = price.interruptFactor;
+    c.costSf = price.costSf;
+    c.kfCom = price.kfCom;
+    c.priority = static_cast<std::uint8_t>(price.priority);
+    return c;
 }
 
 } // namespace
