@@ -1,6 +1,7 @@
 /* Expertise database: reference tables of the treatment days, the level of
-   care, the high-tech care tariffs and the KSG grouping. Maintained outside
-   the program, which only reads them (MTL_CALC_HISTORY at the end excepted).
+   care, the high-tech care tariffs, the KSG grouping and its coefficients.
+   Maintained outside the program, which only reads them (MTL_CALC_HISTORY,
+   which the costing writes, and LEKAR, which the XML import writes, excepted).
    Dialect 1: DATE and TIMESTAMP are one type; every date column is a
    TIMESTAMP whose day counts. An empty end date is open. */
 
@@ -250,3 +251,55 @@ CREATE TABLE MTL_CALC_HISTORY (
   OCNCOST      DOUBLE PRECISION
 );
 CREATE INDEX MTL_CALC_HISTORY_MTL ON MTL_CALC_HISTORY (ID_MTL);
+
+/* Medicines given in a ward stay (MTL_ID is MTL.ID), as the XML import writes
+   them: MNN, TNN (SPR_LEKAR_TRN.ID) and FORMA are codes of the drug
+   references, DOZ and KOL a unit code and a value each; DBEG to DEND the days
+   the drug was given. */
+CREATE TABLE LEKAR (
+  MTL_ID  INTEGER,
+  MNN     INTEGER,
+  TNN     INTEGER,
+  FORMA   INTEGER,
+  DOZ_ED  INTEGER,
+  DOZ_VAL DOUBLE PRECISION,
+  KOL_ED  INTEGER,
+  KOL_VAL DOUBLE PRECISION,
+  DBEG    TIMESTAMP,
+  DEND    TIMESTAMP
+);
+CREATE INDEX LEKAR_MTL_ID ON LEKAR (MTL_ID);
+
+/* Drug trade names. */
+CREATE TABLE SPR_LEKAR_TRN (
+  ID         INTEGER NOT NULL,
+  NAME_RUS   VARCHAR(500),
+  NAME_LATIN VARCHAR(500),
+  INN_ID     INTEGER,
+  CONSTRAINT PK_SPR_LEKAR_TRN PRIMARY KEY (ID)
+);
+
+/* Criteria of the KSG rules; for a drug scheme PLAN_INJ is its plan of
+   injections: a count ("3"), or the counts per ward stay separated by "/"
+   and followed by "**" ("1/8**"). */
+CREATE TABLE SPR_CRITERIES (
+  CODE     VARCHAR(20),
+  PLAN_INJ VARCHAR(50),
+  DATEBEG  TIMESTAMP,
+  DATEEND  TIMESTAMP
+);
+CREATE INDEX SPR_CRITERIES_CODE ON SPR_CRITERIES (CODE);
+
+SET TERM ^ ;
+
+/* The stages of the in-vitro fertilisation of a case as digits ("12",
+   "1234"), empty when it had none. The installation's database brings the
+   real body; this one knows no stages. */
+CREATE PROCEDURE GET_ECO_INFO (ID_ILL INTEGER)
+RETURNS (ECO_STAGES_OUT VARCHAR(10))
+AS
+BEGIN
+  ECO_STAGES_OUT = '';
+END^
+
+SET TERM ; ^

@@ -124,6 +124,7 @@ private:
     std::size_t groupIndex_ = 0;
     Money serviceSum_;
     std::string exclusions_; // REC_KSG lists of the stay's candidates so far
+    KsgStayLookups lookups_;
     StayBest best_;
 };
 
@@ -296,7 +297,7 @@ void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candida
     price.ovlong = static_cast<int>(candidate["OVLONG"].intOr(0));
     price.surgical = candidate["IS_HIR_KSG"].intOr(0) == 1;
     price.baseCost = shell::roundMoney2(candidate["COST"].moneyOr(Money()));
-    priceKsgCandidate(d_, {version_, row_, service, candidate, countedDays_, v.KD, ts_, criteria_}, price);
+    priceKsgCandidate(d_, {version_, row_, service, candidate, countedDays_, v.KD, ts_, criteria_, lookups_}, price);
 
     // A KSG marked "R" gives way to one that an earlier candidate listed.
     const std::string exclusion = candidate["REC_KSG"].textOr("");

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "costing/KsgLookups.h"
 #include "costing/KsgQueries.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Money.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,15 @@ namespace quorin::costing {
 
 class CostDriver;
 
+// What the rules of a stay's candidates look up once for the stay, at the
+// first candidate that needs it.
+struct KsgStayLookups {
+    std::optional<double> antimicrobial;
+    std::optional<bool> polytrauma;
+    std::optional<PolytraumaKsg> polytraumaKsg;
+    std::optional<std::string> ecoStages;
+};
+
 // What the rules of a KSG candidate see.
 struct KsgCandidateContext {
     KsgVersion version;
@@ -26,6 +37,7 @@ struct KsgCandidateContext {
     int kd = 0;               // the stay's days (the working days of its day-care services)
     int ts = 1;               // 1 round-the-clock care, 5 day care
     const std::vector<std::string>& criteria; // the stay's criteria, "rbs" included
+    KsgStayLookups& lookups;                  // kept by the grouping for the stay
 };
 
 // A KSG candidate as its rules price it.
@@ -44,9 +56,11 @@ struct KsgCandidatePrice {
     std::string kfCom;    // coefficient list
 };
 
-// The special rules and factors of a candidate: price holds what the
-// grouping read from the candidate row (KSG, priority, surgical flag,
-// OVLONG, base cost) and leaves with the candidate's priced values.
+// The special rules and factors of a candidate, by the rules of the
+// context's version: price holds what the grouping read from the candidate
+// row (KSG, priority, surgical flag, OVLONG, base cost) and leaves with the
+// candidate's KSG (polytrauma may replace it), priority, factors, kslp (at
+// most 1.8), interruption factor, cost, calculation text and coefficient list.
 void priceKsgCandidate(CostDriver& driver, const KsgCandidateContext& context, KsgCandidatePrice& price);
 
 // The length class of a stay of so many days: 1 up to 3 days, 2 up to 10,

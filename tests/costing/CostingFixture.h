@@ -126,12 +126,16 @@ protected:
               {"date_oper", dateOper}});
     }
 
-    // The cost cursor over registry 1, fetched whole as the cost run does.
+    // The cost cursor over registry 1, fetched whole as the cost run does;
+    // the flags of infections, COVID, astenia and oncology counts are 0.
     std::vector<db::Row> costCursor(int oplat)
     {
         return rows("select r.tip_stac, r.lpu, s.*, m.*, m.id mtl_id, iif(s.sum_mek is null, 0, 1) is_mek, "
                     "m.pr_oms oms, coalesce((select first 1 o.fractions from oncology o "
-                    "where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0) fractions "
+                    "where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0) fractions, "
+                    "s.rslt rslt_case, m.rslt rslt_mtl, 0 infect_main_diag, 0 infect_second_diag, 0 is_covid_19, "
+                    "0 is_kslp_ast, 0 is_astenia_ksg, 0 scheme_cnt_case, 0 mt_cnt_case, 0 xray_cnt_case, "
+                    "0 oper_cnt_case "
                     "from stacion s join reports r on r.repn = s.repn join mtl m on m.id_ill = s.id_ill "
                     "where s.repn = 1 and m.oplat = :oplat order by s.out_stac, s.id_ill, m.nom_mtl",
                     {{"oplat", oplat}});
