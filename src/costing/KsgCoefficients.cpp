@@ -101,8 +101,7 @@ private:
     void eco();
     void polytrauma();
     void accompanyingDiseases();
-    void interruption2021();
-    void interruption2019();
+    void interruption();
     void overlongStay();
     void lowering();
     void app();
@@ -113,8 +112,13 @@ private:
     void schemeOfShortCase();
     void schemeOfResult();
     bool schemeFlag() const { return c_.candidate["CRITERIA_CODE"].textOr("").find("sh") != std::string::npos; }
+    bool schemeFinished()
+    {
+        return isSchemeFinished(d_, stayId("ID_ILL"), shell::trimText(c_.candidate["CRITERIA_CODE"].textOr("")));
+    }
     bool ksgIs(std::string_view ksg) const { return shell::trimText(p_.ksgId) == ksg; }
     std::int64_t stayValue(const char* column) const { return c_.stay[column].intOr(0); }
+    std::int32_t stayId(const char* column) const { return static_cast<std::int32_t>(c_.stay[column].toInt()); }
     std::string entry(int type, double value) { return kfEntry(d_, type, outStac_, value); }
 
     CostDriver& d_;
@@ -127,7 +131,7 @@ private:
     Factors f_;
     double u_ = 1.0;           // interruption factor
     std::string interruption_; // its reason
-    std::string ecoStages_;
+    std::string ecoStages_; // of in-vitro fertilisation (2019)
     int ecoType_ = 0;
     bool polytraumaKsg_ = false;
 };
@@ -148,10 +152,7 @@ void CandidateRules::run()
         eco();
     polytrauma();
     accompanyingDiseases();
-    if (v2021_)
-        interruption2021();
-    else
-        interruption2019();
+    interruption();
     overlongStay();
     if (!v2021_)
         lowering();
@@ -190,7 +191,7 @@ void CandidateRules::antimicrobial()
         return;
     auto& found = c_.lookups.antimicrobial;
     if (!found)
-        found = antimicrobialKoef(d_, static_cast<std::int32_t>(c_.stay["ID"].toInt()), outStac_);
+        found = antimicrobialKoef(d_, stayId("ID"), outStac_);
     f_.antimicrobial = *found;
 }
 
@@ -237,7 +238,7 @@ void CandidateRules::eco()
 {
     auto& found = c_.lookups.ecoStages;
     if (!found)
-        found = ecoStages(d_, static_cast<std::int32_t>(c_.stay["ID_ILL"].toInt()));
+        found = ecoStages(d_, stayId("ID_ILL"));
     ecoStages_ = *found;
     if (ecoStages_.empty())
         return;
@@ -299,8 +300,7 @@ void CandidateRules::interrupt(int type, double u, const std::string& reason)
 // finished, by the scheme's own factor alone.
 void CandidateRules::schemeOfShortCase()
 {
-    if (isSchemeFinished(d_, static_cast<std::int32_t>(c_.stay["ID_ILL"].toInt()),
-                         shell::trimText(c_.candidate["CRITERIA_CODE"].textOr("")))) {
+    if (schemeFinished()) {
         u_ = 1.0;
         interruption_ = std::string(v2021_ ? "1" : "1.0") + " <= (interrupted, KD <= 3, finished_scheme) ";
         p_.kfCom.clear();
@@ -315,8 +315,7 @@ void CandidateRules::schemeOfShortCase()
 void CandidateRules::schemeOfResult()
 {
     const std::string result = c_.stay["RSLT_MTL"].textOr("");
-    if (isSchemeFinished(d_, static_cast<std::int32_t>(c_.stay["ID_ILL"].toInt()),
-                         shell::trimText(c_.candidate["CRITERIA_CODE"].textOr("")))) {
+    if (schemeFinished()) {
         u_ = 1.0;
         interruption_ = std::string(v2021_ ? "1" : "1.0") + " <= (interrupted, rslt=" + result + ", finished_scheme) ";
         p_.kfCom.clear();
@@ -328,61 +327,39 @@ void CandidateRules::schemeOfResult()
 }
 
 // Types: 105/106 short surgical, 103/104 short other, 113/123 interrupted by
-// the result (round-the-clock/day care).
-void CandidateRules::interruption2021()
+// the result (round-the-clock/day care). Until August 2019 the stay's result
+// marked an interrupted case, from then on the case's; the list of such
+// results changed in February and in September 2019.
+void CandidateRules::interruption()
 {
-    const std::string result = c_.stay["RSLT_CASE"].textOr("");
-    const bool byResult = among(kInterrupting, stayValue("RSLT_CASE"));
-    const bool january = outStac_ < kFeb2021;
-    const bool scheme = roundTheClock_ && schemeFlag();
-    if (c_.countedDays <= 3 && (c_.candidate["OVSHORT"].intOr(0) != 1 || byResult)) {
-        if (p_.surgical)
-            interrupt(roundTheClock_ ? 105 : 106, 0.9, " <= (interrupted, KD <= 3, operational) ");
-        else
-            interrupt(roundTheClock_ ? 103 : 104, january ? 0.5 : 0.2, " <= (interrupted, KD <= 3, no_operation) ");
-        if (scheme)
-            schemeOfShortCase();
-    } else if (byResult) {
-        if (p_.surgical) {
-            u_ = 1.0;
-            interruption_ += "1.0 <= (interrupted, rslt=" + result + ", operational) ";
-        } else {
-            interrupt(roundTheClock_ ? 113 : 123, january ? 0.8 : 0.5,
-                      " <= (interrupted, rslt=" + result + ", no_operation) ");
-        }
-        if (scheme)
-            schemeOfResult();
-    }
-}
-
-// Until August 2019 the stay's result decides, from then on the case's; the
-// list of results changed in February and in September 2019.
-void CandidateRules::interruption2019()
-{
-    const bool beforeAugust = outStac_ < kAug2019;
-    const std::int64_t result = stayValue(beforeAugust ? "RSLT_MTL" : "RSLT_CASE");
+    const std::int64_t result = stayValue(outStac_ < kAug2019 ? "RSLT_MTL" : "RSLT_CASE");
     const bool byResult = outStac_ < kFeb2019   ? among(kInterruptingJan2019, result)
                           : outStac_ < kSep2019 ? among(kInterruptingFeb2019, result)
                                                 : among(kInterrupting, result);
-    const std::string stayResult = c_.stay["RSLT_MTL"].textOr("");
-    const bool scheme = (roundTheClock_ || beforeAugust) && schemeFlag();
-    if (c_.countedDays <= 3 && ecoStages_.empty() && (c_.candidate["OVSHORT"].intOr(0) != 1 || byResult)) {
+    const std::string shownResult = c_.stay[v2021_ ? "RSLT_CASE" : "RSLT_MTL"].textOr("");
+    const bool beforeFebruary2021 = outStac_ < kFeb2021;
+    const bool scheme = (roundTheClock_ || (!v2021_ && outStac_ < kAug2019)) && schemeFlag();
+    // In-vitro fertilisation is not interrupted by its length.
+    const bool byLength = c_.countedDays <= 3 && ecoStages_.empty();
+    if (byLength && (c_.candidate["OVSHORT"].intOr(0) != 1 || byResult)) {
         if (p_.surgical)
             interrupt(roundTheClock_ ? 105 : 106, 0.9, " <= (interrupted, KD <= 3, operational) ");
         else
-            interrupt(roundTheClock_ ? 103 : 104, 0.5, " <= (interrupted, KD <= 3, no_operation) ");
+            interrupt(roundTheClock_ ? 103 : 104, beforeFebruary2021 ? 0.5 : 0.2,
+                      " <= (interrupted, KD <= 3, no_operation) ");
         if (scheme)
             schemeOfShortCase();
     } else if (byResult) {
         if (p_.surgical) {
             u_ = 1.0;
-            interruption_ += "1.0 <= (interrupted, rslt=" + stayResult + ", operational) ";
-        } else if (!roundTheClock_) {
-            interrupt(123, 0.8, " <= (interrupted, rslt=" + stayResult + ", no_operation) ");
+            interruption_ += "1.0 <= (interrupted, rslt=" + shownResult + ", operational) ";
+        } else if (v2021_ || !roundTheClock_) {
+            interrupt(roundTheClock_ ? 113 : 123, beforeFebruary2021 ? 0.8 : 0.5,
+                      " <= (interrupted, rslt=" + shownResult + ", no_operation) ");
         }
         if (scheme)
             schemeOfResult();
-    } else if (outStac_ < kFeb2019 && among(kDeath, stayValue("RSLT_MTL"))) {
+    } else if (!v2021_ && outStac_ < kFeb2019 && among(kDeath, stayValue("RSLT_MTL"))) {
         interruption_ += "1.0 <= (interrupted, KD > 3, Death) ";
     }
 }

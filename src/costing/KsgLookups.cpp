@@ -157,11 +157,12 @@ PolytraumaKsg polytraumaKsg(CostDriver& driver, int ts)
 {
     const auto& state = driver.state();
     // q_politravm16; the level of care names its cost column.
-    const std::string sql = "select kc.id, kc." + driver.ksgCostColumn(state.mtlCostVals.UR_COST) +
-                            " cost, k.ovlong, k.IS_HIR_KSG from spr_ksg_cost kc \n"
-                            "join spr_ksg k on k.ksg_id=kc.ksg and k.dbeg<=:dbeg and (k.dend>=:dend or k.dend is null) \n"
-                            "where kc.ksg=:ksg and kc.ts=:ts and kc.dbeg<=:dbeg and (kc.dend>=:dend or kc.dend is null)\n"
-                            "order by kc.id desc";
+    const std::string sql =
+        "select kc.id, kc." + driver.ksgCostColumn(state.mtlCostVals.UR_COST) +
+        " cost, k.ovlong, k.IS_HIR_KSG from spr_ksg_cost kc \n"
+        "join spr_ksg k on k.ksg_id=kc.ksg and k.dbeg<=:dbeg and (k.dend>=:dend or k.dend is null) \n"
+        "where kc.ksg=:ksg and kc.ts=:ts and kc.dbeg<=:dbeg and (kc.dend>=:dend or kc.dend is null)\n"
+        "order by kc.id desc";
     const auto rows = driver.statement(sql, kStep)
                           .set("ksg", kPolytraumaKsg)
                           .set("ts", ts)

@@ -142,9 +142,9 @@ protected:
         price.ovlong = static_cast<int>(candidate["OVLONG"].toInt());
         price.surgical = candidate["IS_HIR_KSG"].toInt() == 1;
         price.baseCost = shell::roundMoney2(candidate["COST"].toMoney());
+        const int kd = p.kd.value_or(p.countedDays);
         costing::priceKsgCandidate(
-            *d, {p.version, stay, service, candidate, p.countedDays, p.kd.value_or(p.countedDays), p.ts, p.criteria, lookups},
-            price);
+            *d, {p.version, stay, service, candidate, p.countedDays, kd, p.ts, p.criteria, lookups}, price);
         return price;
     }
 
@@ -236,7 +236,8 @@ TEST_F(KsgCoefficients, Rules2021)
     };
     check({
         {"no factor", {}, "10000 kslp1 time1 u1 k p0 | 10000 | "},
-        {"cop 1.25 gives 1.3", {.service = {{"copkf", 1.25}}}, "13000 kslp1.3 time1 u1 k p0 | 10000*(1+0.3(cop)) | t=61,k=1.3;"},
+        {"cop 1.25 gives 1.3", {.service = {{"copkf", 1.25}}},
+         "13000 kslp1.3 time1 u1 k p0 | 10000*(1+0.3(cop)) | t=61,k=1.3;"},
         {"cop: not in day care", {.service = {{"copkf", 1.25}}, .ts = 5}, "10000 kslp1 time1 u1 k p0 | 10000 | "},
         {"cop, app and paired operations: 2.0 capped",
          {.stay = {{"APP_KD", 2}}, .service = {{"copkf", 1.3}, {"usl_koef", 1.5}, {"npr", 10}}},
@@ -311,7 +312,8 @@ TEST_F(KsgCoefficients, Rules2021)
          "t=1132,k=0.5;t=1261,k=0.8;",
          [this] { schemeCase("3", {1}); }},
         {"interrupted by its result with a finished scheme",
-         {.stay = {{"RSLT_CASE", 105}}, .candidate = {{"CRITERIA_CODE", "sh1"}}}, "10000 kslp1 time1 u1 k p0 | 10000 | ",
+         {.stay = {{"RSLT_CASE", 105}}, .candidate = {{"CRITERIA_CODE", "sh1"}}},
+         "10000 kslp1 time1 u1 k p0 | 10000 | ",
          [this] { schemeCase("3", {3}); }},
         {"an interrupted case keeps its factors",
          {.stay = {{"APP_KD", 1}}, .service = {{"copkf", 1.3}}, .candidate = {{"IS_HIR_KSG", 1}}, .countedDays = 2},
@@ -482,6 +484,10 @@ TEST_F(KsgCoefficients, Rules2019)
         more.emplace_back("OUT_STAC", d);
         return more;
     };
+    const auto polytrauma = [this] {
+        polytraumaRegions();
+        polytraumaCost(20000);
+    };
     check({
         {"no factor", {.version = v2019}, "10000 kslp1 time1 u1 k p0 | 10000 | "},
         {"time of 40 days over 30", {.version = v2019, .countedDays = 40},
@@ -515,12 +521,14 @@ TEST_F(KsgCoefficients, Rules2019)
          {.version = v2019, .stay = at(date(15, 11, 2020), covid), .candidate = {{"DOP_MKB", "J12.8"}}},
          "11000 kslp1.1 time1 u1 k p0 | 10000*(1+0.1(Случаи лечения пациентов с COVID – 19)) | t=1272,k=1.1;"},
         {"COVID: not with the additional diagnosis U07",
-         {.version = v2019, .stay = covid, .candidate = {{"DOP_MKB", "U07.1"}}}, "10000 kslp1 time1 u1 k p0 | 10000 | "},
+         {.version = v2019, .stay = covid, .candidate = {{"DOP_MKB", "U07.1"}}},
+         "10000 kslp1 time1 u1 k p0 | 10000 | "},
         {"COVID: not before April 2020", {.version = v2019, .stay = at(date(31, 3, 2020), covid)},
          "10000 kslp1 time1 u1 k p0 | 10000 | "},
         {"ECO 12: 0.6 and no short case", {.version = v2019, .countedDays = 2, .eco = "12"},
          "6000 kslp0.6 time1 u1 k p0 | 10000*(1+(-0.4 ЭКО (12))) | t=121,k=0.6;"},
-        {"ECO 6", {.version = v2019, .eco = "6"}, "1900 kslp0.19 time1 u1 k p0 | 10000*(1+(-0.81 ЭКО (6))) | t=141,k=0.19;"},
+        {"ECO 6", {.version = v2019, .eco = "6"},
+         "1900 kslp0.19 time1 u1 k p0 | 10000*(1+(-0.81 ЭКО (6))) | t=141,k=0.19;"},
         {"ECO 1234: 1 and no short case", {.version = v2019, .countedDays = 2, .eco = "1234"},
          "10000 kslp1 time1 u1 k p0 | 10000 | "},
         {"ECO 12345", {.version = v2019, .eco = "12345"},
@@ -532,9 +540,11 @@ TEST_F(KsgCoefficients, Rules2019)
           .ts = 5, .countedDays = 2},
          "5000 kslp1 time1 u0.5 k p0 | 10000*0.5 <= (interrupted, KD <= 3, not_finished_scheme)  | t=1251,k=0.5;",
          [this] { schemeCase("3", {2}); }},
-        {"up to 31.01.2019: the stay's result 102", {.version = v2019, .stay = at(date(31, 1, 2019), {{"RSLT_MTL", 102}}), .ts = 5},
+        {"up to 31.01.2019: the stay's result 102",
+         {.version = v2019, .stay = at(date(31, 1, 2019), {{"RSLT_MTL", 102}}), .ts = 5},
          "8000 kslp1 time1 u0.8 k p0 | 10000*0.8 <= (interrupted, rslt=102, no_operation)  | t=1231,k=0.8;"},
-        {"up to 31.01.2019: not 103", {.version = v2019, .stay = at(date(31, 1, 2019), {{"RSLT_MTL", 103}}), .ts = 5},
+        {"up to 31.01.2019: not 103",
+         {.version = v2019, .stay = at(date(31, 1, 2019), {{"RSLT_MTL", 103}}), .ts = 5},
          "10000 kslp1 time1 u1 k p0 | 10000 | "},
         {"February to July 2019: the stay's result 103",
          {.version = v2019, .stay = at(date(1, 2, 2019), {{"RSLT_MTL", 103}, {"RSLT_CASE", 101}}), .ts = 5},
@@ -545,9 +555,11 @@ TEST_F(KsgCoefficients, Rules2019)
         {"August 2019: not the stay's result",
          {.version = v2019, .stay = at(date(1, 8, 2019), {{"RSLT_MTL", 103}}), .ts = 5},
          "10000 kslp1 time1 u1 k p0 | 10000 | "},
-        {"from September 2019: not 103", {.version = v2019, .stay = at(date(1, 9, 2019), {{"RSLT_CASE", 103}}), .ts = 5},
+        {"from September 2019: not 103",
+         {.version = v2019, .stay = at(date(1, 9, 2019), {{"RSLT_CASE", 103}}), .ts = 5},
          "10000 kslp1 time1 u1 k p0 | 10000 | "},
-        {"from September 2019: 205", {.version = v2019, .stay = at(date(1, 9, 2019), {{"RSLT_CASE", 205}}), .ts = 5},
+        {"from September 2019: 205",
+         {.version = v2019, .stay = at(date(1, 9, 2019), {{"RSLT_CASE", 205}}), .ts = 5},
          "8000 kslp1 time1 u0.8 k p0 | 10000*0.8 <= (interrupted, rslt=101, no_operation)  | t=1231,k=0.8;"},
         {"interrupted by its result, round-the-clock: no change", {.version = v2019, .stay = {{"RSLT_CASE", 102}}},
          "10000 kslp1 time1 u1 k p0 | 10000 | "},
@@ -569,33 +581,28 @@ TEST_F(KsgCoefficients, Rules2019)
          {.version = v2019, .stay = at(date(1, 8, 2019), {{"Is_kslp_ast", 1}, {"Profil_bed", 16}}),
           .candidate = {{"KSG_ID", "st38.001"}}},
          "10000 kslp1 time1 u1 st38.001 p0 | 10000 | "},
-        {"cop in day care before August 2019", {.version = v2019, .stay = at(date(31, 7, 2019)), .service = {{"copkf", 1.3}}, .ts = 5},
+        {"cop in day care before August 2019",
+         {.version = v2019, .stay = at(date(31, 7, 2019)), .service = {{"copkf", 1.3}}, .ts = 5},
          "13000 kslp1.3 time1 u1 k p0 | 10000*(1+0.3(cop)) | t=61,k=1.3;"},
-        {"cop: not in day care from August 2019", {.version = v2019, .stay = at(date(1, 8, 2019)), .service = {{"copkf", 1.3}}, .ts = 5},
+        {"cop: not in day care from August 2019",
+         {.version = v2019, .stay = at(date(1, 8, 2019)), .service = {{"copkf", 1.3}}, .ts = 5},
          "10000 kslp1 time1 u1 k p0 | 10000 | "},
         {"cop: not for polytrauma before March 2020",
          {.version = v2019,
           .stay = at(date(29, 2, 2020), {{"STAC_DIAG", "S20.0"}, {"DREANIM", "T79.4"}}),
           .service = {{"copkf", 1.3}},
           .candidate = {{"KOD_OBL", 7}}},
-         "20000 kslp1 time1 u1 st29.007 p0 | 20000 | ",
-         [this] {
-             polytraumaRegions();
-             polytraumaCost(20000);
-         }},
+         "20000 kslp1 time1 u1 st29.007 p0 | 20000 | ", polytrauma},
         {"cop for polytrauma from March 2020",
          {.version = v2019,
           .stay = at(date(1, 3, 2020), {{"STAC_DIAG", "S20.0"}, {"DREANIM", "T79.4"}}),
           .service = {{"copkf", 1.3}},
           .candidate = {{"KOD_OBL", 7}}},
-         "26000 kslp1.3 time1 u1 st29.007 p0 | 20000*(1+0.3(cop)) | t=61,k=1.3;",
-         [this] {
-             polytraumaRegions();
-             polytraumaCost(20000);
-         }},
+         "26000 kslp1.3 time1 u1 st29.007 p0 | 20000*(1+0.3(cop)) | t=61,k=1.3;", polytrauma},
         {"app 1.05", {.version = v2019, .stay = {{"APP_KD", 1}}},
          "10500 kslp1.05 time1 u1 k p0 | 10000*(1+0.05(app)) | t=32,k=1.05;"},
-        {"app in day care before August 2019", {.version = v2019, .stay = at(date(31, 7, 2019), {{"APP_KD", 1}}), .ts = 5},
+        {"app in day care before August 2019",
+         {.version = v2019, .stay = at(date(31, 7, 2019), {{"APP_KD", 1}}), .ts = 5},
          "10500 kslp1.05 time1 u1 k p0 | 10000*(1+0.05(app)) | t=32,k=1.05;"},
         {"RSV 1.05", {.version = v2019, .candidate = {{"KSG_ID", "st36.003"}, {"USLUG", "A25.30.035"}}},
          "10500 kslp1.05 time1 u1 st36.003 p0 | 10000*(1+0.05(Иммунизация против РСВ)) | t=162,k=1.05;"},
@@ -615,7 +622,8 @@ TEST_F(KsgCoefficients, Rules2019)
           .eco = "12345"},
          "18000 kslp1.8 time1.08333 u1 k p0 | 10000*(1+0.08333(time)+0.5(cop)+0.05(app)+(0.1 ЭКО (12345))+0.5(onko)+"
          "0.1(astenia)+0.4(Антимикр.терапия)+0.5(сочетанные и парные операции)+0.5(Случаи лечения пациентов с COVID – "
-         "19)) -> 10000 * (1.8(MAX)+0.0833299999999999(time)) | t=92,k=1.08333;t=62,k=1.5;t=32,k=1.05;t=81,k=1.5;t=131,k=1.1;"
+         "19)) -> 10000 * (1.8(MAX)+0.0833299999999999(time)) | t=92,k=1.08333;t=62,k=1.5;t=32,k=1.05;t=81,k=1.5;"
+         "t=131,k=1.1;"
          "t=1241,k=1.1;t=151,k=1.4;t=101,k=1.5;t=1271,k=1.5;",
          [this] { drug(1, "Меропенем", date(1, 10, 2020), date(10, 10, 2020)); }},
     });
