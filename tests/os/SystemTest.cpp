@@ -132,18 +132,18 @@ private:
 
 } // namespace
 
-TEST(Account, OmsDomainFollowsUserDomainForALocalLogin)
+TEST(Account, TheDomainFollowsUserDomainForALocalLogin)
 {
     ScopedEnv domain("USERDOMAIN", nullptr);
     const auto account = getTokenAccount();
     ASSERT_TRUE(account.has_value());
     if (!account->domain.empty())
         GTEST_SKIP() << "the test runs under a domain account";
-    EXPECT_FALSE(isOmsDomainUser());
-    domain.set(" oms ");
-    EXPECT_TRUE(isOmsDomainUser());
-    domain.set("OMSK");
-    EXPECT_FALSE(isOmsDomainUser());
+    EXPECT_FALSE(isDomainUser("CORP"));
+    domain.set(" corp ");
+    EXPECT_TRUE(isDomainUser("CORP"));
+    domain.set("CORPX");
+    EXPECT_FALSE(isDomainUser("CORP"));
     EXPECT_FALSE(computerName().empty());
 }
 

@@ -1,11 +1,12 @@
 #include "shell/forms/MainBlock.h"
 
+#include "common/DataModule.h"
 #include "platform/os/Account.h"
 #include "platform/ui/Ui.h"
-#include "shell/common/DataModule.h"
 #include "shell/forms/QtUi.h"
 #include "shell/forms/TF_XML_load.h"
 #include "shell/forms/TLogForm.h"
+#include "shell/forms/TerminationSignals.h"
 #include "shell/forms/TfmConnect.h"
 #include "shell/forms/TfmPrgs.h"
 #include "shell/forms/TfmProp.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <exception>
 #include <functional>
 
@@ -58,8 +60,8 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
     splash->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    program->DM = std::make_unique<TDM>();
-    step(out, [&] { program->DM->DataModuleCreate(os::isOmsDomainUser(), args); });
+    program->DM = std::make_unique<common::TDM>();
+    step(out, [&] { program->DM->DataModuleCreate(os::isDomainUser(common::omsDomain), args); });
 
     program->fmQuorin = std::make_unique<TfmQuorin>(*program->DM, out);
     program->fmQuorin->FormCreate(); // shows its own failure
@@ -80,9 +82,16 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
     return program;
 }
 
+void useProgramNumbers()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
 int mainBlock(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    useProgramNumbers();
+    const TerminationSignals termination;
     // The captions of the standard boxes; no display name, so that window
     // titles stay as the windows set them.
     QApplication::setApplicationName("Quorin");
