@@ -126,8 +126,13 @@ fs::path ensureSettingsFile(const fs::path& currentFolder)
     std::string bytes;
     for (const auto& line : settingsTemplate(currentFolder))
         bytes += text::toCp1251(line) + "\r\n";
-    os::writeFileAtomic(exact, bytes);
+    os::writeFileAtomic(exact, bytes, os::FileAccess::OwnerOnly);
     return exact;
+}
+
+std::unique_ptr<os::IniFile> openSettingsFile(const fs::path& file)
+{
+    return std::make_unique<os::IniFile>(file, os::IniFile::Encoding::Cp1251, os::FileAccess::OwnerOnly);
 }
 
 StartSettings readStartSettings(os::IniFile& ini, const fs::path& currentFolder)

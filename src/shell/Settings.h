@@ -6,6 +6,7 @@
 #include "platform/os/IniFile.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,13 @@ std::vector<std::string> settingsTemplate(const std::filesystem::path& currentFo
 
 // The settings file of the folder ("quorin.ini", found without regard to
 // case). When there is none, the template is written there as "quorin.ini"
-// (Windows-1251, CR LF). Throws std::runtime_error when it cannot be written.
+// (Windows-1251, CR LF, its owner's alone). Throws std::runtime_error when it
+// cannot be written.
 std::filesystem::path ensureSettingsFile(const std::filesystem::path& currentFolder);
+
+// The settings file as the program writes it: Windows-1251, and readable by
+// its owner alone, since it holds database passwords.
+std::unique_ptr<os::IniFile> openSettingsFile(const std::filesystem::path& file);
 
 // What the main window takes from the settings at start. The Prev* values are
 // set only when their key is present and not empty; otherwise the window keeps

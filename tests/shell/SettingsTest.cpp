@@ -127,6 +127,22 @@ TEST(Settings, AnExistingFileIsKeptWhateverTheCaseOfItsName)
     EXPECT_NE(readFile(other / "quorin.ini").find("PrevPath=" + other.path().string() + "\r\n"), std::string::npos);
 }
 
+TEST(Settings, TheFileIsItsOwnersAloneWhenCreatedAndWhenRewritten)
+{
+    const auto permissions = [](const fs::path& file) { return fs::status(file).permissions() & fs::perms::all; };
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    TempDir dir;
+    const fs::path file = ensureSettingsFile(dir.path());
+    EXPECT_EQ(permissions(file), ownerOnly);
+
+    // One written by another program, readable by all, is made private at the first write.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    openSettingsFile(file)->writeText("Options", "FbPassword", "секрет");
+    EXPECT_EQ(permissions(file), ownerOnly);
+    EXPECT_EQ(IniFile(file).readText("Options", "FbPassword", ""), "секрет");
+}
+
 TEST(Settings, AFolderWhereTheFileCannotBeWrittenFails)
 {
     TempDir dir;

@@ -138,7 +138,10 @@ void checkName(std::string_view name, std::string_view what)
 
 } // namespace
 
-IniFile::IniFile(std::filesystem::path path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {}
+IniFile::IniFile(std::filesystem::path path, Encoding encoding, FileAccess access)
+    : path_(std::move(path)), encoding_(encoding), access_(access)
+{
+}
 
 std::string IniFile::decode(std::string_view bytes) const
 {
@@ -218,7 +221,7 @@ void IniFile::writeText(std::string_view section, std::string_view key, std::str
         result += "[" + encode(section) + "]" + std::string(newLine) + encode(key) + "=" + encode(value) +
                   std::string(newLine);
     }
-    writeFileAtomic(path_, result);
+    writeFileAtomic(path_, result, access_);
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value)

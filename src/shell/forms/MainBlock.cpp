@@ -82,19 +82,22 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
     return program;
 }
 
-void useProgramNumbers()
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv)
 {
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // The application object has set the C library's locale from the
+    // environment; the program's numbers keep their decimal point.
     std::setlocale(LC_NUMERIC, "C");
+    // The captions of the standard boxes; no display name, so that window
+    // titles stay as the windows set them.
+    QApplication::setApplicationName("Quorin");
+    return app;
 }
 
 int mainBlock(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    useProgramNumbers();
+    const auto app = makeApplication(argc, argv);
     const TerminationSignals termination;
-    // The captions of the standard boxes; no display name, so that window
-    // titles stay as the windows set them.
-    QApplication::setApplicationName("Quorin");
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);

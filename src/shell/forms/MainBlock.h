@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+class QApplication;
+
 namespace quorin::ui {
 class Ui;
 }
@@ -48,10 +50,11 @@ struct Program {
 // replaces the program's Qt ui (tests).
 std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::Ui* ui = nullptr);
 
-// The program's numbers never depend on the locale: the application object
-// sets the C library's locale from the environment (a Russian desktop has a
-// decimal comma), so numbers go back to the C locale right after it is made.
-void useProgramNumbers();
+// The application object as the program makes it. Its numbers never depend
+// on the locale: the object sets the C library's locale from the environment
+// (a Russian desktop has a decimal comma), so numbers go back to the C locale
+// right after it is made.
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv);
 
 // The program's entry point: the application object, the start, the message
 // loop until the main window closes or a termination signal arrives.

@@ -51,12 +51,6 @@ TerminationSignals::~TerminationSignals()
     install(SIG_DFL);
 }
 
-void TerminationSignals::reinstall()
-{
-    if (signalPipe[1] >= 0)
-        install(onSignal);
-}
-
 bool TerminationSignals::requested()
 {
     return terminationRequested;

@@ -19,10 +19,6 @@ public:
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
 
-    // Installs the handlers again: a library loaded later (the embedded
-    // database engine) may have put its own in their place.
-    static void reinstall();
-
     // Whether a termination signal has arrived.
     static bool requested();
 

@@ -44,7 +44,7 @@ void TfmQuorin::formCreateSteps()
     const fs::path currentFolder = fs::current_path();
 
     const fs::path iniPath = ensureSettingsFile(currentFolder);
-    state_.iniFile = std::make_unique<os::IniFile>(iniPath);
+    state_.iniFile = openSettingsFile(iniPath);
     const StartSettings s = readStartSettings(*state_.iniFile, currentFolder);
     const ConnectionSettings connection = readConnectionSettings(*state_.iniFile);
 
