@@ -76,7 +76,7 @@ int readInteger(const os::IniFile& ini, std::string_view key, int defaultValue)
     return ini.readInteger(settingsSection, key, defaultValue);
 }
 
-// Step 6 for one integer key: the value when the key is present and not
+// A Prev* integer key: the value when the key is present and not
 // empty; a missing key is written with its default.
 std::optional<int> prevInteger(os::IniFile& ini, std::string_view key, int defaultValue)
 {

@@ -1,11 +1,14 @@
+#include "shell/forms/MainBlock.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-// One QApplication for the window tests of this binary, made before the first
-// test runs (a test that needs widgets finds it through qApp).
+// One QApplication for the window tests of this binary, made as the program
+// makes it before the first test runs (a test that needs widgets finds it
+// through qApp).
 namespace {
 
 class QtApplicationEnvironment : public ::testing::Environment {
@@ -17,7 +20,7 @@ public:
         static int argc = 1;
         static char name[] = "test_shell";
         static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
+        app_ = quorin::shell::makeApplication(argc, argv);
     }
     void TearDown() override { app_.reset(); }
 
