@@ -3,6 +3,9 @@
 #include "platform/db/Firebird.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/Postgres.h"
+#include "platform/os/TerminationSignals.h"
+
+#include <stdexcept>
 
 namespace quorin::common {
 
@@ -28,6 +31,16 @@ void TDM::setExpertiseDatabase(const std::string& path, const std::string& user,
     ibdb_ = db::firebirdConnection({path, user, password, 1});
 }
 
+void TDM::connectIbdb()
+{
+    if (!ibdb_)
+        throw std::logic_error("the expertise database is not set");
+    if (ibdb_->connected())
+        return;
+    ibdb_->connect();
+    os::keepTerminationSignals(); // the embedded engine may have put its handlers in place of ours
+}
+
 void TDM::configure(const ConnectionSettings& settings)
 {
     if (csBase_)
@@ -51,6 +64,7 @@ bool TDM::reconnectCsBase()
         if (settings_.csBasePath.empty())
             return false;
         csBase_->connect();
+        os::keepTerminationSignals(); // the embedded engine may have put its handlers in place of ours
         return csBase_->connected();
     } catch (...) {
         return false;

@@ -51,6 +51,8 @@ public:
     // The expertise database; null until it is set. Runs open transactions
     // of their own on it.
     db::Connection* ibdb() { return ibdb_.get(); }
+    // Connects it when it is not; a DbError when it cannot.
+    void connectIbdb();
     const std::string& ibdbPath() const { return ibdbPath_; }
 
     // Points the other connections at their databases (from the settings file).

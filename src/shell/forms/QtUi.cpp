@@ -1,9 +1,9 @@
 #include "shell/forms/QtUi.h"
 
 #include "common/RunAborted.h"
+#include "platform/os/TerminationSignals.h"
 #include "shell/forms/TF_XML_load.h"
 #include "shell/forms/TLogForm.h"
-#include "shell/forms/TerminationSignals.h"
 #include "shell/forms/TfmPrgs.h"
 #include "shell/forms/TfmUnCorr.h"
 
@@ -47,7 +47,7 @@ QMessageBox::StandardButton qtButton(ui::MessageButton button)
 // user any more, and the run rolls back what it has not committed.
 void stopWhenEnding()
 {
-    if (TerminationSignals::requested())
+    if (os::terminationRequested())
         throw common::RunAborted();
 }
 

@@ -126,8 +126,7 @@ void TfmQuorin::reopenHospitalList()
     if (dm_.ibdbPath().empty())
         throw std::runtime_error("Не указан путь к базе экспертизы: ключ IBDBase файла настроек quorin.ini пуст.");
     const DateTime dbeg = hospitalListDbeg(state_.choices.month, state_.choices.yearText);
-    if (!ibdb->connected())
-        ibdb->connect();
+    dm_.connectIbdb();
     state_.hospitals = openHospitalList(*ibdb, dbeg, state_.choices.role);
     hospitalModel_->reload();
     setCurrentHospital(state_.hospitals.empty() ? -1 : 0);
