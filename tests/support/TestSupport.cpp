@@ -42,8 +42,11 @@ std::string pgConnInfo()
     const char* env = std::getenv("QUORIN_TEST_PG");
     if (env && *env)
         return env;
-    ADD_FAILURE() << "QUORIN_TEST_PG is not set: the test PostgreSQL is not running (scripts/test starts it; "
-                     "by hand: scripts/pg start DIR)";
+    // A fatal failure: a fixture that meets it in its set-up runs no test body.
+    [] {
+        FAIL() << "QUORIN_TEST_PG is not set: the test PostgreSQL is not running (scripts/test starts it; "
+                  "by hand: scripts/pg start DIR)";
+    }();
     return "";
 }
 
