@@ -52,8 +52,7 @@ db::Row ibqLPUCalcFields(const db::Row& row, common::Role role)
 
 std::vector<db::Row> openHospitalList(db::Connection& ibdb, DateTime dbeg, common::Role role)
 {
-    // Meant read-only and read-committed; started plainly where the database
-    // layer has no such options.
+    // Meant read-only and read-committed: the database layer has no such options.
     db::Transaction tr(ibdb);
     db::Statement query(tr, std::string(ibqLPU), "Список ЛПУ");
     query.set("dbeg", dbeg);
