@@ -21,12 +21,30 @@ public:
 
     std::unique_ptr<db::Connection> open() override
     {
-        const db::FirebirdParams params{(dir_ / ("t" + std::to_string(++count_) + ".fdb")).string(), "SYSDBA", "",
-                                        dialect_};
-        db::createFirebirdDatabase(params);
-        auto c = db::firebirdConnection(params);
+        params_ = {(dir_ / ("t" + std::to_string(++count_) + ".fdb")).string(), "SYSDBA", "", dialect_};
+        db::createFirebirdDatabase(params_);
+        return another();
+    }
+
+    std::unique_ptr<db::Connection> another() override
+    {
+        auto c = db::firebirdConnection(params_);
         c->connect();
         return c;
+    }
+
+    bool sever(db::Connection& victim) override
+    {
+        std::int64_t id = 0;
+        {
+            db::Transaction tr(victim);
+            id = db::Statement(tr, "select current_connection from rdb$database", "id").scalar().toInt();
+        }
+        auto admin = another();
+        db::Transaction tr(*admin);
+        db::Statement(tr, "delete from mon$attachments where mon$attachment_id = :id", "sever").set("id", id).execute();
+        tr.commit();
+        return true;
     }
 
     SqlWords words() const override
@@ -38,11 +56,17 @@ public:
         w.procedureDdl = "create procedure p_sum (a integer, b integer) returns (s integer, d integer) as "
                          "begin s = a + b; d = a - b; end";
         w.procedureCall = "execute procedure p_sum(:a, :b)";
+        // no deferred constraints: a trigger of the commit checks
+        w.commitCheckDdl = {"create table guard (id integer)", "create exception e_guard 'guard without t'",
+                            "create trigger guard_commit on transaction commit as begin "
+                            "if (exists(select 1 from guard g where not exists(select 1 from t where t.id = g.id))) "
+                            "then exception e_guard; end"};
         return w;
     }
 
 private:
     int dialect_;
+    db::FirebirdParams params_;
     test::TempDir dir_;
     int count_ = 0;
 };
@@ -97,6 +121,7 @@ SqlWords pgWords(bool odbc)
                      "as $$ select a + b, a - b $$ language sql";
     // psqlODBC turns the escape into select * from p_sum(...)
     w.procedureCall = odbc ? "{CALL p_sum(:a, :b)}" : "select * from p_sum(:a, :b)";
+    w.commitCheckDdl = {"create table guard (id integer references t (id) deferrable initially deferred)"};
     return w;
 }
 
@@ -117,6 +142,20 @@ public:
     }
     void reenter(db::Connection& c) override { schema_.enter(c); }
     SqlWords words() const override { return pgWords(odbc_); }
+    std::unique_ptr<db::Connection> another() override { return open(); }
+    bool sever(db::Connection& victim) override
+    {
+        std::int64_t pid = 0;
+        {
+            db::Transaction tr(victim);
+            pid = db::Statement(tr, "select pg_backend_pid()", "pid").scalar().toInt();
+        }
+        auto admin = open();
+        db::Transaction tr(*admin);
+        db::Statement(tr, "select pg_terminate_backend(:pid)", "sever").set("pid", pid).one();
+        tr.commit();
+        return true;
+    }
 
 private:
     bool odbc_;
@@ -137,8 +176,10 @@ public:
         w.dateType = "timestamp";
         w.moneyType = "numeric(15,2)";
         w.textBlobType = "text";
+        w.commitCheckDdl = {"create table guard (id integer references t (id) deferrable initially deferred)"};
         return w;
     }
+    std::unique_ptr<db::Connection> another() override { return nullptr; }
 };
 
 } // namespace

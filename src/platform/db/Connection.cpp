@@ -7,7 +7,13 @@
 
 namespace quorin::db {
 
-Connection::~Connection() = default;
+Connection::~Connection()
+{
+    // The subclass has closed the connection; guards that outlive it must not
+    // reach back into it.
+    for (auto* tr : transactions_)
+        tr->connection_ = nullptr;
+}
 
 void Connection::disconnect()
 {

@@ -11,6 +11,7 @@ namespace quorin::db {
 
 class Transaction;
 class Statement;
+struct TransactionOptions;
 
 namespace detail {
 class NativeTransaction;
@@ -21,7 +22,8 @@ enum class Engine { Firebird, PostgreSQL, Odbc, Sqlite };
 
 // One database connection. Made by the factories (firebirdConnection,
 // postgresConnection, odbcConnection, sqliteConnection) unconnected; connect()
-// opens it. It must outlive its transactions and statements.
+// opens it. Transactions and statements left when it goes fail from then on
+// with a DbError (a lost connection).
 class Connection {
 public:
     virtual ~Connection();
@@ -50,7 +52,7 @@ private:
     friend class Statement;
 
     virtual void closeNative() = 0;
-    virtual std::unique_ptr<detail::NativeTransaction> beginNative() = 0;
+    virtual std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) = 0;
     virtual std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction& tr, const std::string& sql) = 0;
     virtual ParamStyle paramStyle() const = 0;
     // Firebird runs several transactions on one attachment; the others one.

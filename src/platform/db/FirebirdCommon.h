@@ -38,6 +38,7 @@ public:
     Firebird::CheckStatusWrapper* get() { return wrapper_.get(); }
     bool failed();
     std::string text();
+    DbErrorKind kind(); // what the failed call's error codes mean
     void check();
     void clear();
 

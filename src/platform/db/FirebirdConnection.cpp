@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/FirebirdCommon.h"
+#include "platform/db/Transaction.h"
 
 #include <firebird/Interface.h>
 
@@ -55,13 +56,31 @@ void checkDialect(const FirebirdParams& params)
                       "диалект SQL должен быть 1 или 3, а не " + std::to_string(params.dialect));
 }
 
+// The parameter block of a transaction; the engine's defaults are a
+// snapshot, wait for locks, read-write.
+std::vector<unsigned char> transactionParams(const TransactionOptions& options)
+{
+    std::vector<unsigned char> tpb{isc_tpb_version3};
+    switch (options.isolation) {
+    case Isolation::ReadCommitted:
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version); // the last committed version, no waiting on others' updates
+        break;
+    case Isolation::Default:
+    case Isolation::Snapshot: tpb.push_back(isc_tpb_concurrency); break;
+    }
+    tpb.push_back(options.readOnly ? isc_tpb_read : isc_tpb_write);
+    tpb.push_back(isc_tpb_wait);
+    return tpb;
+}
+
 class FbTransaction : public detail::NativeTransaction {
 public:
-    explicit FbTransaction(Firebird::IAttachment* att) : att_(att)
+    FbTransaction(Firebird::IAttachment* att, const TransactionOptions& options) : att_(att)
     {
         Status st;
-        // The engine's defaults (snapshot, wait, read-write), as the program always had.
-        tra_ = att_->startTransaction(st.get(), 0, nullptr);
+        const auto tpb = transactionParams(options);
+        tra_ = att_->startTransaction(st.get(), static_cast<unsigned>(tpb.size()), tpb.data());
         st.check();
     }
     ~FbTransaction() override { releaseQuietly(tra_); }
@@ -261,9 +280,9 @@ private:
             att_->release(); // a broken link: drop our side anyway
         att_ = nullptr;
     }
-    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) override
     {
-        return std::make_unique<FbTransaction>(att_);
+        return std::make_unique<FbTransaction>(att_, options);
     }
     std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction& tr, const std::string& sql) override
     {

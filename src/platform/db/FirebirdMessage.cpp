@@ -39,14 +39,6 @@ std::int64_t divideRounded(std::int64_t value, std::int64_t divisor)
     return q;
 }
 
-std::optional<std::int64_t> roundHalfAway(double value)
-{
-    const double r = std::round(value);
-    if (!std::isfinite(r) || r < -9.2233720368547758e18 || r >= 9.2233720368547758e18)
-        return std::nullopt;
-    return static_cast<std::int64_t>(r);
-}
-
 bool multiply(std::int64_t value, std::int64_t factor, std::int64_t& out)
 {
     return !__builtin_mul_overflow(value, factor, &out);
@@ -55,7 +47,8 @@ bool multiply(std::int64_t value, std::int64_t factor, std::int64_t& out)
 constexpr const char* notANumber = "значение вида «текст» нельзя прочитать, нужно: число";
 
 // A value as an integer of the given decimal scale (a NUMERIC(15,2) holds
-// hundredths); nullopt when it does not fit in 64 bits.
+// hundredths), rounded half away from zero as the engine rounds a literal;
+// nullopt when it does not fit in 64 bits.
 std::optional<std::int64_t> scaled(const Value& v, int digits)
 {
     std::int64_t out = 0;
@@ -65,31 +58,29 @@ std::optional<std::int64_t> scaled(const Value& v, int digits)
         if (multiply(v.toInt(), pow10(digits), out))
             return out;
         return std::nullopt;
-    case ValueKind::Money:
-    case ValueKind::Text: {
-        std::int64_t raw = 0;
-        if (v.kind() == ValueKind::Money) {
-            raw = v.toMoney().raw();
-        } else {
-            const auto text = v.toText();
-            if (digits > 4) {
-                if (auto d = parseDouble(text))
-                    return roundHalfAway(*d * static_cast<double>(pow10(digits)));
-                throw ValueError(notANumber);
-            }
-            const auto m = parseMoney(text);
-            if (!m)
-                throw ValueError(notANumber);
-            raw = m->raw();
-        }
+    case ValueKind::Money: {
+        const std::int64_t raw = v.toMoney().raw();
         if (digits <= 4)
             return divideRounded(raw, pow10(4 - digits));
         if (multiply(raw, pow10(digits - 4), out))
             return out;
         return std::nullopt;
     }
-    default:
-        return roundHalfAway(v.toDouble() * static_cast<double>(pow10(digits)));
+    case ValueKind::Text: {
+        const auto text = v.toText();
+        if (auto n = scaleDecimal(text, digits))
+            return n;
+        if (auto d = parseDouble(text)) // an exponent, or too long for 64 bits
+            return scaleDecimal(plainDouble(*d), digits);
+        throw ValueError(notANumber);
+    }
+    default: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        // the double's shortest decimal text, so that 1.005 rounds as written
+        return scaleDecimal(plainDouble(d), digits);
+    }
     }
 }
 
@@ -158,11 +149,12 @@ void writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD
         blob->putSegment(st.get(), chunk, bytes.data() + done);
         if (st.failed()) {
             const auto message = st.text();
+            const auto kind = st.kind();
             st.clear();
             blob->cancel(st.get());
             if (st.failed())
                 blob->release();
-            throw EngineError(message);
+            throw EngineError(message, kind);
         }
         done += chunk;
     }
@@ -190,8 +182,9 @@ std::string readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, IS
         if (rc == Firebird::IStatus::RESULT_NO_DATA)
             break;
         const auto message = st.text();
+        const auto kind = st.kind();
         blob->release();
-        throw EngineError(message);
+        throw EngineError(message, kind);
     }
     blob->close(st.get());
     if (st.failed())
@@ -215,7 +208,13 @@ void putValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned 
     case SQL_INT64: store<ISC_INT64>(at, integer(INT64_MIN, INT64_MAX)); break;
     case SQL_FLOAT: store<float>(at, static_cast<float>(v.toDouble())); break;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: store<double>(at, v.toDouble()); break;
+    case SQL_D_FLOAT:
+        // Dialect 1 keeps a NUMERIC as a double with the scale attached: round it as dialect 3 would.
+        if (digits > 0)
+            store<double>(at, static_cast<double>(integer(INT64_MIN, INT64_MAX)) / static_cast<double>(pow10(digits)));
+        else
+            store<double>(at, v.toDouble());
+        break;
     case SQL_TIMESTAMP: store<ISC_TIMESTAMP>(at, encodeTimestamp(v.toDate())); break;
     case SQL_TYPE_DATE: store<ISC_DATE>(at, encodeTimestamp(v.toDate()).timestamp_date); break;
     case SQL_TYPE_TIME: store<ISC_TIME>(at, encodeTimestamp(v.toDate()).timestamp_time); break;

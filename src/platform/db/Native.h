@@ -3,6 +3,7 @@
 // What each engine implements behind Connection, Transaction and Statement.
 // Internal to the database layer.
 
+#include "platform/db/DbError.h"
 #include "platform/db/Row.h"
 #include "platform/db/Value.h"
 
@@ -18,7 +19,12 @@ namespace quorin::db::detail {
 // the step and the SQL.
 class EngineError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EngineError(const std::string& message, DbErrorKind kind = DbErrorKind::Other)
+        : std::runtime_error(message), kind_(kind) {}
+    DbErrorKind kind() const { return kind_; }
+
+private:
+    DbErrorKind kind_;
 };
 
 class NativeTransaction {

@@ -4,6 +4,7 @@
 #include "platform/db/Native.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Postgres.h"
+#include "platform/db/Transaction.h"
 
 #include "platform/text/Codepage.h"
 
@@ -120,30 +121,62 @@ public:
         return message;
     }
 
-    void command(const char* sql) const
+    DbErrorKind kindOf(const PGresult* r) const
     {
-        Result r(PQexec(conn, sql));
+        if (PQstatus(conn) == CONNECTION_BAD)
+            return DbErrorKind::ConnectionLost;
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string_view code = state ? state : "";
+        if (code.starts_with("23"))
+            return DbErrorKind::Constraint;
+        if (code.starts_with("08") || code.starts_with("57P"))
+            return DbErrorKind::ConnectionLost; // the link broke, or the server ended the session
+        return DbErrorKind::Other;
+    }
+
+    [[noreturn]] void fail(const PGresult* r) const { throw EngineError(errorOf(r), kindOf(r)); }
+
+    void command(const std::string& sql) const
+    {
+        Result r(PQexec(conn, sql.c_str()));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-            throw EngineError(errorOf(r.get()));
+            fail(r.get());
         // COMMIT of a transaction that an error has aborted answers ROLLBACK
-        if (std::string_view(sql) == "COMMIT" && std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
+        if (sql == "COMMIT" && std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
             throw EngineError("транзакция была прервана ошибкой одного из запросов и откачена");
     }
 };
 
+std::string beginCommand(const TransactionOptions& options)
+{
+    std::string sql = "BEGIN";
+    switch (options.isolation) {
+    case Isolation::Default: break;
+    case Isolation::ReadCommitted: sql += " ISOLATION LEVEL READ COMMITTED"; break;
+    case Isolation::Snapshot: sql += " ISOLATION LEVEL REPEATABLE READ"; break; // the server's snapshot
+    }
+    if (options.readOnly)
+        sql += " READ ONLY";
+    return sql;
+}
+
 class PgTransaction : public detail::NativeTransaction {
 public:
-    explicit PgTransaction(const PgSession& s) : s_(s) { s_.command("BEGIN"); }
+    PgTransaction(const PgSession& s, const TransactionOptions& options) : s_(s), begin_(beginCommand(options))
+    {
+        s_.command(begin_);
+    }
     void commit() override { s_.command("COMMIT"); }
     void commitRetaining() override
     {
         s_.command("COMMIT");
-        s_.command("BEGIN");
+        s_.command(begin_);
     }
     void rollback() override { s_.command("ROLLBACK"); }
 
 private:
     const PgSession& s_;
+    std::string begin_;
 };
 
 class PgStatement : public detail::NativeStatement {
@@ -178,7 +211,7 @@ public:
             affected = std::atoll(PQcmdTuples(r.get()));
             return read(r.get());
         default:
-            throw EngineError(s_.errorOf(r.get()));
+            s_.fail(r.get());
         }
     }
 
@@ -298,9 +331,9 @@ private:
             PQfinish(s_.conn);
         s_.conn = nullptr;
     }
-    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) override
     {
-        return std::make_unique<PgTransaction>(s_);
+        return std::make_unique<PgTransaction>(s_, options);
     }
     std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction&, const std::string& sql) override
     {

@@ -66,9 +66,15 @@ Statement::~Statement()
     dropCursor();
 }
 
-void Statement::fail(const std::string& message) const
+void Statement::fail(const std::string& message, DbErrorKind kind) const
 {
-    throw DbError(step_, sql_, message);
+    throw DbError(step_, sql_, message, kind);
+}
+
+void Statement::failOn(const std::exception& e) const
+{
+    const auto* engine = dynamic_cast<const detail::EngineError*>(&e);
+    fail(scrubValues(e.what(), values_), engine ? engine->kind() : DbErrorKind::Other);
 }
 
 Statement& Statement::set(std::string_view name, Value value)
@@ -94,18 +100,17 @@ std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected)
         if (!values_[i])
             fail("параметр :" + parsed_.names[i] + " не задан");
 
-    std::vector<detail::BoundParam> params;
-    if (transaction_.connection().paramStyle() == ParamStyle::Question) {
-        for (auto index : parsed_.order)
-            params.push_back({&*values_[index], &parsed_.names[index]});
-    } else {
-        for (std::size_t i = 0; i < values_.size(); ++i)
-            params.push_back({&*values_[i], &parsed_.names[i]});
-    }
-
     try {
-        auto& tr = transaction_.native();
         auto& connection = transaction_.connection();
+        std::vector<detail::BoundParam> params;
+        if (connection.paramStyle() == ParamStyle::Question) {
+            for (auto index : parsed_.order)
+                params.push_back({&*values_[index], &parsed_.names[index]});
+        } else {
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                params.push_back({&*values_[i], &parsed_.names[i]});
+        }
+        auto& tr = transaction_.native();
         if (!native_ || preparedEpoch_ != connection.epoch_) {
             native_.reset();
             native_ = connection.prepareNative(tr, parsed_.text);
@@ -116,11 +121,13 @@ std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected)
         if (affected)
             *affected = count;
         return cursor;
-    } catch (const DbError&) {
-        throw;
+    } catch (const DbError& e) {
+        if (!e.step().empty())
+            throw;
+        fail(e.engineMessage(), e.kind()); // the connection is gone: say which step met it
     } catch (const std::exception& e) {
         // engine errors and values the engine gave that do not convert
-        fail(scrubValues(e.what(), values_));
+        failOn(e);
     }
 }
 
@@ -136,7 +143,7 @@ std::vector<Row> Statement::fetchAll(std::size_t limit)
         while ((limit == 0 || rows.size() < limit) && cursor->fetch(values))
             rows.emplace_back(columns, std::move(values));
     } catch (const std::exception& e) {
-        fail(scrubValues(e.what(), values_));
+        failOn(e);
     }
     return rows;
 }
@@ -201,7 +208,7 @@ bool Statement::next()
         more = cursor_->fetch(values);
     } catch (const std::exception& e) {
         dropCursor();
-        fail(scrubValues(e.what(), values_));
+        failOn(e);
     }
     if (!more) {
         dropCursor();

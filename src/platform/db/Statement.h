@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/DbError.h"
 #include "platform/db/Row.h"
 #include "platform/db/SqlParams.h"
 #include "platform/db/Value.h"
@@ -68,7 +69,8 @@ private:
     std::unique_ptr<detail::NativeCursor> run(std::int64_t* affected);
     std::vector<Row> fetchAll(std::size_t limit);
     void dropCursor();
-    [[noreturn]] void fail(const std::string& message) const;
+    [[noreturn]] void fail(const std::string& message, DbErrorKind kind = DbErrorKind::Other) const;
+    [[noreturn]] void failOn(const std::exception& e) const;
 
     Transaction& transaction_;
     std::string sql_;
