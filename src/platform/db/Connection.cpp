@@ -7,6 +7,13 @@
 
 namespace quorin::db {
 
+namespace {
+
+// Texts a connection keeps prepared; past it the idle ones are let go.
+constexpr std::size_t cacheLimit = 200;
+
+} // namespace
+
 Connection::~Connection()
 {
     // The subclass has closed the connection; guards that outlive it must not
@@ -25,6 +32,7 @@ void Connection::closeAll()
     for (auto* tr : transactions_)
         tr->abandon();
     ++epoch_;
+    dropPrepared();
     closeNative();
 }
 
@@ -36,6 +44,57 @@ void Connection::attach(Transaction* tr)
 void Connection::detach(Transaction* tr)
 {
     transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
+}
+
+std::shared_ptr<const detail::SqlShape> Connection::shapeOf(const std::string& sql)
+{
+    if (const auto it = cache_.find(sql); it != cache_.end())
+        return it->second.shape;
+    if (cache_.size() >= cacheLimit)
+        cache_.clear();
+    auto shape = std::make_shared<detail::SqlShape>();
+    shape->parsed = parseSqlParams(sql, paramStyle());
+    for (std::size_t i = 0; i < shape->parsed.names.size(); ++i)
+        shape->positions.emplace(shape->parsed.names[i], i);
+    cache_[sql].shape = shape;
+    return shape;
+}
+
+std::unique_ptr<detail::NativeStatement> Connection::takePrepared(detail::NativeTransaction& tr, const std::string& sql,
+                                                                  const detail::SqlShape& shape)
+{
+    if (const auto it = cache_.find(sql); it != cache_.end() && !it->second.idle.empty()) {
+        auto native = std::move(it->second.idle.back());
+        it->second.idle.pop_back();
+        return native;
+    }
+    auto native = prepareNative(tr, shape.parsed.text);
+    if (!native->reusable())
+        dropPrepared(); // DDL: what the idle statements refer to may change under them
+    return native;
+}
+
+void Connection::givePrepared(const std::string& sql, std::unique_ptr<detail::NativeStatement> native)
+{
+    if (!native->reusable())
+        return;
+    const auto it = cache_.find(sql);
+    if (it != cache_.end() && it->second.idle.size() < 4)
+        it->second.idle.push_back(std::move(native));
+}
+
+void Connection::dropPrepared()
+{
+    for (auto& [sql, cached] : cache_)
+        cached.idle.clear();
+}
+
+void Connection::transactionEnded()
+{
+    if (preparedOutliveTransactions())
+        return;
+    ++epoch_;
+    dropPrepared();
 }
 
 } // namespace quorin::db

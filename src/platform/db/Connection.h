@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quorin::db {
@@ -16,7 +17,14 @@ struct TransactionOptions;
 namespace detail {
 class NativeTransaction;
 class NativeStatement;
-}
+
+// What a statement's SQL text gives once, for every statement of that text:
+// the engine's SQL and the position of each parameter name.
+struct SqlShape {
+    ParsedSql parsed;
+    std::unordered_map<std::string, std::size_t> positions; // by the name in lower case
+};
+} // namespace detail
 
 enum class Engine { Firebird, PostgreSQL, Odbc, Sqlite };
 
@@ -58,11 +66,30 @@ private:
     // Firebird runs several transactions on one attachment; the others one.
     virtual bool parallelTransactions() const { return false; }
 
+    // Whether the engine's prepared statements outlive the end of a transaction.
+    virtual bool preparedOutliveTransactions() const { return true; }
+
     void attach(Transaction* tr);
     void detach(Transaction* tr);
 
+    // Statements of the same SQL text share its shape and the engine's
+    // prepared statement: a statement takes an idle one (or prepares it) and
+    // gives it back when it goes.
+    std::shared_ptr<const detail::SqlShape> shapeOf(const std::string& sql);
+    std::unique_ptr<detail::NativeStatement> takePrepared(detail::NativeTransaction& tr, const std::string& sql,
+                                                          const detail::SqlShape& shape);
+    void givePrepared(const std::string& sql, std::unique_ptr<detail::NativeStatement> native);
+    void dropPrepared(); // the idle ones; those in use go stale with the epoch
+    void transactionEnded();
+
+    struct Cached {
+        std::shared_ptr<const detail::SqlShape> shape;
+        std::vector<std::unique_ptr<detail::NativeStatement>> idle;
+    };
+
     std::vector<Transaction*> transactions_;
-    std::uint64_t epoch_ = 0; // grows at every disconnect: prepared statements are then stale
+    std::unordered_map<std::string, Cached> cache_; // by the SQL text as written
+    std::uint64_t epoch_ = 0; // grows whenever prepared statements go stale (a disconnect)
 };
 
 } // namespace quorin::db

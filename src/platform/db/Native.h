@@ -54,9 +54,13 @@ public:
     // Runs with the parameters in the order the engine's placeholders want
     // (per occurrence for "?", per name for numbered ones). Returns the result
     // rows, or nullptr when the statement gives none; affected gets the count
-    // of rows changed (0 when the engine does not tell).
+    // of rows changed (0 when the engine does not tell). A cursor that is to
+    // be read row by row while other statements run says so (long results
+    // then stream where the engine can); otherwise the rows are read at once.
     virtual std::unique_ptr<NativeCursor> run(NativeTransaction& tr, const std::vector<BoundParam>& params,
-                                              std::int64_t& affected) = 0;
+                                              std::int64_t& affected, bool cursor) = 0;
+    // False for statements the connection must not keep prepared (DDL).
+    virtual bool reusable() const { return true; }
 };
 
 // A cursor over rows already read.

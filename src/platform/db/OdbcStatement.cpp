@@ -80,7 +80,7 @@ public:
     }
 
     std::unique_ptr<NativeCursor> run(NativeTransaction&, const std::vector<BoundParam>& params,
-                                      std::int64_t& affected) override
+                                      std::int64_t& affected, bool) override
     {
         SQLFreeStmt(stmt_, SQL_CLOSE);
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);

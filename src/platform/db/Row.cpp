@@ -6,12 +6,16 @@ namespace quorin::db {
 
 namespace {
 
+constexpr char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 std::string foldCase(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        c = lower(c);
     return out;
 }
 
@@ -19,26 +23,46 @@ std::string foldCase(std::string_view s)
 
 Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
 {
-    folded_.reserve(names_.size());
-    for (const auto& n : names_)
-        folded_.push_back(foldCase(n));
+    interned_.reserve(names_.size());
+    positions_.reserve(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        interned_.push_back(detail::internName(names_[i]));
+        positions_.try_emplace(foldCase(names_[i]), static_cast<int>(i));
+    }
 }
 
 int Columns::find(std::string_view name) const
 {
-    const auto key = foldCase(name);
-    for (std::size_t i = 0; i < folded_.size(); ++i)
-        if (folded_[i] == key)
-            return static_cast<int>(i);
-    return -1;
+    // Field names are short: fold them on the stack.
+    char buffer[64];
+    if (name.size() > sizeof buffer) {
+        const auto it = positions_.find(foldCase(name));
+        return it == positions_.end() ? -1 : it->second;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i)
+        buffer[i] = lower(name[i]);
+    thread_local std::string key;
+    key.assign(buffer, name.size());
+    const auto it = positions_.find(key);
+    return it == positions_.end() ? -1 : it->second;
 }
 
 Row::Row(std::shared_ptr<const Columns> columns, std::vector<Value> values)
     : columns_(std::move(columns)), values_(std::move(values))
 {
+    nameValues();
 }
 
-Value Row::operator[](std::string_view name) const
+void Row::nameValues()
+{
+    if (!columns_)
+        return;
+    const std::size_t n = std::min(values_.size(), columns_->size());
+    for (std::size_t i = 0; i < n; ++i)
+        values_[i].name_ = columns_->nameOf(i);
+}
+
+const Value& Row::operator[](std::string_view name) const
 {
     const int i = columns_ ? columns_->find(name) : -1;
     if (i < 0) {
@@ -47,7 +71,7 @@ Value Row::operator[](std::string_view name) const
             have += (have.empty() ? "" : ", ") + n;
         throw ValueError("в строке нет поля \"" + std::string(name) + "\" (есть: " + have + ")");
     }
-    return Value(values_[static_cast<std::size_t>(i)]).named(columns_->names()[static_cast<std::size_t>(i)]);
+    return values_[static_cast<std::size_t>(i)];
 }
 
 const Value& Row::at(std::size_t index) const

@@ -255,7 +255,7 @@ public:
     ~SqliteStatement() override { sqlite3_finalize(st_); }
 
     std::unique_ptr<detail::NativeCursor> run(detail::NativeTransaction&, const std::vector<detail::BoundParam>& params,
-                                              std::int64_t& affected) override
+                                              std::int64_t& affected, bool) override
     {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);

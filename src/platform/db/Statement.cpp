@@ -12,17 +12,6 @@ namespace quorin::db {
 
 namespace {
 
-std::string lowerName(std::string_view name)
-{
-    if (!name.empty() && name.front() == ':')
-        name.remove_prefix(1);
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 void replaceAll(std::string& text, const std::string& what, const std::string& with)
 {
     for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + with.size()))
@@ -53,17 +42,24 @@ std::string scrubValues(std::string message, const std::vector<std::optional<Val
 } // namespace
 
 Statement::Statement(Transaction& transaction, std::string sql, std::string step)
-    : transaction_(transaction),
-      sql_(std::move(sql)),
-      step_(std::move(step)),
-      parsed_(parseSqlParams(sql_, transaction.connection().paramStyle())),
-      values_(parsed_.names.size())
+    : transaction_(transaction), sql_(std::move(sql)), step_(std::move(step))
 {
+    try {
+        shape_ = transaction.connection().shapeOf(sql_);
+    } catch (const DbError& e) {
+        fail(e.engineMessage(), e.kind()); // the connection is gone
+    }
+    values_.resize(shape_->parsed.names.size());
 }
 
 Statement::~Statement()
 {
     dropCursor();
+    if (!native_ || !transaction_.connection_)
+        return;
+    auto& connection = *transaction_.connection_;
+    if (preparedEpoch_ == connection.epoch_)
+        connection.givePrepared(sql_, std::move(native_));
 }
 
 void Statement::fail(const std::string& message, DbErrorKind kind) const
@@ -79,12 +75,24 @@ void Statement::failOn(const std::exception& e) const
 
 Statement& Statement::set(std::string_view name, Value value)
 {
-    const auto key = lowerName(name);
-    const auto it = std::find(parsed_.names.begin(), parsed_.names.end(), key);
-    if (it == parsed_.names.end())
+    if (!name.empty() && name.front() == ':')
+        name.remove_prefix(1);
+    // Parameter names are short: fold them without an allocation of their own.
+    thread_local std::string key;
+    key.assign(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    const auto it = shape_->positions.find(key);
+    if (it == shape_->positions.end())
         fail("в запросе нет параметра :" + key);
-    values_[static_cast<std::size_t>(it - parsed_.names.begin())] = std::move(value);
+    values_[it->second] = std::move(value);
     return *this;
+}
+
+const std::vector<std::string>& Statement::paramNames() const
+{
+    return shape_->parsed.names;
 }
 
 void Statement::clearParams()
@@ -93,34 +101,35 @@ void Statement::clearParams()
         v = Value();
 }
 
-std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected)
+std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected, bool cursor)
 {
     dropCursor();
+    const auto& parsed = shape_->parsed;
     for (std::size_t i = 0; i < values_.size(); ++i)
         if (!values_[i])
-            fail("параметр :" + parsed_.names[i] + " не задан");
+            fail("параметр :" + parsed.names[i] + " не задан");
 
     try {
         auto& connection = transaction_.connection();
-        std::vector<detail::BoundParam> params;
+        params_.clear();
         if (connection.paramStyle() == ParamStyle::Question) {
-            for (auto index : parsed_.order)
-                params.push_back({&*values_[index], &parsed_.names[index]});
+            for (auto index : parsed.order)
+                params_.push_back({&*values_[index], &parsed.names[index]});
         } else {
             for (std::size_t i = 0; i < values_.size(); ++i)
-                params.push_back({&*values_[i], &parsed_.names[i]});
+                params_.push_back({&*values_[i], &parsed.names[i]});
         }
         auto& tr = transaction_.native();
         if (!native_ || preparedEpoch_ != connection.epoch_) {
             native_.reset();
-            native_ = connection.prepareNative(tr, parsed_.text);
+            native_ = connection.takePrepared(tr, sql_, *shape_);
             preparedEpoch_ = connection.epoch_;
         }
         std::int64_t count = 0;
-        auto cursor = native_->run(tr, params, count);
+        auto rows = native_->run(tr, params_, count, cursor);
         if (affected)
             *affected = count;
-        return cursor;
+        return rows;
     } catch (const DbError& e) {
         if (!e.step().empty())
             throw;
@@ -133,7 +142,7 @@ std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected)
 
 std::vector<Row> Statement::fetchAll(std::size_t limit)
 {
-    auto cursor = run(nullptr);
+    auto cursor = run(nullptr, false);
     std::vector<Row> rows;
     if (!cursor)
         return rows;
@@ -151,7 +160,7 @@ std::vector<Row> Statement::fetchAll(std::size_t limit)
 std::int64_t Statement::execute()
 {
     std::int64_t affected = 0;
-    run(&affected);
+    run(&affected, false);
     return affected;
 }
 
@@ -185,16 +194,17 @@ Value Statement::scalar()
     const Row row = one();
     if (row.size() == 0)
         fail("запрос не вернул ни одного поля");
-    return Value(row.at(0)).named(row.columns().front());
+    return row.at(0);
 }
 
 void Statement::open()
 {
-    auto cursor = run(nullptr);
+    auto cursor = run(nullptr, true);
     if (!cursor)
         fail("запрос не возвращает строк, курсор не открыт");
     cursor_ = std::move(cursor);
     row_ = Row();
+    row_.columns_ = cursor_->columns();
     transaction_.cursors_.push_back(this);
 }
 
@@ -202,10 +212,10 @@ bool Statement::next()
 {
     if (!cursor_)
         fail("курсор не открыт (или закрыт концом транзакции)");
-    std::vector<Value> values;
     bool more = false;
     try {
-        more = cursor_->fetch(values);
+        // the row's storage is filled anew, not made anew
+        more = cursor_->fetch(row_.values_);
     } catch (const std::exception& e) {
         dropCursor();
         failOn(e);
@@ -215,7 +225,9 @@ bool Statement::next()
         row_ = Row();
         return false;
     }
-    row_ = Row(cursor_->columns(), std::move(values));
+    if (!row_.columns_)
+        row_.columns_ = cursor_->columns();
+    row_.nameValues();
     return true;
 }
 

@@ -56,6 +56,10 @@ void Transaction::closeCursors()
     cursors_.clear();
     for (auto* st : statements)
         st->cursor_.reset();
+    // Called at every end of the engine's transaction; some engines drop their
+    // prepared statements there.
+    if (connection_)
+        connection_->transactionEnded();
 }
 
 void Transaction::end(bool commit)
@@ -97,6 +101,8 @@ void Transaction::commitRetaining()
         return;
     try {
         native_->commitRetaining();
+        if (connection_)
+            connection_->transactionEnded();
     } catch (const detail::EngineError& e) {
         // The guard ends here: a later statement must not run outside any
         // transaction (PostgreSQL has already ended it) nor keep the work that

@@ -70,21 +70,28 @@ public:
 
     std::string encode(std::string_view utf8) const
     {
-        std::string out;
-        out.reserve(utf8.size());
-        for (std::size_t i = 0; i < utf8.size();) {
-            const auto b = static_cast<unsigned char>(utf8[i]);
-            if (b < 0x80) {
-                out += static_cast<char>(b);
-                ++i;
-                continue;
-            }
-            std::size_t length = 1;
-            const char32_t cp = decodeOne(utf8, i, length);
-            out += byteOf(cp);
-            i += length;
-        }
+        std::string out(utf8.size(), '\0'); // never longer than its UTF-8
+        out.resize(encode(utf8, out.data(), out.size()));
         return out;
+    }
+
+    std::size_t encode(std::string_view utf8, char* out, std::size_t capacity) const
+    {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < utf8.size(); ++n) {
+            const auto b = static_cast<unsigned char>(utf8[i]);
+            char byte = static_cast<char>(b);
+            if (b < 0x80) {
+                ++i;
+            } else {
+                std::size_t length = 1;
+                byte = byteOf(decodeOne(utf8, i, length));
+                i += length;
+            }
+            if (n < capacity)
+                out[n] = byte;
+        }
+        return n;
     }
 
 private:
@@ -188,6 +195,11 @@ std::string toCp1251(std::string_view utf8)
 std::string toCp866(std::string_view utf8)
 {
     return cp866().encode(utf8);
+}
+
+std::size_t toCp1251(std::string_view utf8, char* out, std::size_t capacity)
+{
+    return cp1251().encode(utf8, out, capacity);
 }
 
 bool isValidUtf8(std::string_view bytes)
