@@ -90,8 +90,13 @@ void runCases(const std::string& engine, Side& layer, Side& raw, std::size_t n)
         print({engine, c.what, c.rows, layerSeconds, rawSeconds, 0});
     }
     for (bool all : {false, true}) {
-        const auto rawRead = raw.read("STACION_R1", false);
-        const auto layerRead = layer.read("STACION_L1", all);
+        // each way twice, taking the faster: the first read of a table pays for its pages
+        auto rawRead = raw.read("STACION_R1", false);
+        auto layerRead = layer.read("STACION_L1", all);
+        if (const auto again = raw.read("STACION_R1", false); again.seconds < rawRead.seconds)
+            rawRead = again;
+        if (const auto again = layer.read("STACION_L1", all); again.seconds < layerRead.seconds)
+            layerRead = again;
         if (rawRead.values != layerRead.values || rawRead.sum != layerRead.sum)
             throw std::runtime_error(engine + ": the layer read other values than the engine's API");
         print({engine, all ? "read, all()" : "read, open()/next()", n,

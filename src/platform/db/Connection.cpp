@@ -7,6 +7,9 @@
 
 namespace quorin::db {
 
+detail::SqlShape::SqlShape() = default;
+detail::SqlShape::~SqlShape() = default;
+
 namespace {
 
 // Texts a connection keeps prepared; past it the idle ones are let go.
@@ -46,26 +49,30 @@ void Connection::detach(Transaction* tr)
     transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), tr), transactions_.end());
 }
 
-std::shared_ptr<const detail::SqlShape> Connection::shapeOf(const std::string& sql)
+std::shared_ptr<detail::SqlShape> Connection::shapeOf(const std::string& sql)
 {
     if (const auto it = cache_.find(sql); it != cache_.end())
-        return it->second.shape;
-    if (cache_.size() >= cacheLimit)
+        return it->second;
+    if (cache_.size() >= cacheLimit) {
+        dropPrepared();
+        for (auto& [text, shape] : cache_)
+            shape->cached = false;
         cache_.clear();
+    }
     auto shape = std::make_shared<detail::SqlShape>();
     shape->parsed = parseSqlParams(sql, paramStyle());
     for (std::size_t i = 0; i < shape->parsed.names.size(); ++i)
         shape->positions.emplace(shape->parsed.names[i], i);
-    cache_[sql].shape = shape;
+    cache_.emplace(sql, shape);
     return shape;
 }
 
-std::unique_ptr<detail::NativeStatement> Connection::takePrepared(detail::NativeTransaction& tr, const std::string& sql,
-                                                                  const detail::SqlShape& shape)
+std::unique_ptr<detail::NativeStatement> Connection::takePrepared(detail::NativeTransaction& tr,
+                                                                  detail::SqlShape& shape)
 {
-    if (const auto it = cache_.find(sql); it != cache_.end() && !it->second.idle.empty()) {
-        auto native = std::move(it->second.idle.back());
-        it->second.idle.pop_back();
+    if (!shape.idle.empty()) {
+        auto native = std::move(shape.idle.back());
+        shape.idle.pop_back();
         return native;
     }
     auto native = prepareNative(tr, shape.parsed.text);
@@ -74,19 +81,17 @@ std::unique_ptr<detail::NativeStatement> Connection::takePrepared(detail::Native
     return native;
 }
 
-void Connection::givePrepared(const std::string& sql, std::unique_ptr<detail::NativeStatement> native)
+void Connection::givePrepared(detail::SqlShape& shape, std::unique_ptr<detail::NativeStatement> native)
 {
-    if (!native->reusable())
-        return;
-    const auto it = cache_.find(sql);
-    if (it != cache_.end() && it->second.idle.size() < 4)
-        it->second.idle.push_back(std::move(native));
+    // a few of one text are kept, for statements of it that run side by side
+    if (shape.cached && native->reusable() && shape.idle.size() < 4)
+        shape.idle.push_back(std::move(native));
 }
 
 void Connection::dropPrepared()
 {
-    for (auto& [sql, cached] : cache_)
-        cached.idle.clear();
+    for (auto& [sql, shape] : cache_)
+        shape->idle.clear();
 }
 
 void Connection::transactionEnded()

@@ -19,10 +19,15 @@ class NativeTransaction;
 class NativeStatement;
 
 // What a statement's SQL text gives once, for every statement of that text:
-// the engine's SQL and the position of each parameter name.
+// the engine's SQL and the position of each parameter name, and the engine's
+// prepared statements of it that no statement uses at the moment.
 struct SqlShape {
+    SqlShape();
+    ~SqlShape();
     ParsedSql parsed;
     std::unordered_map<std::string, std::size_t> positions; // by the name in lower case
+    std::vector<std::unique_ptr<NativeStatement>> idle;
+    bool cached = true; // false once the connection has let it go
 };
 } // namespace detail
 
@@ -75,20 +80,14 @@ private:
     // Statements of the same SQL text share its shape and the engine's
     // prepared statement: a statement takes an idle one (or prepares it) and
     // gives it back when it goes.
-    std::shared_ptr<const detail::SqlShape> shapeOf(const std::string& sql);
-    std::unique_ptr<detail::NativeStatement> takePrepared(detail::NativeTransaction& tr, const std::string& sql,
-                                                          const detail::SqlShape& shape);
-    void givePrepared(const std::string& sql, std::unique_ptr<detail::NativeStatement> native);
+    std::shared_ptr<detail::SqlShape> shapeOf(const std::string& sql);
+    std::unique_ptr<detail::NativeStatement> takePrepared(detail::NativeTransaction& tr, detail::SqlShape& shape);
+    void givePrepared(detail::SqlShape& shape, std::unique_ptr<detail::NativeStatement> native);
     void dropPrepared(); // the idle ones; those in use go stale with the epoch
     void transactionEnded();
 
-    struct Cached {
-        std::shared_ptr<const detail::SqlShape> shape;
-        std::vector<std::unique_ptr<detail::NativeStatement>> idle;
-    };
-
     std::vector<Transaction*> transactions_;
-    std::unordered_map<std::string, Cached> cache_; // by the SQL text as written
+    std::unordered_map<std::string, std::shared_ptr<detail::SqlShape>> cache_; // by the SQL text as written
     std::uint64_t epoch_ = 0; // grows whenever prepared statements go stale (a disconnect)
 };
 

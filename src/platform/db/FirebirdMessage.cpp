@@ -159,6 +159,16 @@ std::size_t putText(unsigned char* at, unsigned length, unsigned charset, const 
     return size;
 }
 
+void textInto(Value& v, const unsigned char* at, std::size_t size, unsigned charset)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(at), size);
+    auto& text = ValueAccess::text(v);
+    if (charset == charsetOctets || isUtf8(charset))
+        text.assign(bytes);
+    else
+        text::fromCp1251(bytes, text);
+}
+
 Value textFromWire(const unsigned char* at, std::size_t size, unsigned charset)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(at), size);
@@ -353,18 +363,19 @@ void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, const 
 void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::vector<FieldLayout>& layout,
                  const unsigned char* buffer, std::vector<Value>& row)
 {
-    row.clear();
-    row.reserve(layout.size());
-    for (const auto& [type, scale, length, charset, subType, offset, nullOffset] : layout) {
+    // The values of the previous row are overwritten, so that texts reuse their storage.
+    row.resize(layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const auto& [type, scale, length, charset, subType, offset, nullOffset] = layout[i];
         const unsigned char* at = buffer + offset;
         if (load<ISC_SHORT>(buffer + nullOffset) != 0)
-            row.emplace_back();
+            row[i] = Value();
         else if (type == SQL_TEXT) // CHAR keeps the padding the engine gives it; the program trims where it must
-            row.push_back(textFromWire(at, length, charset));
+            textInto(row[i], at, length, charset);
         else if (type == SQL_VARYING)
-            row.push_back(textFromWire(at + sizeof(ISC_USHORT), load<ISC_USHORT>(at), charset));
+            textInto(row[i], at + sizeof(ISC_USHORT), load<ISC_USHORT>(at), charset);
         else
-            row.push_back(getValue(att, tra, type, scale, charset, subType, at));
+            row[i] = getValue(att, tra, type, scale, charset, subType, at);
     }
 }
 

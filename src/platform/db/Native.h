@@ -27,6 +27,17 @@ private:
     DbErrorKind kind_;
 };
 
+// For engines that fill a row's values in place, keeping their storage.
+struct ValueAccess {
+    // The value's text, made a text (empty) first when it is not one.
+    static std::string& text(Value& v)
+    {
+        if (auto* s = std::get_if<std::string>(&v.data_))
+            return *s;
+        return v.data_.emplace<std::string>();
+    }
+};
+
 class NativeTransaction {
 public:
     virtual ~NativeTransaction() = default;

@@ -91,13 +91,6 @@ Value numericValue(const std::string& text, int typmod)
     return Value(text); // NaN and the like
 }
 
-std::string dateTimeText(DateTime d)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), d.hour(),
-                  d.minute(), d.second(), d.millisecond());
-    return buf;
-}
 
 class PgCursor;
 
@@ -241,13 +234,27 @@ Value valueOf(const PgSession& s, const PgResultShape& shape, const PGresult* r,
     return Value(s.fromWire(text));
 }
 
+bool isText(Oid type)
+{
+    switch (type) {
+    case oidBool: case oidInt2: case oidInt4: case oidInt8: case oidOid: case oidFloat4: case oidFloat8:
+    case oidNumeric: case oidDate: case oidTimestamp: case oidTimestampTz: case oidTime: return false;
+    default: return true;
+    }
+}
+
+// The values of the previous row are overwritten, so that texts reuse their storage.
 void readRow(const PgSession& s, const PgResultShape& shape, const PGresult* r, int i, std::vector<Value>& row)
 {
     const int columns = PQnfields(r);
-    row.clear();
-    row.reserve(static_cast<std::size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        row.push_back(valueOf(s, shape, r, i, c));
+    row.resize(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        auto& v = row[static_cast<std::size_t>(c)];
+        if (!PQgetisnull(r, i, c) && !s.win1251 && isText(shape.types[static_cast<std::size_t>(c)]))
+            detail::ValueAccess::text(v).assign(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c)));
+        else
+            v = valueOf(s, shape, r, i, c);
+    }
 }
 
 // The rows of a query as they arrive, one at a time (single-row mode), so that
@@ -382,7 +389,7 @@ public:
             switch (v.kind()) {
             case ValueKind::Null: continue;
             case ValueKind::Bool: texts_[i] = v.toBool() ? "true" : "false"; break;
-            case ValueKind::Date: texts_[i] = dateTimeText(v.toDate()); break;
+            case ValueKind::Date: texts_[i] = v.toDate().toIsoDateTime(); break; // decoded once
             case ValueKind::Text: texts_[i] = s_.win1251 ? text::toCp1251(*v.textIf()) : *v.textIf(); break;
             default: texts_[i] = v.toText(); break;
             }

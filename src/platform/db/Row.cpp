@@ -27,8 +27,23 @@ Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
     positions_.reserve(names_.size());
     for (std::size_t i = 0; i < names_.size(); ++i) {
         interned_.push_back(detail::internName(names_[i]));
-        positions_.try_emplace(foldCase(names_[i]), static_cast<int>(i));
+        folded_.push_back(foldCase(names_[i]));
+        first_.push_back(positions_.try_emplace(folded_.back(), static_cast<int>(i)).second);
     }
+}
+
+int Columns::find(std::string_view name, std::size_t hint) const
+{
+    if (hint < folded_.size() && folded_[hint].size() == name.size()) {
+        const auto& candidate = folded_[hint];
+        std::size_t i = 0;
+        while (i < name.size() && candidate[i] == lower(name[i]))
+            ++i;
+        // a name used twice is found at its first place, as find() finds it
+        if (i == name.size() && first_[hint])
+            return static_cast<int>(hint);
+    }
+    return find(name);
 }
 
 int Columns::find(std::string_view name) const
@@ -64,7 +79,8 @@ void Row::nameValues()
 
 const Value& Row::operator[](std::string_view name) const
 {
-    const int i = columns_ ? columns_->find(name) : -1;
+    const int i = columns_ ? columns_->find(name, next_) : -1;
+    next_ = static_cast<std::size_t>(i + 1);
     if (i < 0) {
         std::string have;
         for (const auto& n : columns())

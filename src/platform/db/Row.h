@@ -19,11 +19,16 @@ public:
     // Position of a name compared without regard to ASCII case; the first of
     // equal names wins. -1 when there is none.
     int find(std::string_view name) const;
+    // The same, trying the column at `hint` first: rows are mostly read in the
+    // order of their columns, so the next name is mostly the next column.
+    int find(std::string_view name, std::size_t hint) const;
     // The lasting copy of a column's name that its values carry.
     const std::string* nameOf(std::size_t index) const { return interned_[index]; }
 
 private:
     std::vector<std::string> names_;
+    std::vector<std::string> folded_; // the names in lower case
+    std::vector<bool> first_;         // whether no column before has the same name
     std::vector<const std::string*> interned_;
     std::unordered_map<std::string, int> positions_; // by the name in lower case
 };
@@ -50,6 +55,7 @@ private:
 
     std::shared_ptr<const Columns> columns_;
     std::vector<Value> values_;
+    mutable std::size_t next_ = 0; // where the next field looked up by name probably is
 };
 
 } // namespace quorin::db

@@ -59,7 +59,7 @@ Statement::~Statement()
         return;
     auto& connection = *transaction_.connection_;
     if (preparedEpoch_ == connection.epoch_)
-        connection.givePrepared(sql_, std::move(native_));
+        connection.givePrepared(*shape_, std::move(native_));
 }
 
 void Statement::fail(const std::string& message, DbErrorKind kind) const
@@ -77,6 +77,18 @@ Statement& Statement::set(std::string_view name, Value value)
 {
     if (!name.empty() && name.front() == ':')
         name.remove_prefix(1);
+    // Parameters are mostly set in the order of the text: try the next one first.
+    const auto& names = shape_->parsed.names;
+    if (nextParam_ < names.size() && names[nextParam_].size() == name.size()) {
+        const auto& candidate = names[nextParam_];
+        std::size_t i = 0;
+        while (i < name.size() && candidate[i] == (name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]))
+            ++i;
+        if (i == name.size()) {
+            values_[nextParam_++] = std::move(value);
+            return *this;
+        }
+    }
     // Parameter names are short: fold them without an allocation of their own.
     thread_local std::string key;
     key.assign(name);
@@ -87,6 +99,7 @@ Statement& Statement::set(std::string_view name, Value value)
     if (it == shape_->positions.end())
         fail("в запросе нет параметра :" + key);
     values_[it->second] = std::move(value);
+    nextParam_ = it->second + 1;
     return *this;
 }
 
@@ -122,7 +135,7 @@ std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected, boo
         auto& tr = transaction_.native();
         if (!native_ || preparedEpoch_ != connection.epoch_) {
             native_.reset();
-            native_ = connection.takePrepared(tr, sql_, *shape_);
+            native_ = connection.takePrepared(tr, *shape_);
             preparedEpoch_ = connection.epoch_;
         }
         std::int64_t count = 0;

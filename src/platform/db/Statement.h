@@ -78,9 +78,10 @@ private:
     Transaction& transaction_;
     std::string sql_;
     std::string step_;
-    std::shared_ptr<const detail::SqlShape> shape_;
+    std::shared_ptr<detail::SqlShape> shape_;
     std::vector<std::optional<Value>> values_; // per name of shape_->parsed.names
     std::vector<detail::BoundParam> params_;    // in the engine's order, kept between runs
+    std::size_t nextParam_ = 0;                 // where the next name set probably is
     std::unique_ptr<detail::NativeStatement> native_;
     std::uint64_t preparedEpoch_ = 0;
     std::unique_ptr<detail::NativeCursor> cursor_;

@@ -12,6 +12,10 @@
 
 namespace quorin::db {
 
+namespace detail {
+struct ValueAccess;
+}
+
 enum class ValueKind { Null, Int, Double, Text, Date, Money, Bool };
 
 // One value of a field or a parameter. Typed reads (toInt() ...) fail with a
@@ -78,6 +82,7 @@ public:
 
 private:
     friend class Row;
+    friend struct detail::ValueAccess;
 
     [[noreturn]] void fail(const char* wanted) const;
     [[noreturn]] void failNull(const char* wanted) const;

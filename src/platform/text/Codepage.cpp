@@ -55,6 +55,13 @@ public:
     std::string decode(std::string_view bytes) const
     {
         std::string out;
+        decode(bytes, out);
+        return out;
+    }
+
+    void decode(std::string_view bytes, std::string& out) const
+    {
+        out.clear();
         out.reserve(bytes.size() * 2);
         for (const char c : bytes) {
             const auto b = static_cast<unsigned char>(c);
@@ -65,7 +72,6 @@ public:
                 out.append(u.bytes, u.length);
             }
         }
-        return out;
     }
 
     std::string encode(std::string_view utf8) const
@@ -180,6 +186,11 @@ size_t utf8SequenceLength(unsigned char b)
 std::string fromCp1251(std::string_view bytes)
 {
     return cp1251().decode(bytes);
+}
+
+void fromCp1251(std::string_view bytes, std::string& out)
+{
+    cp1251().decode(bytes, out);
 }
 
 std::string fromCp866(std::string_view bytes)

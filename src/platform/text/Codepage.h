@@ -11,6 +11,8 @@ namespace quorin::text {
 // Byte 0x98 is the one byte Windows-1251 leaves undefined; it reads as U+FFFD.
 std::string fromCp1251(std::string_view bytes);
 std::string fromCp866(std::string_view bytes);
+// The same into out, whose storage is used again (for rows read one by one).
+void fromCp1251(std::string_view bytes, std::string& out);
 
 // A character the code page cannot hold is written as "?".
 std::string toCp1251(std::string_view utf8);
