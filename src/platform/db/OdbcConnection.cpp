@@ -256,6 +256,11 @@ public:
         SQLSMALLINT dbmsLength = 0;
         if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)))
             session_.postgres = detail::odbc::fromUtf16(reinterpret_cast<const char16_t*>(dbms)) == "PostgreSQL";
+        // Some drivers delete prepared statements when a transaction ends.
+        SQLUSMALLINT onCommit = SQL_CB_CLOSE, onRollback = SQL_CB_CLOSE;
+        SQLGetInfoW(dbc, SQL_CURSOR_COMMIT_BEHAVIOR, &onCommit, sizeof onCommit, nullptr);
+        SQLGetInfoW(dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &onRollback, sizeof onRollback, nullptr);
+        preparedOutlive_ = onCommit != SQL_CB_DELETE && onRollback != SQL_CB_DELETE;
         env_ = env;
         dbc_ = dbc;
         alive_ = std::make_shared<int>(0);
@@ -286,8 +291,10 @@ private:
         return detail::odbc::prepare(dbc_, alive_, sql);
     }
     ParamStyle paramStyle() const override { return ParamStyle::Question; }
+    bool preparedOutliveTransactions() const override { return preparedOutlive_; }
 
     std::string connectionString_;
+    bool preparedOutlive_ = true;
     SQLHENV env_ = nullptr;
     SQLHDBC dbc_ = nullptr;
     OdbcSession session_;
