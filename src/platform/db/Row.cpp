@@ -1,25 +1,14 @@
 #include "platform/db/Row.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Names.h"
 
 namespace quorin::db {
 
-namespace {
+using detail::foldedName;
+using detail::lowerName;
+using detail::sameName;
 
-constexpr char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string foldCase(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        c = lower(c);
-    return out;
-}
-
-} // namespace
 
 Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
 {
@@ -27,38 +16,22 @@ Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
     positions_.reserve(names_.size());
     for (std::size_t i = 0; i < names_.size(); ++i) {
         interned_.push_back(detail::internName(names_[i]));
-        folded_.push_back(foldCase(names_[i]));
+        folded_.push_back(lowerName(names_[i]));
         first_.push_back(positions_.try_emplace(folded_.back(), static_cast<int>(i)).second);
     }
 }
 
 int Columns::find(std::string_view name, std::size_t hint) const
 {
-    if (hint < folded_.size() && folded_[hint].size() == name.size()) {
-        const auto& candidate = folded_[hint];
-        std::size_t i = 0;
-        while (i < name.size() && candidate[i] == lower(name[i]))
-            ++i;
-        // a name used twice is found at its first place, as find() finds it
-        if (i == name.size() && first_[hint])
-            return static_cast<int>(hint);
-    }
+    // a name used twice is found at its first place, as find() finds it
+    if (hint < folded_.size() && first_[hint] && sameName(folded_[hint], name))
+        return static_cast<int>(hint);
     return find(name);
 }
 
 int Columns::find(std::string_view name) const
 {
-    // Field names are short: fold them on the stack.
-    char buffer[64];
-    if (name.size() > sizeof buffer) {
-        const auto it = positions_.find(foldCase(name));
-        return it == positions_.end() ? -1 : it->second;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i)
-        buffer[i] = lower(name[i]);
-    thread_local std::string key;
-    key.assign(buffer, name.size());
-    const auto it = positions_.find(key);
+    const auto it = positions_.find(foldedName(name));
     return it == positions_.end() ? -1 : it->second;
 }
 

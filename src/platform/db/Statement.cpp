@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Names.h"
 #include "platform/db/Native.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Transaction.h"
@@ -79,22 +80,11 @@ Statement& Statement::set(std::string_view name, Value value)
         name.remove_prefix(1);
     // Parameters are mostly set in the order of the text: try the next one first.
     const auto& names = shape_->parsed.names;
-    if (nextParam_ < names.size() && names[nextParam_].size() == name.size()) {
-        const auto& candidate = names[nextParam_];
-        std::size_t i = 0;
-        while (i < name.size() && candidate[i] == (name[i] >= 'A' && name[i] <= 'Z' ? name[i] - 'A' + 'a' : name[i]))
-            ++i;
-        if (i == name.size()) {
-            values_[nextParam_++] = std::move(value);
-            return *this;
-        }
+    if (nextParam_ < names.size() && detail::sameName(names[nextParam_], name)) {
+        values_[nextParam_++] = std::move(value);
+        return *this;
     }
-    // Parameter names are short: fold them without an allocation of their own.
-    thread_local std::string key;
-    key.assign(name);
-    for (char& c : key)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+    const auto& key = detail::foldedName(name);
     const auto it = shape_->positions.find(key);
     if (it == shape_->positions.end())
         fail("в запросе нет параметра :" + key);
