@@ -56,7 +56,9 @@ public:
 
     // A cursor over a long result, read while other statements of the same
     // transaction run. A commit or rollback of the transaction closes it;
-    // commitRetaining() keeps it.
+    // commitRetaining() keeps it. Rows are fetched as they are read (Firebird,
+    // SQLite; PostgreSQL until another statement of the connection runs, which
+    // reads the rest first); ODBC reads the whole result at once.
     void open();
     bool next();          // false at the end (and the cursor closes)
     const Row& row() const;
