@@ -15,6 +15,20 @@ namespace quorin::dbtest {
 
 namespace {
 
+// Ends the victim's session from another one: idSql gives the session's id,
+// endSql (with :id) ends it.
+void endSession(db::Connection& victim, db::Connection& admin, const char* idSql, const char* endSql)
+{
+    std::int64_t id = 0;
+    {
+        db::Transaction tr(victim);
+        id = db::Statement(tr, idSql, "session").scalar().toInt();
+    }
+    db::Transaction tr(admin);
+    db::Statement(tr, endSql, "end session").set("id", id).all();
+    tr.commit();
+}
+
 class FirebirdBackend : public Backend {
 public:
     explicit FirebirdBackend(int dialect) : dialect_(dialect) {}
@@ -35,15 +49,8 @@ public:
 
     bool sever(db::Connection& victim) override
     {
-        std::int64_t id = 0;
-        {
-            db::Transaction tr(victim);
-            id = db::Statement(tr, "select current_connection from rdb$database", "id").scalar().toInt();
-        }
-        auto admin = another();
-        db::Transaction tr(*admin);
-        db::Statement(tr, "delete from mon$attachments where mon$attachment_id = :id", "sever").set("id", id).execute();
-        tr.commit();
+        endSession(victim, *another(), "select current_connection from rdb$database",
+                   "delete from mon$attachments where mon$attachment_id = :id");
         return true;
     }
 
@@ -145,15 +152,7 @@ public:
     std::unique_ptr<db::Connection> another() override { return open(); }
     bool sever(db::Connection& victim) override
     {
-        std::int64_t pid = 0;
-        {
-            db::Transaction tr(victim);
-            pid = db::Statement(tr, "select pg_backend_pid()", "pid").scalar().toInt();
-        }
-        auto admin = open();
-        db::Transaction tr(*admin);
-        db::Statement(tr, "select pg_terminate_backend(:pid)", "sever").set("pid", pid).one();
-        tr.commit();
+        endSession(victim, *open(), "select pg_backend_pid()", "select pg_terminate_backend(:id)");
         return true;
     }
 
