@@ -11,6 +11,7 @@
 
 #include <firebird/Interface.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -80,17 +81,22 @@ void runCases(const std::string& engine, Side& layer, Side& raw, std::size_t n)
         {InsertMode::NewStatement, "insert, a new statement per row", n},
         {InsertMode::CommitEach, "insert, a commit per row", fewer},
     };
+    // Each way twice, alternating, the faster run counting: the disk is shared
+    // with whatever else the machine does.
     int k = 0;
     for (const auto& c : inserts) {
-        const std::string suffix = std::to_string(++k);
-        layer.createTable("STACION_L" + suffix);
-        raw.createTable("STACION_R" + suffix);
-        const double rawSeconds = raw.insert("STACION_R" + suffix, c.rows, c.mode);
-        const double layerSeconds = layer.insert("STACION_L" + suffix, c.rows, c.mode);
+        double rawSeconds = 1e300, layerSeconds = 1e300;
+        for (int round = 0; round < 2; ++round) {
+            const std::string suffix = std::to_string(++k);
+            layer.createTable("STACION_L" + suffix);
+            raw.createTable("STACION_R" + suffix);
+            rawSeconds = std::min(rawSeconds, raw.insert("STACION_R" + suffix, c.rows, c.mode));
+            layerSeconds = std::min(layerSeconds, layer.insert("STACION_L" + suffix, c.rows, c.mode));
+        }
         print({engine, c.what, c.rows, layerSeconds, rawSeconds, 0});
     }
     for (bool all : {false, true}) {
-        // each way twice, taking the faster: the first read of a table pays for its pages
+        // the first read of a table also pays for bringing its pages in
         auto rawRead = raw.read("STACION_R1", false);
         auto layerRead = layer.read("STACION_L1", all);
         if (const auto again = raw.read("STACION_R1", false); again.seconds < rawRead.seconds)

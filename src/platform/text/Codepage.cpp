@@ -47,6 +47,8 @@ public:
             }
             if (cp != 0xFFFD)
                 reverse_[count_++] = {cp, static_cast<unsigned char>(0x80 + i)};
+            if (cp >= 0x400 && cp < 0x480)
+                cyrillic_[cp - 0x400] = static_cast<char>(0x80 + i);
         }
         std::sort(reverse_.begin(), reverse_.begin() + count_,
                   [](const Entry& a, const Entry& b) { return a.codePoint < b.codePoint; });
@@ -89,6 +91,12 @@ public:
             char byte = static_cast<char>(b);
             if (b < 0x80) {
                 ++i;
+            } else if ((b == 0xD0 || b == 0xD1) && i + 1 < utf8.size() &&
+                       (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80 &&
+                       cyrillic_[((b & 0x01u) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu)]) {
+                // the Russian letters, U+0400..U+047F: the bulk of the program's texts
+                byte = cyrillic_[((b & 0x01u) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu)];
+                i += 2;
             } else {
                 std::size_t length = 1;
                 byte = byteOf(decodeOne(utf8, i, length));
@@ -156,6 +164,7 @@ private:
     }
 
     std::array<Utf8, 128> utf8_{};
+    std::array<char, 128> cyrillic_{}; // U+0400..U+047F to its byte, 0 where the code page has none
     std::array<Entry, 128> reverse_{};
     std::size_t count_ = 0;
 };
