@@ -145,7 +145,9 @@ std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected, boo
 
 std::vector<Row> Statement::fetchAll(std::size_t limit)
 {
-    auto cursor = run(nullptr, false);
+    // every row is read here and now: as a stream, so that the engine's copy
+    // of a long result and the rows made of it are not held at once
+    auto cursor = run(nullptr, limit == 0);
     std::vector<Row> rows;
     if (!cursor)
         return rows;
