@@ -480,6 +480,29 @@ TEST_P(DbContract, ParameterNamesInTheTextAreMatchedWithoutRegardToCase)
     EXPECT_EQ(sel.set("lpu", 1).set("NN", 10).scalar().toInt(), 1);
 }
 
+TEST_P(DbContract, StatementsOfOneTextShareItsPreparedStatementSafely)
+{
+    const std::string byId = "select id from t order by id";
+    {
+        Transaction tr(*db_);
+        insertIds(tr, {1, 2, 3});
+        Statement first(tr, byId, "read");
+        first.open();
+        ASSERT_TRUE(first.next());
+        Statement second(tr, byId, "read"); // the same text while the first one's cursor is open
+        EXPECT_EQ(second.all().size(), 3u);
+        ASSERT_TRUE(first.next());
+        EXPECT_EQ(first.row()["id"].toInt(), 2);
+        tr.commit();
+    }
+    // a table changed under a statement kept prepared
+    ddl("drop table t");
+    ddl("create table t (id integer not null primary key, n integer)");
+    Transaction tr(*db_);
+    insertIds(tr, {7});
+    EXPECT_EQ(Statement(tr, byId, "read").scalar().toInt(), 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbContract, ::testing::ValuesIn(dbtest::backendNames()),
                          [](const auto& info) { return info.param; });
 
