@@ -2,10 +2,27 @@
 
 set(QUORIN_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 
+option(QUORIN_WERROR "Warnings in the program's own code are errors" OFF)
+option(QUORIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
 # Warnings for our own code; vendor headers are included as SYSTEM where needed.
 function(quorin_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${QUORIN_WERROR}>:-Werror>)
 endfunction()
+
+# Under the sanitizers every finding ends the test that meets it; what the
+# vendor libraries leak is suppressed by tests/sanitizers/lsan.supp, never
+# what our code does.
+set(QUORIN_TEST_ENVIRONMENT "")
+if(QUORIN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  set(sanitizers ${CMAKE_SOURCE_DIR}/tests/sanitizers)
+  list(APPEND QUORIN_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1"
+    "LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
 
 # quorin_library(<target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
 # One library per source folder; the folder's parent (src/) is the include root,
@@ -33,5 +50,5 @@ function(quorin_test target)
   set_tests_properties(${target} PROPERTIES
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FIREBIRD_LOCK=${CMAKE_BINARY_DIR}/fblock;QUORIN_SOURCE_DIR=${QUORIN_SOURCE_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FIREBIRD_LOCK=${CMAKE_BINARY_DIR}/fblock;QUORIN_SOURCE_DIR=${QUORIN_SOURCE_DIR};${QUORIN_TEST_ENVIRONMENT}")
 endfunction()

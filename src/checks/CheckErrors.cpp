@@ -5,17 +5,21 @@
 
 namespace quorin::checks {
 
-void addCheckError(shell::RunState& state, const RunContext& ctx, const std::string& text1, const std::string& text2,
-                   std::int16_t code, std::int32_t caseId, std::string& caseText, bool keepCost)
+using common::Mode;
+using common::Role;
+
+void addCheckError(common::CheckState& state, const common::RunRequest& request, const std::string& text1,
+                   const std::string& text2, std::int16_t code, std::int32_t caseId, std::string& caseText,
+                   bool keepCost)
 {
-    const bool registers = (ctx.whoDetail == 2 && ctx.mode == 0) || ctx.mode == 1;
+    const bool registers = (request.role == Role::Fund && request.mode == Mode::Accept) || request.mode == Mode::Form;
     if (!registers) {
         state.caseBlockingError = false;
         state.caseSoftError = false;
         return;
     }
     caseText = text1 + text2;
-    shell::rMEK entry;
+    common::rMEK entry;
     entry.idIll = caseId;
     entry.errorCode = code;
     entry.errorText = text2.empty() ? text1 : text2;
@@ -25,25 +29,10 @@ void addCheckError(shell::RunState& state, const RunContext& ctx, const std::str
     state.checkErrors.push_back(std::move(entry));
 }
 
-bool writesSanctions(const RunContext& ctx)
+bool writesSanctions(const common::RunRequest& request)
 {
-    return (ctx.whoDetail == 2 && ctx.mode == 0) || (ctx.whoDetail < 2 && ctx.mode == 1);
-}
-
-int uslOkFor(int stacType, int payKind)
-{
-    switch (stacType) {
-    case 1:
-        return payKind == 1 ? 1 : payKind == 6 ? 11 : payKind == 7 ? 12 : 10;
-    case 2:
-        return 22;
-    case 3:
-        return 23;
-    case 4:
-        return 24;
-    default:
-        return 0;
-    }
+    return (request.role == Role::Fund && request.mode == Mode::Accept) ||
+           (request.role < Role::Fund && request.mode == Mode::Form);
 }
 
 int sanctionSmo(const std::string& smo)

@@ -1,20 +1,25 @@
 #include "checks/MekSanctions.h"
 
+#include "common/RunAborted.h"
+#include "common/SettingKeys.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/IniFile.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
-#include "shell/common/RunAborted.h"
 
 #include <algorithm>
 
 namespace quorin::checks {
 namespace {
 
-constexpr const char* kResetCost = "update mtl m set m.ocncost = m.cost_sf where m.id_ill = :id_ill";
-constexpr const char* kSumCost = "select sum(m.ocncost) ocncostmtl from mtl m where m.id_ill = :id_ill";
+// A stay loaded from a DBF package has no invoiced cost (COST_SF is NULL):
+// its computed cost stays, and the case's sum is never NULL.
+constexpr const char* kResetCost =
+    "update mtl m set m.ocncost = m.cost_sf where m.id_ill = :id_ill and m.cost_sf is not null";
+constexpr const char* kSumCost = "select coalesce(sum(m.ocncost), 0) ocncostmtl from mtl m where m.id_ill = :id_ill";
 constexpr const char* kUpdateCaseCost =
     "update stacion s\n"
     " set s.ocncostmtl = :ocncostmtl,\n"
@@ -40,26 +45,15 @@ constexpr const char* kPlanRefusal =
     "    s.USL_OK = :usl_ok and\n"
     "    s.S_OSN in (62, 212, 213)";
 
-// The first `count` characters of a UTF-8 text.
-std::string firstCharacters(const std::string& text, size_t count)
-{
-    size_t pos = 0;
-    for (size_t n = 0; pos < text.size() && n < count; ++n) {
-        ++pos;
-        while (pos < text.size() && (static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
-    return text.substr(0, pos);
-}
-
 } // namespace
 
-void saveMekSanctions(shell::RunState& state, const RunContext& ctx, SanctionTarget target, const MekCall& call)
+void saveMekSanctions(common::CheckState& state, const common::RunRequest& request, SanctionTarget target,
+                      const MekCall& call)
 {
-    if (state.checkErrors.empty() || !writesSanctions(ctx))
+    if (state.checkErrors.empty() || !writesSanctions(request))
         return;
     const int smo = sanctionSmo(call.smo);
-    const int uslOk = uslOkFor(call.stacType, ctx.payKind);
+    const int uslOk = common::uslOkFor(call.stacType, request.payKind);
 
     db::Statement resetCost(target.expertise, kResetCost, "Санкции МЭК: стоимость по счёту");
     db::Statement sumCost(target.expertise, kSumCost, "Санкции МЭК: сумма случая");
@@ -67,6 +61,12 @@ void saveMekSanctions(shell::RunState& state, const RunContext& ctx, SanctionTar
     db::Statement caseMek(target.expertise, kUpdateCaseMek, "Санкции МЭК: сумма МЭК");
     db::Statement mekCase(target.expertise, kInsertMekCase, "Санкции МЭК: MEK_CASES");
 
+    // An entry is marked written before its writes. When one of them fails the
+    // error goes to the run, which rolls back its expertise transaction as it
+    // ends: the expertise database then holds none of this call's changes,
+    // while the acts database keeps the sanctions of the entries before the
+    // failed one (each is committed at once) and nothing of that entry. The
+    // entries marked stay marked for the rest of the run.
     for (auto& entry : state.checkErrors) {
         if (entry.processed)
             continue;
@@ -98,8 +98,8 @@ void saveMekSanctions(shell::RunState& state, const RunContext& ctx, SanctionTar
             .set("S_PENALTY", Money())
             .set("S_TIP", 1)
             .set("S_OSN", entry.errorCode)
-            .set("S_COM", firstCharacters(entry.errorText, 250))
-            .set("S_IST", ctx.whoDetail == 2 ? 2 : 1)
+            .set("S_COM", std::string(text::firstCharacters(entry.errorText, 250)))
+            .set("S_IST", request.role == common::Role::Fund ? 2 : 1)
             .set("ID_AKT", -1)
             .set("PARAM_GROUP", 0)
             .set("PR_NOV", entry.prNov);
@@ -110,7 +110,7 @@ void saveMekSanctions(shell::RunState& state, const RunContext& ctx, SanctionTar
 
 std::unique_ptr<db::Connection> setupActsConnection(const os::IniFile& settings)
 {
-    const std::string value = settings.readText("Options", "AKTConStr", "");
+    const std::string value = settings.readText(common::settingsSection, common::settingKey::aktConStr, "");
     return db::odbcConnection(db::translateAdoConnectionString(value));
 }
 
@@ -136,7 +136,7 @@ bool hasPlanRefusal(std::int32_t caseId, std::int32_t repn, int uslOk, DateTime 
         return !text.empty() && text != "0";
     } catch (const std::exception& e) {
         ui.message("", std::string("Ошибка при поиске причины отказа повторного с прошлого месяца. ") + e.what());
-        throw shell::RunAborted();
+        throw common::RunAborted();
     }
 }
 

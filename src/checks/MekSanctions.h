@@ -35,25 +35,27 @@ struct MekCall {
     std::int32_t repn = 0;    // registry number
     std::int32_t mcod = 0;    // hospital registry code
     DateTime reportDate;      // the registry's report date
-    int stacType = 0;         // hospital type 1-4
+    common::StacType stacType{}; // hospital type of the registry
     Money amount;             // the amount presented for the case
     std::int32_t errorType = 0; // MTL_ONCO_STATUS of the checked row; 0 from the cost run
 };
 
 // Turns the register's unwritten entries into MEK sanctions: the stays'
-// costs (unless the entry keeps them), the case's MEK sum, a MEK_CASES row and,
+// costs reset to the invoiced ones (unless the entry keeps them, or a stay has
+// no invoiced cost), the case's MEK sum, a MEK_CASES row and,
 // with the acts database, one sp_set_sank call per entry. Only the fund
 // accepting and a hospital forming write. A case's amount goes into S_SUM of
 // the first sanction written for it, 0 into the rest. Database errors pass to
 // the caller.
-void saveMekSanctions(shell::RunState& state, const RunContext& ctx, SanctionTarget target, const MekCall& call);
+void saveMekSanctions(common::CheckState& state, const common::RunRequest& request, SanctionTarget target,
+                      const MekCall& call);
 
 // The second acts connection, built from AKTConStr of the settings file.
 std::unique_ptr<db::Connection> setupActsConnection(const os::IniFile& settings);
 
 // Whether the case, refused last month, was refused for exceeded volumes
 // (a stored sanction with reason 62, 212 or 213). False unless the acts
-// database is in use. A failure is shown and ends the run (shell::RunAborted).
+// database is in use. A failure is shown and ends the run (common::RunAborted).
 bool hasPlanRefusal(std::int32_t caseId, std::int32_t repn, int uslOk, DateTime reportDate, bool actsDbOn,
                     const os::IniFile& settings, ui::Ui& ui);
 

@@ -3,7 +3,7 @@
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Ui.h"
-#include "shell/common/TextUtils.h"
+#include "common/TextUtils.h"
 
 #include <optional>
 #include <string_view>
@@ -101,7 +101,7 @@ std::string CostDriver::getCareLevel(const db::Row& row)
             if (const auto found = plan.maybeOne())
                 level = (*found)["urov"].toText();
         } else {
-            const std::string code = shell::trimText(row["KOD_MES"].textOr(""));
+            const std::string code = common::trimText(row["KOD_MES"].textOr(""));
             if (const auto fromCode = levelOfCode(code)) {
                 level = std::to_string(*fromCode);
                 if (level == "2")

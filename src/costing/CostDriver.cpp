@@ -4,11 +4,11 @@
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "shell/common/DateUtils.h"
-#include "shell/common/MoneyUtils.h"
-#include "shell/common/ReportPeriod.h"
-#include "shell/common/RunState.h"
-#include "shell/common/TextUtils.h"
+#include "common/DateUtils.h"
+#include "common/MoneyUtils.h"
+#include "common/ReportPeriod.h"
+#include "common/ActState.h"
+#include "common/TextUtils.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -49,7 +49,7 @@ constexpr const char* kUpKdMekStac = "update STACION s set s.KDMTL=:KDMTL where 
 
 int parseYear(const std::string& yearText)
 {
-    const std::string text = shell::trimText(yearText);
+    const std::string text = common::trimText(yearText);
     int year = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), year);
     if (ec != std::errc() || end != text.data() + text.size())
@@ -82,7 +82,7 @@ const char* mtlUpdateSql(std::string_view yearText)
     return (yearText == "2014" ? kUpMtl2014 : kUpMtl).c_str();
 }
 
-CostDriver::CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& state, shell::ActTotals& actTotals,
+CostDriver::CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& state, common::ActTotals& actTotals,
                        CostRunInputs inputs, KsgSeams seams)
     : transaction_(transaction),
       ui_(ui),
@@ -165,7 +165,7 @@ void CostDriver::priceStay(const db::Row& row)
 {
     auto& v = state_.mtlCostVals;
     const bool hasBedProfile = row["PROFILE"].intOr(0) != 0 || inputs_.xmlExchange;
-    if (hasBedProfile && !shell::trimText(row["KOD_MES"].textOr("")).empty())
+    if (hasBedProfile && !common::trimText(row["KOD_MES"].textOr("")).empty())
         v.COP1COST = v.COP2COST = v.COP3COST = v.DOPCOST = 0;
     if (hasBedProfile) {
         v.KSG_ID = kNoKsg;
@@ -176,7 +176,7 @@ void CostDriver::priceStay(const db::Row& row)
         if (id32(row["ID_ILL"]) != state_.curCaseId) {
             const DateTime outStac = row["OUT_STAC"].toDate();
             state_.dischargeMonthStart = monthStart(outStac);
-            state_.dischargeMonthEnd = shell::monthEndDate(outStac);
+            state_.dischargeMonthEnd = common::monthEndDate(outStac);
         }
         switch (inputs_.payKind) {
         case 1:
@@ -215,12 +215,12 @@ void CostDriver::groupKsg(const db::Row& row)
 void CostDriver::writeStay(const db::Row& row)
 {
     auto& v = state_.mtlCostVals;
-    if (shell::periodStartMonth(inputs_.periodStart) >= DateTime::fromDate(2013, 6, 1)) {
+    if (common::periodStartMonth(inputs_.periodStart) >= DateTime::fromDate(2013, 6, 1)) {
         for (Money* amount : {&v.OCNCOST, &v.OCNCOSTPOMES, &v.OCNCOSTSVMES, &v.COSTINTENSIV, &v.FFOMS_COST,
                               &v.VIDIR_COST, &v.MOD_TRAIN_COST, &v.ONECH_COST})
-            *amount = shell::roundMoney2(*amount);
+            *amount = common::roundMoney2(*amount);
         for (double* amount : {&v.COP1COST, &v.COP2COST, &v.COP3COST})
-            *amount = shell::roundHalfUp(2, *amount);
+            *amount = common::roundHalfUp(2, *amount);
     }
     auto& up = ibqUpMTL();
     up.clearParams(); // what this write does not bind is written as null

@@ -20,7 +20,7 @@ class Transaction;
 namespace quorin::ui {
 class Ui;
 }
-namespace quorin::shell {
+namespace quorin::common {
 struct ActTotals;
 }
 
@@ -61,7 +61,7 @@ const char* mtlUpdateSql(std::string_view yearText);
 class CostDriver {
 public:
     // yearText must be a year; the inputs stay fixed for the driver's life.
-    CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& state, shell::ActTotals& actTotals,
+    CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& state, common::ActTotals& actTotals,
                CostRunInputs inputs, KsgSeams seams = KsgSeams::standard());
     ~CostDriver();
     CostDriver(const CostDriver&) = delete;
@@ -114,7 +114,7 @@ private:
     db::Transaction& transaction_;
     ui::Ui& ui_;
     CostingState& state_;
-    shell::ActTotals& actTotals_;
+    common::ActTotals& actTotals_;
     const CostRunInputs inputs_;
     const KsgSeams seams_;
     const int year_;

@@ -5,8 +5,8 @@
 #include "costing/KsgQueries.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
-#include "shell/common/MoneyUtils.h"
-#include "shell/common/TextUtils.h"
+#include "common/MoneyUtils.h"
+#include "common/TextUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -184,7 +184,7 @@ void StayGrouping::collectCriteria()
     const std::string text = row_["CRITERIES"].textOr("");
     for (size_t at = 0; at <= text.size();) {
         const size_t end = std::min(text.find(';', at), text.size());
-        if (std::string criterion = shell::trimText(std::string_view(text).substr(at, end - at)); !criterion.empty())
+        if (std::string criterion = common::trimText(std::string_view(text).substr(at, end - at)); !criterion.empty())
             criteria_.push_back(std::move(criterion));
         at = end + 1;
     }
@@ -229,7 +229,7 @@ int StayGrouping::ageGroup() const
 // opened by this stay when there is none.
 std::size_t StayGrouping::groupOfStay()
 {
-    const std::string letter = firstCharacter(shell::trimText(row_["STAC_DIAG"].textOr("")));
+    const std::string letter = firstCharacter(common::trimText(row_["STAC_DIAG"].textOr("")));
     auto& groups = state_.lmkbGroups;
     const auto found = std::ranges::find(groups, letter, &rLMKB::diagLetter);
     if (found != groups.end())
@@ -271,11 +271,11 @@ void StayGrouping::visitServices(const std::vector<db::Row>& services, db::State
         const db::Row& service = *it;
         const auto id = service["id"].optInt();
         if (id && id != previousId) {
-            serviceSum_ += shell::roundMoney2(service["USLcost"].moneyOr(Money()));
+            serviceSum_ += common::roundMoney2(service["USLcost"].moneyOr(Money()));
             d_.statement(kServiceCost, kStep).set("cost", service["USLcost"]).set("id", *id).execute();
         }
         previousId = id;
-        const std::string code = shell::trimText(service["uslug"].textOr(""));
+        const std::string code = common::trimText(service["uslug"].textOr(""));
         const bool complete = !code.empty() && !service["date_oper"].isNull();
         const auto rules = service["g_cnt"].intOr(0);
         if (complete ? (rules > 0 || firstPass) : rules == 0) {
@@ -296,12 +296,12 @@ void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candida
     price.priority = static_cast<int>(candidate["priority"].intOr(0));
     price.ovlong = static_cast<int>(candidate["OVLONG"].intOr(0));
     price.surgical = candidate["IS_HIR_KSG"].intOr(0) == 1;
-    price.baseCost = shell::roundMoney2(candidate["COST"].moneyOr(Money()));
+    price.baseCost = common::roundMoney2(candidate["COST"].moneyOr(Money()));
     priceKsgCandidate(d_, {version_, row_, service, candidate, countedDays_, v.KD, ts_, criteria_, lookups_}, price);
 
     // A KSG marked "R" gives way to one that an earlier candidate listed.
     const std::string exclusion = candidate["REC_KSG"].textOr("");
-    if (shell::trimText(exclusion) == "R") {
+    if (common::trimText(exclusion) == "R") {
         if (exclusions_.find("," + price.ksgId + ",") != std::string::npos)
             return;
     } else {
@@ -310,7 +310,7 @@ void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candida
 
     const int gr = static_cast<int>(candidate["GR"].intOr(0));
     const int sgr = static_cast<int>(candidate["SGR"].intOr(0));
-    const bool accepted = acceptKsgCandidate(gr, sgr, v.KD, shell::trimText(row_["STAC_DIAG"].textOr("")));
+    const bool accepted = acceptKsgCandidate(gr, sgr, v.KD, common::trimText(row_["STAC_DIAG"].textOr("")));
     const auto uslId = static_cast<std::int32_t>(service["id"].intOr(0));
     if (accepted) {
         rGRP c = pricedCandidate(price, uslId);
@@ -471,7 +471,7 @@ void finishCaseKsg(CostDriver& driver)
 
 bool hasCareLevel(std::string_view level)
 {
-    const std::string trimmed = shell::trimText(level);
+    const std::string trimmed = common::trimText(level);
     return !trimmed.empty() && trimmed != "ERR";
 }
 
@@ -486,7 +486,7 @@ bool acceptKsgCandidate(int gr, int sgr, int kd, std::string_view mainDiag)
     if (kd < 2)
         return false;
     static constexpr std::array<std::string_view, 5> kShortBirths = {"O14.1", "O34.2", "O36.3", "O36.4", "O42.2"};
-    return std::ranges::find(kShortBirths, shell::trimText(mainDiag)) != kShortBirths.end();
+    return std::ranges::find(kShortBirths, common::trimText(mainDiag)) != kShortBirths.end();
 }
 
 void saveCalcHistory(CostDriver& driver, std::int32_t mtlId, const std::string& ksgId, Money cost, Money baseCost,

@@ -2,8 +2,8 @@
 
 #include "costing/CostDriver.h"
 #include "platform/db/Row.h"
-#include "shell/common/MoneyUtils.h"
-#include "shell/common/TextUtils.h"
+#include "common/MoneyUtils.h"
+#include "common/TextUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -85,7 +85,7 @@ public:
     CandidateRules(CostDriver& driver, const KsgCandidateContext& context, KsgCandidatePrice& price)
         : d_(driver), c_(context), p_(price), v2021_(context.version == KsgVersion::v2021),
           roundTheClock_(context.ts == 1), outStac_(context.stay["OUT_STAC"].toDate()),
-          uslug_(shell::trimText(context.candidate["USLUG"].textOr("")))
+          uslug_(common::trimText(context.candidate["USLUG"].textOr("")))
     {
     }
 
@@ -114,9 +114,9 @@ private:
     bool schemeFlag() const { return c_.candidate["CRITERIA_CODE"].textOr("").find("sh") != std::string::npos; }
     bool schemeFinished()
     {
-        return isSchemeFinished(d_, stayId("ID_ILL"), shell::trimText(c_.candidate["CRITERIA_CODE"].textOr("")));
+        return isSchemeFinished(d_, stayId("ID_ILL"), common::trimText(c_.candidate["CRITERIA_CODE"].textOr("")));
     }
-    bool ksgIs(std::string_view ksg) const { return shell::trimText(p_.ksgId) == ksg; }
+    bool ksgIs(std::string_view ksg) const { return common::trimText(p_.ksgId) == ksg; }
     std::int64_t stayValue(const char* column) const { return c_.stay[column].intOr(0); }
     std::int32_t stayId(const char* column) const { return static_cast<std::int32_t>(c_.stay[column].toInt()); }
     std::string entry(int type, double value) { return kfEntry(d_, type, outStac_, value); }
@@ -157,7 +157,7 @@ void CandidateRules::run()
     if (!v2021_)
         lowering();
     app();
-    p_.costSf = shell::roundMoney2(c_.stay["cost_sf"].moneyOr(Money()));
+    p_.costSf = common::roundMoney2(c_.stay["cost_sf"].moneyOr(Money()));
     priceCandidate();
     listCoefficients();
 }
@@ -213,7 +213,7 @@ void CandidateRules::rsv()
 void CandidateRules::priorities()
 {
     const db::Row& service = c_.service;
-    const bool serviceOfKind = shell::trimText(service["uslug"].textOr("")) == uslug_ &&
+    const bool serviceOfKind = common::trimText(service["uslug"].textOr("")) == uslug_ &&
                                service["type"].intOr(0) == 1 && service["subtype"].intOr(0) == 6;
     const bool st02003 = ksgIs("st02.003") && among(kSt02003Services, uslug_);
     const bool st02004 = ksgIs("st02.004") && uslug_ == "A16.20.005";
@@ -286,7 +286,7 @@ void CandidateRules::accompanyingDiseases()
                                 : (outStac_ < kMar2020 && !polytraumaKsg_ && (roundTheClock_ || outStac_ < kAug2019)) ||
                                       (outStac_ >= kMar2020 && roundTheClock_);
     if (applies)
-        f_.cop = shell::roundHalfUp(1, copkf);
+        f_.cop = common::roundHalfUp(1, copkf);
 }
 
 void CandidateRules::interrupt(int type, double u, const std::string& reason)
@@ -376,7 +376,7 @@ void CandidateRules::overlongStay()
     // Beyond the KSG's threshold every day adds a share, more in intensive care.
     const int threshold = 15 * p_.ovlong + 30;
     if (c_.countedDays > threshold)
-        f_.time = shell::roundHalfUp(5, 1 + static_cast<double>(c_.countedDays - threshold) / threshold *
+        f_.time = common::roundHalfUp(5, 1 + static_cast<double>(c_.countedDays - threshold) / threshold *
                                                 (stayValue("INTENSIV") >= 1 ? 0.4 : 0.25));
 }
 
@@ -408,7 +408,7 @@ void CandidateRules::priceCandidate()
 
     std::string shares;
     if (f_.time > 1)
-        shares += "+" + coefficientText(shell::roundHalfUp(7, f_.time - 1)) + kTimeLabel;
+        shares += "+" + coefficientText(common::roundHalfUp(7, f_.time - 1)) + kTimeLabel;
     if (f_.cop > 1)
         shares += share(f_.cop, kCopLabel);
     if (f_.app > 1)
@@ -446,7 +446,7 @@ void CandidateRules::priceCandidate()
     p_.kslp = kslp;
     p_.timeFactor = f_.time;
     p_.interruptFactor = u_;
-    p_.cost = shell::roundMoney2(Money::fromDouble(p_.baseCost.toDouble() * kslp * u_));
+    p_.cost = common::roundMoney2(Money::fromDouble(p_.baseCost.toDouble() * kslp * u_));
 }
 
 // The applied factors after the interruption's entries.

@@ -1,7 +1,7 @@
 #include "costing/CostDriver.h"
 
 #include "platform/db/Row.h"
-#include "shell/common/TextUtils.h"
+#include "common/TextUtils.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,7 +34,7 @@ std::string upperAscii(std::string_view text)
 // name the database itself lists may reach the SQL text.
 std::string CostDriver::ksgCostColumn(std::string_view level)
 {
-    const std::string wanted = upperAscii(shell::trimText(level));
+    const std::string wanted = upperAscii(common::trimText(level));
     const bool other = std::ranges::find(kOtherColumns, wanted) != std::end(kOtherColumns);
     if (!wanted.empty() && !other)
         for (const auto& row : referenceRows(kCostColumns, "Столбцы стоимости КСГ")) {

@@ -3,8 +3,8 @@
 #include "costing/CostDriver.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
-#include "shell/common/MoneyUtils.h"
-#include "shell/common/TextUtils.h"
+#include "common/MoneyUtils.h"
+#include "common/TextUtils.h"
 
 #include <charconv>
 #include <stdexcept>
@@ -101,7 +101,7 @@ std::vector<std::string> splitAt(std::string_view text, char separator)
 
 std::int64_t wholeNumber(std::string_view text)
 {
-    const std::string trimmed = shell::trimText(text);
+    const std::string trimmed = common::trimText(text);
     if (trimmed.empty())
         return 0;
     std::int64_t value = 0;
@@ -124,12 +124,12 @@ bool isSchemeFinished(CostDriver& driver, std::int32_t idIll, const std::string&
     if (rows.empty())
         return true;
     const db::Row& row = rows.front();
-    const std::string plan = shell::trimText(row["PLAN_INJ"].textOr(""));
+    const std::string plan = common::trimText(row["PLAN_INJ"].textOr(""));
     if (row["is_complic_plan"].intOr(0) == 1) {
         // Counts per ward stay, compared as numbers: 10 injections meet a
         // plan of 8.
         const auto planned = splitAt(std::string_view(plan).substr(0, plan.size() - 2), '/');
-        const auto given = splitAt(shell::trimText(row["CASE_PLAN_INJ"].textOr("")), '/');
+        const auto given = splitAt(common::trimText(row["CASE_PLAN_INJ"].textOr("")), '/');
         if (given.size() < planned.size())
             return false;
         for (std::size_t i = 0; i < planned.size(); ++i)
@@ -144,8 +144,8 @@ bool isPolytrauma(CostDriver& driver, const db::Row& stay)
 {
     const auto regions = driver.statement(kPolytrauma, kStep)
                              .set("mtl_id", stay["ID"])
-                             .set("mkb", shell::trimText(stay["STAC_DIAG"].textOr("")))
-                             .set("mkb_reanim", shell::trimText(stay["DREANIM"].textOr("")))
+                             .set("mkb", common::trimText(stay["STAC_DIAG"].textOr("")))
+                             .set("mkb_reanim", common::trimText(stay["DREANIM"].textOr("")))
                              .all();
     if (regions.empty() || regions.back()["kod_obl"].intOr(0) != kReanimationRegion)
         return false;
@@ -172,14 +172,14 @@ PolytraumaKsg polytraumaKsg(CostDriver& driver, int ts)
     if (rows.empty())
         return {};
     const db::Row& row = rows.front();
-    return {shell::roundMoney2(row["cost"].moneyOr(Money())), static_cast<int>(row["ovlong"].intOr(0)),
+    return {common::roundMoney2(row["cost"].moneyOr(Money())), static_cast<int>(row["ovlong"].intOr(0)),
             row["IS_HIR_KSG"].intOr(0) == 1};
 }
 
 std::string ecoStages(CostDriver& driver, std::int32_t idIll)
 {
     const auto out = driver.statement(kEcoInfo, kStep).set("id_ill", idIll).one();
-    return shell::trimText(out["ECO_STAGES_OUT"].textOr(""));
+    return common::trimText(out["ECO_STAGES_OUT"].textOr(""));
 }
 
 } // namespace quorin::costing

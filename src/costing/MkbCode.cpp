@@ -2,7 +2,7 @@
 
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
-#include "shell/common/TextUtils.h"
+#include "common/TextUtils.h"
 
 namespace quorin::costing {
 namespace {
@@ -15,7 +15,7 @@ constexpr const char* kOldCode =
 
 std::string CostDriver::mapMkbCode(std::string_view diag)
 {
-    std::string code = shell::trimText(diag);
+    std::string code = common::trimText(diag);
     if (code.empty())
         return std::string(diag);
     // The periods of early 2015 still carried codes of the old classification.

@@ -2,7 +2,7 @@
 
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
-#include "shell/common/TextUtils.h"
+#include "common/TextUtils.h"
 
 namespace quorin::costing {
 namespace {
@@ -69,7 +69,7 @@ void CostDriver::calcVmp(const db::Row& row)
     auto& services = statement(kServices, "Услуги ВМП");
     services.set("id_ill", idIll).set("nom_mtl", row["NOM_MTL"]);
     for (const auto& service : services.all()) {
-        lastService = shell::trimText(service["USLUG"].textOr(""));
+        lastService = common::trimText(service["USLUG"].textOr(""));
         if (lastService == kStentService)
             stents += inputs_.sourceFormat == 2 ? static_cast<int>(service["MULTI"].intOr(0)) : 1;
         if (service["ANAESTHES"].intOr(0) != 0)
@@ -77,7 +77,7 @@ void CostDriver::calcVmp(const db::Row& row)
     }
 
     auto& tariffs = statement(kTariffs, "Тариф ВМП");
-    tariffs.set("V_MES", shell::digitsOnly(row["KOD_MES"].textOr("")))
+    tariffs.set("V_MES", common::digitsOnly(row["KOD_MES"].textOr("")))
         .set("DBEG", state_.dischargeMonthEnd)
         .set("V_MET", row["VMP_MET"])
         .set("VMP_GROUP", row["VMP_GROUP"]);
@@ -92,11 +92,11 @@ void CostDriver::calcVmp(const db::Row& row)
         cost = tariff["COST"].moneyOr(Money());
         ksgId = tariff["ID"].toText();
         const std::string diags = tariff["DIAGS"].textOr("");
-        if (!shell::trimText(diags).empty() && diags.find(leading(diag, 3) + ";") == std::string::npos &&
+        if (!common::trimText(diags).empty() && diags.find(leading(diag, 3) + ";") == std::string::npos &&
             diags.find(leading(diag, 5) + ";") == std::string::npos && diags.find(diag + ";") == std::string::npos)
             error = 1;
         const std::string uslug = tariff["USLUG"].textOr("");
-        if (!shell::trimText(uslug).empty() && uslug.find("," + lastService + ",") == std::string::npos)
+        if (!common::trimText(uslug).empty() && uslug.find("," + lastService + ",") == std::string::npos)
             error = 2;
         const auto required = tariff["ANAESTES"].optInt();
         if (required && *required != 0 && *required != anaesthesia && year_ <= 2017)

@@ -1,7 +1,7 @@
 #include "reception/ActFile.h"
 
+#include "common/TextUtils.h"
 #include "platform/text/Codepage.h"
-#include "shell/common/TextUtils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -56,10 +56,10 @@ void ActFile::close()
     }
 }
 
-std::string actFilePrefix(int stacIndex)
+std::string actFilePrefix(common::StacType stacType)
 {
-    static const char* const prefixes[] = {"Кр", "ДнПол", "Дом", "ДнСт"};
-    return stacIndex >= 0 && stacIndex < 4 ? prefixes[stacIndex] : "";
+    const common::StacTypeInfo* type = common::stacTypeInfo(stacType);
+    return type ? std::string(type->actPrefix) : "";
 }
 
 std::string actNameStamp(DateTime receptionDate, DateTime startTime)
@@ -72,19 +72,14 @@ std::string actNameStamp(DateTime receptionDate, DateTime startTime)
 
 std::vector<std::string> actHeaderLines(const ActHeader& h)
 {
-    static const char* const stacLines[] = {
-        "Тип стационара: круглосуточный.",
-        "Тип стационара: дневной при поликлинике.",
-        "Тип стационара: на дому.",
-        "Тип стационара: дневной при стационаре.",
-    };
+    const common::StacTypeInfo* type = common::stacTypeInfo(h.stacType);
     return {
         "Акт первичного технологического контроля",
         "",
-        "ЛПУ: " + shell::trimText(h.hospitalFullName) + ".",
+        "ЛПУ: " + common::trimText(h.hospitalFullName) + ".",
         "Вид оплаты: ",
         "Отчет за период с " + h.dPS.toDateText() + " по " + h.dPP.toDateText() + ".",
-        h.stacIndex >= 0 && h.stacIndex < 4 ? stacLines[h.stacIndex] : "",
+        type ? std::string(type->actLine) : "",
         "Дата приема: " + h.receptionDate.toDateText() + ". Время приема: " + h.startTime.toTimeText(),
         "",
         "База данных: " + h.databasePath,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Choices.h"
 #include "platform/core/DateTime.h"
 
 #include <filesystem>
@@ -37,8 +38,8 @@ private:
     std::ofstream out_;
 };
 
-// Prefix of the act's name by the hospital type (rgStac position 0-3).
-std::string actFilePrefix(int stacIndex);
+// Prefix of the act's name by the hospital type; empty for no type.
+std::string actFilePrefix(common::StacType stacType);
 
 // "DDMM_HHMM" from the reception date and the moment the run starts.
 std::string actNameStamp(DateTime receptionDate, DateTime startTime);
@@ -48,7 +49,7 @@ struct ActHeader {
     std::string hospitalFullName; // FNAME of the chosen hospital
     DateTime dPS;
     DateTime dPP;
-    int stacIndex = 0;
+    common::StacType stacType{};
     DateTime receptionDate;
     DateTime startTime;
     std::string databasePath;

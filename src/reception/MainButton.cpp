@@ -1,9 +1,10 @@
 #include "reception/MainButton.h"
 
+#include "common/ReportPeriod.h"
+#include "common/SettingKeys.h"
 #include "platform/os/FileNames.h"
+#include "platform/os/IniFile.h"
 #include "platform/ui/Ui.h"
-#include "shell/common/DataModule.h"
-#include "shell/common/ReportPeriod.h"
 
 #include <cerrno>
 #include <charconv>
@@ -16,9 +17,14 @@
 namespace fs = std::filesystem;
 
 namespace quorin::reception {
-namespace {
 
-constexpr const char* kOptions = "Options";
+using common::Mode;
+using common::PaymentKind;
+using common::Role;
+using common::SourceFormat;
+namespace settingKey = common::settingKey;
+
+namespace {
 
 int yearAsInteger(const std::string& text)
 {
@@ -30,42 +36,99 @@ int yearAsInteger(const std::string& text)
     return value;
 }
 
-std::int64_t selectedHospitalId(const shell::MainState& main)
+// What the previous run left behind, before anything else happens.
+void clearPreviousRun(common::RunState& run)
 {
-    if (const db::Row* row = main.hospitalRow())
-        return (*row)["ID"].toInt();
-    throw std::runtime_error("Не выбрано ЛПУ: список ЛПУ не открыт.");
+    run.exchange.batchRun = false;
+    run.checks.repeatRejected = false;
+    run.exchange.isRepeatRegistry = false;
+    run.exchange.repeatIndex = 0;
+    run.exchange.zipKindFound = true;
+    run.checks.checkErrors.clear();
+    run.checks.casesWithSanctionSum.clear();
+    run.exchange.xmlExchange = false;
 }
 
+// The choices go into the settings file, each at once, before any refusal; a
+// hospital is saved only when one is chosen.
 void saveChoices(ReceptionContext& ctx)
 {
-    auto& main = ctx.main;
-    if (!main.iniFile)
+    const auto& request = ctx.request;
+    if (!ctx.iniFile)
         throw std::runtime_error("Файл настроек quorin.ini не открыт: выбор не может быть сохранён, приём не начат.");
-    auto& ini = *main.iniFile;
-    ini.writeInteger(kOptions, "PrevLPU", static_cast<int>(selectedHospitalId(main)));
-    ini.writeText(kOptions, "PrevPath", main.folder);
-    ini.writeInteger(kOptions, "PrevOplat", main.payKindIndex + 1);
-    ini.writeInteger(kOptions, "PrevMode", main.mode);
-    ini.writeInteger(kOptions, "PrevMonth", main.monthIndex + 1);
-    ini.writeInteger(kOptions, "PrevTS", main.stacIndex + 1);
-    ini.writeInteger(kOptions, "PrevYear", yearAsInteger(main.yearText));
+    auto& ini = *ctx.iniFile;
+    const auto section = common::settingsSection;
+    if (request.hospital)
+        ini.writeInteger(section, settingKey::prevLpu, static_cast<int>((*request.hospital)["ID"].toInt()));
+    ini.writeText(section, settingKey::prevPath, request.folder);
+    ini.writeInteger(section, settingKey::prevOplat, static_cast<int>(request.payKind));
+    ini.writeInteger(section, settingKey::prevMode, static_cast<int>(request.mode));
+    ini.writeInteger(section, settingKey::prevMonth, request.month);
+    ini.writeInteger(section, settingKey::prevTs, static_cast<int>(request.stacType));
+    ini.writeInteger(section, settingKey::prevYear, yearAsInteger(request.yearText));
 }
 
-const char* payKindWord(int payKind)
+// The program reads and writes numbers with a ".": any other separator is
+// refused with the box that says how to change it.
+bool decimalPointAccepted(ReceptionContext& ctx, const MainButtonHooks& hooks)
 {
-    switch (payKind) {
-    case 1: return "ОМС";
-    case 6: return "ВМП";
-    case 7: return "Реабилитация";
-    default: return nullptr;
+    if (hooks.decimalSeparator() == ".")
+        return true;
+    ctx.ui.message("Предупреждение",
+                   "Для корректной работы программы необходимо, чтобы системный разделитель целой и дробной части\n"
+                   "был равен \"точке\". Установите через \"Панель управления - Язык и региональные стандарты\"",
+                   ui::MessageIcon::Warning);
+    return false;
+}
+
+// Totals, the hospital, the reporting period, and the operation-cost
+// analysis file of round-the-clock care when it is asked for.
+void setUpPeriod(ReceptionContext& ctx)
+{
+    auto& request = ctx.request;
+    auto& run = ctx.run;
+    run.act.actTotals.reset();
+    if (!request.hospital)
+        throw std::runtime_error("Не выбрано ЛПУ: список ЛПУ не открыт.");
+    request.curLpuId = (*request.hospital)["ID"].toInt();
+    const common::ReportPeriod period =
+        common::setReportPeriod(request.month, request.yearText, request.payKind, request.curLpuId);
+    request.dPS = period.dPS;
+    request.dPP = period.dPP;
+    if (request.operAnaliz && request.stacType == common::StacType::RoundTheClock) {
+        const fs::path file = fs::path(request.folder) / "AnalizOperat.txt";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error("Не удалось создать файл " + file.string() + ": " + std::strerror(errno));
+        run.costing.analizOperatOn = true;
+        run.costing.analizOperatPath = file.string();
+    } else {
+        run.costing.analizOperatOn = false;
     }
 }
 
-const char* stacTypeFolderName(int stacIndex)
+// Connects the acts database where it is in use. A failure switches it off
+// until the program starts again and refuses the run.
+bool connectActsDatabase(ReceptionContext& ctx)
 {
-    static const char* const names[] = {"Стационар", "СтДнПол", "СтДом", "СтДнСт"};
-    return stacIndex >= 0 && stacIndex < 4 ? names[stacIndex] : "";
+    auto& dm = ctx.dm;
+    if (!dm.actsDbOn)
+        return true;
+    try {
+        if (!dm.con1())
+            throw std::runtime_error("no connection string");
+        dm.con1()->connect();
+        return true;
+    } catch (const std::exception&) {
+        // The error text may carry the server's words about the login; the
+        // box says what to do instead.
+        dm.actsDbOn = false;
+        dm.setActsConnectionString("");
+        ctx.ui.message("Ошибка подключения",
+                       "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите программу",
+                       ui::MessageIcon::Warning);
+        return false;
+    }
 }
 
 void deleteOnechcost(ReceptionContext& ctx, const fs::path& folder)
@@ -80,23 +143,24 @@ void deleteOnechcost(ReceptionContext& ctx, const fs::path& folder)
 
 // Copies the DBF package of the registry folder into the two insurer folders
 // of the distribution folder; nothing already there is overwritten.
-void copyPackageForInsurers(ReceptionContext& ctx, const char* word)
+void copyPackageForInsurers(ReceptionContext& ctx, std::string_view payKindFolder)
 {
-    auto& run = ctx.run;
-    const fs::path root = ctx.main.folder;
-    run.repnsLocalCount = 0;
-    run.repnsInogCount = 0;
+    auto& exchange = ctx.run.exchange;
+    const fs::path root = ctx.request.folder;
+    exchange.repnsLocalCount = 0;
+    exchange.repnsInogCount = 0;
     std::error_code ec;
     const fs::path distribution = root / "Отчет по стационару";
     fs::create_directories(distribution, ec);
-    run.stacTypeFolder = stacTypeFolderName(ctx.main.stacIndex);
+    const common::StacTypeInfo* type = common::stacTypeInfo(ctx.request.stacType);
+    exchange.stacTypeFolder = type ? std::string(type->typeFolder) : "";
 
-    const fs::path kindFolder = root / word;
+    const fs::path kindFolder = root / payKindFolder;
     deleteOnechcost(ctx, kindFolder);
     for (const char* insurer : {"Орлинта", "Тиберон", "Кварема", "Иногородние"})
-        deleteOnechcost(ctx, kindFolder / run.stacTypeFolder / insurer);
+        deleteOnechcost(ctx, kindFolder / exchange.stacTypeFolder / insurer);
 
-    const fs::path typeFolder = distribution / run.stacTypeFolder;
+    const fs::path typeFolder = distribution / exchange.stacTypeFolder;
     for (const char* insurer : {"Орлинта", "Кварема"})
         fs::create_directories(typeFolder / insurer, ec);
 
@@ -111,23 +175,75 @@ void copyPackageForInsurers(ReceptionContext& ctx, const char* word)
     }
 }
 
+// The exchange set-up decides whether zipped XML registries are exchanged; a
+// forming run of a DBF package copies it for the insurers; an exchange needs
+// the central segment.
+void setUpExchange(ReceptionContext& ctx, const MainButtonHooks& hooks)
+{
+    auto& exchange = ctx.run.exchange;
+    hooks.prepareExchange(ctx, ExchangeSetUp::Reception);
+    exchange.sourceFormat = exchange.xmlExchange ? SourceFormat::Xml : SourceFormat::None;
+
+    if (ctx.request.mode == Mode::Form) {
+        const common::PaymentKindInfo* kind = common::paymentKindInfo(ctx.request.payKind);
+        if (kind && !kind->folder.empty() && !exchange.xmlExchange)
+            copyPackageForInsurers(ctx, kind->folder);
+    }
+
+    auto& dm = ctx.dm;
+    if (exchange.xmlExchange && dm.hasCsBasePath() && !(dm.CS_base() && dm.CS_base()->connected()))
+        dm.reconnectCsBase();
+}
+
+// The run of the payment kind (the file-choice dialog may have changed it);
+// none when zipped registries were found and the dialog was not confirmed.
+void startRunOfPaymentKind(ReceptionContext& ctx, const MainButtonHooks& hooks)
+{
+    const auto& exchange = ctx.run.exchange;
+    if (!exchange.exchangeConfirmed && exchange.xmlExchange)
+        return;
+    switch (ctx.request.payKind) {
+    case PaymentKind::Oms:
+    case PaymentKind::Vmp:
+    case PaymentKind::Rehab:
+        hooks.receiveReport(ctx);
+        break;
+    case PaymentKind::Budget:
+        hooks.receiveBudgetReport(ctx);
+        break;
+    default:
+        break;
+    }
+}
+
+// After the run: the acts database goes, the fund's and the insurers' lists
+// show the new counts, the progress window closes.
+void tidyUp(ReceptionContext& ctx, const MainButtonHooks& hooks)
+{
+    if (ctx.dm.con1() && ctx.dm.con1()->connected())
+        ctx.dm.con1()->disconnect();
+    if (ctx.request.role != Role::Hospital && ctx.request.payKind != PaymentKind::Paid)
+        hooks.reopenHospitalList();
+    ctx.ui.closeProgress();
+}
+
 } // namespace
 
 void prepareExchangeStart(ReceptionContext& ctx)
 {
-    auto& run = ctx.run;
-    run.repnsLocalCount = 0;
-    run.repnsInogCount = 0;
-    run.exchangeConfirmed = false;
-    run.workDir = (fs::path(ctx.main.folder) / "").string();
+    auto& exchange = ctx.run.exchange;
+    exchange.repnsLocalCount = 0;
+    exchange.repnsInogCount = 0;
+    exchange.exchangeConfirmed = false;
+    exchange.workDir = (fs::path(ctx.request.folder) / "").string();
     std::error_code ec;
-    fs::create_directories(fs::path(run.workDir) / "temp", ec);
+    fs::create_directories(fs::path(exchange.workDir) / "temp", ec);
 }
 
 MainButtonHooks MainButtonHooks::standard()
 {
     MainButtonHooks hooks;
-    hooks.prepareExchange = [](ReceptionContext& ctx, int) { prepareExchangeStart(ctx); };
+    hooks.prepareExchange = [](ReceptionContext& ctx, ExchangeSetUp) { prepareExchangeStart(ctx); };
     hooks.receiveReport = [](ReceptionContext& ctx) { reception::receiveReport(ctx); };
     hooks.receiveBudgetReport = [](ReceptionContext& ctx) {
         ctx.ui.message("", "Приём бюджетных отчётов в этой версии программы не выполняется.");
@@ -139,103 +255,16 @@ MainButtonHooks MainButtonHooks::standard()
 
 void bbQuorinClick(ReceptionContext& ctx, const MainButtonHooks& hooks)
 {
-    auto& run = ctx.run;
-    auto& main = ctx.main;
-
-    // 1. What the previous run left behind.
-    run.batchRun = false;
-    run.repeatRejected = false;
-    run.isRepeatRegistry = false;
-    run.repeatIndex = 0;
-    run.zipKindFound = true;
-    run.checkErrors.clear();
-    run.xmlExchange = false;
-
-    // 2-3. The choices, then the decimal separator.
+    clearPreviousRun(ctx.run);
     saveChoices(ctx);
-    if (hooks.decimalSeparator() != ".") {
-        ctx.ui.message("Предупреждение",
-                       "Для корректной работы программы необходимо, чтобы системный разделитель целой и дробной части\n"
-                       "был равен \"точке\". Установите через \"Панель управления - Язык и региональные стандарты\"",
-                       ui::MessageIcon::Warning);
+    if (!decimalPointAccepted(ctx, hooks))
         return;
-    }
-
-    // 4-5. Totals, hospital, period, the operation-cost analysis file.
-    run.actTotals.reset();
-    main.curLpuId = selectedHospitalId(main);
-    main.payKind = main.payKindIndex + 1;
-    const shell::ReportPeriod period =
-        shell::setReportPeriod(main.month(), main.yearText, main.payKind, static_cast<int>(main.curLpuId));
-    main.dPS = period.dPS;
-    main.dPP = period.dPP;
-    if (main.operAnaliz && main.stacIndex == 0) {
-        const fs::path file = fs::path(main.folder) / "AnalizOperat.txt";
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error("Не удалось создать файл " + file.string() + ": " + std::strerror(errno));
-        run.analizOperatOn = true;
-        run.analizOperatPath = file.string();
-    } else {
-        run.analizOperatOn = false;
-    }
-
-    // 6. The acts database.
-    if (ctx.dm.actsDbOn) {
-        try {
-            if (!ctx.dm.con1())
-                throw std::runtime_error("no connection string");
-            ctx.dm.con1()->connect();
-        } catch (const std::exception&) {
-            // The error text may carry the server's words about the login;
-            // the box says what to do instead.
-            ctx.dm.actsDbOn = false;
-            ctx.dm.setActsConnectionString("");
-            ctx.ui.message("Ошибка подключения",
-                           "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите программу",
-                           ui::MessageIcon::Warning);
-            return;
-        }
-    }
-
-    // 7. The exchange set-up.
-    hooks.prepareExchange(ctx, 0);
-    run.sourceFormat = run.xmlExchange ? 2 : 0;
-
-    // 8. A forming run of a DBF package copies it for the insurers.
-    if (main.mode == 1) {
-        fs::current_path(main.folder);
-        if (const char* word = payKindWord(main.payKindIndex + 1); word && !run.xmlExchange)
-            copyPackageForInsurers(ctx, word);
-    }
-
-    // 9. The central segment for an XML exchange.
-    if (run.xmlExchange && ctx.dm.hasCsBasePath() && !(ctx.dm.CS_base() && ctx.dm.CS_base()->connected()))
-        ctx.dm.reconnectCsBase();
-
-    // 10. The run of the payment kind (the file-choice dialog may have changed it).
-    if (run.exchangeConfirmed || !run.xmlExchange) {
-        main.payKind = main.payKindIndex + 1;
-        switch (main.payKindIndex) {
-        case 0:
-        case 5:
-        case 6:
-            hooks.receiveReport(ctx);
-            break;
-        case 1:
-            hooks.receiveBudgetReport(ctx);
-            break;
-        default:
-            break;
-        }
-    }
-
-    // 11-13. Tidy up.
-    if (ctx.dm.con1() && ctx.dm.con1()->connected())
-        ctx.dm.con1()->disconnect();
-    if (main.whoDetail != 1 && main.payKindIndex != 2)
-        hooks.reopenHospitalList();
-    ctx.ui.closeProgress();
+    setUpPeriod(ctx);
+    if (!connectActsDatabase(ctx))
+        return;
+    setUpExchange(ctx, hooks);
+    startRunOfPaymentKind(ctx, hooks);
+    tidyUp(ctx, hooks);
 }
 
 } // namespace quorin::reception

@@ -7,26 +7,32 @@
 
 namespace quorin::reception {
 
+// Who sets up an exchange: the main button's reception, or the fund's batch
+// forming.
+enum class ExchangeSetUp { Reception = 0, Batch = 1 };
+
 // What the main button needs besides the run's context.
 struct MainButtonHooks {
-    // The exchange set-up (mode 0 for the main button): sets xmlExchange and
-    // exchangeConfirmed, workDir and the registry lists of the run.
-    std::function<void(ReceptionContext&, int mode)> prepareExchange;
+    // The exchange set-up: sets xmlExchange and exchangeConfirmed, workDir
+    // and the registry lists of the run; may change the payment kind.
+    std::function<void(ReceptionContext&, ExchangeSetUp)> prepareExchange;
     // The runs it dispatches to.
     std::function<void(ReceptionContext&)> receiveReport;
     std::function<void(ReceptionContext&)> receiveBudgetReport;
     // Re-opens the hospital list of the chosen month (the window's job).
     std::function<void()> reopenHospitalList;
-    // The system's decimal separator.
+    // The decimal separator of the C library's numeric locale.
     std::function<std::string()> decimalSeparator;
 
     static MainButtonHooks standard();
 };
 
-// The main button: saves the choices, refuses a decimal separator other than
-// ".", resets the run state, sets the period, connects the acts database,
-// sets up the exchange, copies a forming run's DBF package into the insurer
-// folders, and starts the run of the payment kind.
+// The main button: resets what the previous run left, saves the choices,
+// refuses a decimal separator other than ".", sets the hospital and the
+// period, connects the acts database, sets up the exchange, copies a forming
+// run's DBF package into the insurer folders, and starts the run of the
+// payment kind; then it lets the acts database go and refreshes the hospital
+// list where the role calls for it.
 void bbQuorinClick(ReceptionContext& ctx, const MainButtonHooks& hooks = MainButtonHooks::standard());
 
 // The exchange set-up's start, as far as this version has it: the work folder

@@ -1,48 +1,132 @@
 #include "reception/Reception.h"
 
+#include "common/TextUtils.h"
+#include "common/VersionBanner.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
-#include "shell/common/DataModule.h"
-#include "shell/common/TextUtils.h"
-#include "shell/common/VersionBanner.h"
 
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace quorin::reception {
+
+using common::Mode;
+using common::Role;
+using common::SourceFormat;
+
 namespace {
 
 constexpr const char* kUpdateActPath = "update REPORTS set FILE_OSH = :new_path where FILE_OSH = :old_path";
 
-bool formingAtFundOrInsurer(const shell::MainState& main)
+// The run's own transaction on the expertise database, made when the run
+// starts and handed to its stages through the context. Whatever the run has
+// not committed when it ends early is rolled back as this goes.
+class RunTransaction {
+public:
+    explicit RunTransaction(ReceptionContext& ctx) : ctx_(ctx)
+    {
+        if (db::Connection* ibdb = ctx.dm.ibdb()) {
+            transaction_.emplace(*ibdb);
+            ctx.ibtr = &*transaction_;
+        }
+    }
+    ~RunTransaction() { ctx_.ibtr = nullptr; }
+    RunTransaction(const RunTransaction&) = delete;
+    RunTransaction& operator=(const RunTransaction&) = delete;
+
+private:
+    ReceptionContext& ctx_;
+    std::optional<db::Transaction> transaction_;
+};
+
+// The fund and the insurers form from their own database: no import, and a
+// half has data when the exchange set-up found registries of it.
+bool formingAtFundOrInsurer(const common::RunRequest& request)
 {
-    return main.mode == 1 && main.whoDetail >= 2;
+    return request.mode == Mode::Form && request.role >= Role::Fund;
 }
 
-ui::ProgressCaption progressCaption(const shell::MainState& main)
+ui::ProgressCaption progressCaption(const common::RunRequest& request)
 {
-    return main.mode == 1 ? ui::ProgressCaption::Forming : ui::ProgressCaption::Reception;
+    return request.mode == Mode::Form ? ui::ProgressCaption::Forming : ui::ProgressCaption::Reception;
 }
 
 // A plain commit at a stage's end; the next statement starts a new transaction.
 void commit(ReceptionContext& ctx)
 {
-    if (ctx.main.ibtr)
-        ctx.main.ibtr->commit();
+    if (ctx.ibtr)
+        ctx.ibtr->commit();
+}
+
+void insertBanner(ReceptionContext& ctx)
+{
+    const auto& act = ctx.run.act;
+    common::insertVersionBanner(act.actFileName, 1, act.calcVersions, act.fileVersions,
+                                ctx.request.mode == Mode::Accept, ctx.run.exchange.isRepeatRegistry);
+}
+
+// What the previous run left in the act's part of the state; the versions of
+// this calculation; the office of the accept mode.
+void startRun(ReceptionContext& ctx)
+{
+    auto& run = ctx.run;
+    run.act.fileVersions.clear();
+    run.act.calcVersions = ctx.dm.programVersion;
+    run.act.actTotals.reset();
+    if (ctx.request.mode == Mode::Accept && ctx.startOffice)
+        ctx.startOffice(ctx);
+    run.exchange.repnLocal = 0;
+    run.exchange.repnInog = 0;
+}
+
+// The act file, named after the hospital type, the reception date and the
+// start (inside the work folder for an exchange), and its header. An act that
+// cannot be created is reported; its first line then ends the run.
+void createAct(ReceptionContext& ctx)
+{
+    const auto& request = ctx.request;
+    auto& act = ctx.run.act;
+    const auto& exchange = ctx.run.exchange;
+    const DateTime start = ctx.now();
+    const std::string stamp = actNameStamp(request.receptionDate, start);
+    act.actShortName = exchange.payKindFolder + "_" + stamp + ".txt";
+    if (!exchange.xmlExchange)
+        act.actFileName = (fs::path(request.folder) / (actFilePrefix(request.stacType) + stamp + ".txt")).string();
+    else
+        act.actFileName = (fs::path(exchange.workDir) / "temp" / act.actShortName).string();
+    act.actFilePath = act.actFileName;
+    try {
+        ctx.act.create(act.actFileName);
+    } catch (const std::exception& e) {
+        ctx.ui.message("", "Ошибка при открытии файла " + act.actFileName + ". " + e.what());
+    }
+    ActHeader header;
+    if (request.hospital)
+        header.hospitalFullName = (*request.hospital)["FNAME"].textOr("");
+    header.dPS = request.dPS;
+    header.dPP = request.dPP;
+    header.stacType = request.stacType;
+    header.receptionDate = request.receptionDate;
+    header.startTime = start;
+    header.databasePath = ctx.dm.ibdbPath();
+    ctx.act.writeLines(actHeaderLines(header));
 }
 
 // Loads one half from the XML registries. An import error is shown with the
 // patient being loaded, the act is closed as it stands, and the run ends.
 bool loadXmlHalf(ReceptionContext& ctx, Half half, std::int32_t& repn)
 {
-    ctx.run.halfHasData = false;
+    ctx.run.exchange.halfHasData = false;
     try {
         ctx.loadingPatient.clear();
         repn = ctx.stages.loadXmlRegistry(ctx, half);
-        ctx.run.curRepn = repn;
+        ctx.run.exchange.curRepn = repn;
         return true;
     } catch (const std::exception& e) {
         ctx.act.close();
@@ -54,26 +138,112 @@ bool loadXmlHalf(ReceptionContext& ctx, Half half, std::int32_t& repn)
     }
 }
 
+// The local half comes from the XML import or from the DBF package; the fund
+// and the insurers forming load nothing. False when the run has ended.
+bool loadLocalHalf(ReceptionContext& ctx)
+{
+    auto& exchange = ctx.run.exchange;
+    if (!exchange.xmlExchange)
+        return ctx.stages.loadDbfLocalHalf(ctx) == StageResult::Continue;
+    if (ctx.request.minimiseDuringRun)
+        ctx.ui.minimiseMainWindow();
+    if (formingAtFundOrInsurer(ctx.request)) {
+        ctx.ui.showProgress(progressCaption(ctx.request));
+        return true;
+    }
+    return loadXmlHalf(ctx, Half::Local, exchange.repnLocal);
+}
+
+// Hand-over, checks and cost run of the local half, with the commits after
+// its load and after its checks.
+void treatLocalHalf(ReceptionContext& ctx)
+{
+    auto& exchange = ctx.run.exchange;
+    if (formingAtFundOrInsurer(ctx.request))
+        exchange.halfHasData = exchange.repnsLocalCount > 0;
+    if (!exchange.halfHasData) {
+        ctx.stages.costRun(ctx, Half::Local, false);
+        return;
+    }
+    commit(ctx);
+    if (!exchange.xmlExchange)
+        ctx.stages.prepareDbfRegistry(ctx);
+    if (exchange.sourceFormat != SourceFormat::Xml)
+        exchange.xmlExchange = false;
+    ctx.stages.checks(ctx, Half::Local);
+    if (ctx.request.mode == Mode::Accept) {
+        if (ctx.closeWorkbooks)
+            ctx.closeWorkbooks(ctx);
+        if (exchange.sourceFormat == SourceFormat::Dbf)
+            exchange.xmlExchange = true;
+    }
+    commit(ctx);
+    ctx.stages.costRun(ctx, Half::Local, true);
+}
+
+// The out-of-territory half always comes through the XML import (the fund
+// and the insurers forming load nothing). False when the run has ended.
+bool loadInogHalf(ReceptionContext& ctx)
+{
+    auto& exchange = ctx.run.exchange;
+    exchange.xmlExchange = true;
+    if (ctx.request.minimiseDuringRun)
+        ctx.ui.minimiseMainWindow();
+    if (formingAtFundOrInsurer(ctx.request)) {
+        exchange.halfHasData = exchange.repnsInogCount > 0;
+        return true;
+    }
+    return loadXmlHalf(ctx, Half::Inog, exchange.repnInog);
+}
+
+// Checks and cost run of the out-of-territory half, with the commits after
+// its load and after its checks.
+void treatInogHalf(ReceptionContext& ctx)
+{
+    if (!ctx.run.exchange.halfHasData) {
+        ctx.stages.costRun(ctx, Half::Inog, false);
+        return;
+    }
+    commit(ctx);
+    ctx.stages.checks(ctx, Half::Inog);
+    if (ctx.request.mode == Mode::Accept && ctx.closeWorkbooks)
+        ctx.closeWorkbooks(ctx);
+    commit(ctx);
+    ctx.stages.costRun(ctx, Half::Inog, true);
+}
+
 // Closes the act, stamps it with the version banner and shows it where the
 // role and mode call for it. Returns whether the viewer was shown.
 bool closeAndShowAct(ReceptionContext& ctx)
 {
     ctx.act.close();
     try {
-        shell::insertVersionBanner(ctx.run.actFileName, 1, ctx.run.calcVersions, ctx.run.fileVersions,
-                                   ctx.main.mode == 0, ctx.run.isRepeatRegistry);
+        insertBanner(ctx);
     } catch (const std::exception& e) {
-        ctx.ui.message("", "Ошибка записи версий в файл процессинга: " + ctx.run.actFileName + ". " + e.what());
+        ctx.ui.message("", "Ошибка записи версий в файл процессинга: " + ctx.run.act.actFileName + ". " + e.what());
     }
-    if (ctx.main.mode != 0 && ctx.main.whoDetail != 1)
+    if (ctx.request.mode != Mode::Accept && ctx.request.role != Role::Hospital)
         return false;
     ctx.ui.beep();
     ui::ActViewRequest request;
-    request.path = ctx.run.actFilePath;
+    request.path = ctx.run.act.actFilePath;
     request.modal = true;
-    request.showJoinAct = !ctx.main.mainButtonOffered; // the combined-report button is visible
+    request.showJoinAct = !ctx.request.mainButtonOffered; // the combined-report button is visible
     ctx.ui.showAct(request);
     return true;
+}
+
+// The final act: its summary, the banner, the viewer, and the name of the
+// operation-cost analysis file, which stays as the main button made it.
+void finishAct(ReceptionContext& ctx)
+{
+    ctx.ui.closeProgress();
+    ctx.ui.restoreMainWindow();
+    ctx.stages.finalSummary(ctx);
+    const bool shown = closeAndShowAct(ctx);
+    if (shown && ctx.run.costing.analizOperatOn)
+        ctx.ui.message("", "Анализ расчёта операций сохранён в файле " +
+                               (fs::path(ctx.request.folder) / "AnalizOperat.txt").string());
 }
 
 // A name beside `target` that no file has yet: "name_1.txt", "name_2.txt"...
@@ -93,24 +263,24 @@ fs::path freeName(const fs::path& target)
 // where it now lies.
 void moveActOutOfWorkFolder(ReceptionContext& ctx)
 {
-    auto& run = ctx.run;
-    if (run.workDir.empty())
+    auto& act = ctx.run.act;
+    const std::string& workDir = ctx.run.exchange.workDir;
+    if (workDir.empty())
         return;
-    const fs::path temp = fs::path(run.workDir) / "temp";
-    const fs::path source = temp / run.actShortName;
+    const fs::path temp = fs::path(workDir) / "temp";
+    const fs::path source = temp / act.actShortName;
     std::error_code ec;
     if (fs::exists(source, ec)) {
         // A file of that name already in the work folder is kept; this run's
         // act then takes the next free name instead of being lost.
-        const fs::path target = freeName(fs::path(run.workDir) / run.actShortName);
+        const fs::path target = freeName(fs::path(workDir) / act.actShortName);
         if (fs::copy_file(source, target, fs::copy_options::none, ec)) {
             fs::remove(source, ec);
             const std::string oldPath = source.string();
-            if (run.actFilePath == oldPath || run.actFileName == oldPath) {
-                run.actFilePath = run.actFileName = target.string();
-            }
-            if (ctx.main.ibtr) {
-                db::Statement update(*ctx.main.ibtr, kUpdateActPath, "Новое место акта");
+            if (act.actFilePath == oldPath || act.actFileName == oldPath)
+                act.actFilePath = act.actFileName = target.string();
+            if (ctx.ibtr) {
+                db::Statement update(*ctx.ibtr, kUpdateActPath, "Новое место акта");
                 update.set("new_path", target.string()).set("old_path", oldPath).execute();
             }
         }
@@ -119,7 +289,23 @@ void moveActOutOfWorkFolder(ReceptionContext& ctx)
     fs::remove(temp, ec); // only when it is empty
 }
 
+// The normal end: what the last stages wrote is committed, keeping the
+// transaction's cursors; the identity database is let go.
+void endRun(ReceptionContext& ctx)
+{
+    if (ctx.ibtr && ctx.ibtr->active())
+        ctx.ibtr->commitRetaining();
+    ctx.dm.conPgIdentity().disconnect();
+}
+
 } // namespace
+
+db::Transaction& ReceptionContext::expertise() const
+{
+    if (!ibtr)
+        throw std::logic_error("the run has no expertise database transaction");
+    return *ibtr;
+}
 
 void writeSeamLine(ReceptionContext& ctx, const std::string& stageName)
 {
@@ -140,11 +326,10 @@ void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
     ctx.act.close();
     if (stop.banner) {
         try {
-            shell::insertVersionBanner(ctx.run.actFileName, 1, ctx.run.calcVersions, ctx.run.fileVersions,
-                                       ctx.main.mode == 0, ctx.run.isRepeatRegistry);
+            insertBanner(ctx);
         } catch (const std::exception& e) {
-            const std::string message = shell::replaceAll(
-                shell::replaceAll(stop.bannerFailureMessage, "{path}", ctx.run.actFileName), "{error}", e.what());
+            const std::string message = common::replaceAll(
+                common::replaceAll(stop.bannerFailureMessage, "{path}", ctx.run.act.actFileName), "{error}", e.what());
             if (stop.bannerFailureMessage.empty())
                 ctx.ui.addLogLine(e.what(), false);
             else
@@ -153,135 +338,31 @@ void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
     }
     ctx.ui.beep();
     ui::ActViewRequest request;
-    request.path = ctx.run.actFilePath;
+    request.path = ctx.run.act.actFilePath;
     request.modal = true;
     ctx.ui.showAct(request);
 }
 
 void receiveReport(ReceptionContext& ctx)
 {
-    auto& run = ctx.run;
-    auto& main = ctx.main;
-
-    // 1. Start.
-    run.fileVersions.clear();
-    run.calcVersions = main.programVersion;
-    run.actTotals.reset();
-    if (main.mode == 0 && ctx.startOffice)
-        ctx.startOffice(ctx);
-    fs::current_path(main.folder);
-    run.repnLocal = 0;
-    run.repnInog = 0;
-
-    // 2. The act file and its header.
-    const DateTime start = ctx.now();
-    const std::string stamp = actNameStamp(main.receptionDate, start);
-    run.actShortName = run.payKindFolder + "_" + stamp + ".txt";
-    if (!run.xmlExchange)
-        run.actFileName = (fs::path(main.folder) / (actFilePrefix(main.stacIndex) + stamp + ".txt")).string();
-    else
-        run.actFileName = (fs::path(run.workDir) / "temp" / run.actShortName).string();
-    run.actFilePath = run.actFileName;
-    try {
-        ctx.act.create(run.actFileName);
-    } catch (const std::exception& e) {
-        ctx.ui.message("", "Ошибка при открытии файла " + run.actFileName + ". " + e.what());
-    }
-    ActHeader header;
-    if (const db::Row* row = main.hospitalRow())
-        header.hospitalFullName = (*row)["FNAME"].textOr("");
-    header.dPS = main.dPS;
-    header.dPP = main.dPP;
-    header.stacIndex = main.stacIndex;
-    header.receptionDate = main.receptionDate;
-    header.startTime = start;
-    header.databasePath = main.ibdbPath;
-    ctx.act.writeLines(actHeaderLines(header)); // an act that could not be created ends the run here
-
-    // 3-4. Licences and the package.
+    RunTransaction transaction(ctx);
+    startRun(ctx);
+    createAct(ctx);
     ctx.stages.licences(ctx);
     if (ctx.stages.packageChecks(ctx) == StageResult::Stop)
         return;
-
-    // 5. The local half.
-    if (run.xmlExchange) {
-        if (main.minimiseDuringRun)
-            ctx.ui.minimiseMainWindow();
-        if (formingAtFundOrInsurer(main)) {
-            ctx.ui.showProgress(progressCaption(main));
-        } else if (!loadXmlHalf(ctx, Half::Local, run.repnLocal)) {
-            return;
-        }
-    } else if (ctx.stages.loadDbfLocalHalf(ctx) == StageResult::Stop) {
+    if (!loadLocalHalf(ctx))
         return;
-    }
-
-    // 6-9. Hand-over, checks and cost run of the local half.
-    if (formingAtFundOrInsurer(main))
-        run.halfHasData = run.repnsLocalCount > 0;
-    if (run.halfHasData) {
-        commit(ctx);
-        if (!run.xmlExchange)
-            ctx.stages.prepareDbfRegistry(ctx);
-        if (run.sourceFormat != 2)
-            run.xmlExchange = false;
-        ctx.stages.checks(ctx, Half::Local);
-        if (main.mode == 0) {
-            if (ctx.closeWorkbooks)
-                ctx.closeWorkbooks(ctx);
-            if (run.sourceFormat == 1)
-                run.xmlExchange = true;
-        }
-        commit(ctx);
-        ctx.stages.costRun(ctx, Half::Local, true);
-    } else {
-        ctx.stages.costRun(ctx, Half::Local, false);
-    }
-
-    // 10-11. The out-of-territory half always comes through the XML import.
-    run.xmlExchange = true;
-    if (main.minimiseDuringRun)
-        ctx.ui.minimiseMainWindow();
-    if (!formingAtFundOrInsurer(main)) {
-        if (!loadXmlHalf(ctx, Half::Inog, run.repnInog))
-            return;
-    } else {
-        run.halfHasData = run.repnsInogCount > 0;
-    }
-
-    // 12-14.
-    if (run.halfHasData) {
-        commit(ctx);
-        ctx.stages.checks(ctx, Half::Inog);
-        if (main.mode == 0 && ctx.closeWorkbooks)
-            ctx.closeWorkbooks(ctx);
-        commit(ctx);
-        ctx.stages.costRun(ctx, Half::Inog, true);
-    } else {
-        ctx.stages.costRun(ctx, Half::Inog, false);
-    }
-
-    // 15. The final act.
-    ctx.ui.closeProgress();
-    ctx.ui.restoreMainWindow();
-    ctx.stages.finalSummary(ctx);
-    const bool shown = closeAndShowAct(ctx);
-
-    // 16. The operation-cost analysis file stays as the main button made it.
-    if (shown && run.analizOperatOn)
-        ctx.ui.message("", "Анализ расчёта операций сохранён в файле " +
-                               (fs::path(main.folder) / "AnalizOperat.txt").string());
-
-    // 17-18.
-    if (main.mode == 1)
+    treatLocalHalf(ctx);
+    if (!loadInogHalf(ctx))
+        return;
+    treatInogHalf(ctx);
+    finishAct(ctx);
+    if (ctx.request.mode == Mode::Form)
         ctx.stages.distribution(ctx);
     else
         moveActOutOfWorkFolder(ctx);
-
-    // 19. End.
-    if (main.ibtr && main.ibtr->active())
-        main.ibtr->commitRetaining();
-    ctx.dm.conPgIdentity().disconnect();
+    endRun(ctx);
 }
 
 } // namespace quorin::reception

@@ -1,19 +1,22 @@
 #pragma once
 
+#include "common/DataModule.h"
+#include "common/RunRequest.h"
+#include "common/RunState.h"
 #include "reception/ActFile.h"
-#include "shell/common/MainState.h"
-#include "shell/common/RunState.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+namespace quorin::db {
+class Transaction;
+}
+namespace quorin::os {
+class IniFile;
+}
 namespace quorin::ui {
 class Ui;
-}
-namespace quorin::shell {
-class TDM;
 }
 
 namespace quorin::reception {
@@ -44,14 +47,20 @@ struct ReceptionStages {
     static ReceptionStages standard();
 };
 
-// Everything a reception run works on.
+// Everything a reception run works on: the request, the run state, the data
+// module's connections and the ui port; never the window.
 struct ReceptionContext {
-    shell::MainState& main;
-    shell::TDM& dm;
-    shell::RunState& run;
+    common::RunRequest& request;
+    common::RunState& run;
+    common::TDM& dm;
     ui::Ui& ui;
+    // The settings file, where the main button saves the choices.
+    os::IniFile* iniFile = nullptr;
     ReceptionStages stages = ReceptionStages::standard();
     ActFile act; // the act file being written
+    // The run's own transaction on the expertise database while receiveReport
+    // runs (null without a database).
+    db::Transaction* ibtr = nullptr;
     // The name of the patient the XML import is loading, for its error message.
     std::string loadingPatient;
     // Starts the spreadsheet office for the accept mode; throws when it cannot.
@@ -60,11 +69,22 @@ struct ReceptionContext {
     // The clock of the act's name and header.
     std::function<DateTime()> now = [] { return DateTime::now(); };
 
-    ReceptionContext(shell::MainState& m, shell::TDM& d, shell::RunState& r, ui::Ui& u) : main(m), dm(d), run(r), ui(u) {}
+    ReceptionContext(common::RunRequest& q, common::RunState& r, common::TDM& d, ui::Ui& u)
+        : request(q), run(r), dm(d), ui(u)
+    {
+    }
+
+    // The run's transaction; a stage that writes the expertise database
+    // without one is a programming error (std::logic_error).
+    db::Transaction& expertise() const;
 };
 
 // Receives (mode "Принять") or forms (mode "Сформировать") the report of the
-// chosen hospital, period, payment kind and hospital type.
+// chosen hospital, period, payment kind and hospital type. The run works in a
+// transaction of its own on the expertise database and commits where its
+// stages say; when it ends in any other way than its normal end (a fatal
+// stop, an import failure, an exception) what it has not committed is rolled
+// back before it returns.
 void receiveReport(ReceptionContext& ctx);
 
 // A package fault ends the run here: the main window is restored, the reason

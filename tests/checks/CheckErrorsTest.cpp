@@ -3,7 +3,22 @@
 #include <gtest/gtest.h>
 
 using namespace quorin::checks;
-using quorin::shell::RunState;
+using quorin::common::CheckState;
+using quorin::common::Mode;
+using quorin::common::Role;
+using quorin::common::RunRequest;
+
+namespace {
+
+RunRequest request(int role, int mode)
+{
+    RunRequest r;
+    r.role = Role{role};
+    r.mode = Mode{mode};
+    return r;
+}
+
+} // namespace
 
 TEST(CheckErrors, GateByRoleAndMode)
 {
@@ -17,24 +32,24 @@ TEST(CheckErrors, GateByRoleAndMode)
         {2779, 1, true, false},  // an insurer forming: registered, never written
     };
     for (const auto& c : cases) {
-        RunState state;
+        CheckState state;
         state.caseBlockingError = state.caseSoftError = true;
         std::string caseText = "было; ";
-        addCheckError(state, {c.who, c.mode, 1}, caseText, "новое; ", CheckErrorCode::FormatAndLogic, 7, caseText,
+        addCheckError(state, request(c.who, c.mode), caseText, "новое; ", CheckErrorCode::FormatAndLogic, 7, caseText,
                       false);
         EXPECT_EQ(state.checkErrors.size(), c.registers ? 1u : 0u) << c.who << "/" << c.mode;
         EXPECT_EQ(caseText, c.registers ? "было; новое; " : "было; ") << c.who << "/" << c.mode;
         EXPECT_EQ(state.caseBlockingError, c.registers) << c.who << "/" << c.mode;
-        EXPECT_EQ(writesSanctions({c.who, c.mode, 1}), c.writes) << c.who << "/" << c.mode;
+        EXPECT_EQ(writesSanctions(request(c.who, c.mode)), c.writes) << c.who << "/" << c.mode;
     }
 }
 
 TEST(CheckErrors, EntryWithEmptySecondTextCarriesTheWholeMessage)
 {
-    RunState state;
+    CheckState state;
     state.curPrNov = 2;
     std::string caseText = "Не зап.ни один док.";
-    addCheckError(state, {2, 0, 1}, caseText, "", CheckErrorCode::Identification, 42, caseText, true);
+    addCheckError(state, request(2, 0), caseText, "", CheckErrorCode::Identification, 42, caseText, true);
     ASSERT_EQ(state.checkErrors.size(), 1u);
     const auto& e = state.checkErrors[0];
     EXPECT_EQ(e.idIll, 42);
@@ -45,18 +60,8 @@ TEST(CheckErrors, EntryWithEmptySecondTextCarriesTheWholeMessage)
     EXPECT_EQ(e.prNov, 2);
 }
 
-TEST(CheckErrors, UslOkAndInsurerRules)
+TEST(CheckErrors, InsurerRule)
 {
-    EXPECT_EQ(uslOkFor(1, 1), 1);
-    EXPECT_EQ(uslOkFor(1, 6), 11);
-    EXPECT_EQ(uslOkFor(1, 7), 12);
-    EXPECT_EQ(uslOkFor(1, 4), 10);
-    for (int kind : {1, 4, 6})
-        EXPECT_EQ(uslOkFor(2, kind), 22);
-    EXPECT_EQ(uslOkFor(3, 1), 23);
-    EXPECT_EQ(uslOkFor(4, 1), 24);
-    EXPECT_EQ(uslOkFor(0, 1), 0);
-
     EXPECT_EQ(sanctionSmo("45001"), 45001);
     EXPECT_EQ(sanctionSmo("45002"), 45002);
     EXPECT_EQ(sanctionSmo("45003"), 45);

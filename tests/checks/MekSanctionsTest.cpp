@@ -1,6 +1,8 @@
 #include "FirebirdDb.h"
 #include "TestSupport.h"
 #include "checks/MekSanctions.h"
+#include "common/RunAborted.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/Postgres.h"
@@ -8,7 +10,6 @@
 #include "platform/db/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/ScriptedUi.h"
-#include "shell/common/RunAborted.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 using namespace quorin;
 using namespace quorin::checks;
+using common::CheckState;
+using common::RunRequest;
 
 namespace {
 
@@ -70,6 +73,18 @@ public:
         connection = db::odbcConnection(odbc);
         connection->connect();
     }
+    // The database refuses every sanction of the case from now on.
+    void refuseCase(int idcase)
+    {
+        const std::string sql =
+            "CREATE FUNCTION refuse_case() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.idcase = " + std::to_string(idcase) + " THEN RAISE EXCEPTION 'refused'; END IF; "
+            "RETURN NEW; END $$; "
+            "CREATE TRIGGER refuse_case BEFORE INSERT ON sank FOR EACH ROW EXECUTE FUNCTION refuse_case();";
+        const auto result = test::runCommand({"psql", conninfo, "-v", "ON_ERROR_STOP=1", "-q", "-c", sql});
+        if (result.exitCode != 0)
+            throw std::runtime_error(result.output);
+    }
     std::vector<db::Row> sanctions()
     {
         auto pg = db::postgresConnection(db::PgParams::fromConnInfo(conninfo));
@@ -84,10 +99,21 @@ public:
     std::unique_ptr<db::Connection> connection;
 };
 
-void registerError(shell::RunState& state, const RunContext& ctx, int idIll, const std::string& text, bool keepCost = false)
+RunRequest request(int role, int mode)
+{
+    RunRequest r;
+    r.role = common::Role{role};
+    r.mode = common::Mode{mode};
+    return r;
+}
+
+const RunRequest fundAccepting = request(2, 0);
+
+void registerError(CheckState& state, const RunRequest& request, int idIll, const std::string& text,
+                   bool keepCost = false)
 {
     std::string caseText;
-    addCheckError(state, ctx, caseText, text, CheckErrorCode::FormatAndLogic, idIll, caseText, keepCost);
+    addCheckError(state, request, caseText, text, CheckErrorCode::FormatAndLogic, idIll, caseText, keepCost);
 }
 
 MekCall call(double amount)
@@ -97,7 +123,7 @@ MekCall call(double amount)
     c.repn = 1;
     c.mcod = 370001;
     c.reportDate = DateTime::fromDate(2024, 3, 31);
-    c.stacType = 1;
+    c.stacType = common::StacType::RoundTheClock;
     c.amount = Money::fromDouble(amount);
     c.errorType = 1;
     return c;
@@ -110,9 +136,9 @@ TEST(MekSanctions, WritesMekSumsCasesAndSanctionsWithTheAmountOnEachCasesFirstEn
     QUORIN_REQUIRE_PG();
     ExpertiseDb expertise;
     ActsDb acts;
-    shell::RunState state;
+    CheckState state;
     state.curPrNov = 1;
-    const RunContext fund{2, 0, 1};
+    const RunRequest& fund = fundAccepting;
 
     // Case 101's findings come on two rows of the checks, case 102's on one.
     registerError(state, fund, 101, "первая; ");
@@ -157,12 +183,12 @@ TEST(MekSanctions, TheCommentIsCutToItsTwoHundredFiftyCharacters)
     QUORIN_REQUIRE_PG();
     ExpertiseDb expertise;
     ActsDb acts;
-    shell::RunState state;
+    CheckState state;
     std::string longText;
     for (int i = 0; i < 300; ++i)
         longText += "ж";
-    registerError(state, {2, 0, 1}, 101, longText);
-    saveMekSanctions(state, {2, 0, 1}, {*expertise.tr, acts.connection.get(), true}, call(10));
+    registerError(state, fundAccepting, 101, longText);
+    saveMekSanctions(state, fundAccepting, {*expertise.tr, acts.connection.get(), true}, call(10));
     EXPECT_EQ(acts.sanctions()[0]["s_com"].toText(), longText.substr(0, 500)); // 250 two-byte letters
 }
 
@@ -171,8 +197,8 @@ TEST(MekSanctions, WhoWritesWhat)
     struct Case { int who; int mode; bool mekSums; };
     for (const Case c : {Case{2, 0, true}, Case{1, 1, true}, Case{2, 1, false}, Case{2778, 1, false}}) {
         ExpertiseDb expertise;
-        shell::RunState state;
-        const RunContext ctx{c.who, c.mode, 1};
+        CheckState state;
+        const RunRequest ctx = request(c.who, c.mode);
         registerError(state, ctx, 101, "ошибка; ");
         // A hospital has no acts database; the others' is off here too.
         saveMekSanctions(state, ctx, {*expertise.tr, nullptr, false}, call(100));
@@ -213,7 +239,7 @@ TEST(MekSanctions, ABrokenActsConnectionIsShownAndEndsTheRun)
     ini.writeText("Options", "AKTConStr", "Provider=SQLOLEDB.1;Data Source=127.0.0.1,1;User ID=sa;Password=secret");
     ui::ScriptedUi ui;
     ui.expectMessage("Ошибка при поиске причины отказа повторного с прошлого месяца. ");
-    EXPECT_THROW(hasPlanRefusal(1, 1, 1, DateTime::fromDate(2024, 2, 1), true, ini, ui), shell::RunAborted);
+    EXPECT_THROW(hasPlanRefusal(1, 1, 1, DateTime::fromDate(2024, 2, 1), true, ini, ui), common::RunAborted);
     EXPECT_EQ(ui.messages()[0].request.text.find("secret"), std::string::npos);
     ui.verify();
 }
@@ -234,4 +260,61 @@ TEST(MekSanctions, BothFormsOfTheConnectionSettingBecomeOdbcConnections)
         odbc->connect();
         EXPECT_TRUE(odbc->connected());
     }
+}
+
+TEST(MekSanctions, AStayWithoutAnInvoicedCostKeepsItsComputedCost)
+{
+    ExpertiseDb expertise;
+    // A case loaded from a DBF package: no invoiced cost; and a case without stays.
+    db::Statement(*expertise.tr, "insert into stacion (id_ill, repn, family) values (:id, 1, 'ПЕТРОВ')", "case")
+        .set("id", 103).execute();
+    db::Statement(*expertise.tr, "insert into stacion (id_ill, repn, family) values (:id, 1, 'СИДОРОВ')", "case")
+        .set("id", 104).execute();
+    for (auto [nom, cost] : {std::pair{1, 500.0}, std::pair{2, 700.0}})
+        db::Statement(*expertise.tr, "insert into mtl (id_ill, repn, nom_mtl, ocncost) values (103, 1, :nom, :cost)",
+                      "stay")
+            .set("nom", nom).set("cost", cost).execute();
+    CheckState state;
+    const RunRequest hospitalForming = request(1, 1);
+    registerError(state, hospitalForming, 103, "ошибка; ");
+    registerError(state, hospitalForming, 104, "ошибка; ");
+    saveMekSanctions(state, hospitalForming, {*expertise.tr, nullptr, false}, call(1));
+
+    EXPECT_EQ(expertise.count("select sum(ocncost) from mtl where id_ill = 103"), 1200);
+    EXPECT_DOUBLE_EQ(expertise.caseRow(103)["SUM_MEK"].toDouble(), 1200.0);
+    EXPECT_DOUBLE_EQ(expertise.caseRow(103)["OCNCOSTMTL"].toDouble(), 1200.0);
+    EXPECT_DOUBLE_EQ(expertise.caseRow(104)["SUM_MEK"].toDouble(), 0.0);
+    // A stay with an invoiced cost is still reset to it.
+    registerError(state, hospitalForming, 101, "ошибка; ");
+    saveMekSanctions(state, hospitalForming, {*expertise.tr, nullptr, false}, call(1));
+    EXPECT_DOUBLE_EQ(expertise.caseRow(101)["SUM_MEK"].toDouble(), 3000.0);
+}
+
+TEST(MekSanctions, WhenTheActsDatabaseRefusesAnEntryTheEarlierSanctionsStayThereAndTheRunRollsBack)
+{
+    QUORIN_REQUIRE_PG();
+    ExpertiseDb expertise;
+    expertise.tr->commit(); // the cases exist before the run's writes
+    ActsDb acts;
+    acts.refuseCase(102);
+    CheckState state;
+    registerError(state, fundAccepting, 101, "первая; ");
+    registerError(state, fundAccepting, 102, "вторая; ");
+    registerError(state, fundAccepting, 101, "третья; ");
+    EXPECT_THROW(saveMekSanctions(state, fundAccepting, {*expertise.tr, acts.connection.get(), true}, call(10)),
+                 db::DbError);
+
+    // The acts database keeps the first entry's sanction, nothing of the refused one.
+    const auto rows = acts.sanctions();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["idcase"].toInt(), 101);
+    // The entries up to the refused one are marked, the rest are not.
+    EXPECT_TRUE(state.checkErrors[0].processed);
+    EXPECT_TRUE(state.checkErrors[1].processed);
+    EXPECT_FALSE(state.checkErrors[2].processed);
+    // The run rolls back: the expertise database holds none of the call's changes.
+    expertise.tr->rollback();
+    EXPECT_EQ(expertise.count("select count(*) from mek_cases"), 0);
+    EXPECT_TRUE(expertise.caseRow(101)["SUM_MEK"].isNull());
+    EXPECT_TRUE(expertise.caseRow(101)["OCNCOSTMTL"].isNull());
 }

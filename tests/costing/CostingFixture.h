@@ -8,7 +8,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/ScriptedUi.h"
-#include "shell/common/RunState.h"
+#include "common/ActState.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +168,7 @@ protected:
     std::unique_ptr<db::Transaction> tr;
     ui::ScriptedUi ui;
     costing::CostingState state;
-    shell::ActTotals totals;
+    common::ActTotals totals;
 };
 
 } // namespace quorin::test

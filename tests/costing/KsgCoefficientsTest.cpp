@@ -1,7 +1,7 @@
 #include "KsgFixture.h"
 #include "costing/KsgLookups.h"
-#include "shell/common/DateUtils.h"
-#include "shell/common/MoneyUtils.h"
+#include "common/DateUtils.h"
+#include "common/MoneyUtils.h"
 
 #include <algorithm>
 #include <cctype>
@@ -132,7 +132,7 @@ protected:
         setEcoStages(p.eco);
         const DateTime out = stay["OUT_STAC"].toDate();
         state.dischargeMonthStart = costing::monthStart(out);
-        state.dischargeMonthEnd = shell::monthEndDate(out);
+        state.dischargeMonthEnd = common::monthEndDate(out);
         auto d = driver(inputs(out.year()));
         costing::KsgStayLookups lookups;
         costing::KsgCandidatePrice price;
@@ -141,7 +141,7 @@ protected:
         price.priority = static_cast<int>(candidate["priority"].toInt());
         price.ovlong = static_cast<int>(candidate["OVLONG"].toInt());
         price.surgical = candidate["IS_HIR_KSG"].toInt() == 1;
-        price.baseCost = shell::roundMoney2(candidate["COST"].toMoney());
+        price.baseCost = common::roundMoney2(candidate["COST"].toMoney());
         const int kd = p.kd.value_or(p.countedDays);
         costing::priceKsgCandidate(
             *d, {p.version, stay, service, candidate, p.countedDays, kd, p.ts, p.criteria, lookups}, price);

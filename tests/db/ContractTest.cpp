@@ -334,6 +334,175 @@ TEST_P(DbContract, DisconnectRollsBackAndStatementsWorkAfterReconnecting)
     EXPECT_EQ(count("where id = 3"), 1);
 }
 
+TEST_P(DbContract, ACommitRetainingThatFailsEndsTheGuardAndKeepsNothingOfIt)
+{
+    for (const auto& sql : w_.commitCheckDdl)
+        ddl(sql);
+    Transaction tr(*db_);
+    insertIds(tr, {1});
+    tr.commitRetaining();
+    insertIds(tr, {2});
+    Statement(tr, "insert into guard (id) values (:id)", "guard").set("id", 99).execute();
+    EXPECT_THROW(tr.commitRetaining(), DbError);
+    EXPECT_FALSE(tr.active());
+
+    insertIds(tr, {3}); // a transaction of its own, which the rollback undoes
+    EXPECT_TRUE(tr.active());
+    tr.rollback();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count("where id = 1"), 1);
+}
+
+TEST_P(DbContract, ATransactionOutlivingItsConnectionFailsCleanly)
+{
+    auto tr = std::make_unique<Transaction>(*db_);
+    {
+        Statement ins(*tr, "insert into t (id, n) values (:id, :n)", "Запись");
+        ins.set("id", 1).set("n", 1).execute();
+        db_.reset(); // the connection goes first
+        EXPECT_FALSE(tr->active());
+        try {
+            ins.set("id", 2).execute();
+            FAIL() << "a statement without its connection must fail";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.kind(), DbErrorKind::ConnectionLost);
+            EXPECT_EQ(e.step(), "Запись");
+        }
+    }
+    EXPECT_THROW(tr->connection(), DbError);
+    EXPECT_THROW(Statement(*tr, "select count(*) from t", "count"), DbError);
+    tr->commit(); // nothing is left to do
+    tr.reset();
+
+    if (auto again = backend_->another()) {
+        Transaction check(*again);
+        EXPECT_EQ(Statement(check, "select count(*) from t", "count").scalar().toInt(), 0);
+    }
+}
+
+TEST_P(DbContract, AReadOnlyTransactionReadsAndRefusesToWrite)
+{
+    {
+        Transaction tr(*db_);
+        insertIds(tr, {1});
+        tr.commit();
+    }
+    for (auto isolation : {Isolation::Default, Isolation::ReadCommitted, Isolation::Snapshot}) {
+        Transaction ro(*db_, {isolation, true});
+        EXPECT_EQ(Statement(ro, "select count(*) from t", "count").scalar().toInt(), 1);
+        EXPECT_THROW(insertIds(ro, {2}), DbError);
+        ro.rollback();
+    }
+    Transaction rw(*db_); // the options end with their transaction
+    insertIds(rw, {3});
+    rw.commit();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_P(DbContract, IsolationDecidesWhetherAnotherConnectionsCommitShows)
+{
+    auto other = backend_->another();
+    if (!other)
+        GTEST_SKIP() << "one connection per database here";
+    auto commitElsewhere = [&](int id) {
+        Transaction tr(*other);
+        insertIds(tr, {id});
+        tr.commit();
+    };
+    {
+        Transaction snapshot(*db_, {Isolation::Snapshot});
+        Statement n(snapshot, "select count(*) from t", "count");
+        EXPECT_EQ(n.scalar().toInt(), 0);
+        commitElsewhere(1);
+        EXPECT_EQ(n.scalar().toInt(), 0);
+        snapshot.commit();
+        EXPECT_EQ(n.scalar().toInt(), 1); // a new transaction, a new snapshot
+    }
+    Transaction readCommitted(*db_, {Isolation::ReadCommitted, true});
+    Statement n(readCommitted, "select count(*) from t", "count");
+    EXPECT_EQ(n.scalar().toInt(), 1);
+    commitElsewhere(2);
+    EXPECT_EQ(n.scalar().toInt(), 2);
+}
+
+TEST_P(DbContract, ErrorsTellAConstraintFromALostConnectionFromTheRest)
+{
+    auto kindOf = [](auto&& run) {
+        try {
+            run();
+        } catch (const DbError& e) {
+            return e.kind();
+        }
+        ADD_FAILURE() << "no DbError";
+        return DbErrorKind::Other;
+    };
+    Transaction tr(*db_);
+    insertIds(tr, {1});
+    tr.commit();
+    EXPECT_EQ(kindOf([&] { insertIds(tr, {1}); }), DbErrorKind::Constraint);
+    tr.rollback();
+    ddl("create table nn (x integer not null)");
+    EXPECT_EQ(kindOf([&] { Statement(tr, "insert into nn (x) values (null)", "null").execute(); }),
+              DbErrorKind::Constraint);
+    tr.rollback();
+    EXPECT_EQ(kindOf([&] { Statement(tr, "select no_such_column from t", "bad").all(); }), DbErrorKind::Other);
+    tr.rollback();
+
+    if (!backend_->sever(*db_))
+        db_->disconnect();
+    EXPECT_EQ(kindOf([&] { Statement(tr, "select count(*) from t", "count").scalar(); }),
+              DbErrorKind::ConnectionLost);
+}
+
+TEST_P(DbContract, AmountsAreRoundedToTheColumnsScaleHalfAwayFromZero)
+{
+    Transaction tr(*db_);
+    Statement ins(tr, "insert into t (id, m) values (:id, :m)", "insert");
+    const std::vector<std::pair<Value, std::int64_t>> cases = {
+        {0.125, 1300}, {-0.125, -1300},                                   // doubles
+        {Money::fromRaw(1250), 1300}, {Money::fromRaw(-1250), -1300},     // amounts of four decimals
+        {"0.125", 1300}, {"-0.125", -1300}, {"12.3449", 123400},          // texts
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        ins.set("id", static_cast<int>(i)).set("m", cases[i].first).execute();
+    tr.commit();
+    Statement sel(tr, "select m from t where id = :id", "select");
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(sel.set("id", static_cast<int>(i)).scalar().toMoney(), Money::fromRaw(cases[i].second))
+            << "case " << i;
+}
+
+TEST_P(DbContract, ParameterNamesInTheTextAreMatchedWithoutRegardToCase)
+{
+    Transaction tr(*db_);
+    insertIds(tr, {1});
+    Statement sel(tr, "select id from t where id = :LPU and n = :Nn", "select");
+    EXPECT_EQ(sel.set("lpu", 1).set("NN", 10).scalar().toInt(), 1);
+}
+
+TEST_P(DbContract, StatementsOfOneTextShareItsPreparedStatementSafely)
+{
+    const std::string byId = "select id from t order by id";
+    {
+        Transaction tr(*db_);
+        insertIds(tr, {1, 2, 3});
+        Statement first(tr, byId, "read");
+        first.open();
+        ASSERT_TRUE(first.next());
+        Statement second(tr, byId, "read"); // the same text while the first one's cursor is open
+        EXPECT_EQ(second.all().size(), 3u);
+        ASSERT_TRUE(first.next());
+        EXPECT_EQ(first.row()["id"].toInt(), 2);
+        tr.commit();
+    }
+    // a table changed under a statement kept prepared
+    ddl("drop table t");
+    ddl("create table t (id integer not null primary key, n integer)");
+    Transaction tr(*db_);
+    insertIds(tr, {7});
+    EXPECT_EQ(Statement(tr, byId, "read").scalar().toInt(), 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DbContract, ::testing::ValuesIn(dbtest::backendNames()),
                          [](const auto& info) { return info.param; });
 

@@ -15,18 +15,43 @@ namespace quorin::dbtest {
 
 namespace {
 
+// Ends the victim's session from another one: idSql gives the session's id,
+// endSql (with :id) ends it.
+void endSession(db::Connection& victim, db::Connection& admin, const char* idSql, const char* endSql)
+{
+    std::int64_t id = 0;
+    {
+        db::Transaction tr(victim);
+        id = db::Statement(tr, idSql, "session").scalar().toInt();
+    }
+    db::Transaction tr(admin);
+    db::Statement(tr, endSql, "end session").set("id", id).all();
+    tr.commit();
+}
+
 class FirebirdBackend : public Backend {
 public:
     explicit FirebirdBackend(int dialect) : dialect_(dialect) {}
 
     std::unique_ptr<db::Connection> open() override
     {
-        const db::FirebirdParams params{(dir_ / ("t" + std::to_string(++count_) + ".fdb")).string(), "SYSDBA", "",
-                                        dialect_};
-        db::createFirebirdDatabase(params);
-        auto c = db::firebirdConnection(params);
+        params_ = {(dir_ / ("t" + std::to_string(++count_) + ".fdb")).string(), "SYSDBA", "", dialect_};
+        db::createFirebirdDatabase(params_);
+        return another();
+    }
+
+    std::unique_ptr<db::Connection> another() override
+    {
+        auto c = db::firebirdConnection(params_);
         c->connect();
         return c;
+    }
+
+    bool sever(db::Connection& victim) override
+    {
+        endSession(victim, *another(), "select current_connection from rdb$database",
+                   "delete from mon$attachments where mon$attachment_id = :id");
+        return true;
     }
 
     SqlWords words() const override
@@ -38,11 +63,17 @@ public:
         w.procedureDdl = "create procedure p_sum (a integer, b integer) returns (s integer, d integer) as "
                          "begin s = a + b; d = a - b; end";
         w.procedureCall = "execute procedure p_sum(:a, :b)";
+        // no deferred constraints: a trigger of the commit checks
+        w.commitCheckDdl = {"create table guard (id integer)", "create exception e_guard 'guard without t'",
+                            "create trigger guard_commit on transaction commit as begin "
+                            "if (exists(select 1 from guard g where not exists(select 1 from t where t.id = g.id))) "
+                            "then exception e_guard; end"};
         return w;
     }
 
 private:
     int dialect_;
+    db::FirebirdParams params_;
     test::TempDir dir_;
     int count_ = 0;
 };
@@ -97,6 +128,7 @@ SqlWords pgWords(bool odbc)
                      "as $$ select a + b, a - b $$ language sql";
     // psqlODBC turns the escape into select * from p_sum(...)
     w.procedureCall = odbc ? "{CALL p_sum(:a, :b)}" : "select * from p_sum(:a, :b)";
+    w.commitCheckDdl = {"create table guard (id integer references t (id) deferrable initially deferred)"};
     return w;
 }
 
@@ -117,6 +149,12 @@ public:
     }
     void reenter(db::Connection& c) override { schema_.enter(c); }
     SqlWords words() const override { return pgWords(odbc_); }
+    std::unique_ptr<db::Connection> another() override { return open(); }
+    bool sever(db::Connection& victim) override
+    {
+        endSession(victim, *open(), "select pg_backend_pid()", "select pg_terminate_backend(:id)");
+        return true;
+    }
 
 private:
     bool odbc_;
@@ -137,8 +175,10 @@ public:
         w.dateType = "timestamp";
         w.moneyType = "numeric(15,2)";
         w.textBlobType = "text";
+        w.commitCheckDdl = {"create table guard (id integer references t (id) deferrable initially deferred)"};
         return w;
     }
+    std::unique_ptr<db::Connection> another() override { return nullptr; }
 };
 
 } // namespace

@@ -17,6 +17,9 @@ struct SqlWords {
     std::string textBlobType;  // a long text
     std::string procedureDdl;  // p_sum(a, b) giving s = a + b and d = a - b; empty: no procedures
     std::string procedureCall; // the call of p_sum with :a and :b
+    // Makes a table guard (id integer) whose rows must name an id of t, checked
+    // only when a transaction commits.
+    std::vector<std::string> commitCheckDdl;
 };
 
 class Backend {
@@ -28,6 +31,12 @@ public:
     // After a reconnect: what the session of a fresh connection needs.
     virtual void reenter(db::Connection&) {}
     virtual SqlWords words() const = 0;
+    // A second connection to the database open() gave last, or nullptr where
+    // there can be none (SQLite in memory).
+    virtual std::unique_ptr<db::Connection> another() = 0;
+    // Ends the connection's session from outside, as a server going away
+    // would; false where the engine has no way to (the caller disconnects).
+    virtual bool sever(db::Connection&) { return false; }
 };
 
 std::vector<std::string> backendNames();

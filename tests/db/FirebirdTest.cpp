@@ -57,10 +57,8 @@ TEST_P(FirebirdDialect, KeepsCharPaddingAndRefusesTooLongTextsByName)
     const Row r = Statement(tr, "select c, v, m, q from t", "read").one();
     EXPECT_EQ(r["c"].toText(), "Юг   ");
     EXPECT_EQ(r["v"].toText(), "Ёлкин");
-    if (GetParam() == 3)
-        EXPECT_EQ(r["m"].toMoney(), Money::fromRaw(12345700)); // to its two decimals, half away from zero
-    else
-        EXPECT_EQ(r["m"].toMoney(), Money::fromRaw(12345650)); // dialect 1 keeps a double, unrounded
+    // to its two decimals, half away from zero, also where dialect 1 keeps a double
+    EXPECT_EQ(r["m"].toMoney(), Money::fromRaw(12345700));
     EXPECT_EQ(r["q"].toMoney(), Money::fromRaw(12345));
     EXPECT_EQ(r["q"].kind(), ValueKind::Money);
 

@@ -1,4 +1,5 @@
 #include "platform/db/DbError.h"
+#include "platform/db/NumberText.h"
 #include "platform/db/Row.h"
 #include "platform/db/Value.h"
 
@@ -100,4 +101,25 @@ TEST(Row, FindsFieldsWithoutRegardToCaseAndNamesWhatIsMissing)
         EXPECT_NE(what.find("ID_ILL, sum_mek"), std::string::npos) << what;
     }
     EXPECT_THROW(row.at(3), ValueError);
+}
+
+TEST(NumberText, ScalesDecimalTextsRoundingHalfAwayFromZero)
+{
+    using detail::plainDouble;
+    using detail::scaleDecimal;
+    const struct {
+        std::string text;
+        int decimals;
+        std::optional<std::int64_t> scaled;
+    } cases[] = {
+        {"0.125", 2, 13},  {"-0.125", 2, -13},   {"0.124999", 2, 12}, {" 12 ", 2, 1200}, {".5", 0, 1},
+        {"-0.5", 0, -1},   {"1.0049", 2, 100},   {"7", 0, 7},         {"", 2, {}},       {"1e3", 2, {}},
+        {"1.2.3", 2, {}},  {"99999999999999999999", 0, {}},           {"-", 2, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(scaleDecimal(c.text, c.decimals), c.scaled) << c.text << " to " << c.decimals;
+    // a double rounds as its shortest text reads, so 1.005 is not 1.00499...
+    EXPECT_EQ(plainDouble(1.005), "1.005");
+    EXPECT_EQ(scaleDecimal(plainDouble(1.005), 2), 101);
+    EXPECT_EQ(plainDouble(1e20), "100000000000000000000");
 }

@@ -136,45 +136,6 @@ XlsSheet readXlsIndependently(const std::filesystem::path& path)
     return sheet;
 }
 
-bool processGroupAlive(int group)
-{
-    if (group <= 0 || (::kill(-group, 0) != 0 && errno != EPERM))
-        return false;
-    // Members that are dead but not yet reaped (by init, for orphans) do not
-    // count.
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        std::ifstream in(entry.path() / "stat");
-        std::string stat;
-        if (!std::getline(in, stat))
-            continue;
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(close + 2));
-        char state = 0;
-        int parent = 0;
-        int processGroup = 0;
-        fields >> state >> parent >> processGroup;
-        if (processGroup == group && state != 'Z' && state != 'X')
-            return true;
-    }
-    return false;
-}
-
-bool anyProcessMentions(const std::string& text)
-{
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (cmdline.find(text) != std::string::npos && std::stoi(name) != ::getpid())
-            return true;
-    }
-    return false;
-}
-
 bool officeGone(int group, const std::string& instanceName)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Processes.h"
 #include "platform/office/Office.h"
 
 #include <filesystem>
@@ -46,11 +47,8 @@ struct XlsSheet {
 };
 XlsSheet readXlsIndependently(const std::filesystem::path& path);
 
-// Whether any process still runs (is not a zombie) in the group, or has the
-// text in its command line.
-bool processGroupAlive(int group);
-bool anyProcessMentions(const std::string& text);
-// Waits up to a few seconds for both to become false.
+// Waits up to a few seconds until no process of the group runs and none
+// mentions the office's instance name.
 bool officeGone(int group, const std::string& instanceName);
 
 } // namespace quorin::test

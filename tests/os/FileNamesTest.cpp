@@ -31,8 +31,3 @@ TEST(FileNames, ExactNameWinsOverOtherCases)
     EXPECT_EQ(os::findFileCaseInsensitive(dir.path(), "STACION.dbf"), dir / "STACION.DBF"); // first in byte order
 }
 
-TEST(FileNames, FoldsLatinAndCyrillicLetters)
-{
-    EXPECT_EQ(os::foldFileNameCase("ЁЖИК Ab-Я.DBF"), "ёжик ab-я.dbf");
-    EXPECT_EQ(os::foldFileNameCase("Ѐ\xD0"), "ѐ\xD0"); // a stray lead byte stays
-}

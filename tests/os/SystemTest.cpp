@@ -2,14 +2,17 @@
 #include "platform/os/Executable.h"
 #include "platform/os/Files.h"
 #include "platform/os/Process.h"
+#include "platform/os/TerminationSignals.h"
 
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace quorin::os;
@@ -132,18 +135,18 @@ private:
 
 } // namespace
 
-TEST(Account, OmsDomainFollowsUserDomainForALocalLogin)
+TEST(Account, TheDomainFollowsUserDomainForALocalLogin)
 {
     ScopedEnv domain("USERDOMAIN", nullptr);
     const auto account = getTokenAccount();
     ASSERT_TRUE(account.has_value());
     if (!account->domain.empty())
         GTEST_SKIP() << "the test runs under a domain account";
-    EXPECT_FALSE(isOmsDomainUser());
-    domain.set(" oms ");
-    EXPECT_TRUE(isOmsDomainUser());
-    domain.set("OMSK");
-    EXPECT_FALSE(isOmsDomainUser());
+    EXPECT_FALSE(isDomainUser("CORP"));
+    domain.set(" corp ");
+    EXPECT_TRUE(isDomainUser("CORP"));
+    domain.set("CORPX");
+    EXPECT_FALSE(isDomainUser("CORP"));
     EXPECT_FALSE(computerName().empty());
 }
 
@@ -186,4 +189,31 @@ TEST(Executable, KnowsItsPathAndDate)
     EXPECT_GT(date.days(), quorin::DateTime::fromDate(2020, 1, 1).days());
     EXPECT_LE(date.days(), quorin::DateTime::now().days() + 1.0 / 24);
     EXPECT_FALSE(fileModificationTime("/no/such/file").has_value());
+}
+
+namespace {
+
+void otherHandler(int) {}
+
+} // namespace
+
+TEST(TerminationSignals, ArriveOnThePipeAndComeBackWhereALibraryReplacedThem)
+{
+    const int pipe = catchTerminationSignals();
+    EXPECT_FALSE(terminationRequested());
+
+    // A library puts its own handler in place, as the database engine does.
+    struct sigaction other {};
+    other.sa_handler = otherHandler;
+    ::sigaction(SIGTERM, &other, nullptr);
+    keepTerminationSignals();
+
+    std::raise(SIGTERM);
+    EXPECT_TRUE(terminationRequested());
+    char byte = 0;
+    EXPECT_EQ(::read(pipe, &byte, 1), 1);
+    releaseTerminationSignals();
+    struct sigaction now {};
+    ::sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }

@@ -15,22 +15,22 @@ struct ExchangeRun : test::ReceptionFixture {
     ExchangeRun()
     {
         test::createExpertiseDb(dir / "e.fdb");
-        main.ibdb = db::firebirdConnection({(dir / "e.fdb").string(), "SYSDBA", "", 1});
-        main.ibdb->connect();
-        main.ibtr = std::make_unique<db::Transaction>(*main.ibdb);
-        run.xmlExchange = true;
-        run.sourceFormat = 2;
-        run.workDir = main.folder + "/";
-        run.payKindFolder = "ОМС";
-        fs::create_directories(fs::path(main.folder) / "temp");
+        dm.setExpertiseDatabase((dir / "e.fdb").string(), "SYSDBA", "");
+        dm.ibdb()->connect();
+        run.exchange.xmlExchange = true;
+        run.exchange.sourceFormat = common::SourceFormat::Xml;
+        run.exchange.workDir = request.folder + "/";
+        run.exchange.payKindFolder = "ОМС";
+        fs::create_directories(fs::path(request.folder) / "temp");
     }
     void go()
     {
         auto ctx = context();
         ctx->stages.loadXmlRegistry = [](ReceptionContext& c, Half half) {
             const int repn = half == Half::Local ? 1 : 2;
-            db::Statement(*c.main.ibtr, "insert into reports (repn, inogor, file_osh) values (:repn, :half, :act)", "t")
-                .set("repn", repn).set("half", half == Half::Local ? "0" : "1").set("act", c.run.actFilePath).execute();
+            db::Statement(c.expertise(), "insert into reports (repn, inogor, file_osh) values (:repn, :half, :act)", "t")
+                .set("repn", repn).set("half", half == Half::Local ? "0" : "1").set("act", c.run.act.actFilePath)
+                .execute();
             return repn;
         };
         receiveReport(*ctx);
@@ -38,7 +38,8 @@ struct ExchangeRun : test::ReceptionFixture {
     std::vector<std::string> actPaths()
     {
         std::vector<std::string> paths;
-        for (const auto& row : db::Statement(*main.ibtr, "select file_osh from reports order by repn", "t").all())
+        db::Transaction tr(*dm.ibdb());
+        for (const auto& row : db::Statement(tr, "select file_osh from reports order by repn", "t").all())
             paths.push_back(row["FILE_OSH"].toText());
         return paths;
     }
@@ -50,21 +51,21 @@ TEST(ReceiveReport, TheActLeavesTheWorkFolderAndTheRegistriesFollowIt)
 {
     ExchangeRun f;
     f.go();
-    const fs::path act = fs::path(f.main.folder) / "ОМС_0503_0905.txt";
+    const fs::path act = fs::path(f.request.folder) / "ОМС_0503_0905.txt";
     EXPECT_TRUE(fs::exists(act));
-    EXPECT_FALSE(fs::exists(fs::path(f.main.folder) / "temp")); // removed once empty
+    EXPECT_FALSE(fs::exists(fs::path(f.request.folder) / "temp")); // removed once empty
     EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
-    EXPECT_EQ(f.run.actFilePath, act.string());
+    EXPECT_EQ(f.run.act.actFilePath, act.string());
     f.ui.verify();
 }
 
 TEST(ReceiveReport, AnActOfTheSameNameInTheWorkFolderIsKeptAndTheNewOneTakesTheNextName)
 {
     ExchangeRun f;
-    const fs::path earlier = fs::path(f.main.folder) / "ОМС_0503_0905.txt";
+    const fs::path earlier = fs::path(f.request.folder) / "ОМС_0503_0905.txt";
     test::writeFile(earlier, "earlier act");
     f.go();
-    const fs::path act = fs::path(f.main.folder) / "ОМС_0503_0905_1.txt";
+    const fs::path act = fs::path(f.request.folder) / "ОМС_0503_0905_1.txt";
     EXPECT_EQ(test::readFile(earlier), "earlier act");
     ASSERT_TRUE(fs::exists(act));
     EXPECT_EQ(test::readActLines(act).front(), "Акт первичного технологического контроля");

@@ -4,6 +4,9 @@
 
 using namespace quorin;
 using namespace quorin::reception;
+using common::Mode;
+using common::PaymentKind;
+using common::StacType;
 namespace fs = std::filesystem;
 
 namespace {
@@ -21,9 +24,12 @@ MainButtonHooks recordingHooks(int& runs)
 TEST(MainButton, ACommaSeparatorIsRefusedAfterTheChoicesAreSaved)
 {
     test::ReceptionFixture f;
-    f.main.payKindIndex = 5;
-    f.main.mode = 1;
-    f.main.stacIndex = 2;
+    f.request.payKind = PaymentKind::Vmp;
+    f.request.mode = Mode::Form;
+    f.request.stacType = StacType::AtHome;
+    // What the last run registered goes at once, the cases of written sums with it.
+    f.run.checks.checkErrors.push_back({});
+    f.run.checks.casesWithSanctionSum.insert(101);
     f.ui.expectMessage("Для корректной работы программы необходимо, чтобы системный разделитель целой и дробной части");
     int runs = 0;
     auto hooks = recordingHooks(runs);
@@ -34,22 +40,40 @@ TEST(MainButton, ACommaSeparatorIsRefusedAfterTheChoicesAreSaved)
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(f.ui.messages()[0].request.caption, "Предупреждение");
     EXPECT_EQ(f.ui.messages()[0].request.icon, ui::MessageIcon::Warning);
-    EXPECT_EQ(f.main.dPS, DateTime()); // no period was set
-    const auto lines = test::readActLines(f.main.iniFile->path());
+    EXPECT_EQ(f.request.dPS, DateTime()); // no period was set
+    EXPECT_TRUE(f.run.checks.checkErrors.empty());
+    EXPECT_TRUE(f.run.checks.casesWithSanctionSum.empty());
+    const auto lines = test::readActLines(f.iniFile->path());
     const std::vector<std::string> expected = {
-        "[Options]", "PrevLPU=7", "PrevPath=" + f.main.folder, "PrevOplat=6", "PrevMode=1",
+        "[Options]", "PrevLPU=7", "PrevPath=" + f.request.folder, "PrevOplat=6", "PrevMode=1",
         "PrevMonth=3", "PrevTS=3", "PrevYear=2021",
     };
     EXPECT_EQ(lines, expected);
     f.ui.verify();
 }
 
+TEST(MainButton, TheChoicesAreSavedBeforeAMissingHospitalStopsIt)
+{
+    test::ReceptionFixture f;
+    f.request.hospital.reset();
+    int runs = 0;
+    auto ctx = f.context();
+    EXPECT_THROW(bbQuorinClick(*ctx, recordingHooks(runs)), std::runtime_error);
+    EXPECT_EQ(runs, 0);
+    const auto lines = test::readActLines(f.iniFile->path());
+    const std::vector<std::string> expected = {
+        "[Options]", "PrevPath=" + f.request.folder, "PrevOplat=1", "PrevMode=0", "PrevMonth=3", "PrevTS=1",
+        "PrevYear=2021",
+    };
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(MainButton, AFormingRunCopiesTheDbfPackageForTwoInsurersWithoutOverwriting)
 {
     test::ReceptionFixture f;
-    f.main.mode = 1;
-    f.main.stacIndex = 1;
-    const fs::path root = f.main.folder;
+    f.request.mode = Mode::Form;
+    f.request.stacType = StacType::DayPolyclinic;
+    const fs::path root = f.request.folder;
     for (const char* name : {"stacion.dbf", "MTL.DBF", "operat.dbf", "parents.dbf"})
         test::writeFile(root / name, std::string("new ") + name);
     fs::create_directories(root / "ОМС");
@@ -63,7 +87,7 @@ TEST(MainButton, AFormingRunCopiesTheDbfPackageForTwoInsurersWithoutOverwriting)
     bbQuorinClick(*ctx, recordingHooks(runs));
 
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(f.run.stacTypeFolder, "СтДнПол");
+    EXPECT_EQ(f.run.exchange.stacTypeFolder, "СтДнПол");
     EXPECT_FALSE(fs::exists(root / "ОМС" / "onechcost.dat"));
     for (const char* insurer : {"Орлинта", "Кварема"}) {
         const fs::path folder = root / "Отчет по стационару" / "СтДнПол" / insurer;
@@ -80,7 +104,7 @@ TEST(MainButton, AFormingRunCopiesTheDbfPackageForTwoInsurersWithoutOverwriting)
 TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
 {
     test::ReceptionFixture f;
-    f.main.whoDetail = 2;
+    f.request.role = common::Role::Fund;
     f.dm.actsDbOn = true;
     f.dm.setActsConnectionString("Driver={No Such Driver};Server=nowhere;UID=sa;PWD=secret");
     f.ui.expectMessage("Необходимо подключение к базе актов!");
@@ -100,19 +124,19 @@ TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
 
 TEST(MainButton, DispatchesByPaymentKind)
 {
-    struct Case { int index; int receptions; bool budget; };
-    for (const Case c : {Case{0, 1, false}, Case{1, 0, true}, Case{2, 0, false}, Case{3, 0, false}, Case{5, 1, false},
-                         Case{6, 1, false}}) {
+    struct Case { int kind; int receptions; bool budget; };
+    for (const Case c : {Case{1, 1, false}, Case{2, 0, true}, Case{3, 0, false}, Case{4, 0, false}, Case{6, 1, false},
+                         Case{7, 1, false}}) {
         test::ReceptionFixture f;
-        f.main.payKindIndex = c.index;
+        f.request.payKind = PaymentKind{c.kind};
         int runs = 0;
         bool budget = false;
         auto hooks = recordingHooks(runs);
         hooks.receiveBudgetReport = [&](ReceptionContext&) { budget = true; };
         auto ctx = f.context();
         bbQuorinClick(*ctx, hooks);
-        EXPECT_EQ(runs, c.receptions) << c.index;
-        EXPECT_EQ(budget, c.budget) << c.index;
-        EXPECT_EQ(f.main.dPS, DateTime::fromDate(2021, 3, 1)) << c.index;
+        EXPECT_EQ(runs, c.receptions) << c.kind;
+        EXPECT_EQ(budget, c.budget) << c.kind;
+        EXPECT_EQ(f.request.dPS, DateTime::fromDate(2021, 3, 1)) << c.kind;
     }
 }

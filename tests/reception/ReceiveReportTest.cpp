@@ -7,6 +7,8 @@
 using namespace quorin;
 using namespace quorin::reception;
 using quorin::test::readActLines;
+using common::Mode;
+using common::Role;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,17 +25,20 @@ TEST(ReceiveReport, WritesTheActNamedByTypeDateAndTimeWithItsHeader)
     const char* prefixes[] = {"Кр", "ДнПол", "Дом", "ДнСт"};
     const char* typeLines[] = {"Тип стационара: круглосуточный.", "Тип стационара: дневной при поликлинике.",
                                "Тип стационара: на дому.", "Тип стационара: дневной при стационаре."};
+    const fs::path folderBefore = fs::current_path();
     for (int stac = 0; stac < 4; ++stac) {
         test::ReceptionFixture f;
-        f.main.stacIndex = stac;
-        f.main.dPS = DateTime::fromDate(2021, 3, 1);
-        f.main.dPP = DateTime::fromDate(2021, 3, 31);
+        f.request.stacType = common::stacTypeAt(stac);
+        f.request.dPS = DateTime::fromDate(2021, 3, 1);
+        f.request.dPP = DateTime::fromDate(2021, 3, 31);
+        f.dm.setExpertiseDatabase("/data/expertise.fdb", "SYSDBA", "");
         auto ctx = f.context();
         receiveReport(*ctx);
 
-        const fs::path act = fs::path(f.main.folder) / (std::string(prefixes[stac]) + "0503_0905.txt");
+        const fs::path act = fs::path(f.request.folder) / (std::string(prefixes[stac]) + "0503_0905.txt");
         ASSERT_TRUE(fs::exists(act)) << act;
-        EXPECT_EQ(f.run.actFilePath, act.string());
+        EXPECT_EQ(f.run.act.actFilePath, act.string());
+        EXPECT_EQ(fs::current_path(), folderBefore); // every path is explicit
         const auto lines = readActLines(act);
         ASSERT_GT(lines.size(), 20u);
         // The banner follows the first line; the header goes on after it.
@@ -68,9 +73,9 @@ TEST(ReceiveReport, ShowsTheActWhenAcceptingAndWhenAHospitalForms)
     struct Case { int who; int mode; bool shown; };
     for (const Case c : {Case{1, 0, true}, Case{1, 1, true}, Case{2, 0, true}, Case{2, 1, false}, Case{2778, 1, false}}) {
         test::ReceptionFixture f;
-        f.main.whoDetail = c.who;
-        f.main.mode = c.mode;
-        f.main.mainButtonOffered = c.who == 1;
+        f.request.role = Role{c.who};
+        f.request.mode = Mode{c.mode};
+        f.request.mainButtonOffered = c.who == 1;
         auto ctx = f.context();
         receiveReport(*ctx);
         EXPECT_EQ(f.ui.acts().size(), c.shown ? 1u : 0u) << c.who << "/" << c.mode;
@@ -97,7 +102,7 @@ TEST(ReceiveReport, AFatalStopClosesTheActAndNothingAfterItRuns)
     receiveReport(*ctx);
 
     EXPECT_FALSE(later);
-    const auto lines = readActLines(f.run.actFilePath);
+    const auto lines = readActLines(f.run.act.actFilePath);
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[1], std::string(52, '-')); // the version banner
     const std::vector<std::string> tail(lines.end() - 6, lines.end());
@@ -115,10 +120,10 @@ TEST(ReceiveReport, AFatalStopClosesTheActAndNothingAfterItRuns)
 TEST(ReceiveReport, AFailedXmlImportIsShownAndEndsTheRun)
 {
     test::ReceptionFixture f;
-    f.run.xmlExchange = true;
-    f.run.workDir = f.main.folder + "/";
-    f.run.payKindFolder = "ОМС";
-    fs::create_directories(fs::path(f.main.folder) / "temp");
+    f.run.exchange.xmlExchange = true;
+    f.run.exchange.workDir = f.request.folder + "/";
+    f.run.exchange.payKindFolder = "ОМС";
+    fs::create_directories(fs::path(f.request.folder) / "temp");
     f.ui.expectMessage("Ошибка при загрузке XML на пациенте ИВАНОВ ИВАН");
     auto ctx = f.context();
     ctx->stages.loadXmlRegistry = [](ReceptionContext& c, Half) -> int {
@@ -133,7 +138,7 @@ TEST(ReceiveReport, AFailedXmlImportIsShownAndEndsTheRun)
     EXPECT_TRUE(f.ui.acts().empty());
     EXPECT_NE(f.ui.messages()[0].request.text.find("нет элемента SLUCH"), std::string::npos);
     // The act holds what was written before the failure, on disk.
-    const auto lines = readActLines(fs::path(f.main.folder) / "temp" / "ОМС_0503_0905.txt");
+    const auto lines = readActLines(fs::path(f.request.folder) / "temp" / "ОМС_0503_0905.txt");
     EXPECT_EQ(lines.front(), "Акт первичного технологического контроля");
     f.ui.verify();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "common/DataModule.h"
 #include "platform/db/Row.h"
+#include "platform/os/IniFile.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/ScriptedUi.h"
 #include "reception/MainButton.h"
-#include "shell/common/DataModule.h"
 
 #include <filesystem>
 #include <memory>
@@ -15,36 +16,34 @@
 
 namespace quorin::test {
 
-// A main window's state at a hospital's installation with one hospital row
-// and a registry folder of its own, and a run context over it.
+// A request at a hospital's installation with one hospital row and a
+// registry folder of its own, and a run context over it.
 struct ReceptionFixture {
     TempDir dir;
-    shell::MainState main;
-    shell::TDM dm;
-    shell::RunState run;
+    common::RunRequest request;
+    common::TDM dm;
+    common::RunState run;
     ui::ScriptedUi ui;
-    std::filesystem::path savedCwd = std::filesystem::current_path();
+    std::unique_ptr<os::IniFile> iniFile;
 
     ReceptionFixture()
     {
-        main.folder = (dir.path() / "registry").string();
-        std::filesystem::create_directories(main.folder);
-        main.yearText = "2021";
-        main.monthIndex = 2;
-        main.receptionDate = DateTime::fromDate(2021, 3, 5);
-        main.programVersion = "1.0.0";
-        main.ibdbPath = "/data/expertise.fdb";
-        main.mainButtonOffered = true;
+        request.folder = (dir.path() / "registry").string();
+        std::filesystem::create_directories(request.folder);
+        request.yearText = "2021";
+        request.month = 3;
+        request.receptionDate = DateTime::fromDate(2021, 3, 5);
+        request.mainButtonOffered = true;
         auto columns = std::make_shared<db::Columns>(std::vector<std::string>{"ID", "FNAME", "NAME"});
-        main.hospitals.emplace_back(columns, std::vector<db::Value>{7, "  ГБУЗ Городская больница №1 ", "ГБ1"});
-        main.currentHospital = 0;
-        main.iniFile = std::make_unique<os::IniFile>(dir.path() / "quorin.ini");
+        request.hospital = db::Row(columns, std::vector<db::Value>{7, "  ГБУЗ Городская больница №1 ", "ГБ1"});
+        dm.programVersion = "1.0.0";
+        iniFile = std::make_unique<os::IniFile>(dir.path() / "quorin.ini");
     }
-    ~ReceptionFixture() { std::filesystem::current_path(savedCwd); }
 
     std::unique_ptr<reception::ReceptionContext> context()
     {
-        auto ctx = std::make_unique<reception::ReceptionContext>(main, dm, run, ui);
+        auto ctx = std::make_unique<reception::ReceptionContext>(request, run, dm, ui);
+        ctx->iniFile = iniFile.get();
         ctx->now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
         return ctx;
     }

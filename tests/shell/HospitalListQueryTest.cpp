@@ -1,4 +1,4 @@
-#include "shell/common/HospitalListQuery.h"
+#include "shell/HospitalListQuery.h"
 
 #include "FirebirdDb.h"
 #include "TestSupport.h"
@@ -80,10 +80,11 @@ TEST_F(HospitalListDb, UploadMarksOfTheFundAndOfAHospital)
     const std::map<std::int64_t, Expected> fund = {
         {1, {"V+", "V"}}, {2, {"V", "V+"}}, {3, {"+", ""}}, {4, {"", ""}}, {5, {"", ""}},
     };
+    tr->commit();
     struct Case { int whoDetail; bool hospitalRole; };
     for (const Case c : {Case{2, false}, Case{2778, false}, Case{1, true}}) {
         SCOPED_TRACE(c.whoDetail);
-        const auto rows = openHospitalList(*tr, march, c.whoDetail);
+        const auto rows = openHospitalList(*connection, march, common::Role{c.whoDetail});
         ASSERT_EQ(rows.size(), 5u);
         for (const auto& row : rows) {
             const auto id = row["ID"].toInt();
@@ -96,13 +97,14 @@ TEST_F(HospitalListDb, UploadMarksOfTheFundAndOfAHospital)
 
     // The rows keep the query's columns: the hospital's own, its registry
     // code and the counts; the folder of a type is read trimmed.
-    const auto rows = openHospitalList(*tr, march, 2);
+    const auto rows = openHospitalList(*connection, march, common::Role::Fund);
     EXPECT_EQ(rows[1]["NAME"].toText(), "ГБ2");
     EXPECT_EQ(rows[1]["r_cnt_inog"].toInt(), 2);
     EXPECT_EQ(rows[1]["upl_cnt_inog"].toInt(), 1);
     EXPECT_TRUE(rows[4]["r_cnt_mest"].isNull());
-    EXPECT_EQ(hospitalFolder(rows[0], 0), "GB1");
-    EXPECT_EQ(hospitalFolder(rows[0], 1), "");
+    EXPECT_EQ(hospitalFolder(rows[0], common::StacType::RoundTheClock), "GB1");
+    EXPECT_EQ(hospitalFolder(rows[0], common::StacType::DayPolyclinic), "");
+    EXPECT_THROW(hospitalFolder(rows[0], common::StacType{0}), std::invalid_argument);
     EXPECT_EQ(findHospitalRow(rows, 3), 2);
     EXPECT_EQ(findHospitalRow(rows, 42), -1);
     const auto marking = markingRows(rows);
@@ -110,6 +112,22 @@ TEST_F(HospitalListDb, UploadMarksOfTheFundAndOfAHospital)
     EXPECT_EQ(marking[0].id, 1);
     EXPECT_EQ(marking[0].flagMest, "V+");
     EXPECT_EQ(marking[1].flagInog, "V+");
+}
+
+TEST_F(HospitalListDb, WhatAnotherWorkstationCommitsShowsWhenTheListIsOpenedAgain)
+{
+    tr->commit();
+    EXPECT_EQ(openHospitalList(*connection, march, common::Role::Fund).size(), 5u);
+
+    auto other = db::firebirdConnection({(dir / "expertise.fdb").string(), "SYSDBA", "", 1});
+    other->connect();
+    db::Transaction otherTr(*other);
+    db::Statement(otherTr, "insert into lpu (id, name) values (6, 'ЦРБ')", "ЛПУ").execute();
+    otherTr.commit();
+
+    const auto rows = openHospitalList(*connection, march, common::Role::Fund);
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows[5]["NAME"].toText(), "ЦРБ");
 }
 
 TEST(HospitalListQuery, TheMonthComesFromTheYearFieldsText)

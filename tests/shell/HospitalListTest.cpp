@@ -1,4 +1,4 @@
-#include "shell/common/HospitalList.h"
+#include "shell/HospitalList.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ TEST(HospitalList, UploadMarks)
         {2778, 2, 2, "V"}, // insurers see them like the fund
     };
     for (const auto& c : cases)
-        EXPECT_EQ(uploadMark(c.who, c.count, c.uploaded), c.mark) << c.who;
+        EXPECT_EQ(uploadMark(quorin::common::Role{c.who}, c.count, c.uploaded), c.mark) << c.who;
 }
 
 TEST(HospitalList, MarkingMenuItems)

@@ -1,7 +1,8 @@
+#include "common/DataModule.h"
 #include "platform/os/IniFile.h"
 #include "platform/text/Codepage.h"
-#include "shell/common/DataModule.h"
-#include "shell/common/Settings.h"
+#include "shell/MainWindowRules.h"
+#include "shell/Settings.h"
 
 #include "TestSupport.h"
 
@@ -11,6 +12,10 @@
 
 namespace fs = std::filesystem;
 using namespace quorin::shell;
+using quorin::common::Mode;
+using quorin::common::PaymentKind;
+using quorin::common::Role;
+using quorin::common::StacType;
 using quorin::os::IniFile;
 using quorin::test::readFile;
 using quorin::test::TempDir;
@@ -93,14 +98,14 @@ TEST(Settings, AFirstStartWritesTheTemplateAndReadsAHospitalInstallation)
     const StartSettings s = readStartSettings(ini, dir.path());
     EXPECT_EQ(readFile(file), onDisk(expected)); // every Prev key was there: nothing written
     EXPECT_EQ(s.prevPath, dir.path().string());
-    EXPECT_EQ(s.payKind, 1);
-    EXPECT_EQ(s.stacType, 1);
+    EXPECT_EQ(s.payKind, PaymentKind{1});
+    EXPECT_EQ(s.stacType, StacType{1});
     EXPECT_EQ(s.curLpuId, 1);
     EXPECT_EQ(s.month, 1);
-    EXPECT_EQ(s.mode, 0);
+    EXPECT_EQ(s.mode, Mode{0});
     EXPECT_TRUE(s.whoIsLpu);
-    EXPECT_EQ(s.whoDetail, 1);
-    EXPECT_TRUE(s.mainButtonEnabled);
+    EXPECT_EQ(s.whoDetail, Role{1});
+    EXPECT_TRUE(mainButtonEnabled(s.whoDetail, s.mode.value_or(Mode::Accept)));
     EXPECT_FALSE(s.actsDbOn);
     EXPECT_FALSE(s.diagnosticMode);
     EXPECT_EQ(s.csBase, ""); // ";CSbase=" is a comment
@@ -120,6 +125,22 @@ TEST(Settings, AnExistingFileIsKeptWhateverTheCaseOfItsName)
     TempDir other;
     ensureSettingsFile(other.path() / "");
     EXPECT_NE(readFile(other / "quorin.ini").find("PrevPath=" + other.path().string() + "\r\n"), std::string::npos);
+}
+
+TEST(Settings, TheFileIsItsOwnersAloneWhenCreatedAndWhenRewritten)
+{
+    const auto permissions = [](const fs::path& file) { return fs::status(file).permissions() & fs::perms::all; };
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    TempDir dir;
+    const fs::path file = ensureSettingsFile(dir.path());
+    EXPECT_EQ(permissions(file), ownerOnly);
+
+    // One written by another program, readable by all, is made private at the first write.
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    openSettingsFile(file)->writeText("Options", "FbPassword", "секрет");
+    EXPECT_EQ(permissions(file), ownerOnly);
+    EXPECT_EQ(IniFile(file).readText("Options", "FbPassword", ""), "секрет");
 }
 
 TEST(Settings, AFolderWhereTheFileCannotBeWrittenFails)
@@ -144,25 +165,25 @@ TEST(Settings, KeyRules)
     };
     const Case cases[] = {
         {"PrevOplat overrides Oplat", "Oplat=6\r\n" + set(prev, "PrevOplat", "7"),
-         [](const StartSettings& s) { EXPECT_EQ(s.payKind, 7); }},
+         [](const StartSettings& s) { EXPECT_EQ(s.payKind, PaymentKind{7}); }},
         {"PrevOplat present and empty changes nothing", "Oplat=6\r\n" + set(prev, "PrevOplat", ""),
-         [](const StartSettings& s) { EXPECT_EQ(s.payKind, 6); }},
+         [](const StartSettings& s) { EXPECT_EQ(s.payKind, PaymentKind{6}); }},
         {"a PrevOplat that is not an integer gives its default", "Oplat=6\r\n" + set(prev, "PrevOplat", "ВМП"),
-         [](const StartSettings& s) { EXPECT_EQ(s.payKind, 1); }},
+         [](const StartSettings& s) { EXPECT_EQ(s.payKind, PaymentKind{1}); }},
         {"an Oplat that is not an integer gives 1", "Oplat=x\r\n" + set(prev, "PrevOplat", ""),
-         [](const StartSettings& s) { EXPECT_EQ(s.payKind, 1); }},
+         [](const StartSettings& s) { EXPECT_EQ(s.payKind, PaymentKind{1}); }},
         {"Prev values applied", "PrevPath=/home/Реестры\r\nPrevOplat=6\r\nPrevTS=3\r\nPrevLPU=25\r\nPrevMonth=12\r\nPrevMode=1\r\n",
          [](const StartSettings& s) {
              EXPECT_EQ(s.prevPath, "/home/Реестры");
-             EXPECT_EQ(s.payKind, 6);
-             EXPECT_EQ(s.stacType, 3);
+             EXPECT_EQ(s.payKind, PaymentKind{6});
+             EXPECT_EQ(s.stacType, StacType{3});
              EXPECT_EQ(s.curLpuId, 25);
              EXPECT_EQ(s.month, 12);
-             EXPECT_EQ(s.mode, 1);
+             EXPECT_EQ(s.mode, Mode{1});
          }},
         {"empty Prev values are not applied", "Oplat=7\r\nPrevPath=\r\nPrevOplat=\r\nPrevTS=\r\nprevlpu=\r\nPREVMONTH=\r\nPrevMode=\r\n",
          [](const StartSettings& s) {
-             EXPECT_EQ(s.payKind, 7);
+             EXPECT_EQ(s.payKind, PaymentKind{7});
              EXPECT_FALSE(s.prevPath.has_value());
              EXPECT_FALSE(s.stacType.has_value());
              EXPECT_FALSE(s.curLpuId.has_value());
@@ -172,7 +193,7 @@ TEST(Settings, KeyRules)
         {"non-integer Prev values fall back to their defaults", set(set(prev, "PrevMonth", "март"), "PrevMode", "1.0"),
          [](const StartSettings& s) {
              EXPECT_EQ(s.month, 1);
-             EXPECT_EQ(s.mode, 0);
+             EXPECT_EQ(s.mode, Mode{0});
          }},
         {"who in upper case is not lpu", prev + "who=LPU\r\n", [](const StartSettings& s) { EXPECT_FALSE(s.whoIsLpu); }},
         {"the key who is found in any case", prev + "WHO=lpu\r\n", [](const StartSettings& s) { EXPECT_TRUE(s.whoIsLpu); }},
@@ -181,7 +202,7 @@ TEST(Settings, KeyRules)
         {"an insurer with a connection string uses the acts database",
          prev + "Who_Detail=2778\r\nAKTConStr=Provider=SQLOLEDB.1;Password=s3cret;Data Source=acts\r\n",
          [](const StartSettings& s) {
-             EXPECT_EQ(s.whoDetail, 2778);
+             EXPECT_EQ(s.whoDetail, Role{2778});
              EXPECT_TRUE(s.actsDbOn);
              EXPECT_EQ(s.aktConStr, "Provider=SQLOLEDB.1;Password=s3cret;Data Source=acts");
          }},
@@ -189,20 +210,20 @@ TEST(Settings, KeyRules)
          [](const StartSettings& s) { EXPECT_FALSE(s.actsDbOn); }},
         {"the fund without a string does not", prev + "who_detail=2\r\nAKTConStr=\r\n",
          [](const StartSettings& s) {
-             EXPECT_EQ(s.whoDetail, 2);
+             EXPECT_EQ(s.whoDetail, Role{2});
              EXPECT_FALSE(s.actsDbOn);
          }},
         {"a role that is not an integer is a hospital", prev + "Who_Detail=fund\r\nAKTConStr=x\r\n",
          [](const StartSettings& s) {
-             EXPECT_EQ(s.whoDetail, 1);
+             EXPECT_EQ(s.whoDetail, Role{1});
              EXPECT_FALSE(s.actsDbOn);
          }},
         {"an insurer forming cannot press the main button", set(prev, "PrevMode", "1") + "Who_Detail=2779\r\n",
-         [](const StartSettings& s) { EXPECT_FALSE(s.mainButtonEnabled); }},
+         [](const StartSettings& s) { EXPECT_FALSE(mainButtonEnabled(s.whoDetail, s.mode.value_or(Mode::Accept))); }},
         {"the fund forming can", set(prev, "PrevMode", "1") + "Who_Detail=2\r\n",
-         [](const StartSettings& s) { EXPECT_TRUE(s.mainButtonEnabled); }},
+         [](const StartSettings& s) { EXPECT_TRUE(mainButtonEnabled(s.whoDetail, s.mode.value_or(Mode::Accept))); }},
         {"an insurer accepting can", prev + "Who_Detail=2779\r\n",
-         [](const StartSettings& s) { EXPECT_TRUE(s.mainButtonEnabled); }},
+         [](const StartSettings& s) { EXPECT_TRUE(mainButtonEnabled(s.whoDetail, s.mode.value_or(Mode::Accept))); }},
         {"MyComp exactly true", prev + "MyComp=true\r\n", [](const StartSettings& s) { EXPECT_TRUE(s.diagnosticMode); }},
         {"MyComp TRUE", prev + "MyComp=TRUE\r\n", [](const StartSettings& s) { EXPECT_FALSE(s.diagnosticMode); }},
         {"MyComp commented out", prev + ";MyComp=true\r\n", [](const StartSettings& s) { EXPECT_FALSE(s.diagnosticMode); }},
@@ -231,7 +252,7 @@ TEST(Settings, MissingPrevKeysAreWrittenWithTheirDefaultsButNotApplied)
     writeFile(dir / "quorin.ini", "[Options]\r\nOplat=6\r\nPrevTS=\r\n\r\n[Other]\r\nx=1\r\n");
     IniFile ini(dir / "quorin.ini");
     const StartSettings s = readStartSettings(ini, dir.path());
-    EXPECT_EQ(s.payKind, 6);
+    EXPECT_EQ(s.payKind, PaymentKind{6});
     EXPECT_FALSE(s.prevPath.has_value());
     EXPECT_FALSE(s.stacType.has_value());
     EXPECT_FALSE(s.curLpuId.has_value());

@@ -1,4 +1,4 @@
-#include "shell/common/StartRegistry.h"
+#include "shell/StartRegistry.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "shell/common/Version.h"
+#include "shell/Version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -38,7 +40,14 @@ TempDir::~TempDir()
 std::string pgConnInfo()
 {
     const char* env = std::getenv("QUORIN_TEST_PG");
-    return env ? env : "";
+    if (env && *env)
+        return env;
+    // A fatal failure: a fixture that meets it in its set-up runs no test body.
+    [] {
+        FAIL() << "QUORIN_TEST_PG is not set: the test PostgreSQL is not running (scripts/test starts it; "
+                  "by hand: scripts/pg start DIR)";
+    }();
+    return "";
 }
 
 void writeFile(const std::filesystem::path& path, const std::string& bytes)

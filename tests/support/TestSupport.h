@@ -23,7 +23,8 @@ private:
 };
 
 // libpq connection text of the throwaway PostgreSQL that scripts/test starts
-// (QUORIN_TEST_PG); empty when none runs, and the tests that need it skip.
+// (QUORIN_TEST_PG). When none runs the current test fails (a test that needs
+// the server never passes without it) and the text is empty.
 std::string pgConnInfo();
 
 // Writes a whole file as raw bytes; reads it back.
@@ -32,9 +33,9 @@ std::string readFile(const std::filesystem::path& path);
 
 } // namespace quorin::test
 
-// Skips the current test when no test PostgreSQL is running.
-#define QUORIN_REQUIRE_PG()                                                  \
-    do {                                                                     \
-        if (::quorin::test::pgConnInfo().empty())                            \
-            GTEST_SKIP() << "QUORIN_TEST_PG is not set: no test PostgreSQL"; \
+// Ends the current test, failed, when no test PostgreSQL is running.
+#define QUORIN_REQUIRE_PG()                           \
+    do {                                              \
+        if (::quorin::test::pgConnInfo().empty())     \
+            return;                                   \
     } while (0)

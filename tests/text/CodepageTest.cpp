@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <optional>
+#include <stdexcept>
+
 using namespace quorin::text;
 
 TEST(Codepage, RoundTripsCyrillicThroughBothCodePages)
@@ -26,4 +31,81 @@ TEST(Codepage, ChecksUtf8)
     EXPECT_TRUE(isValidUtf8("Привет"));
     EXPECT_FALSE(isValidUtf8("\xCF\xF0\xE8")); // Windows-1251 bytes
     EXPECT_FALSE(isValidUtf8("\xD0"));
+}
+
+namespace {
+
+// iconv as the independent reader: the bytes in `from` as `to`, or nullopt
+// when iconv refuses them.
+std::optional<std::string> viaIconv(const char* to, const char* from, std::string_view in)
+{
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw std::runtime_error("iconv has no such code page");
+    std::string out(in.size() * 4 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    const size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (rc == static_cast<size_t>(-1))
+        return std::nullopt;
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+std::string utf8Of(char32_t cp)
+{
+    std::string s;
+    if (cp < 0x80) {
+        s += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        s += static_cast<char>(0xC0 | (cp >> 6));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (cp >> 12));
+        s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(Codepage, AgreesWithIconvOnEveryByteAndEveryLetterOfBothCodePages)
+{
+    const struct {
+        const char* name;
+        std::string (*from)(std::string_view);
+        std::string (*to)(std::string_view);
+    } pages[] = {{"CP1251", fromCp1251, toCp1251}, {"CP866", fromCp866, toCp866}};
+    for (const auto& page : pages) {
+        for (int b = 0; b < 256; ++b) {
+            const std::string byte(1, static_cast<char>(b));
+            const auto expected = viaIconv("UTF-8", page.name, byte);
+            const auto utf8 = page.from(byte);
+            EXPECT_EQ(utf8, expected.value_or("\xEF\xBF\xBD")) << page.name << " byte " << b;
+            if (expected) {
+                EXPECT_EQ(page.to(utf8), byte) << page.name << " byte " << b; // and back
+            }
+        }
+        // every letter of the Basic Multilingual Plane the code page has, and "?" for the rest
+        for (char32_t cp = 1; cp < 0x10000; ++cp) {
+            if (cp >= 0xD800 && cp < 0xE000)
+                continue;
+            const auto utf8 = utf8Of(cp);
+            ASSERT_EQ(page.to(utf8), viaIconv(page.name, "UTF-8", utf8).value_or("?"))
+                << page.name << " U+" << std::hex << static_cast<unsigned>(cp);
+        }
+    }
+}
+
+TEST(Codepage, ABrokenUtf8SequenceCostsOneQuestionMarkAndNothingAfterIt)
+{
+    EXPECT_EQ(toCp1251("\xD0" "A"), "?A");       // a lead byte without its continuation
+    EXPECT_EQ(toCp1251("\xE2\x84"), "?\x3F");     // cut short at the end
+    EXPECT_EQ(toCp1251("\xC0\xAF" "b"), "??b");  // an overlong "/"
+    EXPECT_EQ(toCp1251("\xED\xA0\x80"), "???");  // a surrogate half
+    EXPECT_EQ(toCp1251("\xF0\x9F\x98\x80" "!"), "?!"); // a letter beyond the code page
 }

@@ -121,17 +121,17 @@ TEST(ScriptedUi, AnswersDialogsAndRecordsTheirRequests)
     ScriptedUi ui;
     FileChoiceAnswer choice;
     choice.confirmed = true;
-    choice.payKind = choiceVmp;
+    choice.payKind = 2;
     choice.stacTypes = {true, false, false, false};
     ui.expectSaveFile("/home/u/Инг.rar").expectFileChoice(choice).expectSaveFile(std::nullopt);
 
     EXPECT_EQ(ui.chooseSaveFile({"", "Архивы RAR (*.rar)", "rar", "Инг.rar"}), "/home/u/Инг.rar");
     FileChoiceRequest request;
     request.source = "ГБУЗ Больница №1";
-    request.payKinds[choiceVmp] = {true, true};
+    request.payKinds[2] = {"ВМП", true, true};
     const auto answer = ui.chooseExchangeFiles(request);
     EXPECT_TRUE(answer.confirmed);
-    EXPECT_EQ(answer.payKind, choiceVmp);
+    EXPECT_EQ(answer.payKind, 2);
     EXPECT_EQ(ui.chooseSaveFile({}), std::nullopt);
     ui.verify();
 
@@ -139,4 +139,42 @@ TEST(ScriptedUi, AnswersDialogsAndRecordsTheirRequests)
     EXPECT_EQ(ui.saveRequests()[0].defaultSuffix, "rar");
     ASSERT_EQ(ui.fileChoiceRequests().size(), 1u);
     EXPECT_EQ(ui.fileChoiceRequests()[0].source, "ГБУЗ Больница №1");
+}
+
+namespace {
+
+std::vector<std::string> unverified;
+
+void recordUnverified(const std::string& problems)
+{
+    unverified.push_back(problems);
+}
+
+} // namespace
+
+TEST(ScriptedUi, AScriptedUiLeftUnverifiedReportsWhatVerifyWouldHaveThrown)
+{
+    const auto previous = ScriptedUi::setUnverifiedReporter(recordUnverified);
+    unverified.clear();
+    {
+        ScriptedUi ui;
+        ui.expectMessage("Все записи были успешно загружены.");
+    }
+    {
+        ScriptedUi ui;
+        EXPECT_THROW(ui.message("", "Ошибка"), UnexpectedInteraction);
+    }
+    {
+        ScriptedUi ui; // told through verify() already: not told again
+        ui.expectMessage("лишнее");
+        EXPECT_THROW(ui.verify(), UnexpectedInteraction);
+    }
+    {
+        ScriptedUi ui; // nothing wrong
+        ui.expectMessage().message("", "ок");
+    }
+    ScriptedUi::setUnverifiedReporter(previous);
+    ASSERT_EQ(unverified.size(), 2u);
+    EXPECT_NE(unverified[0].find("Все записи были успешно загружены."), std::string::npos);
+    EXPECT_NE(unverified[1].find("Ошибка"), std::string::npos);
 }

@@ -13,11 +13,16 @@
 //   sel.set("repn", repn);
 //   for (sel.open(); sel.next();) use(sel.row()["ID_ILL"].toInt());
 //   tr.commit();                               // left without it, the guard rolls back
+//   Transaction list(*db, {Isolation::ReadCommitted, true}); // read-only, sees others' commits
 //
 // Parameters are ":name" (one name used twice is one value); rows are read by
 // field name without regard to case; one()/maybeOne()/all()/scalar()/execute()
 // state the rows expected. Failures are DbError (step, SQL and the engine's
-// message, never parameter values) and ValueError (NULL or unconvertible reads).
+// message, never parameter values; kind() tells a lost connection from a broken
+// constraint from the rest) and ValueError (NULL or unconvertible reads).
+// Statements of one SQL text share the engine's prepared statement on their
+// connection, so a statement made anew in a loop is not prepared anew. A value
+// with more decimals than its NUMERIC column is rounded half away from zero.
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"

@@ -14,11 +14,12 @@ std::string compose(const std::string& step, const std::string& sql, const std::
 
 } // namespace
 
-DbError::DbError(std::string step, std::string sql, std::string engineMessage)
+DbError::DbError(std::string step, std::string sql, std::string engineMessage, DbErrorKind kind)
     : std::runtime_error(compose(step, sql, engineMessage)),
       step_(std::move(step)),
       sql_(std::move(sql)),
-      engineMessage_(std::move(engineMessage))
+      engineMessage_(std::move(engineMessage)),
+      kind_(kind)
 {
 }
 

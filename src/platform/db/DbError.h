@@ -5,21 +5,28 @@
 
 namespace quorin::db {
 
+// What a failure means for the caller: a lost connection wants a reconnect, a
+// broken constraint (a duplicate key, a missing reference, a NULL in a NOT NULL
+// column, a failed check) is the data's fault, anything else is neither.
+enum class DbErrorKind { Other, Constraint, ConnectionLost };
+
 // A failure of the database: the step that ran (the caller's words), the SQL
 // text, and the engine's message. Parameter values are never part of it (they
 // hold personal data), and neither is a password or a full connection string.
 class DbError : public std::runtime_error {
 public:
-    DbError(std::string step, std::string sql, std::string engineMessage);
+    DbError(std::string step, std::string sql, std::string engineMessage, DbErrorKind kind = DbErrorKind::Other);
 
     const std::string& step() const { return step_; }
     const std::string& sql() const { return sql_; }
     const std::string& engineMessage() const { return engineMessage_; }
+    DbErrorKind kind() const { return kind_; }
 
 private:
     std::string step_;
     std::string sql_;
     std::string engineMessage_;
+    DbErrorKind kind_;
 };
 
 // A value read that cannot be done: NULL where a value is required, a text that

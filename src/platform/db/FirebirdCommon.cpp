@@ -38,17 +38,50 @@ std::string Status::text()
     char buffer[2048];
     const unsigned length = util()->formatStatus(buffer, sizeof buffer, wrapper_.get());
     std::string message(buffer, std::min<std::size_t>(length, sizeof buffer - 1));
+    // "-Problematic key value is (...)" quotes the key's values: personal data
+    if (const auto key = message.find("\n-Problematic key value is"); key != std::string::npos) {
+        const auto end = message.find('\n', key + 1);
+        message.erase(key, end == std::string::npos ? std::string::npos : end - key);
+    }
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
     return fromWire(message);
+}
+
+DbErrorKind Status::kind()
+{
+    const intptr_t* v = wrapper_->getErrors();
+    while (v && *v != isc_arg_end) {
+        const intptr_t type = *v++;
+        if (type == isc_arg_gds) {
+            switch (*v) {
+            case isc_unique_key_violation:
+            case isc_no_dup:
+            case isc_foreign_key:
+            case isc_not_valid:
+            case isc_check_constraint: return DbErrorKind::Constraint;
+            case isc_network_error:
+            case isc_net_read_err:
+            case isc_net_write_err:
+            case isc_conn_lost:
+            case isc_lost_db_connection:
+            case isc_shutdown:
+            case isc_att_shutdown: return DbErrorKind::ConnectionLost;
+            default: break;
+            }
+        }
+        v += type == isc_arg_cstring ? 2 : 1;
+    }
+    return DbErrorKind::Other;
 }
 
 void Status::check()
 {
     if (failed()) {
         auto message = text();
+        const auto errorKind = kind();
         clear();
-        throw EngineError(message);
+        throw EngineError(message, errorKind);
     }
 }
 

@@ -38,6 +38,7 @@ public:
     Firebird::CheckStatusWrapper* get() { return wrapper_.get(); }
     bool failed();
     std::string text();
+    DbErrorKind kind(); // what the failed call's error codes mean
     void check();
     void clear();
 
@@ -52,12 +53,26 @@ std::string fromWire(const std::string& bytes);
 
 std::shared_ptr<const Columns> columnsOf(Firebird::IMessageMetadata* meta);
 
-// Fills an input message laid out by the statement's own input metadata.
-void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IMessageMetadata* meta,
-                 std::vector<unsigned char>& buffer, const std::vector<BoundParam>& params);
+// Where and how one field of a message is kept, from the message's metadata.
+struct FieldLayout {
+    unsigned type; // without the "may be NULL" bit
+    int scale;
+    unsigned length;
+    unsigned charset;
+    int subType;
+    unsigned offset;
+    unsigned nullOffset;
+};
 
-// Reads the values of an output message.
-void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IMessageMetadata* meta,
-                 const std::vector<unsigned char>& buffer, std::vector<Value>& row);
+// The layout of every field of a message, asked once when a statement is prepared.
+std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta);
+
+// Fills an input message (of the layout's length) with the parameters.
+void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::vector<FieldLayout>& layout,
+                 unsigned char* buffer, const std::vector<BoundParam>& params);
+
+// Reads the values of an output message into row.
+void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::vector<FieldLayout>& layout,
+                 const unsigned char* buffer, std::vector<Value>& row);
 
 } // namespace quorin::db::detail::fb

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/FirebirdCommon.h"
+#include "platform/db/Transaction.h"
 
 #include <firebird/Interface.h>
 
@@ -55,13 +56,31 @@ void checkDialect(const FirebirdParams& params)
                       "диалект SQL должен быть 1 или 3, а не " + std::to_string(params.dialect));
 }
 
+// The parameter block of a transaction; the engine's defaults are a
+// snapshot, wait for locks, read-write.
+std::vector<unsigned char> transactionParams(const TransactionOptions& options)
+{
+    std::vector<unsigned char> tpb{isc_tpb_version3};
+    switch (options.isolation) {
+    case Isolation::ReadCommitted:
+        tpb.push_back(isc_tpb_read_committed);
+        tpb.push_back(isc_tpb_rec_version); // the last committed version, no waiting on others' updates
+        break;
+    case Isolation::Default:
+    case Isolation::Snapshot: tpb.push_back(isc_tpb_concurrency); break;
+    }
+    tpb.push_back(options.readOnly ? isc_tpb_read : isc_tpb_write);
+    tpb.push_back(isc_tpb_wait);
+    return tpb;
+}
+
 class FbTransaction : public detail::NativeTransaction {
 public:
-    explicit FbTransaction(Firebird::IAttachment* att) : att_(att)
+    FbTransaction(Firebird::IAttachment* att, const TransactionOptions& options) : att_(att)
     {
         Status st;
-        // The engine's defaults (snapshot, wait, read-write), as the program always had.
-        tra_ = att_->startTransaction(st.get(), 0, nullptr);
+        const auto tpb = transactionParams(options);
+        tra_ = att_->startTransaction(st.get(), static_cast<unsigned>(tpb.size()), tpb.data());
         st.check();
     }
     ~FbTransaction() override { releaseQuietly(tra_); }
@@ -91,25 +110,18 @@ private:
     Firebird::ITransaction* tra_ = nullptr;
 };
 
+using detail::fb::FieldLayout;
+
+// A cursor reads into one buffer laid out by its statement.
 class FbCursor : public detail::NativeCursor {
 public:
-    FbCursor(FbTransaction& tr, Firebird::IResultSet* rs, Firebird::IMessageMetadata* meta,
+    FbCursor(FbTransaction& tr, Firebird::IResultSet* rs, const std::vector<FieldLayout>& layout, unsigned length,
              std::shared_ptr<const Columns> columns)
-        : att_(tr.attachment()), tra_(tr.handle()), rs_(rs), meta_(meta), columns_(std::move(columns))
+        : att_(tr.attachment()), tra_(tr.handle()), rs_(rs), layout_(layout), columns_(std::move(columns)),
+          buffer_(length)
     {
-        Status st;
-        buffer_.resize(meta_->getMessageLength(st.get()));
-        st.check();
     }
-    ~FbCursor() override
-    {
-        if (rs_) {
-            Status st;
-            rs_->close(st.get());
-            if (st.failed())
-                rs_->release();
-        }
-    }
+    ~FbCursor() override { close(); }
 
     std::shared_ptr<const Columns> columns() const override { return columns_; }
 
@@ -117,47 +129,59 @@ public:
     {
         if (!rs_)
             return false;
-        Status st;
-        const int rc = rs_->fetchNext(st.get(), buffer_.data());
+        const int rc = rs_->fetchNext(st_.get(), buffer_.data());
         if (rc == Firebird::IStatus::RESULT_NO_DATA) {
-            rs_->close(st.get());
-            if (st.failed())
-                rs_->release();
-            rs_ = nullptr;
+            close();
             return false;
         }
-        st.check();
-        detail::fb::readMessage(att_, tra_, meta_, buffer_, row);
+        st_.check();
+        detail::fb::readMessage(att_, tra_, layout_, buffer_.data(), row);
         return true;
     }
 
 private:
+    void close()
+    {
+        if (!rs_)
+            return;
+        st_.clear();
+        rs_->close(st_.get());
+        if (st_.failed())
+            rs_->release();
+        rs_ = nullptr;
+    }
+
     Firebird::IAttachment* att_;
     Firebird::ITransaction* tra_;
     Firebird::IResultSet* rs_;
-    Firebird::IMessageMetadata* meta_; // owned by the statement
+    const std::vector<FieldLayout>& layout_; // the statement's, which outlives its cursors
     std::shared_ptr<const Columns> columns_;
     std::vector<unsigned char> buffer_;
+    Status st_;
 };
 
+// A prepared statement with the layouts of its messages, asked once, and an
+// input buffer filled anew for every execution.
 class FbStatement : public detail::NativeStatement {
 public:
     FbStatement(FbTransaction& tr, const std::string& sql, int dialect)
     {
-        Status st;
         const auto wire = detail::fb::toWire(sql);
-        stmt_ = tr.attachment()->prepare(st.get(), tr.handle(), static_cast<unsigned>(wire.size()), wire.c_str(),
+        stmt_ = tr.attachment()->prepare(st_.get(), tr.handle(), static_cast<unsigned>(wire.size()), wire.c_str(),
                                          static_cast<unsigned>(dialect), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-        st.check();
+        st_.check();
         try {
-            type_ = stmt_->getType(st.get());
-            st.check();
-            in_ = stmt_->getInputMetadata(st.get());
-            st.check();
-            out_ = stmt_->getOutputMetadata(st.get());
-            st.check();
-            outCount_ = out_->getCount(st.get());
-            st.check();
+            type_ = stmt_->getType(st_.get());
+            st_.check();
+            in_ = stmt_->getInputMetadata(st_.get());
+            st_.check();
+            out_ = stmt_->getOutputMetadata(st_.get());
+            st_.check();
+            inLayout_ = detail::fb::layoutOf(in_);
+            outLayout_ = detail::fb::layoutOf(out_);
+            input_.resize(in_->getMessageLength(st_.get()));
+            outLength_ = out_->getMessageLength(st_.get());
+            st_.check();
             columns_ = detail::fb::columnsOf(out_);
         } catch (...) {
             cleanup();
@@ -166,38 +190,38 @@ public:
     }
     ~FbStatement() override { cleanup(); }
 
+    bool reusable() const override { return type_ != isc_info_sql_stmt_ddl; }
+
     std::unique_ptr<detail::NativeCursor> run(detail::NativeTransaction& native,
                                               const std::vector<detail::BoundParam>& params,
-                                              std::int64_t& affected) override
+                                              std::int64_t& affected, bool) override
     {
         auto& tr = static_cast<FbTransaction&>(native);
-        Status st;
-        std::vector<unsigned char> input;
-        detail::fb::fillMessage(tr.attachment(), tr.handle(), in_, input, params);
+        st_.clear();
+        detail::fb::fillMessage(tr.attachment(), tr.handle(), inLayout_, input_.data(), params);
 
         if (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd) {
-            auto* rs = stmt_->openCursor(st.get(), tr.handle(), in_, input.data(), out_, 0);
-            st.check();
-            return std::make_unique<FbCursor>(tr, rs, out_, columns_);
+            auto* rs = stmt_->openCursor(st_.get(), tr.handle(), in_, input_.data(), out_, 0);
+            st_.check();
+            return std::make_unique<FbCursor>(tr, rs, outLayout_, outLength_, columns_);
         }
-        if (outCount_ > 0) {
+        if (!outLayout_.empty()) {
             // "execute procedure" and "... returning": one row of outputs
-            std::vector<unsigned char> output(out_->getMessageLength(st.get()));
-            st.check();
-            stmt_->execute(st.get(), tr.handle(), in_, input.data(), out_, output.data());
-            st.check();
+            std::vector<unsigned char> output(outLength_);
+            stmt_->execute(st_.get(), tr.handle(), in_, input_.data(), out_, output.data());
+            st_.check();
             std::vector<Value> row;
-            detail::fb::readMessage(tr.attachment(), tr.handle(), out_, output, row);
+            detail::fb::readMessage(tr.attachment(), tr.handle(), outLayout_, output.data(), row);
             std::vector<std::vector<Value>> rows;
             rows.push_back(std::move(row));
-            affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st.get()));
-            st.clear();
+            affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st_.get()));
+            st_.clear();
             return std::make_unique<detail::BufferedCursor>(columns_, std::move(rows));
         }
-        stmt_->execute(st.get(), tr.handle(), in_, input.data(), nullptr, nullptr);
-        st.check();
-        affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st.get()));
-        st.clear();
+        stmt_->execute(st_.get(), tr.handle(), in_, input_.data(), nullptr, nullptr);
+        st_.check();
+        affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st_.get()));
+        st_.clear();
         return nullptr;
     }
 
@@ -207,19 +231,22 @@ private:
         releaseQuietly(in_);
         releaseQuietly(out_);
         if (stmt_) {
-            Status st;
-            stmt_->free(st.get());
-            if (st.failed())
+            st_.clear();
+            stmt_->free(st_.get());
+            if (st_.failed())
                 stmt_->release();
             stmt_ = nullptr;
         }
     }
 
+    Status st_;
     Firebird::IStatement* stmt_ = nullptr;
     Firebird::IMessageMetadata* in_ = nullptr;
     Firebird::IMessageMetadata* out_ = nullptr;
     unsigned type_ = 0;
-    unsigned outCount_ = 0;
+    std::vector<FieldLayout> inLayout_, outLayout_;
+    std::vector<unsigned char> input_;
+    unsigned outLength_ = 0;
     std::shared_ptr<const Columns> columns_;
 };
 
@@ -261,9 +288,9 @@ private:
             att_->release(); // a broken link: drop our side anyway
         att_ = nullptr;
     }
-    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) override
     {
-        return std::make_unique<FbTransaction>(att_);
+        return std::make_unique<FbTransaction>(att_, options);
     }
     std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction& tr, const std::string& sql) override
     {

@@ -39,14 +39,6 @@ std::int64_t divideRounded(std::int64_t value, std::int64_t divisor)
     return q;
 }
 
-std::optional<std::int64_t> roundHalfAway(double value)
-{
-    const double r = std::round(value);
-    if (!std::isfinite(r) || r < -9.2233720368547758e18 || r >= 9.2233720368547758e18)
-        return std::nullopt;
-    return static_cast<std::int64_t>(r);
-}
-
 bool multiply(std::int64_t value, std::int64_t factor, std::int64_t& out)
 {
     return !__builtin_mul_overflow(value, factor, &out);
@@ -55,7 +47,8 @@ bool multiply(std::int64_t value, std::int64_t factor, std::int64_t& out)
 constexpr const char* notANumber = "значение вида «текст» нельзя прочитать, нужно: число";
 
 // A value as an integer of the given decimal scale (a NUMERIC(15,2) holds
-// hundredths); nullopt when it does not fit in 64 bits.
+// hundredths), rounded half away from zero as the engine rounds a literal;
+// nullopt when it does not fit in 64 bits.
 std::optional<std::int64_t> scaled(const Value& v, int digits)
 {
     std::int64_t out = 0;
@@ -65,31 +58,29 @@ std::optional<std::int64_t> scaled(const Value& v, int digits)
         if (multiply(v.toInt(), pow10(digits), out))
             return out;
         return std::nullopt;
-    case ValueKind::Money:
-    case ValueKind::Text: {
-        std::int64_t raw = 0;
-        if (v.kind() == ValueKind::Money) {
-            raw = v.toMoney().raw();
-        } else {
-            const auto text = v.toText();
-            if (digits > 4) {
-                if (auto d = parseDouble(text))
-                    return roundHalfAway(*d * static_cast<double>(pow10(digits)));
-                throw ValueError(notANumber);
-            }
-            const auto m = parseMoney(text);
-            if (!m)
-                throw ValueError(notANumber);
-            raw = m->raw();
-        }
+    case ValueKind::Money: {
+        const std::int64_t raw = v.toMoney().raw();
         if (digits <= 4)
             return divideRounded(raw, pow10(4 - digits));
         if (multiply(raw, pow10(digits - 4), out))
             return out;
         return std::nullopt;
     }
-    default:
-        return roundHalfAway(v.toDouble() * static_cast<double>(pow10(digits)));
+    case ValueKind::Text: {
+        const auto text = v.toText();
+        if (auto n = scaleDecimal(text, digits))
+            return n;
+        if (auto d = parseDouble(text)) // an exponent, or too long for 64 bits
+            return scaleDecimal(plainDouble(*d), digits);
+        throw ValueError(notANumber);
+    }
+    default: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return std::nullopt;
+        // the double's shortest decimal text, so that 1.005 rounds as written
+        return scaleDecimal(plainDouble(d), digits);
+    }
     }
 }
 
@@ -107,24 +98,30 @@ T load(const unsigned char* at)
     return value;
 }
 
+// The engine counts days from 17.11.1858 and the time in tenths of a
+// millisecond; the program counts days from 30.12.1899, the time as the
+// fraction (its magnitude, for days before the epoch). Plain arithmetic, with
+// the rounding to whole milliseconds the program's own dates use.
+constexpr ISC_DATE engineDayOfEpoch = 15018;
+constexpr double msPerDay = 86400000.0;
+
 ISC_TIMESTAMP encodeTimestamp(DateTime d)
 {
-    ISC_TIMESTAMP ts;
-    ts.timestamp_date = util()->encodeDate(static_cast<unsigned>(d.year()), static_cast<unsigned>(d.month()),
-                                           static_cast<unsigned>(d.day()));
-    ts.timestamp_time = util()->encodeTime(static_cast<unsigned>(d.hour()), static_cast<unsigned>(d.minute()),
-                                           static_cast<unsigned>(d.second()),
-                                           static_cast<unsigned>(d.millisecond()) * 10);
-    return ts;
+    const double whole = std::trunc(d.days());
+    auto ms = static_cast<std::int64_t>(std::llround(std::fabs(d.days() - whole) * msPerDay));
+    auto day = static_cast<std::int64_t>(whole);
+    if (ms >= static_cast<std::int64_t>(msPerDay)) { // rounding reached midnight
+        ms = 0;
+        day += d.days() >= 0 ? 1 : -1;
+    }
+    return {static_cast<ISC_DATE>(day + engineDayOfEpoch), static_cast<ISC_TIME>(ms * 10)};
 }
 
 DateTime decodeDate(ISC_DATE date, ISC_TIME time)
 {
-    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, fractions = 0;
-    util()->decodeDate(date, &y, &mo, &d);
-    util()->decodeTime(time, &h, &mi, &s, &fractions);
-    return DateTime::fromDateTime(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d), static_cast<int>(h),
-                                  static_cast<int>(mi), static_cast<int>(s), static_cast<int>(fractions / 10));
+    const double day = static_cast<double>(static_cast<std::int64_t>(date) - engineDayOfEpoch);
+    const double fraction = static_cast<double>(time / 10) / msPerDay;
+    return DateTime(day >= 0 ? day + fraction : day - fraction);
 }
 
 bool isUtf8(unsigned charset)
@@ -140,11 +137,44 @@ std::string textToWire(const Value& v, unsigned charset)
     return text::toCp1251(text);
 }
 
-std::string textFromWire(std::string bytes, unsigned charset)
+// A text into a CHAR or VARCHAR field of `length` bytes at `at`; the bytes
+// written. Texts go from the value's own storage, without a copy.
+std::size_t putText(unsigned char* at, unsigned length, unsigned charset, const Value& v)
 {
+    std::string converted;
+    const std::string* text = v.textIf();
+    if (!text) {
+        converted = v.toText();
+        text = &converted;
+    }
+    std::size_t size = text->size();
+    if (charset == charsetOctets || isUtf8(charset)) {
+        if (size <= length)
+            std::memcpy(at, text->data(), size);
+    } else {
+        size = text::toCp1251(*text, reinterpret_cast<char*>(at), length);
+    }
+    if (size > length)
+        throw ValueError("текст длиннее поля (" + std::to_string(length) + " байт)");
+    return size;
+}
+
+void textInto(Value& v, const unsigned char* at, std::size_t size, unsigned charset)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(at), size);
+    auto& text = ValueAccess::text(v);
     if (charset == charsetOctets || isUtf8(charset))
-        return bytes;
-    return text::fromCp1251(bytes);
+        text.assign(bytes);
+    else
+        text::fromCp1251(bytes, text);
+}
+
+Value textFromWire(const unsigned char* at, std::size_t size, unsigned charset)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(at), size);
+    if (charset == charsetOctets || isUtf8(charset))
+        return Value(bytes);
+    return Value(text::fromCp1251(bytes));
 }
 
 void writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD& id, const std::string& bytes)
@@ -158,11 +188,12 @@ void writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD
         blob->putSegment(st.get(), chunk, bytes.data() + done);
         if (st.failed()) {
             const auto message = st.text();
+            const auto kind = st.kind();
             st.clear();
             blob->cancel(st.get());
             if (st.failed())
                 blob->release();
-            throw EngineError(message);
+            throw EngineError(message, kind);
         }
         done += chunk;
     }
@@ -190,8 +221,9 @@ std::string readBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, IS
         if (rc == Firebird::IStatus::RESULT_NO_DATA)
             break;
         const auto message = st.text();
+        const auto kind = st.kind();
         blob->release();
-        throw EngineError(message);
+        throw EngineError(message, kind);
     }
     blob->close(st.get());
     if (st.failed())
@@ -215,27 +247,25 @@ void putValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned 
     case SQL_INT64: store<ISC_INT64>(at, integer(INT64_MIN, INT64_MAX)); break;
     case SQL_FLOAT: store<float>(at, static_cast<float>(v.toDouble())); break;
     case SQL_DOUBLE:
-    case SQL_D_FLOAT: store<double>(at, v.toDouble()); break;
+    case SQL_D_FLOAT:
+        // Dialect 1 keeps a NUMERIC as a double with the scale attached: round it as dialect 3 would.
+        if (digits > 0)
+            store<double>(at, static_cast<double>(integer(INT64_MIN, INT64_MAX)) / static_cast<double>(pow10(digits)));
+        else
+            store<double>(at, v.toDouble());
+        break;
     case SQL_TIMESTAMP: store<ISC_TIMESTAMP>(at, encodeTimestamp(v.toDate())); break;
     case SQL_TYPE_DATE: store<ISC_DATE>(at, encodeTimestamp(v.toDate()).timestamp_date); break;
     case SQL_TYPE_TIME: store<ISC_TIME>(at, encodeTimestamp(v.toDate()).timestamp_time); break;
     case SQL_BOOLEAN: store<FB_BOOLEAN>(at, v.toBool() ? FB_TRUE : FB_FALSE); break;
     case SQL_TEXT: {
-        const auto bytes = textToWire(v, charset);
-        if (bytes.size() > length)
-            throw ValueError("текст длиннее поля (" + std::to_string(length) + " байт)");
-        std::memcpy(at, bytes.data(), bytes.size());
-        std::memset(at + bytes.size(), charset == charsetOctets ? 0 : ' ', length - bytes.size());
+        const auto size = putText(at, length, charset, v);
+        std::memset(at + size, charset == charsetOctets ? 0 : ' ', length - size);
         break;
     }
-    case SQL_VARYING: {
-        const auto bytes = textToWire(v, charset);
-        if (bytes.size() > length)
-            throw ValueError("текст длиннее поля (" + std::to_string(length) + " байт)");
-        store<ISC_USHORT>(at, static_cast<ISC_USHORT>(bytes.size()));
-        std::memcpy(at + sizeof(ISC_USHORT), bytes.data(), bytes.size());
+    case SQL_VARYING:
+        store<ISC_USHORT>(at, static_cast<ISC_USHORT>(putText(at + sizeof(ISC_USHORT), length, charset, v)));
         break;
-    }
     case SQL_BLOB: {
         ISC_QUAD id;
         writeBlob(att, tra, id, subType == 1 ? textToWire(v, charset) : v.toText());
@@ -283,84 +313,69 @@ Value getValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned
     case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(at) != FB_FALSE);
     case SQL_BLOB: {
         auto bytes = readBlob(att, tra, load<ISC_QUAD>(at));
-        return Value(subType == 1 ? textFromWire(std::move(bytes), charset) : std::move(bytes));
+        if (subType == 1)
+            return textFromWire(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), charset);
+        return Value(std::move(bytes));
     }
     case SQL_NULL: return Value();
     default: throw EngineError("тип поля " + std::to_string(type) + " не поддерживается");
     }
 }
 
-// Where and how one field of a message is kept, from the message's metadata.
-struct FieldLayout {
-    unsigned type; // without the "may be NULL" bit
-    int scale;
-    unsigned length;
-    unsigned charset;
-    int subType;
-    unsigned offset;
-    unsigned nullOffset;
-};
-
-FieldLayout describeField(Firebird::IMessageMetadata* meta, unsigned i)
-{
-    Status st;
-    FieldLayout f{meta->getType(st.get(), i) & ~1u, meta->getScale(st.get(), i), meta->getLength(st.get(), i),
-                  meta->getCharSet(st.get(), i) & 0xFF, meta->getSubType(st.get(), i), meta->getOffset(st.get(), i),
-                  meta->getNullOffset(st.get(), i)};
-    st.check();
-    return f;
-}
-
 } // namespace
 
-void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IMessageMetadata* meta,
-                 std::vector<unsigned char>& buffer, const std::vector<BoundParam>& params)
+std::vector<FieldLayout> layoutOf(Firebird::IMessageMetadata* meta)
 {
     Status st;
     const unsigned count = meta->getCount(st.get());
     st.check();
-    if (count != params.size())
-        throw EngineError("число параметров запроса (" + std::to_string(count) + ") не совпадает с числом имён (" +
-                          std::to_string(params.size()) + ")");
-    buffer.assign(meta->getMessageLength(st.get()), 0);
-    st.check();
+    std::vector<FieldLayout> out;
+    out.reserve(count);
     for (unsigned i = 0; i < count; ++i) {
-        const auto [type, scale, length, charset, subType, offset, nullOffset] = describeField(meta, i);
+        out.push_back({meta->getType(st.get(), i) & ~1u, meta->getScale(st.get(), i), meta->getLength(st.get(), i),
+                       meta->getCharSet(st.get(), i) & 0xFF, meta->getSubType(st.get(), i),
+                       meta->getOffset(st.get(), i), meta->getNullOffset(st.get(), i)});
+        st.check();
+    }
+    return out;
+}
+
+void fillMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::vector<FieldLayout>& layout,
+                 unsigned char* buffer, const std::vector<BoundParam>& params)
+{
+    if (layout.size() != params.size())
+        throw EngineError("число параметров запроса (" + std::to_string(layout.size()) +
+                          ") не совпадает с числом имён (" + std::to_string(params.size()) + ")");
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const auto& [type, scale, length, charset, subType, offset, nullOffset] = layout[i];
         const Value& v = *params[i].value;
-        store<ISC_SHORT>(buffer.data() + nullOffset, v.isNull() ? -1 : 0);
+        store<ISC_SHORT>(buffer + nullOffset, v.isNull() ? -1 : 0);
         if (v.isNull())
             continue;
         try {
-            putValue(att, tra, type, scale, length, charset, subType, buffer.data() + offset, v);
+            putValue(att, tra, type, scale, length, charset, subType, buffer + offset, v);
         } catch (const ValueError& e) {
             throw EngineError("параметр :" + *params[i].name + ": " + e.what());
         }
     }
 }
 
-void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, Firebird::IMessageMetadata* meta,
-                 const std::vector<unsigned char>& buffer, std::vector<Value>& row)
+void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, const std::vector<FieldLayout>& layout,
+                 const unsigned char* buffer, std::vector<Value>& row)
 {
-    Status st;
-    const unsigned count = meta->getCount(st.get());
-    st.check();
-    row.clear();
-    row.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-        const auto [type, scale, length, charset, subType, offset, nullOffset] = describeField(meta, i);
-        const unsigned char* at = buffer.data() + offset;
-        if (load<ISC_SHORT>(buffer.data() + nullOffset) != 0) {
-            row.emplace_back();
-        } else if (type == SQL_TEXT) {
-            // CHAR keeps the padding the engine gives it; the program trims where it must
-            row.emplace_back(textFromWire(std::string(reinterpret_cast<const char*>(at), length), charset));
-        } else if (type == SQL_VARYING) {
-            const auto size = load<ISC_USHORT>(at);
-            row.emplace_back(
-                textFromWire(std::string(reinterpret_cast<const char*>(at) + sizeof(ISC_USHORT), size), charset));
-        } else {
-            row.push_back(getValue(att, tra, type, scale, charset, subType, at));
-        }
+    // The values of the previous row are overwritten, so that texts reuse their storage.
+    row.resize(layout.size());
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        const auto& [type, scale, length, charset, subType, offset, nullOffset] = layout[i];
+        const unsigned char* at = buffer + offset;
+        if (load<ISC_SHORT>(buffer + nullOffset) != 0)
+            row[i] = Value();
+        else if (type == SQL_TEXT) // CHAR keeps the padding the engine gives it; the program trims where it must
+            textInto(row[i], at, length, charset);
+        else if (type == SQL_VARYING)
+            textInto(row[i], at + sizeof(ISC_USHORT), load<ISC_USHORT>(at), charset);
+        else
+            row[i] = getValue(att, tra, type, scale, charset, subType, at);
     }
 }
 

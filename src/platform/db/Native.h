@@ -3,6 +3,7 @@
 // What each engine implements behind Connection, Transaction and Statement.
 // Internal to the database layer.
 
+#include "platform/db/DbError.h"
 #include "platform/db/Row.h"
 #include "platform/db/Value.h"
 
@@ -18,7 +19,23 @@ namespace quorin::db::detail {
 // the step and the SQL.
 class EngineError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EngineError(const std::string& message, DbErrorKind kind = DbErrorKind::Other)
+        : std::runtime_error(message), kind_(kind) {}
+    DbErrorKind kind() const { return kind_; }
+
+private:
+    DbErrorKind kind_;
+};
+
+// For engines that fill a row's values in place, keeping their storage.
+struct ValueAccess {
+    // The value's text, made a text (empty) first when it is not one.
+    static std::string& text(Value& v)
+    {
+        if (auto* s = std::get_if<std::string>(&v.data_))
+            return *s;
+        return v.data_.emplace<std::string>();
+    }
 };
 
 class NativeTransaction {
@@ -48,9 +65,13 @@ public:
     // Runs with the parameters in the order the engine's placeholders want
     // (per occurrence for "?", per name for numbered ones). Returns the result
     // rows, or nullptr when the statement gives none; affected gets the count
-    // of rows changed (0 when the engine does not tell).
+    // of rows changed (0 when the engine does not tell). A cursor that is to
+    // be read row by row while other statements run says so (long results
+    // then stream where the engine can); otherwise the rows are read at once.
     virtual std::unique_ptr<NativeCursor> run(NativeTransaction& tr, const std::vector<BoundParam>& params,
-                                              std::int64_t& affected) = 0;
+                                              std::int64_t& affected, bool cursor) = 0;
+    // False for statements the connection must not keep prepared (DDL).
+    virtual bool reusable() const { return true; }
 };
 
 // A cursor over rows already read.

@@ -108,6 +108,43 @@ std::optional<Money> parseMoney(std::string_view text)
     return Money::fromRaw(negative ? -raw : raw);
 }
 
+std::optional<std::int64_t> scaleDecimal(std::string_view text, int decimals)
+{
+    text = trimBlanks(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const auto dot = text.find('.');
+    const std::string_view whole = text.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+    if ((whole.empty() && fraction.empty()) || (!whole.empty() && !isDigits(whole)) ||
+        (!fraction.empty() && !isDigits(fraction)) || decimals < 0)
+        return std::nullopt;
+    std::int64_t n = 0;
+    auto push = [&](char digit) { return !__builtin_mul_overflow(n, 10, &n) && !__builtin_add_overflow(n, digit - '0', &n); };
+    for (char c : whole)
+        if (!push(c))
+            return std::nullopt;
+    for (int i = 0; i < decimals; ++i)
+        if (!push(static_cast<std::size_t>(i) < fraction.size() ? fraction[static_cast<std::size_t>(i)] : '0'))
+            return std::nullopt;
+    // the first digit dropped decides: five or more rounds away from zero
+    if (static_cast<std::size_t>(decimals) < fraction.size() && fraction[static_cast<std::size_t>(decimals)] >= '5')
+        if (__builtin_add_overflow(n, 1, &n))
+            return std::nullopt;
+    return negative ? -n : n;
+}
+
+std::string plainDouble(double value)
+{
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    (void)ec;
+    return std::string(buf, end);
+}
+
 std::optional<std::int64_t> roundToInt(double value)
 {
     if (!std::isfinite(value))

@@ -20,6 +20,16 @@ std::optional<std::int64_t> parseInt(std::string_view text);       // [+-]digits
 std::optional<double> parseDouble(std::string_view text);          // decimal with "." and optional exponent
 std::optional<Money> parseMoney(std::string_view text);            // exact up to four decimals
 
+// A decimal text ([+-]digits[.digits], blanks around it allowed) as an integer
+// of the given number of decimals, rounded half away from zero as the engines
+// round a literal into a NUMERIC column; nullopt when it is no such text or the
+// result does not fit in 64 bits.
+std::optional<std::int64_t> scaleDecimal(std::string_view text, int decimals);
+
+// The shortest decimal text of a double that reads back as the same double,
+// without an exponent ("0.125", "1.005", "100000000000000000000").
+std::string plainDouble(double value);
+
 // Nearest integer, ties to even; nullopt for NaN and out of range.
 std::optional<std::int64_t> roundToInt(double value);
 

@@ -19,6 +19,9 @@ std::string fromUtf16(std::u16string_view utf16);
 
 // The diagnostic records of a handle ("[SQLSTATE] message; ...").
 std::string diagnostics(short handleType, void* handle);
+// The same as an error, of the kind its first SQLSTATE tells, or a lost
+// connection when the connection dbc (if given) says it is dead.
+EngineError failure(short handleType, void* handle, void* dbc = nullptr);
 
 // A statement on the connection; alive expires when the connection closes
 // (disconnecting frees its statements).

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/OdbcCommon.h"
+#include "platform/db/Transaction.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -92,13 +93,40 @@ std::string diagnostics(short handleType, void* handle)
             break;
         if (!out.empty())
             out += "; ";
-        out += "[" + fromUtf16(reinterpret_cast<const char16_t*>(state)) + "] " +
-               fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(message),
-                                             static_cast<std::size_t>(std::min<SQLSMALLINT>(length, 1023))));
+        auto text = fromUtf16(std::u16string_view(reinterpret_cast<const char16_t*>(message),
+                                                  static_cast<std::size_t>(std::min<SQLSMALLINT>(length, 1023))));
+        // PostgreSQL's DETAIL quotes the values of keys and rows: personal data
+        if (const auto detail = text.find("\nDETAIL:"); detail != std::string::npos) {
+            const auto end = text.find('\n', detail + 1);
+            text.erase(detail, end == std::string::npos ? std::string::npos : end - detail);
+        }
+        out += "[" + fromUtf16(reinterpret_cast<const char16_t*>(state)) + "] " + text;
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
         out.pop_back();
     return out.empty() ? "сбой ODBC без сообщения" : out;
+}
+
+EngineError failure(short handleType, void* handle, void* dbc)
+{
+    SQLWCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    DbErrorKind kind = DbErrorKind::Other;
+    if (SQL_SUCCEEDED(SQLGetDiagRecW(handleType, handle, 1, state, &native, nullptr, 0, &length))) {
+        const auto code = fromUtf16(reinterpret_cast<const char16_t*>(state));
+        if (code.starts_with("23"))
+            kind = DbErrorKind::Constraint;
+        else if (code.starts_with("08") || code.starts_with("57P"))
+            kind = DbErrorKind::ConnectionLost; // a broken link; psqlODBC passes the server's "session ended" on
+    }
+    if (handleType == SQL_HANDLE_DBC)
+        dbc = handle;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    if (kind == DbErrorKind::Other && dbc &&
+        SQL_SUCCEEDED(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) && dead == SQL_CD_TRUE)
+        kind = DbErrorKind::ConnectionLost;
+    return EngineError(diagnostics(handleType, handle), kind);
 }
 
 } // namespace detail::odbc
@@ -108,19 +136,75 @@ namespace {
 using detail::EngineError;
 using detail::odbc::diagnostics;
 
+SQLULEN isolationAttribute(Isolation isolation, SQLULEN driverDefault)
+{
+    switch (isolation) {
+    case Isolation::ReadCommitted: return SQL_TXN_READ_COMMITTED;
+    case Isolation::Snapshot: return SQL_TXN_REPEATABLE_READ; // PostgreSQL's snapshot
+    case Isolation::Default: break;
+    }
+    return driverDefault;
+}
+
+// What a transaction needs to know of its connection.
+struct OdbcSession {
+    SQLHDBC dbc = nullptr;
+    SQLULEN defaultIsolation = SQL_TXN_READ_COMMITTED;
+    // psqlODBC takes the access mode attribute and ignores it; the server is told itself.
+    bool postgres = false;
+    bool readOnly = false; // what the server's session has been told
+
+    void run(const char* sql)
+    {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
+            throw detail::odbc::failure(SQL_HANDLE_DBC, dbc);
+        auto wide = detail::odbc::toUtf16(sql);
+        const SQLRETURN rc =
+            SQLExecDirectW(st, reinterpret_cast<SQLWCHAR*>(wide.data()), static_cast<SQLINTEGER>(wide.size()));
+        if (!SQL_SUCCEEDED(rc)) {
+            const auto error = detail::odbc::failure(SQL_HANDLE_STMT, st, dbc);
+            SQLFreeHandle(SQL_HANDLE_STMT, st);
+            throw error;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+    }
+};
+
 class OdbcTransaction : public detail::NativeTransaction {
 public:
-    // With autocommit off the driver opens a transaction with the first statement.
-    explicit OdbcTransaction(SQLHDBC dbc) : dbc_(dbc) {}
+    // With autocommit off the driver opens a transaction with the first
+    // statement; its kind is set on the connection while none is open.
+    OdbcTransaction(OdbcSession& s, const TransactionOptions& options) : dbc_(s.dbc)
+    {
+        set(SQL_ATTR_TXN_ISOLATION, isolationAttribute(options.isolation, s.defaultIsolation));
+        if (!s.postgres) {
+            set(SQL_ATTR_ACCESS_MODE, options.readOnly ? SQL_MODE_READ_ONLY : SQL_MODE_READ_WRITE);
+        } else if (s.readOnly != options.readOnly) {
+            // for the transactions that follow; the one this opens ends at once
+            s.run(options.readOnly ? "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"
+                                   : "SET SESSION CHARACTERISTICS AS TRANSACTION READ WRITE");
+            end(SQL_COMMIT);
+            s.readOnly = options.readOnly;
+        }
+    }
     void commit() override { end(SQL_COMMIT); }
     void commitRetaining() override { end(SQL_COMMIT); }
     void rollback() override { end(SQL_ROLLBACK); }
 
 private:
+    void set(SQLINTEGER attribute, SQLULEN value)
+    {
+        SQLULEN current = 0;
+        if (SQL_SUCCEEDED(SQLGetConnectAttr(dbc_, attribute, &current, 0, nullptr)) && current == value)
+            return;
+        if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc_, attribute, reinterpret_cast<SQLPOINTER>(value), 0)))
+            throw detail::odbc::failure(SQL_HANDLE_DBC, dbc_);
+    }
     void end(SQLSMALLINT how)
     {
         if (!SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc_, how)))
-            throw EngineError(diagnostics(SQL_HANDLE_DBC, dbc_));
+            throw detail::odbc::failure(SQL_HANDLE_DBC, dbc_);
     }
     SQLHDBC dbc_;
 };
@@ -166,6 +250,17 @@ public:
             SQLFreeHandle(SQL_HANDLE_ENV, env);
             throw DbError(step, "", message);
         }
+        session_ = OdbcSession{dbc};
+        SQLGetConnectAttr(dbc, SQL_ATTR_TXN_ISOLATION, &session_.defaultIsolation, 0, nullptr);
+        SQLWCHAR dbms[64] = {};
+        SQLSMALLINT dbmsLength = 0;
+        if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)))
+            session_.postgres = detail::odbc::fromUtf16(reinterpret_cast<const char16_t*>(dbms)) == "PostgreSQL";
+        // Some drivers delete prepared statements when a transaction ends.
+        SQLUSMALLINT onCommit = SQL_CB_CLOSE, onRollback = SQL_CB_CLOSE;
+        SQLGetInfoW(dbc, SQL_CURSOR_COMMIT_BEHAVIOR, &onCommit, sizeof onCommit, nullptr);
+        SQLGetInfoW(dbc, SQL_CURSOR_ROLLBACK_BEHAVIOR, &onRollback, sizeof onRollback, nullptr);
+        preparedOutlive_ = onCommit != SQL_CB_DELETE && onRollback != SQL_CB_DELETE;
         env_ = env;
         dbc_ = dbc;
         alive_ = std::make_shared<int>(0);
@@ -187,19 +282,22 @@ private:
         dbc_ = nullptr;
         env_ = nullptr;
     }
-    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) override
     {
-        return std::make_unique<OdbcTransaction>(dbc_);
+        return std::make_unique<OdbcTransaction>(session_, options);
     }
     std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction&, const std::string& sql) override
     {
         return detail::odbc::prepare(dbc_, alive_, sql);
     }
     ParamStyle paramStyle() const override { return ParamStyle::Question; }
+    bool preparedOutliveTransactions() const override { return preparedOutlive_; }
 
     std::string connectionString_;
+    bool preparedOutlive_ = true;
     SQLHENV env_ = nullptr;
     SQLHDBC dbc_ = nullptr;
+    OdbcSession session_;
     std::shared_ptr<void> alive_;
 };
 

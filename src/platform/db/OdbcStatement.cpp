@@ -61,16 +61,16 @@ struct Column {
 
 class OdbcStatement : public NativeStatement {
 public:
-    OdbcStatement(SQLHDBC dbc, std::weak_ptr<void> alive, const std::string& sql) : alive_(std::move(alive))
+    OdbcStatement(SQLHDBC dbc, std::weak_ptr<void> alive, const std::string& sql) : alive_(std::move(alive)), dbc_(dbc)
     {
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt_)))
-            throw EngineError(diagnostics(SQL_HANDLE_DBC, dbc));
+            throw failure(SQL_HANDLE_DBC, dbc);
         auto wide = toUtf16(sql);
         if (!SQL_SUCCEEDED(SQLPrepareW(stmt_, reinterpret_cast<SQLWCHAR*>(wide.data()),
                                        static_cast<SQLINTEGER>(wide.size())))) {
-            const auto message = diagnostics(SQL_HANDLE_STMT, stmt_);
+            const auto error = failure(SQL_HANDLE_STMT, stmt_, dbc_);
             SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
-            throw EngineError(message);
+            throw error;
         }
     }
     ~OdbcStatement() override
@@ -80,7 +80,7 @@ public:
     }
 
     std::unique_ptr<NativeCursor> run(NativeTransaction&, const std::vector<BoundParam>& params,
-                                      std::int64_t& affected) override
+                                      std::int64_t& affected, bool) override
     {
         SQLFreeStmt(stmt_, SQL_CLOSE);
         SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
@@ -122,9 +122,9 @@ public:
 private:
     [[noreturn]] void fail()
     {
-        const auto message = diagnostics(SQL_HANDLE_STMT, stmt_);
+        const auto error = failure(SQL_HANDLE_STMT, stmt_, dbc_);
         SQLFreeStmt(stmt_, SQL_CLOSE);
-        throw EngineError(message);
+        throw error;
     }
 
     void bind(SQLUSMALLINT index, const BoundParam& p, ParamBuffer& b)
@@ -305,6 +305,7 @@ private:
     }
 
     std::weak_ptr<void> alive_;
+    SQLHDBC dbc_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/db/Native.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Postgres.h"
+#include "platform/db/Transaction.h"
 
 #include "platform/text/Codepage.h"
 
@@ -11,6 +12,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace quorin::db {
 
@@ -87,21 +91,20 @@ Value numericValue(const std::string& text, int typmod)
     return Value(text); // NaN and the like
 }
 
-std::string dateTimeText(DateTime d)
-{
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(), d.hour(),
-                  d.minute(), d.second(), d.millisecond());
-    return buf;
-}
+
+class PgCursor;
 
 class PgSession {
 public:
     PGconn* conn = nullptr;
     bool win1251 = false;
+    std::shared_ptr<int> alive;           // expires when the connection closes
+    PgCursor* streaming = nullptr;        // the cursor whose rows are still arriving
+    std::vector<std::string> unprepare;   // statements to deallocate between transactions
+    unsigned long statements = 0;         // for the names of prepared statements
 
     std::string toWire(const std::string& s) const { return win1251 ? text::toCp1251(s) : s; }
-    std::string fromWire(const char* s) const { return win1251 ? text::fromCp1251(s) : std::string(s); }
+    std::string fromWire(std::string_view s) const { return win1251 ? text::fromCp1251(s) : std::string(s); }
 
     // The primary message and the SQLSTATE; DETAIL is left out, because it
     // quotes the values of keys and rows.
@@ -120,121 +123,309 @@ public:
         return message;
     }
 
-    void command(const char* sql) const
+    DbErrorKind kindOf(const PGresult* r) const
     {
-        Result r(PQexec(conn, sql));
+        if (PQstatus(conn) == CONNECTION_BAD)
+            return DbErrorKind::ConnectionLost;
+        const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string_view code = state ? state : "";
+        if (code.starts_with("23"))
+            return DbErrorKind::Constraint;
+        if (code.starts_with("08") || code.starts_with("57P"))
+            return DbErrorKind::ConnectionLost; // the link broke, or the server ended the session
+        return DbErrorKind::Other;
+    }
+
+    EngineError failure(const PGresult* r) const { return EngineError(errorOf(r), kindOf(r)); }
+    [[noreturn]] void fail(const PGresult* r) const { throw failure(r); }
+
+    // The connection carries one command at a time: a cursor still streaming
+    // reads the rest of its rows before another command goes out.
+    void settle();
+
+    void command(const std::string& sql)
+    {
+        settle();
+        Result r(PQexec(conn, sql.c_str()));
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
-            throw EngineError(errorOf(r.get()));
+            fail(r.get());
         // COMMIT of a transaction that an error has aborted answers ROLLBACK
-        if (std::string_view(sql) == "COMMIT" && std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
+        if (sql == "COMMIT" && std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
             throw EngineError("транзакция была прервана ошибкой одного из запросов и откачена");
     }
 };
 
+std::string beginCommand(const TransactionOptions& options)
+{
+    std::string sql = "BEGIN";
+    switch (options.isolation) {
+    case Isolation::Default: break;
+    case Isolation::ReadCommitted: sql += " ISOLATION LEVEL READ COMMITTED"; break;
+    case Isolation::Snapshot: sql += " ISOLATION LEVEL REPEATABLE READ"; break; // the server's snapshot
+    }
+    if (options.readOnly)
+        sql += " READ ONLY";
+    return sql;
+}
+
 class PgTransaction : public detail::NativeTransaction {
 public:
-    explicit PgTransaction(const PgSession& s) : s_(s) { s_.command("BEGIN"); }
+    PgTransaction(PgSession& s, const TransactionOptions& options) : s_(s), begin_(beginCommand(options))
+    {
+        s_.settle();
+        // Statements given up go between transactions, where nothing can spoil their removal.
+        for (const auto& name : std::exchange(s_.unprepare, {}))
+            Result(PQexec(s_.conn, ("DEALLOCATE " + name).c_str()));
+        s_.command(begin_);
+    }
     void commit() override { s_.command("COMMIT"); }
     void commitRetaining() override
     {
         s_.command("COMMIT");
-        s_.command("BEGIN");
+        s_.command(begin_);
     }
     void rollback() override { s_.command("ROLLBACK"); }
 
 private:
-    const PgSession& s_;
+    PgSession& s_;
+    std::string begin_;
 };
 
-class PgStatement : public detail::NativeStatement {
-public:
-    PgStatement(const PgSession& s, std::string sql) : s_(s), sql_(s.toWire(sql)) {}
+// How the columns of a statement's result read: names and types, asked once.
+struct PgResultShape {
+    std::shared_ptr<const Columns> columns;
+    std::vector<Oid> types;
+    std::vector<int> modifiers;
+};
 
-    std::unique_ptr<detail::NativeCursor> run(detail::NativeTransaction&, const std::vector<detail::BoundParam>& params,
-                                              std::int64_t& affected) override
+Value valueOf(const PgSession& s, const PgResultShape& shape, const PGresult* r, int i, int c)
+{
+    if (PQgetisnull(r, i, c))
+        return Value();
+    const std::string_view text(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c)));
+    const auto column = static_cast<std::size_t>(c);
+    switch (shape.types[column]) {
+    case oidBool: return Value(text == "t");
+    case oidInt2:
+    case oidInt4:
+    case oidInt8:
+    case oidOid:
+        if (auto n = detail::parseInt(text))
+            return Value(*n);
+        break;
+    case oidFloat4:
+    case oidFloat8:
+        if (auto d = detail::parseDouble(text))
+            return Value(*d);
+        break;
+    case oidNumeric: return numericValue(std::string(text), shape.modifiers[column]);
+    case oidDate:
+    case oidTimestamp:
+    case oidTimestampTz:
+        if (auto d = parseTimestamp(text))
+            return Value(*d);
+        break;
+    case oidTime:
+        if (auto d = parseTime(text))
+            return Value(*d);
+        break;
+    default: break;
+    }
+    return Value(s.fromWire(text));
+}
+
+bool isText(Oid type)
+{
+    switch (type) {
+    case oidBool: case oidInt2: case oidInt4: case oidInt8: case oidOid: case oidFloat4: case oidFloat8:
+    case oidNumeric: case oidDate: case oidTimestamp: case oidTimestampTz: case oidTime: return false;
+    default: return true;
+    }
+}
+
+// The values of the previous row are overwritten, so that texts reuse their storage.
+void readRow(const PgSession& s, const PgResultShape& shape, const PGresult* r, int i, std::vector<Value>& row)
+{
+    const int columns = PQnfields(r);
+    row.resize(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns; ++c) {
+        auto& v = row[static_cast<std::size_t>(c)];
+        if (!PQgetisnull(r, i, c) && !s.win1251 && isText(shape.types[static_cast<std::size_t>(c)]))
+            detail::ValueAccess::text(v).assign(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c)));
+        else
+            v = valueOf(s, shape, r, i, c);
+    }
+}
+
+// The rows of a query as they arrive, one at a time (single-row mode), so that
+// a long result never sits in memory whole; when another command must go out
+// first, the rest is read into memory.
+class PgCursor : public detail::NativeCursor {
+public:
+    PgCursor(PgSession& s, const PgResultShape& shape) : s_(s), shape_(shape), alive_(s.alive)
     {
-        // Values go as texts of unknown type, so the server types them from
-        // their use, as it does for literals.
-        std::vector<std::string> texts(params.size());
-        std::vector<const char*> values(params.size(), nullptr);
-        for (std::size_t i = 0; i < params.size(); ++i) {
-            const Value& v = *params[i].value;
-            switch (v.kind()) {
-            case ValueKind::Null: continue;
-            case ValueKind::Bool: texts[i] = v.toBool() ? "true" : "false"; break;
-            case ValueKind::Date: texts[i] = dateTimeText(v.toDate()); break;
-            case ValueKind::Text: texts[i] = s_.toWire(v.toText()); break;
-            default: texts[i] = v.toText(); break;
-            }
-            values[i] = texts[i].c_str();
+        s_.streaming = this;
+    }
+    ~PgCursor() override
+    {
+        if (streaming())
+            discard();
+    }
+
+    std::shared_ptr<const Columns> columns() const override { return shape_.columns; }
+
+    bool fetch(std::vector<Value>& row) override
+    {
+        if (next_ < buffered_.size()) {
+            row = std::move(buffered_[next_++]);
+            return true;
         }
-        Result r(PQexecParams(s_.conn, sql_.c_str(), static_cast<int>(params.size()), nullptr, values.data(), nullptr,
-                              nullptr, 0));
-        switch (PQresultStatus(r.get())) {
-        case PGRES_COMMAND_OK:
-            affected = std::atoll(PQcmdTuples(r.get()));
-            return nullptr;
-        case PGRES_TUPLES_OK:
-            affected = std::atoll(PQcmdTuples(r.get()));
-            return read(r.get());
-        default:
-            throw EngineError(s_.errorOf(r.get()));
+        if (error_)
+            throw *std::exchange(error_, std::nullopt);
+        if (!streaming())
+            return false;
+        Result r(PQgetResult(s_.conn));
+        if (r.get() && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+            readRow(s_, shape_, r.get(), 0, row);
+            return true;
+        }
+        finish(r.get());
+        if (error_)
+            throw *std::exchange(error_, std::nullopt);
+        return false;
+    }
+
+    // Reads the rest into memory and lets the connection go.
+    void drain()
+    {
+        buffered_.erase(buffered_.begin(), buffered_.begin() + static_cast<std::ptrdiff_t>(next_));
+        next_ = 0;
+        while (streaming()) {
+            Result r(PQgetResult(s_.conn));
+            if (r.get() && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE)
+                readRow(s_, shape_, r.get(), 0, buffered_.emplace_back());
+            else
+                finish(r.get());
         }
     }
 
 private:
-    std::unique_ptr<detail::NativeCursor> read(const PGresult* r) const
+    bool streaming() const { return !alive_.expired() && s_.streaming == this; }
+
+    // The end of the result (or its error); what follows it up to the end of the command is read away.
+    void finish(const PGresult* last)
     {
-        const int columns = PQnfields(r);
+        if (last && PQresultStatus(last) != PGRES_TUPLES_OK)
+            error_ = s_.failure(last);
+        while (PGresult* more = PQgetResult(s_.conn))
+            PQclear(more);
+        s_.streaming = nullptr;
+    }
+
+    // A cursor closed early: its rows still arrive and are dropped unread.
+    void discard()
+    {
+        while (streaming()) {
+            Result r(PQgetResult(s_.conn));
+            if (!r.get() || PQresultStatus(r.get()) != PGRES_SINGLE_TUPLE)
+                finish(r.get());
+        }
+    }
+
+    PgSession& s_;
+    const PgResultShape& shape_; // the statement's, which outlives its cursors
+    std::weak_ptr<int> alive_;
+    std::vector<std::vector<Value>> buffered_;
+    std::size_t next_ = 0;
+    std::optional<EngineError> error_;
+};
+
+void PgSession::settle()
+{
+    if (streaming)
+        streaming->drain();
+}
+
+// A statement prepared on the server once and executed per row.
+class PgStatement : public detail::NativeStatement {
+public:
+    PgStatement(PgSession& s, const std::string& sql) : s_(s), alive_(s.alive), name_("q" + std::to_string(++s.statements))
+    {
+        s_.settle();
+        const auto wire = s_.toWire(sql);
+        Result prepared(PQprepare(s_.conn, name_.c_str(), wire.c_str(), 0, nullptr));
+        if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
+            s_.fail(prepared.get());
+        Result described(PQdescribePrepared(s_.conn, name_.c_str()));
+        if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) {
+            s_.unprepare.push_back(name_);
+            s_.fail(described.get());
+        }
+        const PGresult* d = described.get();
         std::vector<std::string> names;
-        for (int c = 0; c < columns; ++c)
-            names.push_back(s_.fromWire(PQfname(r, c)));
-        std::vector<std::vector<Value>> rows(static_cast<std::size_t>(PQntuples(r)));
-        for (int i = 0; i < PQntuples(r); ++i) {
-            auto& row = rows[static_cast<std::size_t>(i)];
-            row.reserve(static_cast<std::size_t>(columns));
-            for (int c = 0; c < columns; ++c)
-                row.push_back(PQgetisnull(r, i, c) ? Value() : value(r, i, c));
+        for (int c = 0; c < PQnfields(d); ++c) {
+            names.push_back(s_.fromWire(PQfname(d, c)));
+            shape_.types.push_back(PQftype(d, c));
+            shape_.modifiers.push_back(PQfmod(d, c));
         }
-        return std::make_unique<detail::BufferedCursor>(std::make_shared<Columns>(std::move(names)), std::move(rows));
+        shape_.columns = std::make_shared<Columns>(std::move(names));
     }
-
-    Value value(const PGresult* r, int i, int c) const
+    ~PgStatement() override
     {
-        const char* raw = PQgetvalue(r, i, c);
-        const std::string text(raw, static_cast<std::size_t>(PQgetlength(r, i, c)));
-        switch (PQftype(r, c)) {
-        case oidBool: return Value(text == "t");
-        case oidInt2:
-        case oidInt4:
-        case oidInt8:
-        case oidOid:
-            if (auto n = detail::parseInt(text))
-                return Value(*n);
-            break;
-        case oidFloat4:
-        case oidFloat8:
-            if (auto d = detail::parseDouble(text))
-                return Value(*d);
-            break;
-        case oidNumeric: return numericValue(text, PQfmod(r, c));
-        case oidDate:
-        case oidTimestamp:
-        case oidTimestampTz:
-            if (auto d = parseTimestamp(text))
-                return Value(*d);
-            break;
-        case oidTime:
-            if (auto d = parseTime(text))
-                return Value(*d);
-            break;
-        default: break;
-        }
-        return Value(s_.fromWire(text.c_str()));
+        if (!alive_.expired())
+            s_.unprepare.push_back(name_);
     }
 
-    const PgSession& s_;
-    std::string sql_;
+    std::unique_ptr<detail::NativeCursor> run(detail::NativeTransaction&, const std::vector<detail::BoundParam>& params,
+                                              std::int64_t& affected, bool cursor) override
+    {
+        s_.settle();
+        // Values go as texts of unknown type, so the server types them from
+        // their use, as it does for literals.
+        texts_.resize(params.size());
+        values_.assign(params.size(), nullptr);
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const Value& v = *params[i].value;
+            switch (v.kind()) {
+            case ValueKind::Null: continue;
+            case ValueKind::Bool: texts_[i] = v.toBool() ? "true" : "false"; break;
+            case ValueKind::Date: texts_[i] = v.toDate().toIsoDateTime(); break; // decoded once
+            case ValueKind::Text: texts_[i] = s_.win1251 ? text::toCp1251(*v.textIf()) : *v.textIf(); break;
+            default: texts_[i] = v.toText(); break;
+            }
+            values_[i] = texts_[i].c_str();
+        }
+        const int count = static_cast<int>(params.size());
+        if (cursor && !shape_.types.empty()) {
+            if (!PQsendQueryPrepared(s_.conn, name_.c_str(), count, values_.data(), nullptr, nullptr, 0))
+                s_.fail(nullptr);
+            PQsetSingleRowMode(s_.conn);
+            affected = 0;
+            return std::make_unique<PgCursor>(s_, shape_);
+        }
+        Result r(PQexecPrepared(s_.conn, name_.c_str(), count, values_.data(), nullptr, nullptr, 0));
+        switch (PQresultStatus(r.get())) {
+        case PGRES_COMMAND_OK:
+            affected = std::atoll(PQcmdTuples(r.get()));
+            return nullptr;
+        case PGRES_TUPLES_OK: {
+            affected = std::atoll(PQcmdTuples(r.get()));
+            std::vector<std::vector<Value>> rows(static_cast<std::size_t>(PQntuples(r.get())));
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                readRow(s_, shape_, r.get(), static_cast<int>(i), rows[i]);
+            return std::make_unique<detail::BufferedCursor>(shape_.columns, std::move(rows));
+        }
+        default: s_.fail(r.get());
+        }
+    }
+
+private:
+    PgSession& s_;
+    std::weak_ptr<int> alive_;
+    std::string name_;
+    PgResultShape shape_;
+    std::vector<std::string> texts_;
+    std::vector<const char*> values_;
 };
 
 class PgConnection : public Connection {
@@ -280,6 +471,7 @@ public:
         PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
         s_.conn = conn;
         s_.win1251 = params_.clientEncoding == "WIN1251";
+        s_.alive = std::make_shared<int>(0);
     }
     bool connected() const override { return s_.conn != nullptr; }
     Engine engine() const override { return Engine::PostgreSQL; }
@@ -296,11 +488,11 @@ private:
     {
         if (s_.conn)
             PQfinish(s_.conn);
-        s_.conn = nullptr;
+        s_ = PgSession();
     }
-    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) override
     {
-        return std::make_unique<PgTransaction>(s_);
+        return std::make_unique<PgTransaction>(s_, options);
     }
     std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction&, const std::string& sql) override
     {

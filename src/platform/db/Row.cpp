@@ -1,53 +1,66 @@
 #include "platform/db/Row.h"
 
 #include "platform/db/DbError.h"
+#include "platform/db/Names.h"
 
 namespace quorin::db {
 
-namespace {
+using detail::foldedName;
+using detail::lowerName;
+using detail::sameName;
 
-std::string foldCase(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-} // namespace
 
 Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
 {
-    folded_.reserve(names_.size());
-    for (const auto& n : names_)
-        folded_.push_back(foldCase(n));
+    interned_.reserve(names_.size());
+    positions_.reserve(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        interned_.push_back(detail::internName(names_[i]));
+        folded_.push_back(lowerName(names_[i]));
+        first_.push_back(positions_.try_emplace(folded_.back(), static_cast<int>(i)).second);
+    }
+}
+
+int Columns::find(std::string_view name, std::size_t hint) const
+{
+    // a name used twice is found at its first place, as find() finds it
+    if (hint < folded_.size() && first_[hint] && sameName(folded_[hint], name))
+        return static_cast<int>(hint);
+    return find(name);
 }
 
 int Columns::find(std::string_view name) const
 {
-    const auto key = foldCase(name);
-    for (std::size_t i = 0; i < folded_.size(); ++i)
-        if (folded_[i] == key)
-            return static_cast<int>(i);
-    return -1;
+    const auto it = positions_.find(foldedName(name));
+    return it == positions_.end() ? -1 : it->second;
 }
 
 Row::Row(std::shared_ptr<const Columns> columns, std::vector<Value> values)
     : columns_(std::move(columns)), values_(std::move(values))
 {
+    nameValues();
 }
 
-Value Row::operator[](std::string_view name) const
+void Row::nameValues()
 {
-    const int i = columns_ ? columns_->find(name) : -1;
+    if (!columns_)
+        return;
+    const std::size_t n = std::min(values_.size(), columns_->size());
+    for (std::size_t i = 0; i < n; ++i)
+        values_[i].name_ = columns_->nameOf(i);
+}
+
+const Value& Row::operator[](std::string_view name) const
+{
+    const int i = columns_ ? columns_->find(name, next_) : -1;
+    next_ = static_cast<std::size_t>(i + 1);
     if (i < 0) {
         std::string have;
         for (const auto& n : columns())
             have += (have.empty() ? "" : ", ") + n;
         throw ValueError("в строке нет поля \"" + std::string(name) + "\" (есть: " + have + ")");
     }
-    return Value(values_[static_cast<std::size_t>(i)]).named(columns_->names()[static_cast<std::size_t>(i)]);
+    return values_[static_cast<std::size_t>(i)];
 }
 
 const Value& Row::at(std::size_t index) const

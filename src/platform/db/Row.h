@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace quorin::db {
@@ -18,10 +19,18 @@ public:
     // Position of a name compared without regard to ASCII case; the first of
     // equal names wins. -1 when there is none.
     int find(std::string_view name) const;
+    // The same, trying the column at `hint` first: rows are mostly read in the
+    // order of their columns, so the next name is mostly the next column.
+    int find(std::string_view name, std::size_t hint) const;
+    // The lasting copy of a column's name that its values carry.
+    const std::string* nameOf(std::size_t index) const { return interned_[index]; }
 
 private:
     std::vector<std::string> names_;
-    std::vector<std::string> folded_;
+    std::vector<std::string> folded_; // the names in lower case
+    std::vector<bool> first_;         // whether no column before has the same name
+    std::vector<const std::string*> interned_;
+    std::unordered_map<std::string, int> positions_; // by the name in lower case
 };
 
 // One row of a result. Fields are looked up by name without regard to case;
@@ -32,15 +41,21 @@ public:
     Row(std::shared_ptr<const Columns> columns, std::vector<Value> values);
 
     // The value carries the field's name, so that a NULL read names it.
-    Value operator[](std::string_view name) const;
+    const Value& operator[](std::string_view name) const;
     const Value& at(std::size_t index) const;
     bool has(std::string_view name) const;
     const std::vector<std::string>& columns() const;
     std::size_t size() const { return values_.size(); }
 
 private:
+    friend class Statement;
+
+    // Gives the values their fields' names once they are filled in.
+    void nameValues();
+
     std::shared_ptr<const Columns> columns_;
     std::vector<Value> values_;
+    mutable std::size_t next_ = 0; // where the next field looked up by name probably is
 };
 
 } // namespace quorin::db

@@ -1,5 +1,7 @@
 #include "platform/db/SqlParams.h"
 
+#include "platform/db/Names.h"
+
 namespace quorin::db {
 
 namespace {
@@ -45,15 +47,6 @@ std::size_t skipDollarQuoted(std::string_view sql, std::size_t i)
     return close == std::string_view::npos ? sql.size() : close + tag.size();
 }
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 } // namespace
 
 ParsedSql parseSqlParams(std::string_view sql, ParamStyle style)
@@ -85,7 +78,7 @@ ParsedSql parseSqlParams(std::string_view sql, ParamStyle style)
             std::size_t end = i + 1;
             while (end < sql.size() && isNameChar(sql[end]))
                 ++end;
-            const std::string name = lower(sql.substr(i + 1, end - i - 1));
+            const std::string name = detail::lowerName(sql.substr(i + 1, end - i - 1));
             std::size_t index = 0;
             while (index < out.names.size() && out.names[index] != name)
                 ++index;

@@ -4,9 +4,11 @@
 #include "platform/db/Native.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Sqlite.h"
+#include "platform/db/Transaction.h"
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace quorin::db {
@@ -20,13 +22,23 @@ std::string errorText(sqlite3* db)
     return db ? sqlite3_errmsg(db) : "SQLite: not enough memory";
 }
 
+DbErrorKind kindOf(sqlite3* db)
+{
+    return db && (sqlite3_errcode(db) & 0xFF) == SQLITE_CONSTRAINT ? DbErrorKind::Constraint : DbErrorKind::Other;
+}
+
+EngineError failure(sqlite3* db)
+{
+    return EngineError(errorText(db), kindOf(db));
+}
+
 void exec(sqlite3* db, const char* sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : errorText(db);
         sqlite3_free(message);
-        throw EngineError(text);
+        throw EngineError(text, kindOf(db));
     }
 }
 
@@ -63,26 +75,81 @@ std::optional<DateTime> parseDateText(std::string_view text)
     return d;
 }
 
-enum class Hint { None, Date, Bool };
+enum class Hint { None, Date, Bool, Numeric };
 
-Hint hintOf(const char* declType)
+// What a column's declared type says about reading it: SQLite keeps any value
+// in any column, so a NUMERIC(p,s) holds whatever was written.
+struct ColumnHint {
+    Hint hint = Hint::None;
+    int scale = 0; // decimals of a NUMERIC or DECIMAL
+};
+
+ColumnHint hintOf(const char* declType)
 {
     if (!declType)
-        return Hint::None;
+        return {};
     std::string t(declType);
     for (char& c : t)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     if (t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos)
-        return Hint::Date;
+        return {Hint::Date};
     if (t.find("BOOL") != std::string::npos)
-        return Hint::Bool;
-    return Hint::None;
+        return {Hint::Bool};
+    if (t.starts_with("NUMERIC") || t.starts_with("DECIMAL")) {
+        const auto comma = t.find(',');
+        if (comma == std::string::npos)
+            return {};
+        int scale = 0;
+        for (std::size_t i = comma + 1; i < t.size() && (t[i] == ' ' || (t[i] >= '0' && t[i] <= '9')); ++i)
+            if (t[i] != ' ')
+                scale = scale * 10 + (t[i] - '0');
+        if (scale > 0 && scale <= 18)
+            return {Hint::Numeric, scale};
+    }
+    return {};
 }
 
+// A number read from a NUMERIC(p,s) column, rounded to its scale half away
+// from zero as the other engines round it when it is written; amounts (up to
+// four decimals) come back exact.
+Value numericValue(sqlite3_stmt* st, int i, int scale)
+{
+    std::optional<std::int64_t> n;
+    if (sqlite3_column_type(st, i) == SQLITE_INTEGER) {
+        const auto v = sqlite3_column_int64(st, i);
+        if (scale <= 4 && v <= INT64_MAX / Money::scale && v >= INT64_MIN / Money::scale)
+            return Value(Money::fromRubles(v));
+        return Value(v);
+    }
+    const double d = sqlite3_column_double(st, i);
+    if (std::isfinite(d))
+        n = detail::scaleDecimal(detail::plainDouble(d), scale);
+    if (!n)
+        return Value(d);
+    std::int64_t factor = 1;
+    for (int k = scale; k < 4; ++k)
+        factor *= 10;
+    if (scale <= 4 && *n <= INT64_MAX / factor && *n >= INT64_MIN / factor)
+        return Value(Money::fromRaw(*n * factor));
+    return Value(static_cast<double>(*n) / std::pow(10.0, scale));
+}
+
+// Transactions are serializable whatever isolation is asked; a read-only one
+// switches the connection to queries only while it lasts.
 class SqliteTransaction : public detail::NativeTransaction {
 public:
-    explicit SqliteTransaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN"); }
+    SqliteTransaction(sqlite3* db, const TransactionOptions& options) : db_(db), readOnly_(options.readOnly)
+    {
+        exec(db_, "BEGIN");
+        if (readOnly_)
+            exec(db_, "PRAGMA query_only = 1");
+    }
+    ~SqliteTransaction() override
+    {
+        if (readOnly_)
+            sqlite3_exec(db_, "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    }
     void commit() override { exec(db_, "COMMIT"); }
     void commitRetaining() override
     {
@@ -99,11 +166,13 @@ public:
 
 private:
     sqlite3* db_;
+    bool readOnly_;
 };
 
 class SqliteCursor : public detail::NativeCursor {
 public:
-    SqliteCursor(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<const Columns> columns, const std::vector<Hint>& hints)
+    SqliteCursor(sqlite3* db, sqlite3_stmt* st, std::shared_ptr<const Columns> columns,
+                 const std::vector<ColumnHint>& hints)
         : db_(db), st_(st), columns_(std::move(columns)), hints_(hints) {}
     ~SqliteCursor() override { sqlite3_reset(st_); }
 
@@ -119,7 +188,7 @@ public:
             return false;
         }
         if (rc != SQLITE_ROW)
-            throw EngineError(errorText(db_));
+            throw failure(db_);
         row.clear();
         for (int i = 0; i < static_cast<int>(columns_->size()); ++i)
             row.push_back(read(i));
@@ -129,8 +198,11 @@ public:
 private:
     Value read(int i) const
     {
-        const Hint hint = hints_[static_cast<std::size_t>(i)];
-        switch (sqlite3_column_type(st_, i)) {
+        const auto [hint, scale] = hints_[static_cast<std::size_t>(i)];
+        const int type = sqlite3_column_type(st_, i);
+        if (hint == Hint::Numeric && (type == SQLITE_INTEGER || type == SQLITE_FLOAT))
+            return numericValue(st_, i, scale);
+        switch (type) {
         case SQLITE_NULL: return Value();
         case SQLITE_INTEGER: {
             const auto v = sqlite3_column_int64(st_, i);
@@ -153,7 +225,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_;
     std::shared_ptr<const Columns> columns_;
-    const std::vector<Hint>& hints_;
+    const std::vector<ColumnHint>& hints_;
     bool done_ = false;
 };
 
@@ -163,9 +235,9 @@ public:
     {
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &st_, &tail) != SQLITE_OK) {
-            const auto message = errorText(db_);
+            const auto error = failure(db_);
             sqlite3_finalize(st_);
-            throw EngineError(message);
+            throw error;
         }
         if (!st_)
             throw EngineError("пустой запрос");
@@ -183,7 +255,7 @@ public:
     ~SqliteStatement() override { sqlite3_finalize(st_); }
 
     std::unique_ptr<detail::NativeCursor> run(detail::NativeTransaction&, const std::vector<detail::BoundParam>& params,
-                                              std::int64_t& affected) override
+                                              std::int64_t& affected, bool) override
     {
         sqlite3_reset(st_);
         sqlite3_clear_bindings(st_);
@@ -194,10 +266,12 @@ public:
         int rc;
         while ((rc = sqlite3_step(st_)) == SQLITE_ROW) {
         }
-        const auto message = rc == SQLITE_DONE ? std::string() : errorText(db_);
+        if (rc != SQLITE_DONE) {
+            const auto error = failure(db_);
+            sqlite3_reset(st_);
+            throw error;
+        }
         sqlite3_reset(st_);
-        if (rc != SQLITE_DONE)
-            throw EngineError(message);
         affected = sqlite3_changes64(db_);
         return nullptr;
     }
@@ -231,7 +305,7 @@ private:
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;
     std::shared_ptr<const Columns> columns_;
-    std::vector<Hint> hints_;
+    std::vector<ColumnHint> hints_;
 };
 
 class SqliteConnection : public Connection {
@@ -251,6 +325,8 @@ public:
             throw DbError("Подключение к базе данных " + path_, "", message);
         }
         sqlite3_busy_timeout(db, 10000);
+        // References are kept as on the other engines.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 1, nullptr);
         db_ = db;
     }
     bool connected() const override { return db_ != nullptr; }
@@ -264,9 +340,9 @@ private:
         sqlite3_close_v2(db_);
         db_ = nullptr;
     }
-    std::unique_ptr<detail::NativeTransaction> beginNative() override
+    std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) override
     {
-        return std::make_unique<SqliteTransaction>(db_);
+        return std::make_unique<SqliteTransaction>(db_, options);
     }
     std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction&, const std::string& sql) override
     {

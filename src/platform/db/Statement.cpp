@@ -2,6 +2,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "platform/db/Names.h"
 #include "platform/db/Native.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Transaction.h"
@@ -11,17 +12,6 @@
 namespace quorin::db {
 
 namespace {
-
-std::string lowerName(std::string_view name)
-{
-    if (!name.empty() && name.front() == ':')
-        name.remove_prefix(1);
-    std::string out(name);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 void replaceAll(std::string& text, const std::string& what, const std::string& with)
 {
@@ -53,32 +43,59 @@ std::string scrubValues(std::string message, const std::vector<std::optional<Val
 } // namespace
 
 Statement::Statement(Transaction& transaction, std::string sql, std::string step)
-    : transaction_(transaction),
-      sql_(std::move(sql)),
-      step_(std::move(step)),
-      parsed_(parseSqlParams(sql_, transaction.connection().paramStyle())),
-      values_(parsed_.names.size())
+    : transaction_(transaction), sql_(std::move(sql)), step_(std::move(step))
 {
+    try {
+        shape_ = transaction.connection().shapeOf(sql_);
+    } catch (const DbError& e) {
+        fail(e.engineMessage(), e.kind()); // the connection is gone
+    }
+    values_.resize(shape_->parsed.names.size());
 }
 
 Statement::~Statement()
 {
     dropCursor();
+    if (!native_ || !transaction_.connection_)
+        return;
+    auto& connection = *transaction_.connection_;
+    if (preparedEpoch_ == connection.epoch_)
+        connection.givePrepared(*shape_, std::move(native_));
 }
 
-void Statement::fail(const std::string& message) const
+void Statement::fail(const std::string& message, DbErrorKind kind) const
 {
-    throw DbError(step_, sql_, message);
+    throw DbError(step_, sql_, message, kind);
+}
+
+void Statement::failOn(const std::exception& e) const
+{
+    const auto* engine = dynamic_cast<const detail::EngineError*>(&e);
+    fail(scrubValues(e.what(), values_), engine ? engine->kind() : DbErrorKind::Other);
 }
 
 Statement& Statement::set(std::string_view name, Value value)
 {
-    const auto key = lowerName(name);
-    const auto it = std::find(parsed_.names.begin(), parsed_.names.end(), key);
-    if (it == parsed_.names.end())
+    if (!name.empty() && name.front() == ':')
+        name.remove_prefix(1);
+    // Parameters are mostly set in the order of the text: try the next one first.
+    const auto& names = shape_->parsed.names;
+    if (nextParam_ < names.size() && detail::sameName(names[nextParam_], name)) {
+        values_[nextParam_++] = std::move(value);
+        return *this;
+    }
+    const auto& key = detail::foldedName(name);
+    const auto it = shape_->positions.find(key);
+    if (it == shape_->positions.end())
         fail("в запросе нет параметра :" + key);
-    values_[static_cast<std::size_t>(it - parsed_.names.begin())] = std::move(value);
+    values_[it->second] = std::move(value);
+    nextParam_ = it->second + 1;
     return *this;
+}
+
+const std::vector<std::string>& Statement::paramNames() const
+{
+    return shape_->parsed.names;
 }
 
 void Statement::clearParams()
@@ -87,46 +104,50 @@ void Statement::clearParams()
         v = Value();
 }
 
-std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected)
+std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected, bool cursor)
 {
     dropCursor();
+    const auto& parsed = shape_->parsed;
     for (std::size_t i = 0; i < values_.size(); ++i)
         if (!values_[i])
-            fail("параметр :" + parsed_.names[i] + " не задан");
-
-    std::vector<detail::BoundParam> params;
-    if (transaction_.connection().paramStyle() == ParamStyle::Question) {
-        for (auto index : parsed_.order)
-            params.push_back({&*values_[index], &parsed_.names[index]});
-    } else {
-        for (std::size_t i = 0; i < values_.size(); ++i)
-            params.push_back({&*values_[i], &parsed_.names[i]});
-    }
+            fail("параметр :" + parsed.names[i] + " не задан");
 
     try {
-        auto& tr = transaction_.native();
         auto& connection = transaction_.connection();
+        params_.clear();
+        if (connection.paramStyle() == ParamStyle::Question) {
+            for (auto index : parsed.order)
+                params_.push_back({&*values_[index], &parsed.names[index]});
+        } else {
+            for (std::size_t i = 0; i < values_.size(); ++i)
+                params_.push_back({&*values_[i], &parsed.names[i]});
+        }
+        auto& tr = transaction_.native();
         if (!native_ || preparedEpoch_ != connection.epoch_) {
             native_.reset();
-            native_ = connection.prepareNative(tr, parsed_.text);
+            native_ = connection.takePrepared(tr, *shape_);
             preparedEpoch_ = connection.epoch_;
         }
         std::int64_t count = 0;
-        auto cursor = native_->run(tr, params, count);
+        auto rows = native_->run(tr, params_, count, cursor);
         if (affected)
             *affected = count;
-        return cursor;
-    } catch (const DbError&) {
-        throw;
+        return rows;
+    } catch (const DbError& e) {
+        if (!e.step().empty())
+            throw;
+        fail(e.engineMessage(), e.kind()); // the connection is gone: say which step met it
     } catch (const std::exception& e) {
         // engine errors and values the engine gave that do not convert
-        fail(scrubValues(e.what(), values_));
+        failOn(e);
     }
 }
 
 std::vector<Row> Statement::fetchAll(std::size_t limit)
 {
-    auto cursor = run(nullptr);
+    // every row is read here and now: as a stream, so that the engine's copy
+    // of a long result and the rows made of it are not held at once
+    auto cursor = run(nullptr, limit == 0);
     std::vector<Row> rows;
     if (!cursor)
         return rows;
@@ -136,7 +157,7 @@ std::vector<Row> Statement::fetchAll(std::size_t limit)
         while ((limit == 0 || rows.size() < limit) && cursor->fetch(values))
             rows.emplace_back(columns, std::move(values));
     } catch (const std::exception& e) {
-        fail(scrubValues(e.what(), values_));
+        failOn(e);
     }
     return rows;
 }
@@ -144,7 +165,7 @@ std::vector<Row> Statement::fetchAll(std::size_t limit)
 std::int64_t Statement::execute()
 {
     std::int64_t affected = 0;
-    run(&affected);
+    run(&affected, false);
     return affected;
 }
 
@@ -178,16 +199,17 @@ Value Statement::scalar()
     const Row row = one();
     if (row.size() == 0)
         fail("запрос не вернул ни одного поля");
-    return Value(row.at(0)).named(row.columns().front());
+    return row.at(0);
 }
 
 void Statement::open()
 {
-    auto cursor = run(nullptr);
+    auto cursor = run(nullptr, true);
     if (!cursor)
         fail("запрос не возвращает строк, курсор не открыт");
     cursor_ = std::move(cursor);
     row_ = Row();
+    row_.columns_ = cursor_->columns();
     transaction_.cursors_.push_back(this);
 }
 
@@ -195,20 +217,22 @@ bool Statement::next()
 {
     if (!cursor_)
         fail("курсор не открыт (или закрыт концом транзакции)");
-    std::vector<Value> values;
     bool more = false;
     try {
-        more = cursor_->fetch(values);
+        // the row's storage is filled anew, not made anew
+        more = cursor_->fetch(row_.values_);
     } catch (const std::exception& e) {
         dropCursor();
-        fail(scrubValues(e.what(), values_));
+        failOn(e);
     }
     if (!more) {
         dropCursor();
         row_ = Row();
         return false;
     }
-    row_ = Row(cursor_->columns(), std::move(values));
+    if (!row_.columns_)
+        row_.columns_ = cursor_->columns();
+    row_.nameValues();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/db/DbError.h"
 #include "platform/db/Row.h"
 #include "platform/db/SqlParams.h"
 #include "platform/db/Value.h"
@@ -17,6 +18,8 @@ class Transaction;
 namespace detail {
 class NativeStatement;
 class NativeCursor;
+struct SqlShape;
+struct BoundParam;
 }
 
 // One SQL statement with ":name" parameters, run in a transaction. The step
@@ -24,8 +27,9 @@ class NativeCursor;
 // parameter must be set (or cleared to NULL) before it runs; an unset one is
 // a DbError that names it. Each call states the rows it expects.
 //
-// The statement is prepared when it first runs and kept prepared; it must not
-// outlive its transaction.
+// The statement is prepared when it first runs and kept prepared; when it goes
+// its connection keeps the prepared statement for the next statement of the
+// same text. It must not outlive its transaction.
 class Statement {
 public:
     Statement(Transaction& transaction, std::string sql, std::string step);
@@ -37,7 +41,7 @@ public:
     Statement& set(std::string_view name, Value value);
     // Every parameter to NULL.
     void clearParams();
-    const std::vector<std::string>& paramNames() const { return parsed_.names; }
+    const std::vector<std::string>& paramNames() const;
 
     // Runs a statement that gives no rows (or whose rows are of no interest)
     // and returns the number of rows it changed, as the engine counts them.
@@ -52,7 +56,9 @@ public:
 
     // A cursor over a long result, read while other statements of the same
     // transaction run. A commit or rollback of the transaction closes it;
-    // commitRetaining() keeps it.
+    // commitRetaining() keeps it. Rows are fetched as they are read (Firebird,
+    // SQLite; PostgreSQL until another statement of the connection runs, which
+    // reads the rest first); ODBC reads the whole result at once.
     void open();
     bool next();          // false at the end (and the cursor closes)
     const Row& row() const;
@@ -65,16 +71,19 @@ public:
 private:
     friend class Transaction;
 
-    std::unique_ptr<detail::NativeCursor> run(std::int64_t* affected);
+    std::unique_ptr<detail::NativeCursor> run(std::int64_t* affected, bool cursor);
     std::vector<Row> fetchAll(std::size_t limit);
     void dropCursor();
-    [[noreturn]] void fail(const std::string& message) const;
+    [[noreturn]] void fail(const std::string& message, DbErrorKind kind = DbErrorKind::Other) const;
+    [[noreturn]] void failOn(const std::exception& e) const;
 
     Transaction& transaction_;
     std::string sql_;
     std::string step_;
-    ParsedSql parsed_;
-    std::vector<std::optional<Value>> values_; // per name of parsed_.names
+    std::shared_ptr<detail::SqlShape> shape_;
+    std::vector<std::optional<Value>> values_; // per name of shape_->parsed.names
+    std::vector<detail::BoundParam> params_;    // in the engine's order, kept between runs
+    std::size_t nextParam_ = 0;                 // where the next name set probably is
     std::unique_ptr<detail::NativeStatement> native_;
     std::uint64_t preparedEpoch_ = 0;
     std::unique_ptr<detail::NativeCursor> cursor_;

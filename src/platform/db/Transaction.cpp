@@ -7,29 +7,46 @@
 
 namespace quorin::db {
 
-Transaction::Transaction(Connection& connection) : connection_(connection)
+namespace {
+
+constexpr const char* commitStep = "Подтверждение транзакции";
+
+} // namespace
+
+Transaction::Transaction(Connection& connection, TransactionOptions options)
+    : connection_(&connection), options_(options)
 {
-    connection_.attach(this);
+    connection_->attach(this);
 }
 
 Transaction::~Transaction()
 {
     abandon();
-    connection_.detach(this);
+    if (connection_)
+        connection_->detach(this);
+}
+
+Connection& Transaction::connection() const
+{
+    if (!connection_)
+        throw DbError("", "", "подключение к базе данных закрыто раньше транзакции", DbErrorKind::ConnectionLost);
+    return *connection_;
 }
 
 detail::NativeTransaction& Transaction::native()
 {
     if (native_)
         return *native_;
-    if (!connection_.connected())
-        throw detail::EngineError("нет подключения к базе данных " + connection_.description());
-    if (!connection_.parallelTransactions())
-        for (const auto* other : connection_.transactions_)
+    auto& connection = this->connection();
+    if (!connection.connected())
+        throw detail::EngineError("нет подключения к базе данных " + connection.description(),
+                                  DbErrorKind::ConnectionLost);
+    if (!connection.parallelTransactions())
+        for (const auto* other : connection.transactions_)
             if (other != this && other->active())
-                throw detail::EngineError("у подключения к " + connection_.description() +
+                throw detail::EngineError("у подключения к " + connection.description() +
                                           " уже есть открытая транзакция");
-    native_ = connection_.beginNative();
+    native_ = connection.beginNative(options_);
     return *native_;
 }
 
@@ -39,6 +56,10 @@ void Transaction::closeCursors()
     cursors_.clear();
     for (auto* st : statements)
         st->cursor_.reset();
+    // Called at every end of the engine's transaction; some engines drop their
+    // prepared statements there.
+    if (connection_)
+        connection_->transactionEnded();
 }
 
 void Transaction::end(bool commit)
@@ -60,7 +81,7 @@ void Transaction::end(bool commit)
             } catch (const detail::EngineError&) {
             }
         }
-        throw DbError(commit ? "Подтверждение транзакции" : "Откат транзакции", "", e.what());
+        throw DbError(commit ? commitStep : "Откат транзакции", "", e.what(), e.kind());
     }
 }
 
@@ -80,8 +101,19 @@ void Transaction::commitRetaining()
         return;
     try {
         native_->commitRetaining();
+        if (connection_)
+            connection_->transactionEnded();
     } catch (const detail::EngineError& e) {
-        throw DbError("Подтверждение транзакции", "", e.what());
+        // The guard ends here: a later statement must not run outside any
+        // transaction (PostgreSQL has already ended it) nor keep the work that
+        // failed to commit for a later commit.
+        closeCursors();
+        auto tr = std::move(native_);
+        try {
+            tr->rollback();
+        } catch (const detail::EngineError&) {
+        }
+        throw DbError(commitStep, "", e.what(), e.kind());
     }
 }
 

@@ -3,6 +3,9 @@
 #include "platform/db/DbError.h"
 #include "platform/db/NumberText.h"
 
+#include <mutex>
+#include <unordered_set>
+
 namespace quorin::db {
 
 using detail::parseDouble;
@@ -24,31 +27,49 @@ const char* kindName(ValueKind kind)
     return "значение";
 }
 
-Value& Value::named(std::string name) &
+namespace detail {
+
+const std::string* internName(std::string_view name)
 {
-    name_ = std::move(name);
+    static std::mutex lock;
+    static std::unordered_set<std::string> names; // nodes stay where they are
+    const std::lock_guard guard(lock);
+    return &*names.emplace(name).first;
+}
+
+} // namespace detail
+
+const std::string& Value::name() const
+{
+    static const std::string none;
+    return name_ ? *name_ : none;
+}
+
+Value& Value::named(std::string_view name) &
+{
+    name_ = detail::internName(name);
     return *this;
 }
 
-Value&& Value::named(std::string name) &&
+Value&& Value::named(std::string_view name) &&
 {
-    name_ = std::move(name);
+    name_ = detail::internName(name);
     return std::move(*this);
 }
 
 void Value::failNull(const char* wanted) const
 {
-    if (name_.empty())
+    if (name().empty())
         throw ValueError(std::string("пустое значение (NULL), а нужно: ") + wanted);
-    throw ValueError("поле \"" + name_ + "\" пусто (NULL), а нужно: " + wanted);
+    throw ValueError("поле \"" + name() + "\" пусто (NULL), а нужно: " + wanted);
 }
 
 void Value::fail(const char* wanted) const
 {
     // The content is left out on purpose: values hold personal data.
     std::string what = std::string("значение вида «") + kindName(kind()) + "» нельзя прочитать, нужно: " + wanted;
-    if (!name_.empty())
-        what = "поле \"" + name_ + "\": " + what;
+    if (!name().empty())
+        what = "поле \"" + name() + "\": " + what;
     throw ValueError(what);
 }
 

@@ -12,6 +12,10 @@
 
 namespace quorin::db {
 
+namespace detail {
+struct ValueAccess;
+}
+
 enum class ValueKind { Null, Int, Double, Text, Date, Money, Bool };
 
 // One value of a field or a parameter. Typed reads (toInt() ...) fail with a
@@ -66,20 +70,33 @@ public:
     bool boolOr(bool fallback) const;
 
     // The field name a value read from a row carries, for error messages.
-    const std::string& name() const { return name_; }
-    Value& named(std::string name) &;
-    Value&& named(std::string name) &&;
+    const std::string& name() const;
+    Value& named(std::string_view name) &;
+    Value&& named(std::string_view name) &&;
+
+    // The text itself when the value is a text, else nullptr; no copy.
+    const std::string* textIf() const { return std::get_if<std::string>(&data_); }
 
     // Same kind and same content; the name does not count.
     bool operator==(const Value& other) const { return data_ == other.data_; }
 
 private:
+    friend class Row;
+    friend struct detail::ValueAccess;
+
     [[noreturn]] void fail(const char* wanted) const;
     [[noreturn]] void failNull(const char* wanted) const;
 
     std::variant<std::monostate, std::int64_t, double, std::string, DateTime, Money, bool> data_;
-    std::string name_;
+    // Names are few and kept for the life of the program, so that a value
+    // carries its field's name without a string of its own.
+    const std::string* name_ = nullptr;
 };
+
+namespace detail {
+// The one lasting copy of a field name.
+const std::string* internName(std::string_view name);
+} // namespace detail
 
 const char* kindName(ValueKind kind);
 

@@ -1,6 +1,7 @@
 #include "platform/dbf/FieldCodec.h"
 
 #include "platform/text/Codepage.h"
+#include "platform/text/Trim.h"
 
 #include <charconv>
 #include <cmath>
@@ -10,13 +11,10 @@
 namespace quorin::dbf::detail {
 namespace {
 
+// Fields are padded with blanks, and some writers leave NULs.
 std::string_view trimmed(std::string_view raw)
 {
-    const auto first = raw.find_first_not_of(std::string_view(" \0", 2));
-    if (first == std::string_view::npos)
-        return {};
-    const auto last = raw.find_last_not_of(std::string_view(" \0", 2));
-    return raw.substr(first, last - first + 1);
+    return text::trimmed(raw, std::string_view(" \0", 2));
 }
 
 bool isDigits(std::string_view s)

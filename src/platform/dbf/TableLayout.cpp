@@ -1,6 +1,7 @@
 #include "platform/dbf/TableLayout.h"
 
 #include "platform/core/DateTime.h"
+#include "platform/text/Case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,11 +21,6 @@ void writeLe(std::string& bytes, std::size_t at, std::uint32_t value, int size)
 {
     for (int i = 0; i < size; ++i)
         bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-char upperAscii(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool knownType(char type)
@@ -86,9 +82,7 @@ std::optional<std::size_t> Layout::find(std::string_view name) const
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const std::string& candidate = fields[i].name;
-        if (candidate.size() == name.size() &&
-            std::equal(candidate.begin(), candidate.end(), name.begin(),
-                       [](char a, char b) { return upperAscii(a) == upperAscii(b); }))
+        if (text::equalsIgnoringAsciiCase(candidate, name))
             return i;
     }
     return std::nullopt;
@@ -126,7 +120,7 @@ ParsedHeader parseHeader(const std::filesystem::path& file, std::string_view byt
         std::string name(raw.substr(0, raw.find('\0')));
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
-        const char type = upperAscii(bytes[at + 11]);
+        const char type = text::upperAscii(bytes[at + 11]);
         int length = static_cast<unsigned char>(bytes[at + 16]);
         int decimals = static_cast<unsigned char>(bytes[at + 17]);
         if (name.empty())
@@ -168,8 +162,7 @@ std::string buildHeader(const std::filesystem::path& file, const std::vector<Fie
     std::vector<std::string> names;
     for (const FieldDef& field : fields) {
         checkNewField(file, field);
-        std::string name = field.name;
-        std::transform(name.begin(), name.end(), name.begin(), upperAscii);
+        const std::string name = text::toUpperAscii(field.name);
         if (std::find(names.begin(), names.end(), name) != names.end())
             badStructure(file, "поле " + name + " описано дважды");
         names.push_back(name);

@@ -1,5 +1,7 @@
 #include "platform/office/CellRange.h"
 
+#include "platform/text/Case.h"
+
 #include <algorithm>
 #include <cctype>
 #include <stdexcept>
@@ -40,7 +42,7 @@ CellAddress cellAddress(std::string_view name)
     std::size_t i = 0;
     long column = 0;
     while (i < name.size() && std::isalpha(static_cast<unsigned char>(name[i])) && i < 4) {
-        column = column * 26 + (std::toupper(static_cast<unsigned char>(name[i])) - 'A' + 1);
+        column = column * 26 + (text::upperAscii(name[i]) - 'A' + 1);
         ++i;
     }
     if (i == 0 || i == name.size() || name[i] == '0')

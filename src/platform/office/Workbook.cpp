@@ -4,6 +4,7 @@
 #include "platform/office/FileUrl.h"
 #include "platform/office/OfficeError.h"
 #include "platform/office/Session.h"
+#include "platform/text/Case.h"
 
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -49,9 +50,7 @@ css::beans::PropertyValue property(const char* name, const css::uno::Any& value)
 
 std::string lowerExtension(const fs::path& path)
 {
-    std::string ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return ext;
+    return text::toLowerAscii(path.extension().string());
 }
 
 const char* saveFilter(const fs::path& path)

@@ -1,24 +1,14 @@
 #include "platform/os/Account.h"
 
+#include "platform/text/Case.h"
+#include "platform/text/Trim.h"
+
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
 namespace quorin::os {
-namespace {
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ')
-        s.remove_suffix(1);
-    return s;
-}
-
-} // namespace
-
 std::string computerName()
 {
     char buffer[256] = {};
@@ -51,16 +41,10 @@ std::optional<Account> getTokenAccount()
     return accountFromLogin(found->pw_name, userDomain ? userDomain : "");
 }
 
-bool isOmsDomainUser()
+bool isDomainUser(std::string_view domain)
 {
     const auto account = getTokenAccount();
-    if (!account)
-        return false;
-    std::string domain(trimmed(account->domain));
-    for (char& c : domain)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return domain == "OMS";
+    return account && text::equalsIgnoringAsciiCase(text::trimmed(account->domain), domain);
 }
 
 } // namespace quorin::os

@@ -24,8 +24,8 @@ Account accountFromLogin(std::string_view login, std::string_view userDomainEnv)
 // The account the process runs as; nullopt when the user cannot be looked up.
 std::optional<Account> getTokenAccount();
 
-// True when the account's domain, trimmed and upper-cased, is "OMS"; false
-// when the account cannot be looked up.
-bool isOmsDomainUser();
+// True when the account's domain, trimmed, is `domain` (compared without regard
+// to ASCII case); false when the account cannot be looked up.
+bool isDomainUser(std::string_view domain);
 
 } // namespace quorin::os

@@ -16,8 +16,4 @@ namespace quorin::os {
 std::optional<std::filesystem::path> findFileCaseInsensitive(const std::filesystem::path& folder,
                                                              std::string_view name);
 
-// The name with Latin and Cyrillic letters in lower case (UTF-8 in, UTF-8 out);
-// other characters and stray bytes are kept as they are.
-std::string foldFileNameCase(std::string_view name);
-
 } // namespace quorin::os

@@ -70,7 +70,7 @@ std::optional<std::string> readWholeFile(const fs::path& path)
     return s.str();
 }
 
-void writeFileAtomic(const fs::path& path, std::string_view bytes)
+void writeFileAtomic(const fs::path& path, std::string_view bytes, FileAccess access)
 {
     auto [temp, fd] = makeTempBeside(path);
     auto fail = [&](const char* what) {
@@ -81,7 +81,9 @@ void writeFileAtomic(const fs::path& path, std::string_view bytes)
                                  std::strerror(err));
     };
     struct stat existing{};
-    const mode_t mode = stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : (0666 & ~currentUmask());
+    const mode_t mode = access == FileAccess::OwnerOnly             ? 0600
+                        : stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                             : (0666 & ~currentUmask());
     if (fchmod(fd, mode) != 0)
         fail("записать");
     const char* data = bytes.data();

@@ -12,11 +12,16 @@ namespace quorin::os {
 // The file's bytes; nullopt when it does not exist or cannot be read.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
+// Who may read a file that is written.
+enum class FileAccess {
+    Keep,      // an existing file keeps its permissions; a new one gets the umask's
+    OwnerOnly, // readable and writable by its owner alone (0600), new or not
+};
+
 // Writes the bytes to a temporary name in the same folder and renames it over
-// `path`, so readers see the old file or the new one, never half of it. An
-// existing file keeps its permissions. Throws std::runtime_error on failure,
-// leaving no temporary file behind.
-void writeFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+// `path`, so readers see the old file or the new one, never half of it.
+// Throws std::runtime_error on failure, leaving no temporary file behind.
+void writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, FileAccess access = FileAccess::Keep);
 
 // Copies a file with its permissions and modification time, through a
 // temporary name beside the target. With failIfExists an existing target is

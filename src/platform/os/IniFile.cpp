@@ -1,7 +1,9 @@
 #include "platform/os/IniFile.h"
 
 #include "platform/os/Files.h"
+#include "platform/text/Case.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/Trim.h"
 
 #include <charconv>
 #include <optional>
@@ -42,50 +44,7 @@ std::vector<Line> splitLines(std::string_view bytes)
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trimBlanks(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-// Decodes one UTF-8 sequence at s[i], advancing i; a stray byte stands for itself.
-char32_t nextCodePoint(std::string_view s, size_t& i)
-{
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (i + extra >= s.size())
-        extra = 0; // truncated sequence: its first byte alone
-    char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
-    for (size_t k = 1; k <= extra; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += 1 + extra;
-    return cp;
-}
-
-// Lower case for the Latin and Cyrillic letters, which is all the names use.
-char32_t foldChar(char32_t c)
-{
-    if (c >= U'A' && c <= U'Z')
-        return c + 32;
-    if (c >= 0x0410 && c <= 0x042F)
-        return c + 0x20;
-    if (c == 0x0401)
-        return 0x0451;
-    return c;
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (foldChar(nextCodePoint(a, i)) != foldChar(nextCodePoint(b, j)))
-            return false;
-    }
-    return i == a.size() && j == b.size();
-}
+std::string_view trimBlanks(std::string_view s) { return text::trimmed(s, " \t"); }
 
 enum class LineKind { Other, Comment, Section, Key };
 
@@ -151,7 +110,7 @@ Location locate(std::string_view bytes, const std::vector<Line>& lines, std::str
         if (parsed.kind == LineKind::Section) {
             if (at.sectionLine)
                 break; // the section ends here; a later one of the same name is not read
-            if (sameName(decode(parsed.name), section)) {
+            if (text::equalsIgnoringCase(decode(parsed.name), section)) {
                 at.sectionLine = i;
                 at.lastFilledLine = i;
             }
@@ -161,7 +120,7 @@ Location locate(std::string_view bytes, const std::vector<Line>& lines, std::str
             continue;
         if (!trimBlanks(bytes.substr(lines[i].begin, lines[i].end - lines[i].begin)).empty())
             at.lastFilledLine = i;
-        if (parsed.kind == LineKind::Key && !at.keyLine && sameName(decode(parsed.name), key)) {
+        if (parsed.kind == LineKind::Key && !at.keyLine && text::equalsIgnoringCase(decode(parsed.name), key)) {
             at.keyLine = i;
             at.equalsAt = parsed.equalsAt;
             at.rawValue = parsed.value;
@@ -179,7 +138,10 @@ void checkName(std::string_view name, std::string_view what)
 
 } // namespace
 
-IniFile::IniFile(std::filesystem::path path, Encoding encoding) : path_(std::move(path)), encoding_(encoding) {}
+IniFile::IniFile(std::filesystem::path path, Encoding encoding, FileAccess access)
+    : path_(std::move(path)), encoding_(encoding), access_(access)
+{
+}
 
 std::string IniFile::decode(std::string_view bytes) const
 {
@@ -259,7 +221,7 @@ void IniFile::writeText(std::string_view section, std::string_view key, std::str
         result += "[" + encode(section) + "]" + std::string(newLine) + encode(key) + "=" + encode(value) +
                   std::string(newLine);
     }
-    writeFileAtomic(path_, result);
+    writeFileAtomic(path_, result, access_);
 }
 
 void IniFile::writeInteger(std::string_view section, std::string_view key, int value)

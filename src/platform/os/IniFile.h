@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/Files.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,7 +21,10 @@ public:
     // How the file's text is stored; the program works in UTF-8.
     enum class Encoding { Cp1251, Utf8 };
 
-    explicit IniFile(std::filesystem::path path, Encoding encoding = Encoding::Cp1251);
+    // `access`: who may read the file once it is written (a file holding
+    // passwords is its owner's alone).
+    explicit IniFile(std::filesystem::path path, Encoding encoding = Encoding::Cp1251,
+                     FileAccess access = FileAccess::Keep);
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -46,6 +51,7 @@ private:
 
     std::filesystem::path path_;
     Encoding encoding_;
+    FileAccess access_;
 };
 
 } // namespace quorin::os

@@ -1,6 +1,9 @@
 #include "platform/ui/ScriptedUi.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 namespace quorin::ui {
 
@@ -24,7 +27,27 @@ const char* buttonName(MessageButton button)
     return "?";
 }
 
+ScriptedUi::Reporter unverifiedReporter = nullptr;
+
 } // namespace
+
+ScriptedUi::~ScriptedUi()
+{
+    const std::string left = problems();
+    if (left.empty() || left == reported_)
+        return;
+    if (unverifiedReporter) {
+        unverifiedReporter(left);
+        return;
+    }
+    std::fputs(("ScriptedUi went unverified:\n" + left).c_str(), stderr);
+    std::abort();
+}
+
+ScriptedUi::Reporter ScriptedUi::setUnverifiedReporter(Reporter reporter)
+{
+    return std::exchange(unverifiedReporter, reporter);
+}
 
 ScriptedUi& ScriptedUi::expectMessage(std::string textPart)
 {
@@ -71,7 +94,7 @@ ScriptedUi::Step ScriptedUi::take(Kind kind, const std::string& what, const std:
     return step;
 }
 
-void ScriptedUi::verify() const
+std::string ScriptedUi::problems() const
 {
     std::string problems;
     for (const auto& failure : failures_)
@@ -80,8 +103,16 @@ void ScriptedUi::verify() const
         problems += std::string("scripted ") + kindName(static_cast<int>(step.kind))
             + (step.textPart.empty() ? "" : " with \"" + step.textPart + "\"")
             + " was never shown\n";
-    if (!problems.empty())
-        throw UnexpectedInteraction(problems);
+    return problems;
+}
+
+void ScriptedUi::verify() const
+{
+    const std::string found = problems();
+    if (found.empty())
+        return;
+    reported_ = found;
+    throw UnexpectedInteraction(found);
 }
 
 MessageButton ScriptedUi::messageBox(const MessageRequest& request)

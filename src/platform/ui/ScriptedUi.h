@@ -35,9 +35,21 @@ struct ProgressState {
 // Message boxes (OK only), questions (any other button set), save dialogs and
 // the file-choice dialog are answered from one queue, in the order the test
 // queued them; an interaction that does not match the head of the queue is an
-// unexpected one.
+// unexpected one. It verifies itself when it goes: what verify() would throw
+// and has not thrown goes to the reporter.
 class ScriptedUi final : public Ui {
 public:
+    ScriptedUi() = default;
+    ~ScriptedUi() override;
+    ScriptedUi(const ScriptedUi&) = delete;
+    ScriptedUi& operator=(const ScriptedUi&) = delete;
+
+    // Where the problems of a ScriptedUi that goes unverified are told (the
+    // test framework's failure); without one they are printed and the
+    // process aborts. Returns the reporter it replaces.
+    using Reporter = void (*)(const std::string& problems);
+    static Reporter setUnverifiedReporter(Reporter reporter);
+
     // A message box whose text contains textPart (empty: any text).
     ScriptedUi& expectMessage(std::string textPart = {});
     // A question whose text contains textPart, answered with answer.
@@ -98,6 +110,7 @@ private:
     // otherwise.
     Step take(Kind kind, const std::string& what, const std::string& text);
     [[noreturn]] void fail(const std::string& message);
+    std::string problems() const;
 
     std::deque<Step> script_;
     std::vector<ShownMessage> messages_;
@@ -109,6 +122,7 @@ private:
     std::vector<std::string> failures_;
     ProgressState progress_;
     int beeps_ = 0;
+    mutable std::string reported_; // the problems the last verify() threw
 };
 
 } // namespace quorin::ui

@@ -46,16 +46,14 @@ struct SaveFileRequest {
     std::string fileName;      // the name offered
 };
 
-// The file-choice dialog of the exchange set-up. The payment kinds are in the
-// dialog's order: "ОМС основная", "Реабилитация", "ВМП"; the stationary types
-// 1 to 4: "Круглосуточный", "Дневной при поликлинике", "Дневной на дому",
-// "Дневной при стационаре".
+// The file-choice dialog of the exchange set-up: who sent the registries
+// found and to whom, one payment kind to choose (three offered) and any of
+// four kinds of care. The caller names every choice.
 struct FileChoiceOption {
+    std::string text;
     bool enabled = false;
     bool checked = false;
 };
-
-enum FileChoicePayKind { choiceOms = 0, choiceRehab = 1, choiceVmp = 2 };
 
 struct FileChoiceRequest {
     std::string source;
@@ -66,7 +64,7 @@ struct FileChoiceRequest {
 
 struct FileChoiceAnswer {
     bool confirmed = false;
-    int payKind = -1; // the ticked FileChoicePayKind; -1 when none is ticked
+    int payKind = -1; // the position of the ticked payment kind; -1 when none is ticked
     std::array<bool, 4> stacTypes{};
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -16,34 +17,14 @@ const std::unordered_set<char32_t>& cp1251Characters()
         std::unordered_set<char32_t> s;
         for (int b = 0x80; b <= 0xFF; ++b) {
             const std::string utf8 = text::fromCp1251(std::string(1, static_cast<char>(b)));
-            char32_t c = 0;
-            if (utf8.size() == 2)
-                c = ((utf8[0] & 0x1F) << 6) | (utf8[1] & 0x3F);
-            else if (utf8.size() == 3)
-                c = ((utf8[0] & 0x0F) << 12) | ((utf8[1] & 0x3F) << 6) | (utf8[2] & 0x3F);
+            size_t at = 0;
+            const char32_t c = text::nextCodePoint(utf8, at);
             if (c != 0 && c != 0xFFFD)
                 s.insert(c);
         }
         return s;
     }();
     return set;
-}
-
-// Length and value of the UTF-8 sequence at `at`; length 0 for a broken one.
-std::size_t decodeUtf8(std::string_view s, std::size_t at, char32_t& c)
-{
-    const auto b = static_cast<unsigned char>(s[at]);
-    std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
-    if (n == 0 || at + n > s.size())
-        return 0;
-    c = b & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto cont = static_cast<unsigned char>(s[at + i]);
-        if ((cont & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (cont & 0x3F);
-    }
-    return n;
 }
 
 // The XML escapes; in attribute values also the double quote and the
@@ -55,12 +36,13 @@ std::string escape(std::string_view s, bool attribute)
     for (std::size_t i = 0; i < s.size();) {
         const char ch = s[i];
         if (static_cast<unsigned char>(ch) >= 0x80) {
-            char32_t c = 0;
-            const std::size_t n = decodeUtf8(s, i, c);
-            if (n == 0) {
+            const std::size_t n = text::utf8Length(s, i);
+            if (n == 1) {
                 out += ch; // a broken byte: the code page conversion marks it
                 ++i;
             } else {
+                std::size_t at = i;
+                const char32_t c = text::nextCodePoint(s, at);
                 if (cp1251Characters().count(c))
                     out.append(s.substr(i, n));
                 else

@@ -1,7 +1,7 @@
 #include "shell/forms/HospitalGrid.h"
 
-#include "shell/common/HospitalListQuery.h"
-#include "shell/common/MainState.h"
+#include "shell/HospitalListQuery.h"
+#include "shell/MainState.h"
 
 #include <QFont>
 #include <QPainter>

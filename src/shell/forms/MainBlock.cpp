@@ -1,11 +1,12 @@
 #include "shell/forms/MainBlock.h"
 
+#include "common/DataModule.h"
 #include "platform/os/Account.h"
 #include "platform/ui/Ui.h"
-#include "shell/common/DataModule.h"
 #include "shell/forms/QtUi.h"
 #include "shell/forms/TF_XML_load.h"
 #include "shell/forms/TLogForm.h"
+#include "shell/forms/TerminationSignals.h"
 #include "shell/forms/TfmConnect.h"
 #include "shell/forms/TfmPrgs.h"
 #include "shell/forms/TfmProp.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <exception>
 #include <functional>
 
@@ -58,8 +60,8 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
     splash->repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 
-    program->DM = std::make_unique<TDM>();
-    step(out, [&] { program->DM->DataModuleCreate(os::isOmsDomainUser(), args); });
+    program->DM = std::make_unique<common::TDM>();
+    step(out, [&] { program->DM->DataModuleCreate(os::isDomainUser(common::omsDomain), args); });
 
     program->fmQuorin = std::make_unique<TfmQuorin>(*program->DM, out);
     program->fmQuorin->FormCreate(); // shows its own failure
@@ -80,12 +82,22 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
     return program;
 }
 
-int mainBlock(int argc, char** argv)
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv)
 {
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    // The application object has set the C library's locale from the
+    // environment; the program's numbers keep their decimal point.
+    std::setlocale(LC_NUMERIC, "C");
     // The captions of the standard boxes; no display name, so that window
     // titles stay as the windows set them.
     QApplication::setApplicationName("Quorin");
+    return app;
+}
+
+int mainBlock(int argc, char** argv)
+{
+    const auto app = makeApplication(argc, argv);
+    const TerminationSignals termination;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);

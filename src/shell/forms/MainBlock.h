@@ -4,14 +4,19 @@
 #include <string>
 #include <vector>
 
+class QApplication;
+
 namespace quorin::ui {
 class Ui;
+}
+
+namespace quorin::common {
+class TDM;
 }
 
 namespace quorin::shell {
 
 class QtUi;
-class TDM;
 class TF_XML_load;
 class TLogForm;
 class TfmProp;
@@ -22,7 +27,7 @@ class TfmUnCorr;
 // The program's objects once it has started; they live until it ends. The
 // windows go before the ui and the data module they refer to.
 struct Program {
-    std::unique_ptr<TDM> DM;
+    std::unique_ptr<common::TDM> DM;
     std::unique_ptr<QtUi> qtUi;
     ui::Ui* ui = nullptr; // the ui the windows talk through
     std::unique_ptr<TfmQuorin> fmQuorin;
@@ -45,8 +50,14 @@ struct Program {
 // replaces the program's Qt ui (tests).
 std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::Ui* ui = nullptr);
 
+// The application object as the program makes it. Its numbers never depend
+// on the locale: the object sets the C library's locale from the environment
+// (a Russian desktop has a decimal comma), so numbers go back to the C locale
+// right after it is made.
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv);
+
 // The program's entry point: the application object, the start, the message
-// loop until the main window closes.
+// loop until the main window closes or a termination signal arrives.
 int mainBlock(int argc, char** argv);
 
 } // namespace quorin::shell

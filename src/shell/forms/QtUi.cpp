@@ -1,5 +1,7 @@
 #include "shell/forms/QtUi.h"
 
+#include "common/RunAborted.h"
+#include "platform/os/TerminationSignals.h"
 #include "shell/forms/TF_XML_load.h"
 #include "shell/forms/TLogForm.h"
 #include "shell/forms/TfmPrgs.h"
@@ -41,6 +43,14 @@ QMessageBox::StandardButton qtButton(ui::MessageButton button)
     return QMessageBox::NoButton;
 }
 
+// A termination signal ends the run that is going: nothing waits for the
+// user any more, and the run rolls back what it has not committed.
+void stopWhenEnding()
+{
+    if (os::terminationRequested())
+        throw common::RunAborted();
+}
+
 } // namespace
 
 void QtUi::setWindows(const Windows& windows)
@@ -61,6 +71,7 @@ QWidget* QtUi::dialogParent() const
 
 ui::MessageButton QtUi::messageBox(const ui::MessageRequest& request)
 {
+    stopWhenEnding();
     static const ui::MessageButton order[] = {ui::MessageButton::Ok, ui::MessageButton::Yes,
                                               ui::MessageButton::No, ui::MessageButton::Cancel};
     QMessageBox box(qtIcon(request.icon),
@@ -77,6 +88,7 @@ ui::MessageButton QtUi::messageBox(const ui::MessageRequest& request)
                                       ? ui::MessageButton::Ok
                                       : ui::MessageButton::Yes));
     box.exec();
+    stopWhenEnding();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto button : order)
         if (ui::offers(request.buttons, button) && qtButton(button) == clicked)
@@ -91,6 +103,7 @@ ui::MessageButton QtUi::messageBox(const ui::MessageRequest& request)
 
 std::optional<std::string> QtUi::chooseSaveFile(const ui::SaveFileRequest& request)
 {
+    stopWhenEnding();
     QFileDialog dialog(dialogParent(), QString::fromStdString(request.caption));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -100,13 +113,16 @@ std::optional<std::string> QtUi::chooseSaveFile(const ui::SaveFileRequest& reque
     if (!request.defaultSuffix.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
     dialog.selectFile(QString::fromStdString(request.fileName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const int result = dialog.exec();
+    stopWhenEnding();
+    if (result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
 }
 
 ui::FileChoiceAnswer QtUi::chooseExchangeFiles(const ui::FileChoiceRequest& request)
 {
+    stopWhenEnding();
     if (!F_XML_load_)
         throw std::logic_error("the file-choice dialog has not been created");
     TF_XML_load& dialog = *F_XML_load_;
@@ -118,18 +134,21 @@ ui::FileChoiceAnswer QtUi::chooseExchangeFiles(const ui::FileChoiceRequest& requ
     // Exclusive buttons cannot all be unticked; the set-up may tick none.
     for (std::size_t i = 0; i < 3; ++i) {
         radios[i]->setAutoExclusive(false);
+        radios[i]->setText(QString::fromStdString(request.payKinds[i].text));
         radios[i]->setEnabled(request.payKinds[i].enabled);
         radios[i]->setChecked(request.payKinds[i].checked);
     }
     for (auto* radio : radios)
         radio->setAutoExclusive(true);
     for (std::size_t i = 0; i < 4; ++i) {
+        boxes[i]->setText(QString::fromStdString(request.stacTypes[i].text));
         boxes[i]->setEnabled(request.stacTypes[i].enabled);
         boxes[i]->setChecked(request.stacTypes[i].checked);
     }
 
     ui::FileChoiceAnswer answer;
     answer.confirmed = dialog.exec() == QDialog::Accepted;
+    stopWhenEnding();
     if (!answer.confirmed)
         return answer;
     for (std::size_t i = 0; i < 3; ++i)
@@ -192,13 +211,16 @@ void QtUi::closeProgress()
 void QtUi::processMessages()
 {
     QApplication::processEvents();
+    stopWhenEnding();
 }
 
 void QtUi::showAct(const ui::ActViewRequest& request)
 {
+    stopWhenEnding();
     if (!fmUnCorr_)
         throw std::logic_error("the act viewer has not been created");
     fmUnCorr_->present(request);
+    stopWhenEnding();
 }
 
 void QtUi::addLogLine(const std::string& text, bool clear)

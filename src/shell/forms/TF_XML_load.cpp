@@ -1,5 +1,7 @@
 #include "shell/forms/TF_XML_load.h"
 
+#include "shell/forms/FormHelpers.h"
+
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,13 +13,6 @@
 namespace quorin::shell {
 
 namespace {
-
-template <class Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* boldLabel(const char* text, QWidget* parent)
 {
@@ -40,13 +35,14 @@ TF_XML_load::TF_XML_load(QWidget* parent)
 
     Label6 = named(new QLabel(this), "Label6");
     Label5 = named(new QLabel(this), "Label5");
-    RadioButton1 = named(new QRadioButton("ОМС основная", this), "RadioButton1");
-    RadioButton2 = named(new QRadioButton("Реабилитация", this), "RadioButton2");
-    RadioButton3 = named(new QRadioButton("ВМП", this), "RadioButton3");
-    CheckBox3 = named(new QCheckBox("Круглосуточный", this), "CheckBox3");
-    CheckBox4 = named(new QCheckBox("Дневной при поликлинике", this), "CheckBox4");
-    CheckBox5 = named(new QCheckBox("Дневной на дому", this), "CheckBox5");
-    CheckBox6 = named(new QCheckBox("Дневной при стационаре", this), "CheckBox6");
+    // The choices are named by each request that shows the dialog.
+    RadioButton1 = named(new QRadioButton(this), "RadioButton1");
+    RadioButton2 = named(new QRadioButton(this), "RadioButton2");
+    RadioButton3 = named(new QRadioButton(this), "RadioButton3");
+    CheckBox3 = named(new QCheckBox(this), "CheckBox3");
+    CheckBox4 = named(new QCheckBox(this), "CheckBox4");
+    CheckBox5 = named(new QCheckBox(this), "CheckBox5");
+    CheckBox6 = named(new QCheckBox(this), "CheckBox6");
     Button1 = named(new QPushButton("Продолжить", this), "Button1");
     Button2 = named(new QPushButton("Отмена", this), "Button2");
 

@@ -2,10 +2,10 @@
 
 // moc reads no further than Qt needs: these headers use C++20 it cannot parse.
 #ifndef Q_MOC_RUN
+#include "common/RunState.h"
 #include "reception/MainButton.h"
-#include "shell/common/HospitalList.h"
-#include "shell/common/MainState.h"
-#include "shell/common/RunState.h"
+#include "shell/HospitalList.h"
+#include "shell/MainState.h"
 #endif
 
 #include <QWidget>
@@ -22,6 +22,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -31,6 +32,7 @@ class QRadioButton;
 class QSpinBox;
 class QTableView;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace quorin::office {
 class Office;
@@ -39,10 +41,14 @@ namespace quorin::ui {
 class Ui;
 }
 
+namespace quorin::common {
+class TDM;
+}
+
 namespace quorin::shell {
 
 class HospitalListModel;
-class TDM;
+struct StartSettings;
 class TDirectoryListBox;
 class TDriveComboBox;
 class TFileListBox;
@@ -50,16 +56,16 @@ class TfmProp;
 
 // The main window: the user chooses the month and year, the hospital, the
 // registry folder, the payment kind, the hospital type and the mode, and
-// starts the runs. Its state for the runs lives in a MainState that the
-// controls are kept in step with; the run state is its own as well.
+// starts the runs. Its choices live in a MainState that the controls are kept
+// in step with, and go to a run as its request; the run state is its own too.
 class TfmQuorin : public QWidget {
     Q_OBJECT
 public:
-    TfmQuorin(TDM& dm, ui::Ui& ui, QWidget* parent = nullptr);
+    TfmQuorin(common::TDM& dm, ui::Ui& ui, QWidget* parent = nullptr);
     ~TfmQuorin() override;
 
     MainState& state() { return state_; }
-    RunState& runState() { return run_; }
+    common::RunState& runState() { return run_; }
     // What the main button calls; the window sets the hospital-list re-open
     // and the decimal separator, a test may replace the runs.
     reception::MainButtonHooks& mainButtonHooks() { return hooks_; }
@@ -77,8 +83,7 @@ public:
     void setWorkbookPreviewer(WorkbookPreviewer previewer) { workbookPreviewer_ = std::move(previewer); }
 
     // Handlers. Each shows an exception it does not catch in the standard
-    // error box (a run's end by RunAborted silently) and rolls back what the
-    // expertise database's transaction holds.
+    // error box (a run's end by RunAborted silently).
     void FormCreate();
     void cbMonthSelect();
     void seYearChange();
@@ -94,6 +99,7 @@ public:
     void markToUpload(MarkFilter filter);
     void N2Click();
     void bbQuorinClick();
+    void btChIngClick();
     void fillPaymentKinds();
 
     // The controls, by their designed names.
@@ -119,7 +125,7 @@ public:
     QButtonGroup* rgStacGroup;
     QRadioButton* rgStacItems[4];
     QCheckBox* ch_OperAnaliz;
-    QPushButton* btnCheckInog;
+    QPushButton* btChIng;
     QPushButton* bbClose;
     QLabel* lbase;
     QCheckBox* cbWind;
@@ -141,13 +147,22 @@ protected:
 
 private:
     void buildControls();
+    QHBoxLayout* buildPeriodBar();
+    QHBoxLayout* buildChoiceBar();
+    QVBoxLayout* buildFolderColumn();
+    QVBoxLayout* buildRunControls();
+    void buildHospitalGrid();
+    void startFromDesign();
     void connectHandlers();
-    // Runs a handler's body: an exception it lets through rolls back the
-    // expertise database's transaction and is shown in the standard error
-    // box; RunAborted ends it without a box (its step has spoken already).
+    // Runs a handler's body: an exception it lets through is shown in the
+    // standard error box; RunAborted ends it without a box (its step has
+    // spoken already).
     void guarded(const std::function<void()>& body);
 
     void formCreateSteps();
+    void applyStartSettings(const StartSettings& s, const std::filesystem::path& currentFolder);
+    void applyRole(const StartSettings& s);
+    void recordStart();
     void formClose();
     void reopenHospitalList();                  // closed, opened for the chosen month, first row current
     void openHospitalListFor(std::int64_t lpuId); // opened for the chosen month, the hospital's row current
@@ -156,25 +171,25 @@ private:
     void showHospitalList();
     void connectExpertiseDb(const std::string& path, const std::string& user, const std::string& password);
 
-    void setMonthIndex(int index);
-    void setPayKindIndex(int index);
-    void setStacIndex(int index);
-    void setMode(int mode);
+    void setMonth(int month);
+    void setPayKind(common::PaymentKind kind);
+    void setStacType(common::StacType type);
+    void setMode(common::Mode mode);
     void applyMode(); // the main button after the mode
     void folderChanged(const QString& directory);
     void showFullPath();
     void loadTextFile(const std::filesystem::path& file);
     void previewWorkbook(const std::filesystem::path& file);
     void printText();
-    // Copies the controls' choices into the state before a run, and shows
-    // what the run changed afterwards.
+    // Copies the controls' choices into the request before a run, and shows
+    // what the run changed in it afterwards.
     void storeChoices();
     void showChoices();
 
-    TDM& dm_;
+    common::TDM& dm_;
     ui::Ui& ui_;
     MainState state_;
-    RunState run_;
+    common::RunState run_;
     reception::MainButtonHooks hooks_;
     HospitalListModel* hospitalModel_ = nullptr;
     TfmProp* fmProp_ = nullptr;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/core/Money.h"
+
+#include <string>
+
+namespace quorin::common {
+
+// Sums and counts that the stages of a reception add up for its act. The
+// stages that fill them declare their members here.
+struct ActTotals {
+    Money computedTotal; // costs of the ward stays the cost run wrote one by one
+
+    void reset() { *this = ActTotals{}; }
+};
+
+// The act file of a run and what the act prints about it.
+struct ActState {
+    std::string actFileName;  // path of the act being written
+    std::string actFilePath;  // the file the act viewer shows and FILE_OSH stores
+    std::string actShortName; // bare name used when the act leaves the work folder
+
+    // Versions printed by the version banner: "program/database".
+    std::string fileVersions; // of the received registry
+    std::string calcVersions; // of this calculation
+
+    ActTotals actTotals;
+};
+
+} // namespace quorin::common

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/Choices.h"
+
+#include <cstdint>
+#include <string>
+
+namespace quorin::common {
+
+// The registries a run exchanges and loads: the exchange set-up's findings,
+// the work folder, and the registry numbers the loads obtain.
+struct ExchangeState {
+    bool xmlExchange = false;       // the run exchanges XML registries
+    bool exchangeConfirmed = false; // the file-choice dialog was confirmed
+    SourceFormat sourceFormat = SourceFormat::None;
+    bool isRepeatRegistry = false;
+    int repeatIndex = 0;
+    bool zipKindFound = true;       // ZIP files held a registry of the chosen kind
+    bool batchRun = false;          // the fund's batch forming is running
+    std::string workDir;            // registry folder with a trailing separator
+    std::string payKindFolder;      // the payment kind's folder word
+    std::string stacTypeFolder;     // the hospital type's distribution folder
+    int repnsLocalCount = 0;
+    int repnsInogCount = 0;
+    bool withRoundClock = false;
+    bool withDayCare = false;
+
+    bool halfHasData = false;   // the population half being treated has cases
+    std::int32_t repnLocal = 0; // registry number of the local half
+    std::int32_t repnInog = 0;  // registry number of the out-of-territory half
+    std::int32_t curRepn = 0;   // registry number last created or loaded
+    std::int32_t curIdIll = 0;  // the last case id obtained
+};
+
+} // namespace quorin::common

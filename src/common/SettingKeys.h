@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string_view>
+
+namespace quorin::common {
+
+// The settings file of the program's folder and its one section.
+inline constexpr std::string_view settingsFileName = "quorin.ini";
+inline constexpr std::string_view settingsSection = "Options";
+
+// Keys of [Options]. The last six are not in the template of a new file: the
+// database logins, read with the user names' defaults and no built-in
+// password, and the archiver command (a program path, or a name looked up on
+// PATH).
+namespace settingKey {
+inline constexpr std::string_view vetrokasPath = "VetrokasPath";
+inline constexpr std::string_view oplat = "Oplat";
+inline constexpr std::string_view ibdBase = "IBDBase";
+inline constexpr std::string_view prevPath = "PrevPath";
+inline constexpr std::string_view prevOplat = "PrevOplat";
+inline constexpr std::string_view prevTs = "PrevTS";
+inline constexpr std::string_view prevLpu = "PrevLPU";
+inline constexpr std::string_view prevMonth = "PrevMonth";
+inline constexpr std::string_view prevMode = "PrevMode";
+inline constexpr std::string_view prevYear = "PrevYear";
+inline constexpr std::string_view csBase = "CSbase";
+inline constexpr std::string_view who = "who";
+inline constexpr std::string_view whoDetail = "Who_Detail";
+inline constexpr std::string_view aktConStr = "AKTConStr";
+inline constexpr std::string_view myComp = "MyComp";
+inline constexpr std::string_view repPath = "REPPATH";
+inline constexpr std::string_view excelPath = "ExcelPath";
+inline constexpr std::string_view firebirdUser = "FbUser";
+inline constexpr std::string_view firebirdPassword = "FbPassword";
+inline constexpr std::string_view identityHost = "IdentityHost";
+inline constexpr std::string_view identityUser = "IdentityUser";
+inline constexpr std::string_view identityPassword = "IdentityPassword";
+inline constexpr std::string_view rarCommand = "RarCommand";
+} // namespace settingKey
+
+} // namespace quorin::common

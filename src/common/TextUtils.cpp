@@ -1,0 +1,91 @@
+#include "common/TextUtils.h"
+
+#include "platform/text/Trim.h"
+#include "platform/text/Utf8.h"
+
+namespace quorin::common {
+
+std::string trimText(std::string_view text) { return std::string(quorin::text::trimmed(text)); }
+
+std::string reverseText(std::string_view text)
+{
+    const std::string trimmed = trimText(text);
+    const auto chars = quorin::text::characters(trimmed);
+    std::string out;
+    out.reserve(trimmed.size());
+    for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+        out.append(*it);
+    return out;
+}
+
+std::string extractMarked(std::string_view source, std::string_view marker, std::string_view delimiter)
+{
+    const std::string s = trimText(source);
+    const std::string m = trimText(marker);
+    const std::string d = trimText(delimiter);
+    if (m.empty())
+        return {};
+    const size_t at = s.rfind(m);
+    if (at == std::string::npos)
+        return {};
+    const std::string tail = s.substr(at + m.size());
+    if (d.empty())
+        return tail;
+    const size_t cut = tail.rfind(d);
+    return cut == std::string::npos ? tail : tail.substr(0, cut);
+}
+
+std::string assignText(std::string_view text) { return std::string(text); }
+
+bool isDigitChar(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+std::string digitsOnly(std::string_view text)
+{
+    std::string out;
+    for (char c : text)
+        if (isDigitChar(static_cast<unsigned char>(c)))
+            out += c;
+    return out;
+}
+
+std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement)
+{
+    if (pattern.empty())
+        return std::string(text);
+    std::string out;
+    size_t pos = 0;
+    while (true) {
+        const size_t found = text.find(pattern, pos);
+        if (found == std::string_view::npos)
+            break;
+        out.append(text.substr(pos, found - pos));
+        out.append(replacement);
+        pos = found + pattern.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string listSeparators(std::string_view text)
+{
+    std::string out;
+    if (text.empty())
+        return out;
+    const size_t firstPoint = text.find('.');
+    if (firstPoint == 0 || firstPoint == text.size() - 1)
+        out += '.';
+    for (char c : std::string_view(",:;_\\"))
+        if (text.find(c) != std::string_view::npos)
+            out += c;
+    return out;
+}
+
+bool isEnpNumber(std::string_view text)
+{
+    if (trimText(text).empty())
+        return false;
+    const auto chars = quorin::text::characters(text);
+    return chars.size() == 16 && chars[2] != "0";
+}
+
+} // namespace quorin::common

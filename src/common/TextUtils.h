@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text helpers shared by the checks, the loaders and the runs. Texts are UTF-8;
+// whatever counts or reverses characters works on characters, not bytes.
+namespace quorin::common {
+
+// The text without the characters of code 32 or below at both ends.
+std::string trimText(std::string_view text);
+
+// The trimmed text with its characters in reverse order.
+std::string reverseText(std::string_view text);
+
+// The text after the last `marker` of the source, cut before its last
+// `delimiter` when it has one; empty when the source has no marker. All three
+// are trimmed first. ("_", "=": "ABC_12=XY" gives "12", "ABC12=XY" gives "".)
+std::string extractMarked(std::string_view source, std::string_view marker, std::string_view delimiter);
+
+// The text unchanged (diagnosis codes pass through it before they are stored).
+std::string assignText(std::string_view text);
+
+bool isDigitChar(char32_t c);
+
+// The decimal digits of the text, in their order.
+std::string digitsOnly(std::string_view text);
+
+// Every occurrence of the pattern, from left to right, replaced; the
+// replacement is not searched again. An empty pattern changes nothing.
+std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
+
+// The separators the text holds, in the order . , : ; _ \ and each once; "."
+// counts only when the text's first "." is its first or its last character.
+std::string listSeparators(std::string_view text);
+
+// A single policy number: not blank, exactly 16 characters, the third not "0".
+bool isEnpNumber(std::string_view text);
+
+} // namespace quorin::common

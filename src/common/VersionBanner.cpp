@@ -1,0 +1,91 @@
+#include "common/VersionBanner.h"
+
+#include "platform/os/Files.h"
+#include "platform/text/Codepage.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quorin::common {
+namespace {
+
+const std::string dashes(52, '-');
+const std::string asterisks(71, '*');
+
+struct Versions {
+    std::string program;
+    std::string database;
+};
+
+Versions splitVersions(std::string_view text)
+{
+    const size_t slash = text.find('/');
+    if (slash == std::string_view::npos)
+        return {"", std::string(text)};
+    return {std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
+}
+
+// The file's lines as a text list reads them: CR LF, LF or CR end a line, and
+// a line end at the very end adds no empty line.
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string::npos) {
+            lines.push_back(text.substr(pos));
+            break;
+        }
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
+void insertAt(std::vector<std::string>& lines, size_t index, std::string line)
+{
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(index), std::move(line));
+}
+
+} // namespace
+
+void insertVersionBanner(const std::filesystem::path& actFile, size_t line, std::string_view calcVersions,
+                         std::string_view fileVersions, bool acceptMode, bool isRepeatRegistry)
+{
+    const auto bytes = os::readWholeFile(actFile);
+    if (!bytes)
+        throw std::runtime_error("Не удалось открыть файл акта " + actFile.string());
+    std::vector<std::string> lines = splitLines(text::fromCp1251(*bytes));
+
+    const size_t inserted = acceptMode ? 9 : 5;
+    if (line > lines.size() || (isRepeatRegistry && line + 10 > lines.size() + inserted))
+        throw std::out_of_range("В файле акта " + actFile.string() + " меньше строк, чем нужно для вставки версий");
+
+    const Versions current = splitVersions(calcVersions);
+    insertAt(lines, line, dashes);
+    insertAt(lines, line + 1, "Текущие рассчёты осуществлялись на версиях: ");
+    insertAt(lines, line + 2, "Программы Quorin: " + current.program);
+    insertAt(lines, line + 3, "Базы данных: " + current.database);
+    insertAt(lines, line + 4, dashes);
+    if (acceptMode) {
+        const Versions received = splitVersions(fileVersions);
+        insertAt(lines, line + 1, "Версии, при которых рассчитывался принимаемый файл: ");
+        insertAt(lines, line + 2, "Программы Quorin: " + received.program);
+        insertAt(lines, line + 3, "Базы данных: " + received.database);
+        insertAt(lines, line + 4, dashes);
+    }
+    if (isRepeatRegistry) {
+        insertAt(lines, line + 10, asterisks);
+        insertAt(lines, line + 11, "*********  РЕЕСТР ОПРЕДЕЛЕН КАК ПОВТОРНЫЙ (С ИСПРАВЛЕНИЯМИ)  **********");
+        insertAt(lines, line + 12, asterisks);
+    }
+
+    std::string out;
+    for (const auto& l : lines)
+        out += text::toCp1251(l) + "\r\n";
+    os::writeFileAtomic(actFile, out);
+}
+
+} // namespace quorin::common

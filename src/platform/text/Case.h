@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Letter case without a locale: ASCII for names that are Latin by nature
+// (extensions, column and key names, domain names), and Latin with Cyrillic
+// for the names people give files and settings.
+namespace quorin::text {
+
+constexpr char upperAscii(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+constexpr char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Every other byte (UTF-8 sequences among them) stays as it is.
+std::string toUpperAscii(std::string_view text);
+std::string toLowerAscii(std::string_view text);
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+
+// Lower case of the Latin and the Cyrillic capitals (U+0400 to U+042F), which
+// is every letter the program's names use; any other character stays.
+char32_t foldCase(char32_t c);
+// The UTF-8 text with foldCase applied to each character; a stray byte stays.
+std::string foldCase(std::string_view utf8);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+} // namespace quorin::text

@@ -1,0 +1,31 @@
+#include "shell/forms/TerminationSignals.h"
+
+#include "platform/os/TerminationSignals.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+namespace quorin::shell {
+
+TerminationSignals::TerminationSignals() : pipe_(os::catchTerminationSignals())
+{
+    notifier_ = new QSocketNotifier(pipe_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::received);
+}
+
+TerminationSignals::~TerminationSignals()
+{
+    os::releaseTerminationSignals();
+}
+
+void TerminationSignals::received()
+{
+    char buffer[16];
+    while (::read(pipe_, buffer, sizeof buffer) > 0) {
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace quorin::shell

@@ -1,0 +1,91 @@
+// The program started for real: by scripts/run in a folder with a Cyrillic
+// name, and ended by a termination signal with its office.
+
+#include "FirebirdDb.h"
+#include "Processes.h"
+#include "TestSupport.h"
+#include "platform/office/Office.h"
+#include "platform/os/IniFile.h"
+#include "platform/os/RegistryStore.h"
+#include "platform/text/Codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+
+using namespace quorin;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The database path the start recorded once the hospital list, and with it
+// the database, was open.
+std::optional<std::string> recordedDatabase(const fs::path& registry)
+{
+    if (!fs::exists(registry))
+        return std::nullopt;
+    auto key = os::RegistryKey::open(registry, os::quorinRegistryKey);
+    return key ? key->readString("DataBase") : std::nullopt;
+}
+
+bool saidReady(const fs::path& output)
+{
+    std::ifstream in(output);
+    std::string line;
+    while (std::getline(in, line))
+        if (line == "ready")
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(ProgramEnd, ScriptsRunInACyrillicFolderOpensTheDatabaseAndATerminationSignalEndsTheProgram)
+{
+    test::TempDir dir;
+    const fs::path work = dir / "работа";
+    test::BackgroundProgram run({(test::sourceDir() / "scripts" / "run").string()}, dir.path(),
+                                {"QUORIN_WORK_DIR=" + work.string(), "QUORIN_BUILD_DIR=" QUORIN_BUILD_DIR,
+                                 "QUORIN_REGISTRY=" + (dir / "registry.ini").string(), "QT_QPA_PLATFORM=offscreen"},
+                                dir / "run.log");
+    const bool opened = test::waitFor(
+        [&] { return recordedDatabase(dir / "registry.ini") == (work / "expertise.fdb").string(); }, 240s);
+    ASSERT_TRUE(opened) << test::readFile(dir / "run.log");
+
+    // The settings file is Windows-1251 and its owner's alone.
+    const std::string bytes = test::readFile(work / "quorin.ini");
+    EXPECT_FALSE(text::isValidUtf8(bytes));
+    EXPECT_NE(text::fromCp1251(bytes).find("IBDBase=" + (work / "expertise.fdb").string() + "\r\n"),
+              std::string::npos);
+    EXPECT_EQ(fs::status(work / "quorin.ini").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    run.signal(SIGTERM);
+    EXPECT_EQ(run.waitForExit(5s), 0) << test::readFile(dir / "run.log");
+}
+
+TEST(ProgramEnd, ATerminationSignalEndsTheProgramWithItsOffice)
+{
+    test::TempDir dir;
+    test::createExpertiseDb(dir / "expertise.fdb");
+    os::IniFile(dir / "quorin.ini").writeText("Options", "IBDBase", (dir / "expertise.fdb").string());
+    {
+        office::Office maker;
+        auto book = maker.create();
+        book.sheet(0).setValue(1, 1, "Итого");
+        book.saveAs(dir / "книга.xls");
+    }
+    test::BackgroundProgram program({QUORIN_PROGRAM_WITH_OFFICE, "книга.xls"}, dir.path(),
+                                    {"QUORIN_REGISTRY=" + (dir / "registry.ini").string(), "QT_QPA_PLATFORM=offscreen"},
+                                    dir / "program.log");
+    ASSERT_TRUE(test::waitFor([&] { return saidReady(dir / "program.log"); }, 240s))
+        << test::readFile(dir / "program.log");
+    const std::string office = "quorin_office_" + std::to_string(program.pid()) + "_";
+    ASSERT_TRUE(test::anyProcessMentions(office));
+
+    program.signal(SIGTERM);
+    EXPECT_EQ(program.waitForExit(5s), 0) << test::readFile(dir / "program.log");
+    EXPECT_TRUE(test::waitFor([&] { return !test::anyProcessMentions(office); }, 5s));
+}

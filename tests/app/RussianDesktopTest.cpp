@@ -1,0 +1,32 @@
+#include "MainWindowFixture.h"
+
+#include <QLocale>
+#include <QPushButton>
+
+#include <clocale>
+
+using namespace quorin;
+using quorin::test::MainWindowTest;
+
+TEST_F(MainWindowTest, OnARussianDesktopTheMainButtonRunsAndAChangedNumericLocaleIsRefused)
+{
+    ASSERT_EQ(QLocale::system().decimalPoint(), QString(","))
+        << "the locale ru_RU.UTF-8 is missing: scripts/setup generates it";
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+
+    createDatabase();
+    auto& w = createWindow();
+    int runs = 0;
+    w.mainButtonHooks().receiveReport = [&](reception::ReceptionContext&) { ++runs; };
+    w.bbQuorin->click();
+    EXPECT_EQ(runs, 1);
+    ui.verify();
+
+    // The numbers' locale changed after the start: the refusal still comes.
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"), nullptr);
+    ui.expectMessage("разделитель целой и дробной части");
+    w.bbQuorin->click();
+    std::setlocale(LC_NUMERIC, "C");
+    EXPECT_EQ(runs, 1);
+    ui.verify();
+}

@@ -1,0 +1,64 @@
+#include "platform/text/Case.h"
+#include "platform/text/Trim.h"
+#include "platform/text/Utf8.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorin::text;
+using namespace std::string_literals;
+
+TEST(TextCase, AsciiFoldingLeavesEveryOtherByteAlone)
+{
+    EXPECT_EQ(toUpperAscii("stacion.dbf ёж"), "STACION.DBF ёж");
+    EXPECT_EQ(toLowerAscii("MTL.DBF ЁЖ"), "mtl.dbf ЁЖ");
+    EXPECT_TRUE(equalsIgnoringAsciiCase("Id_Ill", "ID_ILL"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("ж", "Ж"));
+    EXPECT_FALSE(equalsIgnoringAsciiCase("ID", "IDS"));
+}
+
+TEST(TextCase, LetterFoldingCoversLatinAndCyrillicCapitals)
+{
+    EXPECT_EQ(foldCase("ЁЖИК Ab-Я.DBF"), "ёжик ab-я.dbf");
+    EXPECT_EQ(foldCase("ЀЏ"), "ѐџ");
+    EXPECT_EQ(foldCase("Ѐ\xD0"), "ѐ\xD0"); // a stray lead byte stays
+    EXPECT_EQ(foldCase("\xFF" "A"), "\xFF" "a");
+    EXPECT_TRUE(equalsIgnoringCase("Options", "OPTIONS"));
+    EXPECT_TRUE(equalsIgnoringCase("Раздел", "РАЗДЕЛ"));
+}
+
+TEST(TextTrim, ControlCharactersAndBlanksOrAGivenSet)
+{
+    EXPECT_EQ(trimmed(" \t ГБ №1 \0\r\n"s), "ГБ №1");
+    EXPECT_EQ(trimmed(""), "");
+    EXPECT_EQ(trimmed(" 12\0 "s, " \0"s), "12");
+    EXPECT_EQ(trimmed("\t a \t", " "), "\t a \t");
+    EXPECT_EQ(trimmed("   ", " "), "");
+}
+
+TEST(TextUtf8, WalksCharactersAndCountsStrayBytesAsOne)
+{
+    struct Case { std::string text; size_t count; };
+    for (const Case& c : {Case{"", 0}, Case{"abc", 3}, Case{"Ёж№€😀", 5}, Case{"a\xD0", 2}, Case{"\x80\x80", 2},
+                          Case{"\xE2\x82", 2}, Case{"\xC0\x80", 2}}) {
+        EXPECT_EQ(characterCount(c.text), c.count) << c.text;
+        EXPECT_EQ(characters(c.text).size(), c.count) << c.text;
+    }
+    EXPECT_EQ(firstCharacters("жжжж", 3), "жжж");
+    EXPECT_EQ(firstCharacters("жж", 3), "жж");
+    size_t at = 0;
+    EXPECT_EQ(nextCodePoint("€x", at), U'€');
+    EXPECT_EQ(at, 3u);
+    std::string out;
+    for (char32_t c : {U'a', U'ж', U'€', U'😀'})
+        appendUtf8(out, c);
+    EXPECT_EQ(out, "aж€😀");
+}
+
+TEST(TextUtf8, Utf16RoundTripAndReplacements)
+{
+    const std::string text = "Приём 😀 №5";
+    EXPECT_EQ(fromUtf16(toUtf16(text)), text);
+    EXPECT_EQ(toUtf16("😀"), std::u16string({char16_t(0xD83D), char16_t(0xDE00)}));
+    EXPECT_EQ(toUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(fromUtf16(std::u16string({u'a', char16_t(0xD800), u'b'})), "a\xEF\xBF\xBD" "b");
+}
