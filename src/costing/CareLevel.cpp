@@ -1,9 +1,9 @@
 #include "costing/CostDriver.h"
 
+#include "common/TextUtils.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Ui.h"
-#include "common/TextUtils.h"
 
 #include <optional>
 #include <string_view>

@@ -1,14 +1,14 @@
 #include "costing/CostDriver.h"
 
+#include "common/ActState.h"
+#include "common/DateUtils.h"
+#include "common/MoneyUtils.h"
+#include "common/ReportPeriod.h"
+#include "common/TextUtils.h"
 #include "costing/Ksg.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
-#include "common/DateUtils.h"
-#include "common/MoneyUtils.h"
-#include "common/ReportPeriod.h"
-#include "common/ActState.h"
-#include "common/TextUtils.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,12 +1,12 @@
 #include "costing/Ksg.h"
 
+#include "common/MoneyUtils.h"
+#include "common/TextUtils.h"
 #include "costing/CostDriver.h"
 #include "costing/KsgCoefficients.h"
 #include "costing/KsgQueries.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
-#include "common/MoneyUtils.h"
-#include "common/TextUtils.h"
 
 #include <algorithm>
 #include <array>

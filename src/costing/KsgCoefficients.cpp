@@ -1,9 +1,9 @@
 #include "costing/KsgCoefficients.h"
 
-#include "costing/CostDriver.h"
-#include "platform/db/Row.h"
 #include "common/MoneyUtils.h"
 #include "common/TextUtils.h"
+#include "costing/CostDriver.h"
+#include "platform/db/Row.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "costing/CostDriver.h"
 
-#include "platform/db/Row.h"
 #include "common/TextUtils.h"
+#include "platform/db/Row.h"
 
 #include <algorithm>
 #include <stdexcept>

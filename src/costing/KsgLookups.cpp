@@ -1,10 +1,10 @@
 #include "costing/KsgLookups.h"
 
+#include "common/MoneyUtils.h"
+#include "common/TextUtils.h"
 #include "costing/CostDriver.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
-#include "common/MoneyUtils.h"
-#include "common/TextUtils.h"
 
 #include <charconv>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #include "costing/CostDriver.h"
 
+#include "common/TextUtils.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
-#include "common/TextUtils.h"
 
 namespace quorin::costing {
 namespace {

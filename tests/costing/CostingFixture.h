@@ -2,13 +2,13 @@
 
 #include "FirebirdDb.h"
 #include "TestSupport.h"
+#include "common/ActState.h"
 #include "costing/CostDriver.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/ScriptedUi.h"
-#include "common/ActState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "KsgFixture.h"
-#include "costing/KsgLookups.h"
 #include "common/DateUtils.h"
 #include "common/MoneyUtils.h"
+#include "costing/KsgLookups.h"
 
 #include <algorithm>
 #include <cctype>
