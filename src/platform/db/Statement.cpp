@@ -101,7 +101,7 @@ const std::vector<std::string>& Statement::paramNames() const
 void Statement::clearParams()
 {
     for (auto& v : values_)
-        v = Value();
+        v.emplace();
 }
 
 std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected, bool cursor)
