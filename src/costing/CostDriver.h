@@ -1,6 +1,6 @@
 #pragma once
 
-#include "costing/CostingState.h"
+#include "common/CostingState.h"
 #include "costing/TreatmentDays.h"
 #include "platform/core/DateTime.h"
 
@@ -25,6 +25,16 @@ struct ActTotals;
 }
 
 namespace quorin::costing {
+
+// The costing's part of the run state and the records it keeps.
+using common::CaseCostVals;
+using common::CostingState;
+using common::KsgCaseService;
+using common::ksgCombo;
+using common::MtlCostVals;
+using common::rGRP;
+using common::rLMKB;
+using common::rNull;
 
 // What the run tells the costing about the stays of one cost loop.
 struct CostRunInputs {
@@ -84,12 +94,16 @@ public:
     int countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd);
 
     CostingState& state() { return state_; }
+    ui::Ui& ui() { return ui_; }
     const CostRunInputs& inputs() const { return inputs_; }
     int year() const { return year_; }
     HolidayCalendar& calendar() { return calendar_; }
     db::Transaction& transaction() { return transaction_; }
     // The run's ward-stay update (mtlUpdateSql).
     db::Statement& ibqUpMTL();
+    // Writes the totals of a case of the run's payment kind: its bed days and
+    // additional costs as given, its costs as the sums of its stays'.
+    void ibqUpStac(std::int32_t idIll, int kdMtl, double copAllCostMtl);
 
     // The statement of this SQL text, prepared at its first use and kept for
     // the loop.

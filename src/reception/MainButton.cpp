@@ -46,6 +46,7 @@ void clearPreviousRun(common::RunState& run)
     run.exchange.zipKindFound = true;
     run.checks.checkErrors.clear();
     run.checks.casesWithSanctionSum.clear();
+    run.costing.zeroCostCases.clear();
     run.exchange.xmlExchange = false;
 }
 

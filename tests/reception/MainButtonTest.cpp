@@ -27,9 +27,11 @@ TEST(MainButton, ACommaSeparatorIsRefusedAfterTheChoicesAreSaved)
     f.request.payKind = PaymentKind::Vmp;
     f.request.mode = Mode::Form;
     f.request.stacType = StacType::AtHome;
-    // What the last run registered goes at once, the cases of written sums with it.
+    // What the last run registered goes at once, the cases of written sums
+    // and the stays left without a price with it.
     f.run.checks.checkErrors.push_back({});
     f.run.checks.casesWithSanctionSum.insert(101);
+    f.run.costing.zeroCostCases.push_back({1, 11, "На данный уровень нет плана."});
     f.ui.expectMessage("Для корректной работы программы необходимо, чтобы системный разделитель целой и дробной части");
     int runs = 0;
     auto hooks = recordingHooks(runs);
@@ -43,6 +45,7 @@ TEST(MainButton, ACommaSeparatorIsRefusedAfterTheChoicesAreSaved)
     EXPECT_EQ(f.request.dPS, DateTime()); // no period was set
     EXPECT_TRUE(f.run.checks.checkErrors.empty());
     EXPECT_TRUE(f.run.checks.casesWithSanctionSum.empty());
+    EXPECT_TRUE(f.run.costing.zeroCostCases.empty());
     const auto lines = test::readActLines(f.iniFile->path());
     const std::vector<std::string> expected = {
         "[Options]", "PrevLPU=7", "PrevPath=" + f.request.folder, "PrevOplat=6", "PrevMode=1",

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace quorin::costing {
+namespace quorin::common {
 
 // One KSG candidate of a ward stay.
 struct rGRP {
@@ -54,4 +54,4 @@ struct KsgCaseService {
     std::string code;
 };
 
-} // namespace quorin::costing
+} // namespace quorin::common
