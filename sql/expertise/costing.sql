@@ -1,7 +1,9 @@
 /* Expertise database: reference tables of the treatment days, the level of
-   care, the high-tech care tariffs, the KSG grouping and its coefficients.
-   Maintained outside the program, which only reads them (MTL_CALC_HISTORY,
-   which the costing writes, and LEKAR, which the XML import writes, excepted).
+   care, the high-tech care tariffs, the KSG grouping and its coefficients,
+   and the bed-profile, speciality and diagnosis references of the costing.
+   Maintained outside the program, which only reads them (MTL_CALC_HISTORY
+   and MTL_KSLP, which the costing writes, and LEKAR, which the XML import
+   writes, excepted).
    Dialect 1: DATE and TIMESTAMP are one type; every date column is a
    TIMESTAMP whose day counts. An empty end date is open. */
 
@@ -251,6 +253,59 @@ CREATE TABLE MTL_CALC_HISTORY (
   OCNCOST      DOUBLE PRECISION
 );
 CREATE INDEX MTL_CALC_HISTORY_MTL ON MTL_CALC_HISTORY (ID_MTL);
+
+/* Written by the costing: the coefficients applied to a ward stay (MTL_ID
+   is MTL.ID), one row per entry of its coefficient list; KOEF_ID is the
+   KOEFF row, 0 when the entry names none. A stay's rows are replaced each
+   time the stay is written. */
+CREATE TABLE MTL_KSLP (
+  MTL_ID     INTEGER,
+  KOEF_ID    INTEGER,
+  KOEF_VALUE DOUBLE PRECISION
+);
+CREATE INDEX MTL_KSLP_MTL ON MTL_KSLP (MTL_ID);
+
+/* Bed profiles (MTL.PROFILE is TIP): OMS whether OMS pays for the profile,
+   NEW_BED its profile of the federal classifier; an empty DATEEND is open. */
+CREATE TABLE LST_KOIKI (
+  TIP      INTEGER,
+  OMS      SMALLINT,
+  NEW_BED  INTEGER,
+  DATEBEG  TIMESTAMP,
+  DATEEND  TIMESTAMP
+);
+CREATE INDEX LST_KOIKI_TIP ON LST_KOIKI (TIP);
+
+/* Bed profiles of the federal classifier (BED_ID is MTL.PROFIL_BED) by
+   medical profile (ID_MP, MTL.PR_FED) and the profile of LST_KOIKI they
+   came from (OLD_BED); an empty DATEEND is open. */
+CREATE TABLE PROFIL_BED (
+  BED_ID   INTEGER,
+  ID_MP    INTEGER,
+  OLD_BED  INTEGER,
+  BED_NAME VARCHAR(250),
+  DATEBEG  TIMESTAMP,
+  DATEEND  TIMESTAMP
+);
+CREATE INDEX PROFIL_BED_BED ON PROFIL_BED (BED_ID);
+CREATE INDEX PROFIL_BED_OLD ON PROFIL_BED (OLD_BED);
+
+/* Doctors' specialities (CODE_SPEC is MTL.PRVS); an empty DATEEND is open. */
+CREATE TABLE SPR_SPECIALITY (
+  CODE_SPEC INTEGER,
+  SPECNAME  VARCHAR(250),
+  DATEBEG   TIMESTAMP,
+  DATEEND   TIMESTAMP
+);
+CREATE INDEX SPR_SPECIALITY_CODE ON SPR_SPECIALITY (CODE_SPEC);
+
+/* Diagnoses (MKB, a code of the classification) and whether a KSG of
+   asthenia already pays for them (IS_ASTENIA_KSG 1). */
+CREATE TABLE NOZOLOG (
+  MKB            VARCHAR(10),
+  IS_ASTENIA_KSG SMALLINT
+);
+CREATE INDEX NOZOLOG_MKB ON NOZOLOG (MKB);
 
 /* Medicines given in a ward stay (MTL_ID is MTL.ID), as the XML import writes
    them: MNN, TNN (SPR_LEKAR_TRN.ID) and FORMA are codes of the drug
