@@ -266,9 +266,14 @@ void CostDriver::writeCaseTotals(const db::Row& row)
     c.OCNCOSTMTL += v.OCNCOST;
     c.COPALLCOSTMTL += additionalCosts(v);
     c.MTLCOSTMTL += v.OCNCOST.toDouble() + additionalCosts(v);
+    ibqUpStac(idIll, c.KDMTL, c.COPALLCOSTMTL);
+}
+
+void CostDriver::ibqUpStac(std::int32_t idIll, int kdMtl, double copAllCostMtl)
+{
     statement(kUpStac, "Запись итогов случая")
-        .set("p_KDMTL", c.KDMTL)
-        .set("p_CopAllCostMTL", c.COPALLCOSTMTL)
+        .set("p_KDMTL", kdMtl)
+        .set("p_CopAllCostMTL", copAllCostMtl)
         .set("p_id_ill", idIll)
         .set("oplat", inputs_.payKind)
         .execute();

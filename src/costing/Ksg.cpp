@@ -7,6 +7,7 @@
 #include "costing/KsgQueries.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -23,9 +24,6 @@ constexpr const char* kCaseServices =
     "join mtl m on m.id_ill=o.id_ill and m.nom_mtl=o.nom_mtl\n"
     "where m.id_ill=:id_ill";
 constexpr const char* kServiceCost = "update operat o set o.cost=:cost where o.id=:id";
-constexpr const char* kHistory =
-    "insert into MTL_CALC_HISTORY (ID_MTL, KSG_ID, BASE_COST, CALC_COMMENT, CALC_KF, OCNCOST)\n"
-    "values (:ID_MTL, :KSG_ID, :BASE_COST, :CALC_COMMENT, :CALC_KF, :OCNCOST)";
 
 constexpr const char* kStep = "Группировка КСГ";
 
@@ -49,15 +47,6 @@ const std::vector<std::string> kServiceColumns = {
 db::Row emptyServiceRow()
 {
     return db::Row(std::make_shared<db::Columns>(kServiceColumns), std::vector<db::Value>(kServiceColumns.size()));
-}
-
-// The first character of a UTF-8 text.
-std::string firstCharacter(std::string_view text)
-{
-    size_t end = text.empty() ? 0 : 1;
-    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        ++end;
-    return std::string(text.substr(0, end));
 }
 
 // Whether two subgroups of one KSG group pair: a subgroup 0 with any, or
@@ -229,7 +218,7 @@ int StayGrouping::ageGroup() const
 // opened by this stay when there is none.
 std::size_t StayGrouping::groupOfStay()
 {
-    const std::string letter = firstCharacter(common::trimText(row_["STAC_DIAG"].textOr("")));
+    const std::string letter(text::firstCharacters(common::trimText(row_["STAC_DIAG"].textOr("")), 1));
     auto& groups = state_.lmkbGroups;
     const auto found = std::ranges::find(groups, letter, &rLMKB::diagLetter);
     if (found != groups.end())
@@ -462,13 +451,6 @@ void groupKsg2021(CostDriver& driver, const db::Row& row)
     StayGrouping(driver, row, KsgVersion::v2021).run();
 }
 
-// This version of the program does not complete a case: its stays keep
-// what was loaded.
-void finishCaseKsg(CostDriver& driver)
-{
-    driver.state().ksgPending = false;
-}
-
 bool hasCareLevel(std::string_view level)
 {
     const std::string trimmed = common::trimText(level);
@@ -487,23 +469,6 @@ bool acceptKsgCandidate(int gr, int sgr, int kd, std::string_view mainDiag)
         return false;
     static constexpr std::array<std::string_view, 5> kShortBirths = {"O14.1", "O34.2", "O36.3", "O36.4", "O42.2"};
     return std::ranges::find(kShortBirths, common::trimText(mainDiag)) != kShortBirths.end();
-}
-
-void saveCalcHistory(CostDriver& driver, std::int32_t mtlId, const std::string& ksgId, Money cost, Money baseCost,
-                     const std::string& kfCom, const std::string& calcText)
-{
-    auto& pairs = driver.state().writtenKsgPairs;
-    if (std::ranges::any_of(pairs, [&](const ksgCombo& p) { return p.mtlId == mtlId && p.ksgId == ksgId; }))
-        return;
-    pairs.push_back({mtlId, ksgId});
-    driver.statement(kHistory, "История расчёта КСГ")
-        .set("ID_MTL", mtlId)
-        .set("KSG_ID", ksgId)
-        .set("BASE_COST", baseCost)
-        .set("CALC_COMMENT", calcText)
-        .set("CALC_KF", kfCom)
-        .set("OCNCOST", cost)
-        .execute();
 }
 
 } // namespace quorin::costing

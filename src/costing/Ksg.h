@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KsgCase.h"
 #include "platform/core/Money.h"
 
 #include <cstdint>
@@ -23,9 +24,21 @@ class CostDriver;
 void groupKsg2019(CostDriver& driver, const db::Row& row);
 void groupKsg2021(CostDriver& driver, const db::Row& row);
 
-// Completes the case the grouping holds: writes all its stays and the case
-// totals, and clears ksgPending.
+// Completes the case the grouping holds: in each group of its stays one stay
+// (with the stay of its paired candidate) is paid by its KSG and the others
+// by their services alone; writes every stay of the case once, then the case
+// totals, and clears ksgPending. Database errors pass to the caller and leave
+// the stays written before them in the transaction.
 void finishCaseKsg(CostDriver& driver);
+
+// Writes a candidate to the MTL row of its stay, its KSG priced at its cost,
+// and replaces the stay's MTL_KSLP rows by its coefficient list.
+void writeMtlCost(CostDriver& driver, const common::rGRP& candidate);
+
+// Inserts the entries of a coefficient list ("t=" id ",k=" value ";" each)
+// into MTL_KSLP: an entry without an id with KOEF_ID 0, one without a value
+// with KOEF_VALUE 0. An id or value that is no number is an error.
+void saveMtlKslp(CostDriver& driver, std::int32_t mtlId, const std::string& kfCom);
 
 // Whether a level of care lets a stay be grouped: not "ERR" and not empty
 // (a standard code that could not be read leaves it empty).
