@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "common/ActState.h"
 #include "costing/CostDriver.h"
+#include "costing/CostLoop.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
@@ -126,20 +127,8 @@ protected:
               {"date_oper", dateOper}});
     }
 
-    // The cost cursor over registry 1, fetched whole as the cost run does;
-    // the flags of infections, COVID, astenia and oncology counts are 0.
-    std::vector<db::Row> costCursor(int oplat)
-    {
-        return rows("select r.tip_stac, r.lpu, s.*, m.*, m.id mtl_id, iif(s.sum_mek is null, 0, 1) is_mek, "
-                    "m.pr_oms oms, coalesce((select first 1 o.fractions from oncology o "
-                    "where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0) fractions, "
-                    "s.rslt rslt_case, m.rslt rslt_mtl, 0 infect_main_diag, 0 infect_second_diag, 0 is_covid_19, "
-                    "0 is_kslp_ast, 0 is_astenia_ksg, 0 scheme_cnt_case, 0 mt_cnt_case, 0 xray_cnt_case, "
-                    "0 oper_cnt_case "
-                    "from stacion s join reports r on r.repn = s.repn join mtl m on m.id_ill = s.id_ill "
-                    "where s.repn = 1 and m.oplat = :oplat order by s.out_stac, s.id_ill, m.nom_mtl",
-                    {{"oplat", oplat}});
-    }
+    // The cost cursor over registry 1, fetched whole as the cost run does.
+    std::vector<db::Row> costCursor(int oplat) { return costing::openCostCursor(*tr, {1, 1, 1, 1}, oplat); }
 
     std::unique_ptr<costing::CostDriver> driver(costing::CostRunInputs inputs,
                                                 costing::KsgSeams seams = costing::KsgSeams::standard())
@@ -147,20 +136,10 @@ protected:
         return std::make_unique<costing::CostDriver>(*tr, ui, state, totals, std::move(inputs), std::move(seams));
     }
 
-    // The cost loop of a run: the stay values reset, the days counted, one
-    // call per row, and calls after the last row while a case is pending.
-    void costLoop(costing::CostDriver& d, const std::vector<db::Row>& cursor)
+    // The cost loop of a run, its errors passed on.
+    static void costLoop(costing::CostDriver& d, const std::vector<db::Row>& cursor)
     {
-        state.startCostLoop();
-        for (size_t i = 0; i < cursor.size() || state.ksgPending; ++i) {
-            ASSERT_LE(i, cursor.size()) << "a pending case was never finished";
-            const db::Row* row = i < cursor.size() ? &cursor[i] : nullptr;
-            state.mtlCostVals.resetForStay();
-            if (row)
-                state.mtlCostVals.KD = d.countTreatmentDays(static_cast<int>((*row)["tip_stac"].toInt()),
-                                                            (*row)["STARTD"].toDate(), (*row)["FINISH"].toDate());
-            d.calcMtlCost(row);
-        }
+        costing::costLoop(d, cursor, costing::CostLoopErrors::Pass);
     }
 
     TempDir dir;

@@ -120,7 +120,9 @@ TEST_F(Vmp, PricedStaysAreWrittenToMtlAndStacion)
     exec("insert into ur_koef (level_plan, level_result, date_beg, lpu_list) values (2, '2', :d, '5;')",
          {{"d", date(1, 1, 2020)}});
     Stay s{.idIll = 3, .outStac = date(20, 1, 2020), .startd = date(1, 1, 2020), .finish = date(11, 1, 2020),
-           .kodMes = "01.234", .vmpMet = 540, .vmpGroup = "12", .stacDiag = "I20.0", .prOms = 2};
+           .kodMes = "01.234", .vmpMet = 540, .vmpGroup = "12", .stacDiag = "I20.0", .prOms = 1};
+    // PR_OMS is written from the bed profile's reference.
+    exec("insert into lst_koiki (tip, oms, datebeg) values (1, 2, :d)", {{"d", date(1, 1, 2019)}});
     const int priced = addStay(s, 6);
     s.nom = 2;
     s.kodMes = "9999";

@@ -1,0 +1,131 @@
+#include "costing/CostLoop.h"
+
+#include "costing/CostDriver.h"
+#include "platform/db/Row.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Ui.h"
+
+#include <exception>
+
+namespace quorin::costing {
+namespace {
+
+// Whether a diagnosis is of an infectious disease, by its first three
+// characters.
+std::string infection(const std::string& diag)
+{
+    const std::string head = "substring(" + diag + " from 1 for 3)";
+    return "(" + head + " between 'A00' and 'A09' or " + head + " between 'A20' and 'A49' or " + head +
+           " between 'A70' and 'B89' or " + head + " between 'B95' and 'B99')";
+}
+
+// Optional references are read by sub-selects of one row each, so that no
+// reference row repeats a stay.
+const std::string kCostCursor =
+    std::string(
+    "select r.tip_stac, r.lpu, r.date_end, r.xmlrep, s.*, m.*,\n"
+    "m.id mtl_id, s.rslt rslt_case, m.rslt rslt_mtl, m.oplat MTL_OPLAT,\n"
+    "iif(s.sum_mek is null, 0, 1) is_mek,\n"
+    "(select first 1 k.oms from lst_koiki k where k.tip = m.profile and\n"
+    "  s.out_stac between k.datebeg and coalesce(k.dateend, '31.12.9999')) oms,\n"
+    "coalesce(p.family, '') pr_fam, coalesce(p.name, '') pr_name, coalesce(p.polis, '') pr_polis,\n"
+    "l.mcod lpu_mcod, l.UR_KSG,\n"
+    "(select first 1 pb.bed_name from profil_bed pb\n"
+    "  where pb.bed_id = m.profil_bed and pb.id_mp = m.pr_fed and pb.old_bed = m.profile and\n"
+    "  r.date_beg between pb.datebeg and coalesce(pb.dateend, '31.12.9999')) bed_name,\n"
+    "(select first 1 sp.specname from spr_speciality sp\n"
+    "  where sp.code_spec = m.prvs and r.date_beg between sp.datebeg and coalesce(sp.dateend, '31.12.9999')) specname,\n"
+    "coalesce((select first 1 o.fractions from oncology o where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0)\n"
+    "  fractions,\n"
+    "coalesce(oc.OPER_CNT_CASE, 0) OPER_CNT_CASE, coalesce(oc.scheme_cnt_case, 0) scheme_cnt_case,\n"
+    "coalesce(oc.XRAY_CNT_CASE, 0) XRAY_CNT_CASE, coalesce(oc.MT_CNT_CASE, 0) MT_CNT_CASE,\n"
+    "coalesce(oc.scheme_cnt_mtl, 0) scheme_cnt_mtl, coalesce(oc.MT_CNT_MTL, 0) MT_CNT_MTL,\n"
+    "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 23 and\n"
+    "  substring(d.diag from 1 for 3) = 'R54') and not (coalesce(m.stac_diag, '') starting with 'R54'), 1, 0)\n"
+    "  is_kslp_ast,\n"
+    "(select first 1 n.is_astenia_ksg from nozolog n\n"
+    "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag)) is_astenia_ksg,\n"
+    "iif(") + infection("m.stac_diag") + ", 1, 0) infect_main_diag,\n"
+    "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 22 and\n"
+    "  " + infection("d.diag") + "), 1, 0) infect_second_diag,\n"
+    "iif(exists(select * from diags d where d.mtl_id = m.id and d.diag starting with 'U07'), 1, 0) IS_COVID_19\n"
+    "from stacion s\n"
+    "join reports r on r.repn = s.repn\n"
+    "join lpu l on l.id = r.lpu\n"
+    "join mtl m on m.id_ill = s.id_ill and m.oplat = :oplat\n"
+    "left join parents p on p.id_ill = s.id_ill and\n"
+    "  p.rdb$db_key = (select first 1 p2.rdb$db_key from parents p2 where p2.id_ill = s.id_ill)\n"
+    "left join\n"
+    "(select onc.id_ill, mm.nom_mtl,\n"
+    "  count(distinct iif(ou.id_u_type = 1 and trim(op.uslug) starting with 'A16', op.id, null)) OPER_CNT_CASE,\n"
+    "  count(distinct iif(ou.id_u_type = 2 and (om.code_schem starting with 'sh' or\n"
+    "    trim(op.uslug) starting with 'A25'), om.code_schem, null)) scheme_cnt_case,\n"
+    "  count(distinct iif(ou.id_u_type = 3 and (trim(op.uslug) starting with 'A06' or\n"
+    "    trim(op.uslug) starting with 'A07'), op.id, null)) XRAY_CNT_CASE,\n"
+    "  count(distinct iif(ou.id_u_type = 4 and om.code_schem starting with 'mt', om.code_schem, null)) MT_CNT_CASE,\n"
+    "  count(distinct iif(ou.id_u_type = 2 and onc.nom_mtl = mm.nom_mtl and (om.code_schem starting with 'sh' or\n"
+    "    trim(op.uslug) starting with 'A25'), om.code_schem, null)) scheme_cnt_mtl,\n"
+    "  count(distinct iif(ou.id_u_type = 4 and onc.nom_mtl = mm.nom_mtl and om.code_schem starting with 'mt',\n"
+    "    om.code_schem, null)) MT_CNT_MTL\n"
+    " from oncology onc\n"
+    " join onco_uslug ou on ou.id_onco = onc.id_onco\n"
+    " left join onco_medicals om on om.id_onc_usl = ou.id_onc_usl\n"
+    " join mtl mm on mm.id_ill = onc.id_ill and mm.oplat = :oplat\n"
+    " join stacion ss on ss.id_ill = onc.id_ill\n"
+    " left join operat op on op.id_ill = onc.id_ill\n"
+    " where onc.repn in (:repn1, :repn2, :repn3, :repn4)\n"
+    " group by onc.id_ill, mm.nom_mtl) oc on oc.id_ill = s.id_ill and oc.nom_mtl = m.nom_mtl\n"
+    "where s.repn in (:repn1, :repn2, :repn3, :repn4)\n"
+    "order by s.out_stac, s.id_ill, m.nom_mtl";
+
+// The message of an error in the loop: the patient of the row, the error and
+// the cursor's text.
+std::string errorMessage(const db::Row& row, const std::exception& error)
+{
+    const auto text = [&row](const char* column) { return row[column].textOr(""); };
+    const auto birth = row["DR"].optDate();
+    return "Ошибка при расчёте - " + text("FAMILY") + " " + text("NAME") + " " + text("FATHER") + " " +
+           (birth ? birth->toDateTimeText() : "") + "\n" + error.what() + "\n" + kCostCursor;
+}
+
+} // namespace
+
+const std::string& costCursorSql()
+{
+    return kCostCursor;
+}
+
+std::vector<db::Row> openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns, int oplat)
+{
+    db::Statement cursor(transaction, kCostCursor, "Расчёт стоимости лечения");
+    for (std::size_t i = 0; i < repns.size(); ++i)
+        cursor.set("repn" + std::to_string(i + 1), repns[i]);
+    return cursor.set("oplat", oplat).all();
+}
+
+void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopErrors errors)
+{
+    auto& state = driver.state();
+    auto& ui = driver.ui();
+    state.startCostLoop();
+    for (std::size_t i = 0; i < cursor.size() || (i == cursor.size() && state.ksgPending); ++i) {
+        // Past the last row only the pending case is finished.
+        const db::Row* row = i < cursor.size() ? &cursor[i] : nullptr;
+        try {
+            state.mtlCostVals.resetForStay();
+            if (row)
+                state.mtlCostVals.KD = driver.countTreatmentDays(static_cast<int>((*row)["tip_stac"].toInt()),
+                                                                 (*row)["STARTD"].toDate(), (*row)["FINISH"].toDate());
+            driver.calcMtlCost(row);
+        } catch (const std::exception& e) {
+            if (errors == CostLoopErrors::Pass || cursor.empty())
+                throw;
+            ui.message("", errorMessage(row ? *row : cursor.back(), e));
+            return;
+        }
+        ui.stepProgress();
+        ui.processMessages();
+    }
+}
+
+} // namespace quorin::costing

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorin::db {
+class Row;
+class Transaction;
+}
+
+namespace quorin::costing {
+
+class CostDriver;
+
+// The text of the cost cursor: every ward stay of payment kind :oplat of the
+// cases of the registries :repn1 to :repn4, once, with its case, registry and
+// hospital and all that the costing reads of it (bed profile and speciality
+// names, the representative, oncology counts, the diagnosis flags), ordered by
+// discharge date, case and stay number, so that the stays of a case follow
+// one another.
+const std::string& costCursorSql();
+
+// The rows of the cost cursor, fetched whole.
+std::vector<db::Row> openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
+                                    int oplat);
+
+// What the cost loop does with an error: report it in a message box and end
+// the loop (the local half), or let it pass to the caller (the
+// out-of-territory half, where it ends the run).
+enum class CostLoopErrors { Report, Pass };
+
+// Prices the rows of the cost cursor in their order, one calcMtlCost per row
+// with the stay values reset and its treatment days counted, and one more
+// call after the last row while a case is pending, so that every case is
+// written once. Advances the progress gauge after each call.
+void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopErrors errors);
+
+} // namespace quorin::costing

@@ -1,0 +1,302 @@
+#include "KsgFixture.h"
+
+using namespace quorin;
+using namespace quorin::test;
+
+namespace {
+
+using Columns = std::vector<std::pair<std::string, std::string>>;
+
+// A column as the tests compare it: its text, or "null".
+std::string shown(const db::Value& value)
+{
+    return value.isNull() ? "null" : value.toText();
+}
+
+// The MTL columns that the completion of a KSG case writes, for a stay of kd
+// days written with a KSG price (0 for a losing stay) and its services.
+Columns ksgWritten(int kd, const char* ocncost, const char* price, const char* ksg, const char* baseCost,
+                   const std::string& comment, const char* kfCom = "")
+{
+    const std::string days = std::to_string(kd);
+    return {{"KD", days},          {"KDFMTL", days},       {"KDOMS", days},        {"KDMES", days},
+            {"KDSVMES", days},     {"KDNOT", "0"},         {"OCNCOST", ocncost},   {"DOPCOST", "0"},
+            {"COP1COST", "0"},     {"COP2COST", "0"},      {"COP3COST", "0"},      {"PR_OMS", "1"},
+            {"OCNCOSTPOMES", price}, {"OCNCOSTSVMES", "0"}, {"COSTINTENSIV", "0"},  {"APP_COST", "0"},
+            {"MOD_FFOMS_COST", "0"}, {"MOD_VIDIR_COST", "0"}, {"MOD_KD", "0"},      {"MOD_TRAIN_COST", "0"},
+            {"KSG_ID", ksg},       {"ONECH_COST", "0"},    {"KF_COST", "null"},    {"UR_COST", "ur2"},
+            {"CALC_COMMENT", comment}, {"CALC_KF", kfCom}, {"KSG_BASE_COST", baseCost}, {"TARIF", price}};
+}
+
+// The columns of a stay the cost run leaves as they were loaded, but maybe
+// its days.
+Columns untouched(const char* kd, const char* otherDays)
+{
+    return {{"KD", kd},           {"KDOMS", otherDays},    {"KDFMTL", otherDays}, {"KDMES", otherDays},
+            {"OCNCOST", "1234.5"}, {"OCNCOSTPOMES", "null"}, {"KSG_ID", "null"}, {"UR_COST", "x"},
+            {"CALC_COMMENT", "старый"}, {"CALC_KF", "t=1,k=1;"}, {"TARIF", "7"}};
+}
+
+class CostLoop : public KsgDb {
+protected:
+    void expectColumns(const db::Row& row, const Columns& expected)
+    {
+        for (const auto& [column, value] : expected)
+            EXPECT_EQ(shown(row[column]), value) << column;
+    }
+
+    // Every row of a table as text, in the given order.
+    std::vector<std::string> dump(const std::string& sql)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : rows(sql)) {
+            std::string line;
+            for (std::size_t i = 0; i < row.size(); ++i)
+                line += row.columns()[i] + "=" + shown(row.at(i)) + ";";
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    static Stay inFebruary(int idIll, int nom, int from, int to, const std::string& diag)
+    {
+        return {.idIll = idIll, .nom = nom, .outStac = date(10, 2, 2021), .startd = date(from, 2, 2021),
+                .finish = date(to, 2, 2021), .stacDiag = diag};
+    }
+};
+
+// A registry of February 2021 priced from the cost cursor: each written row
+// against the values worked out by hand, the same rows after a second run,
+// and each KSG case finished once, the last by the pass after the last row.
+TEST_F(CostLoop, PricesARegistryEndToEnd)
+{
+    exec("insert into lst_koiki (tip, oms, datebeg) values (1, 2, :d)", {{"d", date(1, 1, 2019)}});
+    exec("insert into koeff (id, npr, zkoeff, datebeg) values (31, 3, 1.2, :d)", {{"d", date(1, 1, 2019)}});
+    exec("insert into koeff (id, vidir_npr, zkoeff, datebeg) values (32, 103, 0.2, :d)", {{"d", date(1, 1, 2019)}});
+    addRule({.ksg = "st01", .mkb = "J18.0"});
+    addRule({.ksg = "st02", .mkb = "J20.0"});
+    addRule({.ksg = "a1", .mkb = "I20.0", .gr = 6});
+    addRule({.ksg = "a2", .mkb = "I21.0", .gr = 7, .cost = 20000});
+    addRule({.ksg = "k1", .mkb = "K35.8", .cost = 15000});
+    addRule({.ksg = "n1", .mkb = "N10", .cost = 8000});
+    addRule({.ksg = "op1", .uslug = "p1", .gr = 8, .sgr = 1, .cost = 30000});
+    addRule({.ksg = "op2", .uslug = "p2", .gr = 8, .sgr = 2, .cost = 20000});
+
+    // 1: app gives 1.2; 2: two days, interrupted; 3: two stays of the
+    // letter I; 4: the letters K and N; 5: a paired operation over two stays.
+    addStay({.idIll = 1, .outStac = date(10, 2, 2021), .startd = date(31, 1, 2021), .finish = date(10, 2, 2021),
+             .stacDiag = "J18.0"});
+    exec("update mtl set app_kd = 2 where id = 11");
+    addStay(inFebruary(2, 1, 8, 10, "J20.0"));
+    addStay(inFebruary(3, 1, 1, 5, "I20.0"));
+    addStay(inFebruary(3, 2, 5, 10, "I21.0"));
+    addStay(inFebruary(4, 1, 1, 5, "K35.8"));
+    addStay(inFebruary(4, 2, 5, 10, "N10"));
+    addStay(inFebruary(5, 1, 1, 5, "S72.0"));
+    addStay(inFebruary(5, 2, 5, 10, "S72.0"));
+    addService(5, 1, "p1", 0, 1, date(2, 2, 2021));
+    addService(5, 2, "p2", 0, 1, date(6, 2, 2021));
+    // Discharged before them: 7 with MEK sums, 8 without a plan.
+    Stay mek = inFebruary(7, 1, 1, 6, "I20.0");
+    mek.outStac = date(9, 2, 2021);
+    mek.sumMek = 500;
+    addStay(mek);
+    Stay noPlan = inFebruary(8, 1, 1, 6, "I20.0");
+    noPlan.outStac = date(9, 2, 2021);
+    noPlan.profilBed = 41;
+    addStay(noPlan);
+    // 6: a high-tech stay, priced in the run of its payment kind.
+    exec("insert into planindex (id, lpu, oplat, ts, profile, years, pg_gy) values (99, 5, 6, 1, 40, 2021, 10)");
+    exec("insert into spr_vmp (id, vmp_mes, met_kod, grp, cost, datefrom) values (10, '1234', 100, '12', 150000, :d)",
+         {{"d", date(1, 1, 2019)}});
+    Stay vmp = inFebruary(6, 1, 1, 10, "C18.0");
+    vmp.startd = date(31, 1, 2021);
+    vmp.kodMes = "01.234";
+    vmp.vmpMet = 100;
+    vmp.vmpGroup = "12";
+    addStay(vmp, 6);
+
+    std::vector<int> finishedCases;
+    auto seams = costing::KsgSeams::standard();
+    seams.finishCaseKsg = [&](costing::CostDriver& d) {
+        finishedCases.push_back(d.state().ksgCaseId);
+        costing::finishCaseKsg(d);
+    };
+    std::vector<std::string> first;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        finishedCases.clear();
+        state.zeroCostCases.clear();
+        totals.reset();
+        costLoop(*driver(inputs(2021), seams), costCursor(1));
+        costLoop(*driver(inputs(2021, 6)), costCursor(6));
+        EXPECT_EQ(finishedCases, (std::vector<int>{1, 2, 3, 4, 5}));
+
+        expectColumns(mtl(11), ksgWritten(10, "12000", "12000", "st01", "10000", "MKBG_0||10000*(1+0.2(app))",
+                                          "t=31,k=1.2;"));
+        expectColumns(mtl(21), ksgWritten(2, "2000", "2000", "st02", "10000",
+                                          "MKBG_0||10000*0.2 <= (interrupted, KD <= 3, no_operation) ",
+                                          "t=32,k=0.2;"));
+        expectColumns(mtl(31), ksgWritten(4, "0", "0", "a1", "10000",
+                                          "MKBG_0||10000; ZERO(10000 (P-0) <20000 (P-0))"));
+        expectColumns(mtl(32), ksgWritten(5, "20000", "20000", "a2", "20000", "MKBG_0||20000"));
+        expectColumns(mtl(41), ksgWritten(4, "15000", "15000", "k1", "15000", "MKBG_0||15000"));
+        expectColumns(mtl(42), ksgWritten(5, "8000", "8000", "n1", "8000", "MKBG_1||8000"));
+        expectColumns(mtl(51), ksgWritten(4, "30000", "30000", "op1", "30000", "MKBG_0||30000"));
+        expectColumns(mtl(52), ksgWritten(5, "20000", "20000", "op2", "20000", "MKBG_0||20000"));
+        expectColumns(mtl(61), {{"KD", "10"},           {"KDFMTL", "10"},       {"KDOMS", "10"},
+                                {"KDMES", "10"},        {"KDSVMES", "0"},       {"KDNOT", "0"},
+                                {"OCNCOST", "150000"},  {"DOPCOST", "0"},       {"COP1COST", "0"},
+                                {"COP2COST", "0"},      {"COP3COST", "0"},      {"PR_OMS", "2"},
+                                {"OCNCOSTPOMES", "150000"}, {"OCNCOSTSVMES", "0"}, {"COSTINTENSIV", "0"},
+                                {"APP_COST", "0"},      {"MOD_FFOMS_COST", "0"}, {"MOD_VIDIR_COST", "0"},
+                                {"MOD_KD", "0"},        {"MOD_TRAIN_COST", "0"}, {"KSG_ID", "10"},
+                                {"ONECH_COST", "0"},    {"KF_COST", "1"},       {"UR_COST", "ur2"},
+                                {"CALC_COMMENT", ""},   {"CALC_KF", "null"},    {"KSG_BASE_COST", "null"},
+                                {"TARIF", "null"}});
+        expectColumns(mtl(71), untouched("5", "5"));
+        expectColumns(mtl(81), untouched("99", "null"));
+
+        const std::vector<std::tuple<int, const char*, const char*>> cases = {
+            {1, "10", "12000"}, {2, "2", "2000"},  {3, "9", "20000"},   {4, "9", "23000"},
+            {5, "9", "50000"},  {6, "10", "150000"}, {7, "5", "null"},  {8, "null", "null"}};
+        for (const auto& [idIll, kdMtl, cost] : cases) {
+            const db::Row s = stacion(idIll);
+            EXPECT_EQ(shown(s["KDMTL"]), kdMtl) << idIll;
+            EXPECT_EQ(shown(s["OCNCOSTMTL"]), cost) << idIll;
+            EXPECT_EQ(shown(s["MTLCOSTMTL"]), cost) << idIll;
+            EXPECT_EQ(shown(s["COPALLCOSTMTL"]), idIll <= 6 ? "0" : "null") << idIll;
+        }
+        EXPECT_EQ(dump("select mtl_id, koef_id, koef_value from mtl_kslp order by mtl_id"),
+                  (std::vector<std::string>{"MTL_ID=11;KOEF_ID=31;KOEF_VALUE=1.2;",
+                                            "MTL_ID=21;KOEF_ID=32;KOEF_VALUE=0.2;"}));
+        ASSERT_EQ(state.zeroCostCases.size(), 1u);
+        EXPECT_EQ(state.zeroCostCases[0].mtlId, 81);
+        EXPECT_EQ(state.zeroCostCases[0].message, "На данный уровень нет плана.");
+        // Only the stays written one by one count in the run's total.
+        EXPECT_EQ(totals.computedTotal, Money::fromRubles(150000));
+
+        auto now = dump("select * from mtl order by id");
+        for (auto& line : dump("select * from stacion order by id_ill"))
+            now.push_back(std::move(line));
+        if (run == 1)
+            first = std::move(now);
+        else
+            EXPECT_EQ(now, first);
+    }
+}
+
+// The columns of the cost cursor beyond the case and the stay, and which
+// stays it holds.
+TEST_F(CostLoop, CursorColumns)
+{
+    exec("update lpu set mcod = '450005', ur_ksg = 2 where id = 5");
+    for (int repn : {2, 3, 9})
+        exec("insert into reports (repn, lpu, oplat, tip_stac, date_beg) values (:r, 5, 1, 1, :d)",
+             {{"r", repn}, {"d", date(1, 2, 2021)}});
+    exec("update reports set date_beg = :d", {{"d", date(1, 2, 2021)}});
+    Stay first = inFebruary(1, 1, 1, 5, "A04.1");
+    addStay(first);
+    addStay(inFebruary(1, 2, 5, 10, "R54"));
+    addStay(inFebruary(2, 1, 1, 4, "I20.0"));
+    addStay(inFebruary(3, 1, 1, 4, "I20.0"));
+    addStay(inFebruary(4, 1, 1, 4, "I20.0"), 7);
+    exec("update stacion set repn = id_ill where id_ill in (2, 3)");
+    exec("update stacion set repn = 9 where id_ill = 3");
+    exec("update stacion set out_stac = :d, sum_mek = 10 where id_ill = 2", {{"d", date(5, 2, 2021)}});
+    exec("update stacion set rslt = 102 where id_ill = 1");
+    exec("update mtl set rslt = 105, pr_fed = 5, prvs = 76 where id = 11");
+
+    exec("insert into lst_koiki (tip, oms, datebeg, dateend) values (1, 3, :b, :e)",
+         {{"b", date(1, 1, 2019)}, {"e", date(31, 12, 2020)}});
+    exec("insert into lst_koiki (tip, oms, datebeg) values (1, 4, :b)", {{"b", date(1, 1, 2021)}});
+    exec("insert into profil_bed (bed_id, id_mp, old_bed, bed_name, datebeg) values (40, 5, 1, 'терапевтические', :d)",
+         {{"d", date(1, 1, 2020)}});
+    exec("insert into spr_speciality (code_spec, specname, datebeg) values (76, 'терапия', :d)",
+         {{"d", date(1, 1, 2020)}});
+    exec("insert into nozolog (mkb, is_astenia_ksg) values ('A04.10', 1)");
+    exec("insert into parents (id_ill, family, name, polis) values (1, 'ПЕТРОВА', 'ОЛЬГА', '1234')");
+    for (const char* name : {"ОЛЬГА", "ИРИНА"})
+        exec("insert into parents (id_ill, family, name) values (2, 'СИДОРОВА', :n)", {{"n", name}});
+    for (const auto& [stay, diag, status] : {std::tuple{11, "R54", 23}, {11, "B96.2", 22}, {11, "U07.1", 23},
+                                             {12, "R54.0", 23}, {12, "B96.2", 23}, {21, "A00.1", 22}})
+        addDiag(stay, diag, status);
+    // Oncology of case 1, stay 1: a service of each type, an operation and a
+    // radiology service of the case.
+    exec("insert into oncology (id_onco, id_ill, nom_mtl, repn, fractions) values (1, 1, 1, 1, 7)");
+    for (int type = 1; type <= 4; ++type)
+        exec("insert into onco_uslug (id_onc_usl, id_onco, id_u_type) values (:id, 1, :t)", {{"id", type}, {"t", type}});
+    exec("insert into onco_medicals (id_onc_usl, code_schem) values (2, 'sh0001')");
+    exec("insert into onco_medicals (id_onc_usl, code_schem) values (4, 'mt001')");
+    addService(1, 1, "A16.20.005");
+    addService(1, 2, "A06.09.005");
+
+    const auto cursor = costing::openCostCursor(*tr, {1, 2, 3, 3}, 1);
+    std::vector<std::int64_t> ids;
+    for (const auto& row : cursor)
+        ids.push_back(row["mtl_id"].toInt());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{21, 11, 12}));
+
+    const Columns common = {{"tip_stac", "1"}, {"lpu", "5"}, {"lpu_mcod", "450005"}, {"UR_KSG", "2"},
+                            {"oms", "4"},      {"MTL_OPLAT", "1"}};
+    const std::vector<Columns> expected = {
+        {{"ID", "21"}, {"is_mek", "1"}, {"pr_fam", "СИДОРОВА"}, {"pr_polis", ""}, {"bed_name", "null"},
+         {"specname", "null"}, {"fractions", "0"}, {"OPER_CNT_CASE", "0"}, {"scheme_cnt_case", "0"},
+         {"infect_main_diag", "0"}, {"infect_second_diag", "1"}, {"IS_COVID_19", "0"}},
+        {{"ID", "11"}, {"is_mek", "0"}, {"pr_fam", "ПЕТРОВА"}, {"pr_name", "ОЛЬГА"}, {"pr_polis", "1234"},
+         {"bed_name", "терапевтические"}, {"specname", "терапия"}, {"rslt_case", "102"}, {"rslt_mtl", "105"},
+         {"fractions", "7"}, {"OPER_CNT_CASE", "1"}, {"scheme_cnt_case", "1"}, {"XRAY_CNT_CASE", "1"},
+         {"MT_CNT_CASE", "1"}, {"scheme_cnt_mtl", "1"}, {"MT_CNT_MTL", "1"}, {"is_kslp_ast", "1"},
+         {"is_astenia_ksg", "1"}, {"infect_main_diag", "1"}, {"infect_second_diag", "1"}, {"IS_COVID_19", "1"}},
+        {{"ID", "12"}, {"fractions", "0"}, {"OPER_CNT_CASE", "1"}, {"scheme_cnt_case", "1"}, {"XRAY_CNT_CASE", "1"},
+         {"MT_CNT_CASE", "1"},
+         {"scheme_cnt_mtl", "0"}, {"MT_CNT_MTL", "0"}, {"is_kslp_ast", "0"}, {"is_astenia_ksg", "null"},
+         {"infect_main_diag", "0"}, {"infect_second_diag", "0"}, {"IS_COVID_19", "0"}},
+    };
+    ASSERT_EQ(cursor.size(), expected.size());
+    for (std::size_t i = 0; i < cursor.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        expectColumns(cursor[i], common);
+        expectColumns(cursor[i], expected[i]);
+    }
+}
+
+// An error in the loop: reported with the patient and the cursor's text, the
+// stays after it left unpriced; or passed on to the caller.
+TEST_F(CostLoop, AnErrorEndsTheLoop)
+{
+    // Profile 42 has a level that names no cost column.
+    exec("insert into planindex (id, lpu, oplat, ts, profile, years, pg_ky) values (98, 5, 1, 1, 42, 2021, 10)");
+    exec("insert into ur_koef (level_plan, level_result, date_beg) values (3, 'ur9', :d)", {{"d", date(1, 1, 2020)}});
+    addRule({.ksg = "a", .mkb = "I20.0"});
+    addStay(inFebruary(1, 1, 1, 5, "I20.0"));
+    Stay failing = inFebruary(2, 1, 1, 5, "I20.0");
+    failing.profilBed = 42;
+    failing.dr = date(15, 5, 1980);
+    addStay(failing);
+    addStay(inFebruary(3, 1, 1, 5, "I20.0"));
+    tr->commit();
+
+    for (const auto errors : {costing::CostLoopErrors::Report, costing::CostLoopErrors::Pass}) {
+        auto d = driver(inputs(2021));
+        ui.setProgressMax(10);
+        ui.setProgressPosition(0);
+        if (errors == costing::CostLoopErrors::Report) {
+            ui.expectMessage("Ошибка при расчёте - ПЕТРОВ ИВАН ИВАНОВИЧ 15.05.1980\n");
+            costing::costLoop(*d, costCursor(1), errors);
+            ui.verify();
+            const std::string text = ui.messages().back().request.text;
+            EXPECT_NE(text.find("«ur9»"), std::string::npos) << text;
+            EXPECT_NE(text.find("\n" + costing::costCursorSql()), std::string::npos);
+        } else {
+            EXPECT_THROW(costing::costLoop(*d, costCursor(1), errors), std::runtime_error);
+        }
+        // Case 1 was finished when case 2 began; case 3 was never reached.
+        EXPECT_EQ(ui.progress().position, 1);
+        EXPECT_EQ(mtl(11)["OCNCOST"].toDouble(), 10000);
+        EXPECT_EQ(mtl(31)["OCNCOST"].toDouble(), 1234.5);
+        tr->rollback();
+    }
+}
+
+} // namespace
