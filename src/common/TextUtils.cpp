@@ -48,6 +48,18 @@ std::string digitsOnly(std::string_view text)
     return out;
 }
 
+std::vector<std::string> splitText(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        const size_t end = text.find(separator, at);
+        parts.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos)
+            return parts;
+        at = end + 1;
+    }
+}
+
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement)
 {
     if (pattern.empty())

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text helpers shared by the checks, the loaders and the runs. Texts are UTF-8;
 // whatever counts or reverses characters works on characters, not bytes.
@@ -29,6 +30,10 @@ std::string digitsOnly(std::string_view text);
 // Every occurrence of the pattern, from left to right, replaced; the
 // replacement is not searched again. An empty pattern changes nothing.
 std::string replaceAll(std::string_view text, std::string_view pattern, std::string_view replacement);
+
+// The parts of the text between the separators, empty ones included: "a;;b"
+// gives "a", "", "b", and an empty text one empty part.
+std::vector<std::string> splitText(std::string_view text, char separator);
 
 // The separators the text holds, in the order . , : ; _ \ and each once; "."
 // counts only when the text's first "." is its first or its last character.

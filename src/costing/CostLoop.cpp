@@ -19,8 +19,7 @@ std::string infection(const std::string& diag)
            " between 'A70' and 'B89' or " + head + " between 'B95' and 'B99')";
 }
 
-// Optional references are read by sub-selects of one row each, so that no
-// reference row repeats a stay.
+// Each optional reference gives at most one row, so that none repeats a stay.
 const std::string kCostCursor =
     std::string(
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep, s.*, m.*,\n"
@@ -44,7 +43,8 @@ const std::string kCostCursor =
     "  substring(d.diag from 1 for 3) = 'R54') and not (coalesce(m.stac_diag, '') starting with 'R54'), 1, 0)\n"
     "  is_kslp_ast,\n"
     "(select first 1 n.is_astenia_ksg from nozolog n\n"
-    "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag)) is_astenia_ksg,\n"
+    "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag) order by n.mkb)\n"
+    "  is_astenia_ksg,\n"
     "iif(") + infection("m.stac_diag") + ", 1, 0) infect_main_diag,\n"
     "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 22 and\n"
     "  " + infection("d.diag") + "), 1, 0) infect_second_diag,\n"
@@ -118,8 +118,9 @@ void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopEr
                                                                  (*row)["STARTD"].toDate(), (*row)["FINISH"].toDate());
             driver.calcMtlCost(row);
         } catch (const std::exception& e) {
-            if (errors == CostLoopErrors::Pass || cursor.empty())
+            if (errors == CostLoopErrors::Pass)
                 throw;
+            // Past the last row the cursor still shows its last one.
             ui.message("", errorMessage(row ? *row : cursor.back(), e));
             return;
         }

@@ -61,19 +61,6 @@ double realNumber(std::string_view text)
     return value;
 }
 
-// The parts of a text between the separators.
-std::vector<std::string_view> splitAt(std::string_view text, char separator)
-{
-    std::vector<std::string_view> parts;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = text.find(separator, at);
-        parts.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        if (end == std::string_view::npos)
-            return parts;
-        at = end + 1;
-    }
-}
-
 // A part of a coefficient entry after its "t=" or "k=".
 std::string_view afterMark(std::string_view part)
 {
@@ -320,10 +307,10 @@ void saveMtlKslp(CostDriver& driver, std::int32_t mtlId, const std::string& kfCo
     if (kfCom.empty())
         return;
     auto& insert = driver.statement(kInsertKslp, kStep);
-    for (const std::string_view entry : splitAt(kfCom, ';')) {
+    for (const std::string& entry : common::splitText(kfCom, ';')) {
         if (entry.empty())
             continue;
-        const auto parts = splitAt(entry, ',');
+        const auto parts = common::splitText(entry, ',');
         insert.set("MTL_ID", mtlId)
             .set("KOEF_ID", wholeNumber(afterMark(parts[0])))
             .set("KOEF_VALUE", parts.size() > 1 ? realNumber(afterMark(parts[1])) : 0.0)

@@ -85,18 +85,6 @@ constexpr const char* kEcoInfo = "execute procedure GET_ECO_INFO(:id_ill)";
 constexpr int kReanimationRegion = 8;
 constexpr int kRegionOnItsOwn = 7;
 
-std::vector<std::string> splitAt(std::string_view text, char separator)
-{
-    std::vector<std::string> parts;
-    for (std::size_t at = 0;;) {
-        const std::size_t end = text.find(separator, at);
-        parts.emplace_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
-        if (end == std::string_view::npos)
-            return parts;
-        at = end + 1;
-    }
-}
-
 } // namespace
 
 std::int64_t wholeNumber(std::string_view text)
@@ -128,8 +116,8 @@ bool isSchemeFinished(CostDriver& driver, std::int32_t idIll, const std::string&
     if (row["is_complic_plan"].intOr(0) == 1) {
         // Counts per ward stay, compared as numbers: 10 injections meet a
         // plan of 8.
-        const auto planned = splitAt(std::string_view(plan).substr(0, plan.size() - 2), '/');
-        const auto given = splitAt(common::trimText(row["CASE_PLAN_INJ"].textOr("")), '/');
+        const auto planned = common::splitText(std::string_view(plan).substr(0, plan.size() - 2), '/');
+        const auto given = common::splitText(common::trimText(row["CASE_PLAN_INJ"].textOr("")), '/');
         if (given.size() < planned.size())
             return false;
         for (std::size_t i = 0; i < planned.size(); ++i)

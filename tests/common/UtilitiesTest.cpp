@@ -134,6 +134,14 @@ TEST(Utilities, DigitsAndReplacement)
     EXPECT_EQ(replaceAll(longText + "y", "y", "z"), longText + "z");
 }
 
+TEST(Utilities, SplitText)
+{
+    using Parts = std::vector<std::string>;
+    EXPECT_EQ(splitText("t=1,k=2;;t=,k=3;", ';'), (Parts{"t=1,k=2", "", "t=,k=3", ""}));
+    EXPECT_EQ(splitText("1/8", '/'), (Parts{"1", "8"}));
+    EXPECT_EQ(splitText("", ';'), (Parts{""}));
+}
+
 TEST(Utilities, ListSeparators)
 {
     const std::pair<const char*, const char*> cases[] = {
