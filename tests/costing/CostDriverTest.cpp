@@ -67,7 +67,8 @@ TEST_F(CostDriverTest, CollectsCasesAndKeepsTheDaysOfMekCases)
         EXPECT_EQ(m["UR_COST"].toText(), "x") << id;
     }
     EXPECT_EQ(stacion(2)["KDMTL"].toInt(), 10);
-    // The grouped stays are written by the completion, which here writes nothing.
+    // The grouped stays are written by the completion, which here has no
+    // candidates to write them with.
     EXPECT_EQ(mtl(11)["KD"].toInt(), 99);
     EXPECT_EQ(mtl(31)["OCNCOST"].toDouble(), 1234.5);
     EXPECT_TRUE(state.zeroCostCases.empty());
