@@ -470,6 +470,7 @@ void TfmQuorin::bbQuorinClick()
         storeChoices();
         reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
         ctx.iniFile = state_.iniFile.get();
+        ctx.joinAct = [this] { join_act_btClick(); };
         try {
             reception::bbQuorinClick(ctx, hooks_);
         } catch (...) {
@@ -477,6 +478,15 @@ void TfmQuorin::bbQuorinClick()
             throw;
         }
         showChoices();
+    });
+}
+
+void TfmQuorin::join_act_btClick()
+{
+    guarded([this] {
+        const db::Row* hospital = state_.hospitalRow();
+        const std::int64_t lpuId = hospital ? (*hospital)["ID"].toInt() : 0;
+        budget::join_act_btClick(dm_, lpuId, state_.choices.dPS, ui_, jointActHooks_);
     });
 }
 
