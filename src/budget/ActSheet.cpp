@@ -1,12 +1,9 @@
 #include "budget/ActSheet.h"
 
 #include "common/TextUtils.h"
+#include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -75,27 +72,10 @@ private:
 
 std::vector<std::string> readActLines(const std::filesystem::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("Не удалось открыть акт " + path.string() + ": " + std::strerror(errno));
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    const auto bytes = os::readWholeFile(path);
+    if (!bytes)
         throw std::runtime_error("Не удалось прочитать акт " + path.string());
-    const std::string text = quorin::text::fromCp1251(bytes);
-
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::size_t length = end - start;
-        if (length > 0 && text[end - 1] == '\r')
-            --length;
-        lines.push_back(text.substr(start, length));
-        start = end + 1;
-    }
-    return lines;
+    return common::splitLines(quorin::text::fromCp1251(*bytes));
 }
 
 std::vector<std::string> actTableCells(std::string_view line)

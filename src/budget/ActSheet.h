@@ -19,8 +19,8 @@ struct TDoubleRec {
     bool databaseWritten = false;
 };
 
-// The lines of an act file (Windows-1251, CR LF or LF) as UTF-8, without
-// their line ends. A file that cannot be read is a std::runtime_error.
+// The lines of an act file (Windows-1251) as UTF-8, without their line ends.
+// A file that cannot be read is a std::runtime_error.
 std::vector<std::string> readActLines(const std::filesystem::path& path);
 
 // The cells of an act's table row: the texts between its "|" characters,

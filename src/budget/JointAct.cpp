@@ -24,12 +24,20 @@ namespace {
 
 constexpr int firstRow = 3; // the template's own lines stand above it
 
+// The registry of one hospital type whose act the joint act takes: the
+// hospital's OMS registry of the local population for the month, the latest
+// received or formed first.
+constexpr const char* file_osh =
+    "select first 1 FILE_OSH from REPORTS "
+    "where LPU = :lpu and DATE_BEG = :db and OPLAT = :oplat and TIP_STAC = :ts and INOGOR = '0' "
+    "order by DATE_PR desc, REPN desc";
+
 // The act files of the registries found, by hospital type in order.
 std::vector<fs::path> findActs(common::TDM& dm, std::int64_t lpuId, DateTime dPS)
 {
     dm.connectIbdb();
     db::Transaction tr(*dm.ibdb(), {db::Isolation::ReadCommitted, true});
-    db::Statement lookup(tr, std::string(file_osh), "Поиск актов для объединенного акта");
+    db::Statement lookup(tr, file_osh, "Поиск актов для объединенного акта");
     lookup.set("lpu", lpuId)
         .set("db", common::periodStartMonth(dPS))
         .set("oplat", static_cast<int>(common::PaymentKind::Oms));

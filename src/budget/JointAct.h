@@ -5,27 +5,15 @@
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 namespace quorin::common {
 class TDM;
-}
-namespace quorin::db {
-class Transaction;
 }
 namespace quorin::ui {
 class Ui;
 }
 
 namespace quorin::budget {
-
-// The registry of one hospital type whose act the joint act takes: the
-// hospital's OMS registry of the local population for the month, the latest
-// received or formed first.
-inline constexpr std::string_view file_osh =
-    "select first 1 FILE_OSH from REPORTS "
-    "where LPU = :lpu and DATE_BEG = :db and OPLAT = :oplat and TIP_STAC = :ts and INOGOR = '0' "
-    "order by DATE_PR desc, REPN desc";
 
 struct JointActHooks {
     office::OfficeOptions officeOptions;
