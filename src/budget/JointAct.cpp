@@ -51,14 +51,15 @@ std::vector<fs::path> findActs(common::TDM& dm, std::int64_t lpuId, DateTime dPS
     return acts;
 }
 
-// The action's office with the template open; nullopt when the template is
-// missing or the office fails to start or to open it, which ends the action
-// without a word (the office, if any, then quits).
+// The action's office and its workbook; the workbook closes first.
 struct JointSheet {
     std::unique_ptr<office::Office> office;
     std::optional<office::Workbook> book;
 };
 
+// The office with the template open; nullopt when the template is missing or
+// the office fails to start or to open it, which ends the action without a
+// word (the office, if any, then quits).
 std::optional<JointSheet> openTemplate(const std::string& templateDir, const JointActHooks& hooks)
 {
     const auto found = os::findFileCaseInsensitive(templateDir, "act.xlt");

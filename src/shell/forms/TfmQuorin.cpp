@@ -469,8 +469,7 @@ void TfmQuorin::bbQuorinClick()
     guarded([this] {
         storeChoices();
         reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
-        ctx.iniFile = state_.iniFile.get();
-        ctx.joinAct = [this] { join_act_btClick(); };
+        prepareRunContext(ctx);
         try {
             reception::bbQuorinClick(ctx, hooks_);
         } catch (...) {
@@ -479,6 +478,12 @@ void TfmQuorin::bbQuorinClick()
         }
         showChoices();
     });
+}
+
+void TfmQuorin::prepareRunContext(reception::ReceptionContext& ctx)
+{
+    ctx.iniFile = state_.iniFile.get();
+    ctx.joinAct = [this] { join_act_btClick(); };
 }
 
 void TfmQuorin::join_act_btClick()

@@ -191,6 +191,9 @@ private:
     // what the run changed in it afterwards.
     void storeChoices();
     void showChoices();
+    // What every reception this window starts gets from it: the settings file
+    // and the act viewer's joint act.
+    void prepareRunContext(reception::ReceptionContext& ctx);
 
     common::TDM& dm_;
     ui::Ui& ui_;
