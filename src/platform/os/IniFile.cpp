@@ -2,6 +2,7 @@
 
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/LetterCase.h"
 
 #include <charconv>
 #include <optional>
@@ -51,40 +52,11 @@ std::string_view trimBlanks(std::string_view s)
     return s;
 }
 
-// Decodes one UTF-8 sequence at s[i], advancing i; a stray byte stands for itself.
-char32_t nextCodePoint(std::string_view s, size_t& i)
-{
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (i + extra >= s.size())
-        extra = 0; // truncated sequence: its first byte alone
-    char32_t cp = extra == 0 ? b : (b & (0x3F >> extra));
-    for (size_t k = 1; k <= extra; ++k)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    i += 1 + extra;
-    return cp;
-}
-
-// Lower case for the Latin and Cyrillic letters, which is all the names use.
-char32_t foldChar(char32_t c)
-{
-    if (c >= U'A' && c <= U'Z')
-        return c + 32;
-    if (c >= 0x0410 && c <= 0x042F)
-        return c + 0x20;
-    if (c == 0x0401)
-        return 0x0451;
-    return c;
-}
-
+// Names compare without regard to the case of their letters, as Windows
+// compares them.
 bool sameName(std::string_view a, std::string_view b)
 {
-    size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (foldChar(nextCodePoint(a, i)) != foldChar(nextCodePoint(b, j)))
-            return false;
-    }
-    return i == a.size() && j == b.size();
+    return text::lowerCase(a) == text::lowerCase(b);
 }
 
 enum class LineKind { Other, Comment, Section, Key };
