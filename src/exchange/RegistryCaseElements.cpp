@@ -2,6 +2,9 @@
 #include "exchange/XmlValues.h"
 #include "shell/common/TextUtils.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace quorin::exchange::detail {
 
 using shell::trimText;

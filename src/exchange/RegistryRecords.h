@@ -4,6 +4,7 @@
 #include "platform/core/Money.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>

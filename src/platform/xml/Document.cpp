@@ -89,7 +89,7 @@ xmlParserInputPtr onResolveEntity(void* ctx, const xmlChar*, const xmlChar*)
 // case; empty when there is no declaration or it names none.
 std::string declaredEncoding(std::string_view bytes)
 {
-    if (bytes.substr(0, 5) != "<?xml")
+    if (bytes.size() < 6 || bytes.substr(0, 5) != "<?xml" || !std::isspace(static_cast<unsigned char>(bytes[5])))
         return {};
     const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
     std::size_t at = declaration.find("encoding");
