@@ -26,6 +26,27 @@ TEST(TextCase, LetterFoldingCoversLatinAndCyrillicCapitals)
     EXPECT_TRUE(equalsIgnoringCase("Раздел", "РАЗДЕЛ"));
 }
 
+TEST(TextCase, UpperAndLowerCaseOfTheLettersOfWindows1251)
+{
+    const struct {
+        const char* lower;
+        const char* upper;
+    } cases[] = {
+        {"abc xyz", "ABC XYZ"},
+        {"абвгдежзийклмнопрстуфхцчшщъыьэюя", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
+        {"ёђѓєѕіїјљњћќўџґ", "ЁЂЃЄЅІЇЈЉЊЋЌЎЏҐ"},
+        {"щёголев-иванов 2 №5 «ок»", "ЩЁГОЛЕВ-ИВАНОВ 2 №5 «ОК»"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(upperCase(c.lower), c.upper);
+        EXPECT_EQ(foldCase(c.upper), c.lower);
+    }
+    EXPECT_EQ(upperCase("ß ü ☺ ω"), "ß ü ☺ ω"); // not letters of the code page
+    EXPECT_EQ(upperCase("a\xD0"), "A\xD0");    // a sequence cut short
+    EXPECT_EQ(foldCase("\xD0Z\x90"), "\xD0z\x90");
+}
+
 TEST(TextTrim, ControlCharactersAndBlanksOrAGivenSet)
 {
     EXPECT_EQ(trimmed(" \t ГБ №1 \0\r\n"s), "ГБ №1");
