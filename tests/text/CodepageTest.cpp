@@ -27,3 +27,11 @@ TEST(Codepage, ChecksUtf8)
     EXPECT_FALSE(isValidUtf8("\xCF\xF0\xE8")); // Windows-1251 bytes
     EXPECT_FALSE(isValidUtf8("\xD0"));
 }
+
+TEST(Codepage, DecodesUtf8IntoWideCharacters)
+{
+    EXPECT_EQ(toWide("aЯё№"), L"aЯё№");
+    EXPECT_EQ(toWide("\xF0\x9F\x98\x80"), std::wstring(1, static_cast<wchar_t>(0x1F600))); // four bytes, one character
+    EXPECT_EQ(toWide("x\xCF\xF0" "y\xD0"), L"x\uFFFD\uFFFDy\uFFFD");                   // stray and cut-off bytes
+    EXPECT_EQ(toWide(""), L"");
+}

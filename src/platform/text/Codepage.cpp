@@ -61,6 +61,21 @@ size_t utf8SequenceLength(unsigned char b)
     return 1;
 }
 
+// Length of the well-formed UTF-8 sequence at s[i]; 0 when none starts there.
+size_t wellFormedLength(std::string_view s, size_t i)
+{
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80)
+        return 1;
+    const size_t len = utf8SequenceLength(b);
+    if (len == 1 || i + len > s.size())
+        return 0;
+    for (size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+            return 0;
+    return len;
+}
+
 std::string fromUtf8(std::string_view utf8, const char* codepage)
 {
     // Skip one whole character at a time so that one unmappable letter gives one "?".
@@ -105,19 +120,35 @@ std::string toCp866(std::string_view utf8)
 
 bool isValidUtf8(std::string_view bytes)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) { ++i; continue; }
-        const size_t len = utf8SequenceLength(b);
-        if (len == 1 || i + len > bytes.size())
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t len = wellFormedLength(bytes, i);
+        if (len == 0)
             return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-                return false;
         i += len;
     }
     return true;
+}
+
+std::wstring toWide(std::string_view utf8)
+{
+    static_assert(sizeof(wchar_t) == 4, "one wchar_t per character");
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t len = wellFormedLength(utf8, i);
+        if (len == 0) {
+            out.push_back(L'\uFFFD');
+            ++i;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        char32_t c = len == 1 ? lead : lead & (0x7F >> len);
+        for (size_t k = 1; k < len; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        out.push_back(static_cast<wchar_t>(c));
+        i += len;
+    }
+    return out;
 }
 
 } // namespace quorin::text

@@ -19,4 +19,9 @@ std::string toCp866(std::string_view utf8);
 // True when the bytes are well-formed UTF-8.
 bool isValidUtf8(std::string_view bytes);
 
+// The characters of a UTF-8 text as wide characters (32 bits on Linux), for
+// what must work on characters rather than bytes, such as patterns. A byte
+// that begins no well-formed sequence reads as U+FFFD.
+std::wstring toWide(std::string_view utf8);
+
 } // namespace quorin::text
