@@ -1,0 +1,46 @@
+#pragma once
+
+#include "checks/CheckErrors.h"
+
+#include <string_view>
+
+namespace quorin::checks {
+
+// The weight a finding gives the case being checked; set before the message
+// is added.
+enum class Mark {
+    None,
+    Blocking, // caseBlockingError: the case is refused
+    Soft,     // caseSoftError: listed among the errors that do not affect acceptance
+    Form,     // caseFormError: an error made when the hospital formed its database
+};
+
+// What a check does with a finding of the case being checked (curCaseId):
+// note it in the case's message, register it as a check error, or both. Made
+// by a check stage for its run; cheap to copy.
+class Findings {
+public:
+    Findings(shell::RunState& state, const RunContext& ctx) : state_(state), ctx_(ctx) {}
+
+    // The message is appended to caseMessage; nothing is registered.
+    void note(std::string_view message, Mark mark = Mark::None);
+
+    // The message goes through addCheckError as its second text: appended to
+    // caseMessage and registered with its own text.
+    void registerError(std::string_view message, CheckErrorCode code, Mark mark = Mark::None);
+
+    // The message is appended to caseMessage, then registered with an empty
+    // second text: the entry carries the whole case message as it stands.
+    void noteAndRegister(std::string_view message, CheckErrorCode code, Mark mark = Mark::None);
+
+    shell::RunState& state() const { return state_; }
+    const RunContext& context() const { return ctx_; }
+
+private:
+    void setMark(Mark mark);
+
+    shell::RunState& state_;
+    const RunContext& ctx_;
+};
+
+} // namespace quorin::checks
