@@ -2,14 +2,6 @@
 -- reads it. Other systems fill it; the upper-case column names are quoted,
 -- case-sensitive identifiers.
 
--- The program binds dates as texts in the short date form (dd.mm.yyyy), which
--- a server set up with a Russian locale reads day first.
-DO $$
-BEGIN
-    EXECUTE format('ALTER DATABASE %I SET datestyle TO %L', current_database(), 'ISO, DMY');
-END
-$$;
-
 -- One identification answer per person and treatment period; the latest
 -- (date_edit) counts. SMO_OK is NULL when the person was not found.
 CREATE TABLE public.ident (
