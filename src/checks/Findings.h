@@ -17,7 +17,7 @@ enum class Mark {
 
 // What a check does with a finding of the case being checked (curCaseId):
 // note it in the case's message, register it as a check error, or both. Made
-// by a check stage for its run; cheap to copy.
+// by a check stage for its run.
 class Findings {
 public:
     Findings(shell::RunState& state, const RunContext& ctx) : state_(state), ctx_(ctx) {}
@@ -33,7 +33,6 @@ public:
     // second text: the entry carries the whole case message as it stands.
     void noteAndRegister(std::string_view message, CheckErrorCode code, Mark mark = Mark::None);
 
-    shell::RunState& state() const { return state_; }
     const RunContext& context() const { return ctx_; }
 
 private:

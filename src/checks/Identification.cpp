@@ -90,29 +90,30 @@ void Identification::checkInsurance(const db::Row& row, Findings& findings)
     identity_.connect();
     ReadScope read(tr_);
     // The dates go as dates: a text would be read by the server's DateStyle.
-    const auto answer = checkPolis_.set("enp", enp).set("d1", admission).set("d2", discharge).maybeOne();
+    const auto found = checkPolis_.set("enp", enp).set("d1", admission).set("d2", discharge).maybeOne();
 
-    if (!answer) {
+    if (!found) {
         findings.noteAndRegister("Запись с ЕНП " + enp + " и датами лечения с " + admission.toDateText() + " по " +
                                      discharge.toDateText() + " не проходила страховую идентификацию. ",
                                  CheckErrorCode::Identification);
         return;
     }
-    if ((*answer)["is_correct_polis"].toInt() == 0)
+    const db::Row& answer = *found;
+    if (answer["is_correct_polis"].toInt() == 0)
         findings.noteAndRegister("Ошибка идентификации: на дату начала лечения " + admission.toDateText() +
                                      " нет действующего полиса, указанный полис в базе идентификации действует с " +
-                                     dateText((*answer)["ODPOLIS"]) + ". ",
+                                     dateText(answer["ODPOLIS"]) + ". ",
                                  CheckErrorCode::FormatAndLogic);
-    if (row["SMO_OK"].textOr("") != (*answer)["ter"].textOr(""))
+    if (row["SMO_OK"].textOr("") != answer["ter"].textOr(""))
         findings.noteAndRegister(
             "Не совпадение с идентификацией страховой принадлежности: Не верно указана территория страхования. ",
             CheckErrorCode::FormatAndLogic);
     if (row["Inog"].toInt() == 0) {
-        if (row["SMO"].textOr("") != (*answer)["smo_kod"].textOr(""))
+        if (row["SMO"].textOr("") != answer["smo_kod"].textOr(""))
             findings.noteAndRegister(
                 "Не совпадение с идентификацией страховой принадлежности: Не верно указан код СМО. ",
                 CheckErrorCode::FormatAndLogic);
-        if (row["mcod"].textOr("") != (*answer)["mo_prik"].textOr(""))
+        if (row["mcod"].textOr("") != answer["mo_prik"].textOr(""))
             findings.noteAndRegister("Не совпадение с идентификацией страховой принадлежности: Реестровый номер МО, "
                                      "к которой прикреплен человек. ",
                                      CheckErrorCode::FormatAndLogic);
