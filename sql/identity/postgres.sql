@@ -2,6 +2,14 @@
 -- reads it. Other systems fill it; the upper-case column names are quoted,
 -- case-sensitive identifiers.
 
+-- Like the region's server, set up with a Russian locale, it reads a date
+-- text day first. (The program itself binds dates as dates.)
+DO $$
+BEGIN
+    EXECUTE format('ALTER DATABASE %I SET datestyle TO %L', current_database(), 'ISO, DMY');
+END
+$$;
+
 -- One identification answer per person and treatment period; the latest
 -- (date_edit) counts. SMO_OK is NULL when the person was not found.
 CREATE TABLE public.ident (

@@ -31,9 +31,10 @@ public:
     {
         std::random_device rd;
         name = "identity_" + std::to_string(rd() % 1000000000);
-        admin({"CREATE DATABASE " + name, "ALTER DATABASE " + name + " SET datestyle TO '" + dateStyle + "'"});
+        admin({"CREATE DATABASE " + name});
         conninfo = test::pgConnInfo() + " dbname=" + name;
         test::loadPgScript(conninfo, "sql/identity/postgres.sql");
+        admin({"ALTER DATABASE " + name + " SET datestyle TO '" + dateStyle + "'"});
     }
 
     // A connection of the program's kind; its sessions read dates by dateStyle.
