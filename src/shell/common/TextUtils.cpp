@@ -1,5 +1,7 @@
 #include "shell/common/TextUtils.h"
 
+#include <charconv>
+#include <stdexcept>
 #include <vector>
 
 namespace quorin::shell {
@@ -124,6 +126,16 @@ bool isEnpNumber(std::string_view text)
         return false;
     const auto chars = characters(text);
     return chars.size() == 16 && chars[2] != "0";
+}
+
+int strToInt(std::string_view text)
+{
+    int value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        throw std::invalid_argument("'" + std::string(text) + "' не является целым числом");
+    return value;
 }
 
 } // namespace quorin::shell

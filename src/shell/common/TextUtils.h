@@ -40,4 +40,8 @@ bool isEnpNumber(std::string_view text);
 // Number of characters of a UTF-8 text (a stray byte counts as one).
 size_t characterCount(std::string_view text);
 
+// The text as a whole decimal integer (an optional "-" and digits only); any
+// other text is the standard conversion error (std::invalid_argument).
+int strToInt(std::string_view text);
+
 } // namespace quorin::shell
