@@ -156,9 +156,15 @@ std::vector<std::string> checkDbfOverlaps(dbf::LocalSql& package, const shell::R
     bool first = true;
     for (qDat.open(); qDat.next();) {
         const db::Row& row = qDat.row();
-        TRec current{row["NOMIB"].textOr(""),  row["FAMILY"].textOr(""),   row["NAME"].textOr(""),
-                     row["FATHER"].textOr(""), dateText(row["DR"]),        static_cast<std::int32_t>(row["TIP_STAC"].intOr(0)),
-                     dateText(row["IN_STAC"]), dateText(row["OUT_STAC"]), false};
+        TRec current;
+        current.nomib = row["NOMIB"].textOr("");
+        current.family = row["FAMILY"].textOr("");
+        current.name = row["NAME"].textOr("");
+        current.father = row["FATHER"].textOr("");
+        current.dr = dateText(row["DR"]);
+        current.tipStac = static_cast<std::int32_t>(row["TIP_STAC"].intOr(0));
+        current.inStac = dateText(row["IN_STAC"]);
+        current.outStac = dateText(row["OUT_STAC"]);
         const DateTime currentIn = row["IN_STAC"].dateOr(DateTime());
         const DateTime currentOut = row["OUT_STAC"].dateOr(DateTime());
         if (!first) {

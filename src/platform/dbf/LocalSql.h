@@ -58,7 +58,7 @@ public:
     db::Transaction& transaction() { return *transaction_; }
 
 private:
-    void loadTable(const std::string& tableName, const std::filesystem::path& file, OpenOptions options);
+    void loadTable(const std::string& key, const std::filesystem::path& file, OpenOptions options);
     const std::string* tableFor(std::string_view name) const;
 
     std::filesystem::path folder_;
