@@ -38,13 +38,6 @@ std::string toLowerAscii(std::string_view text)
     return out;
 }
 
-void toLowerAscii(std::string_view text, std::string& out)
-{
-    out.assign(text);
-    for (char& c : out)
-        c = lowerAscii(c);
-}
-
 char32_t foldCase(char32_t c)
 {
     if (c >= U'A' && c <= U'Z')

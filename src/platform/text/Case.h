@@ -21,10 +21,19 @@ constexpr char lowerAscii(char c)
 // Every other byte (UTF-8 sequences among them) stays as it is.
 std::string toUpperAscii(std::string_view text);
 std::string toLowerAscii(std::string_view text);
-// The same into out, whose storage is used again (for names looked up per row).
-void toLowerAscii(std::string_view text, std::string& out);
 
-// Inline: the database layer compares field and parameter names with it per row.
+// The two below are inline: the database layer runs them on field and
+// parameter names for every row.
+
+// toLowerAscii into out, whose storage is used again: nothing is allocated
+// once it has grown.
+inline void toLowerAscii(std::string_view text, std::string& out)
+{
+    out.assign(text);
+    for (char& c : out)
+        c = lowerAscii(c);
+}
+
 inline bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
