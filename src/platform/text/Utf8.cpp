@@ -116,7 +116,7 @@ std::u16string toUtf16(std::string_view utf8)
 std::string fromUtf16(std::u16string_view utf16)
 {
     std::string out;
-    out.reserve(utf16.size());
+    out.reserve(utf16.size() * 2); // a Cyrillic text whole, without growing
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
