@@ -1,3 +1,4 @@
+#include "RunRequests.h"
 #include "checks/Findings.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +8,7 @@ using quorin::common::CheckState;
 using quorin::common::Mode;
 using quorin::common::Role;
 using quorin::common::RunRequest;
-
-namespace {
-
-RunRequest accepting(Role role)
-{
-    RunRequest r;
-    r.role = role;
-    r.mode = Mode::Accept;
-    return r;
-}
-
-} // namespace
+using quorin::test::runRequest;
 
 TEST(Findings, NoteRegisterAndBothAtTheFundAccepting)
 {
@@ -26,7 +16,7 @@ TEST(Findings, NoteRegisterAndBothAtTheFundAccepting)
     state.curCaseId = 77;
     state.curPrNov = 2;
     state.caseMessage = "Прежнее; ";
-    const RunRequest fund = accepting(Role::Fund);
+    const RunRequest fund = runRequest(Role::Fund, Mode::Accept);
     Findings findings(state, fund);
 
     findings.note("Заметка; ", Mark::Blocking);
@@ -57,7 +47,7 @@ TEST(Findings, WhereNothingIsRegisteredTheMarksAreUndone)
 {
     CheckState state;
     state.caseMessage = "Прежнее; ";
-    const RunRequest hospitalAccepting = accepting(Role::Hospital);
+    const RunRequest hospitalAccepting = runRequest(Role::Hospital, Mode::Accept);
     Findings findings(state, hospitalAccepting);
 
     findings.registerError("Своя; ", CheckErrorCode::FormatAndLogic, Mark::Blocking);

@@ -1,4 +1,5 @@
 #include "FirebirdDb.h"
+#include "RunRequests.h"
 #include "TestSupport.h"
 #include "checks/Identification.h"
 #include "common/RunAborted.h"
@@ -21,15 +22,7 @@ using common::Role;
 
 namespace {
 
-common::RunRequest request(Role role, Mode mode)
-{
-    common::RunRequest r;
-    r.role = role;
-    r.mode = mode;
-    return r;
-}
-
-const common::RunRequest fund = request(Role::Fund, Mode::Accept);
+const common::RunRequest fund = test::runRequest(Role::Fund, Mode::Accept);
 
 DateTime day(int d, int m, int y)
 {
@@ -245,7 +238,7 @@ TEST(Identification, LooksNothingUpOutsideTheFundOrBeyondTheFirstStay)
     struct Case { Role who; int nomMtl; };
     for (const auto& c : {Case{Role::Hospital, 1}, Case{Role::FirstInsurer, 1}, Case{Role::Fund, 2}}) {
         common::CheckState state;
-        const common::RunRequest ctx = request(c.who, c.who == Role::Fund ? Mode::Accept : Mode::Form);
+        const common::RunRequest ctx = test::runRequest(c.who, c.who == Role::Fund ? Mode::Accept : Mode::Form);
         Findings findings(state, ctx);
         EXPECT_NO_THROW(identification.checkInsurance(CaseRow{.nomMtl = c.nomMtl, .enp = "1"}.row(), findings));
         EXPECT_TRUE(state.checkErrors.empty());

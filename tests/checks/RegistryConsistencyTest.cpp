@@ -6,6 +6,7 @@
 #include "platform/db/Transaction.h"
 
 #include "FirebirdDb.h"
+#include "RunRequests.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,15 +24,6 @@ DateTime at(int month, int day, int hour = 0)
 }
 
 const DateTime birth = DateTime::fromDate(1960, 5, 15);
-
-// Accepting at the installation of the role.
-common::RunRequest request(common::Role role)
-{
-    common::RunRequest r;
-    r.role = role;
-    r.mode = common::Mode::Accept;
-    return r;
-}
 
 // The checked case: ИВАНОВ ПЕТР СЕРГЕЕВИЧ, case 1 of registry 10 (hospital 1,
 // round-the-clock, ОМС, March), 05.03 10:00 to 15.03 12:00, stay 1 with I20.0.
@@ -264,7 +256,7 @@ TEST(RegistryConsistency, CasesPresentedTwice)
          true,
          true},
     };
-    const common::RunRequest fund = request(common::Role::Fund);
+    const common::RunRequest fund = test::runRequest(common::Role::Fund, common::Mode::Accept);
     for (const PaidCase& c : cases) {
         db::Transaction tr(*db.connection);
         Seed seed(tr);
@@ -299,7 +291,7 @@ TEST(RegistryConsistency, TwinsInTwoRegistriesAreRegisteredOncePerRegistryAndOnl
         .stay({3, 11, "78", checked.inStac.value(), checked.outStac.value()});
 
     common::CheckState state;
-    checkPaidEarlier(tr, {10, 11}, checked, state, request(common::Role::Fund));
+    checkPaidEarlier(tr, {10, 11}, checked, state, test::runRequest(common::Role::Fund, common::Mode::Accept));
     ASSERT_EQ(state.checkErrors.size(), 2u);
     EXPECT_EQ(state.caseMessage, "Запись дублируется в ОМС (КС)Запись дублируется в Реабил. (КС)");
 
@@ -307,7 +299,7 @@ TEST(RegistryConsistency, TwinsInTwoRegistriesAreRegisteredOncePerRegistryAndOnl
     common::CheckState hospital;
     hospital.caseMessage = "прежнее; ";
     hospital.caseSoftError = true;
-    EXPECT_EQ(checkPaidEarlier(tr, {10, 11}, checked, hospital, request(common::Role::Hospital)).size(), 1u);
+    EXPECT_EQ(checkPaidEarlier(tr, {10, 11}, checked, hospital, test::runRequest(common::Role::Hospital, common::Mode::Accept)).size(), 1u);
     EXPECT_TRUE(hospital.checkErrors.empty());
     EXPECT_EQ(hospital.caseMessage, "прежнее; ");
     EXPECT_FALSE(hospital.caseSoftError);
