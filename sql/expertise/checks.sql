@@ -21,18 +21,4 @@ CREATE TABLE PROFIL (
 );
 CREATE INDEX PROFIL_TIP_PROF ON PROFIL (TIP_PROF);
 
-/* Tariffs of services per hospital type (TS 5: any day hospital), valid from
-   DBEG to DEND (empty: open). The costing prices services with them; the
-   check of cases presented twice counts priced services by their key. */
-CREATE TABLE USL_COST (
-  ID    INTEGER NOT NULL,
-  USLUG VARCHAR(30),
-  TS    SMALLINT,
-  COST  DOUBLE PRECISION,
-  DBEG  TIMESTAMP,
-  DEND  TIMESTAMP,
-  CONSTRAINT PK_USL_COST PRIMARY KEY (ID)
-);
-CREATE INDEX USL_COST_USLUG ON USL_COST (USLUG);
-
 COMMIT;
