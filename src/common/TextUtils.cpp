@@ -3,9 +3,28 @@
 #include "platform/text/Trim.h"
 #include "platform/text/Utf8.h"
 
+#include <charconv>
+#include <stdexcept>
+
 namespace quorin::common {
 
 std::string trimText(std::string_view text) { return std::string(quorin::text::trimmed(text)); }
+
+std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(pos));
+            break;
+        }
+        lines.emplace_back(text.substr(pos, end - pos));
+        pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
 
 std::string reverseText(std::string_view text)
 {
@@ -99,5 +118,24 @@ bool isEnpNumber(std::string_view text)
     const auto chars = quorin::text::characters(text);
     return chars.size() == 16 && chars[2] != "0";
 }
+
+namespace {
+
+template <typename Integer>
+Integer wholeInteger(std::string_view text)
+{
+    Integer value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        throw std::invalid_argument("'" + std::string(text) + "' не является целым числом");
+    return value;
+}
+
+} // namespace
+
+int strToInt(std::string_view text) { return wholeInteger<int>(text); }
+
+std::int64_t strToInt64(std::string_view text) { return wholeInteger<std::int64_t>(text); }
 
 } // namespace quorin::common

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@ namespace quorin::common {
 
 // The text without the characters of code 32 or below at both ends.
 std::string trimText(std::string_view text);
+
+// The lines of a text as a text list reads them: CR LF, LF or CR end a line,
+// and a line end at the very end adds no empty line.
+std::vector<std::string> splitLines(std::string_view text);
 
 // The trimmed text with its characters in reverse order.
 std::string reverseText(std::string_view text);
@@ -41,5 +46,11 @@ std::string listSeparators(std::string_view text);
 
 // A single policy number: not blank, exactly 16 characters, the third not "0".
 bool isEnpNumber(std::string_view text);
+
+// The text as a whole decimal integer (an optional "-" and digits only); any
+// other text, and one beyond the type's range, is the standard conversion
+// error (std::invalid_argument).
+int strToInt(std::string_view text);
+std::int64_t strToInt64(std::string_view text);
 
 } // namespace quorin::common

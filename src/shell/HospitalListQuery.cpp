@@ -6,7 +6,6 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
-#include <charconv>
 #include <memory>
 #include <stdexcept>
 
@@ -14,12 +13,7 @@ namespace quorin::shell {
 
 DateTime hospitalListDbeg(int month, std::string_view yearText)
 {
-    const std::string text = common::trimText(yearText);
-    int year = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), year);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-        throw std::invalid_argument("'" + std::string(yearText) + "' не является целым числом");
-    return DateTime::fromDate(year, month, 1);
+    return DateTime::fromDate(common::strToInt(common::trimText(yearText)), month, 1);
 }
 
 namespace {
@@ -52,8 +46,8 @@ db::Row ibqLPUCalcFields(const db::Row& row, common::Role role)
 
 std::vector<db::Row> openHospitalList(db::Connection& ibdb, DateTime dbeg, common::Role role)
 {
-    // Meant read-only and read-committed: the database layer has no such options.
-    db::Transaction tr(ibdb);
+    // A short read that sees what others have committed and writes nothing.
+    db::Transaction tr(ibdb, {db::Isolation::ReadCommitted, true});
     db::Statement query(tr, std::string(ibqLPU), "Список ЛПУ");
     query.set("dbeg", dbeg);
     std::vector<db::Row> rows = query.all();
