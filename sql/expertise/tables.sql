@@ -268,7 +268,8 @@ CREATE TABLE STACION (
 );
 CREATE INDEX STACION_REPN ON STACION (REPN);
 
-/* One ward stay of a case. */
+/* One ward stay of a case. KSG_ID holds the chosen KSG code ("st23.004"),
+   a high-tech care tariff's id as text, or "0" when none. */
 CREATE TABLE MTL (
   ID              INTEGER NOT NULL,
   ID_ILL          INTEGER,
@@ -367,7 +368,7 @@ CREATE TABLE MTL (
   TARIF           DOUBLE PRECISION,
   KF_COST         DOUBLE PRECISION,
   KSG_BASE_COST   DOUBLE PRECISION,
-  KSG_ID          INTEGER,
+  KSG_ID          VARCHAR(20),
   CALC_COMMENT    VARCHAR(4000),
   CALC_KF         VARCHAR(4000),
   MTL_ONCO_STATUS SMALLINT,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Money.h"
+
 #include <string>
 
 namespace quorin::common {
@@ -7,6 +9,8 @@ namespace quorin::common {
 // Sums and counts that the stages of a reception add up for its act. The
 // stages that fill them declare their members here.
 struct ActTotals {
+    Money computedTotal; // costs of the ward stays the cost run wrote one by one
+
     void reset() { *this = ActTotals{}; }
 };
 

@@ -1,0 +1,143 @@
+#include "costing/CostDriver.h"
+
+#include "common/TextUtils.h"
+#include "platform/db/Row.h"
+#include "platform/db/Statement.h"
+#include "platform/ui/Ui.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace quorin::costing {
+namespace {
+
+// The plan of discharges before 2020, by month. Written with explicit joins:
+// a comma join followed by a join that refers to the comma-joined table is
+// refused by the server.
+constexpr const char* kPlanByMonth =
+    "select first 1 iif(coalesce(p2.ry_m,0)>0, 1, iif(coalesce(p2.gy_m,0)>0, 3, iif(coalesce(p2.ky_m,0)>0, 4, 5))) urov "
+    "from planindex p\n"
+    "join lpu l on l.id=p.lpu\n"
+    "join plan2month p2 on p2.plan_idx=p.id\n"
+    "where p.lpu=:lpu and\n"
+    "p.oplat=:oplat and\n"
+    "p.ts=:ts and\n"
+    "p.profile=:prof and\n"
+    "p2.n_month=:M and\n"
+    "p.years = :year";
+constexpr const char* kFederal = "select l.fed_lpu from lpu l where l.id=:lpu";
+constexpr const char* kPlan =
+    "select first 1 iif(coalesce(P.PG_KY, 0) > 0, 3, iif(coalesce(P.PG_GY, 0) > 0, 2, iif(coalesce(P.PG_RY, 0) > 0, 1, 0))) UROV\n"
+    "from PLANINDEX P\n"
+    "where P.LPU = :LPU and\n"
+    "P.OPLAT = :OPLAT and\n"
+    "P.TS = :TS and\n"
+    "P.PROFILE = :PROF and\n"
+    "P.YEARS = :year";
+constexpr const char* kLevelOfPlan =
+    "select distinct uk.level_result\n"
+    "from UR_KOEF UK\n"
+    "where UK.LEVEL_PLAN = :LEVEL_PLAN and\n"
+    "cast(:OUT_STAC as date) between UK.DATE_BEG and coalesce(UK.DATE_END, \"31.12.9999\") and\n"
+    "((UK.LPU_LIST is null) or (UK.LPU_LIST starting with(:LPU_CODE || \";\")) or (UK.LPU_LIST like \"%;\" "
+    "||(:LPU_CODE) || \";%\"))";
+
+constexpr const char* kStep = "Уровень оказания помощи";
+
+// The characters of a UTF-8 text, each as its bytes.
+std::vector<std::string_view> characters(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = at + 1;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            ++end;
+        out.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return out;
+}
+
+std::optional<int> digitValue(std::string_view character)
+{
+    if (character.size() != 1 || character[0] < '0' || character[0] > '9')
+        return std::nullopt;
+    return character[0] - '0';
+}
+
+// The level of round-the-clock care that a standard code carries: its first
+// digit less one, or for a full code of 12 characters and more its twelfth
+// plus one; nullopt when that character is no digit.
+std::optional<int> levelOfCode(std::string_view code)
+{
+    const auto chars = characters(code);
+    if (chars.size() < 12) {
+        const auto first = chars.empty() ? std::nullopt : digitValue(chars[0]);
+        return first ? std::optional(*first - 1) : std::nullopt;
+    }
+    const auto twelfth = digitValue(chars[11]);
+    return twelfth ? std::optional(*twelfth + 1) : std::nullopt;
+}
+
+} // namespace
+
+std::string CostDriver::getCareLevel(const db::Row& row)
+{
+    auto& level = state_.mtlCostVals.UR_COST;
+    level = "ERR";
+    const DateTime outStac = row["OUT_STAC"].toDate();
+    const std::int64_t lpu = row["lpu"].toInt();
+    const std::int64_t tipStac = row["tip_stac"].toInt();
+    if (outStac < DateTime::fromDate(2020, 1, 1)) {
+        if (tipStac != 1 || inputs_.payKind == 6) {
+            auto& plan = statement(kPlanByMonth, kStep);
+            plan.set("lpu", lpu)
+                .set("ts", tipStac)
+                .set("oplat", inputs_.payKind)
+                .set("prof", row["Profil_bed"])
+                .set("M", outStac.month())
+                .set("year", year_);
+            if (const auto found = plan.maybeOne())
+                level = (*found)["urov"].toText();
+        } else {
+            const std::string code = common::trimText(row["KOD_MES"].textOr(""));
+            if (const auto fromCode = levelOfCode(code)) {
+                level = std::to_string(*fromCode);
+                if (level == "2")
+                    level = "1";
+                const auto federal = statement(kFederal, kStep).set("lpu", lpu).maybeOne();
+                if (federal && (*federal)["fed_lpu"].intOr(0) == 1 && level == "4")
+                    level = "5";
+            } else {
+                ui_.message("",
+                            "Не указан код МЭС " + row["FAMILY"].textOr("") + " " + row["NAME"].textOr("") + " " +
+                                row["FATHER"].textOr("") + "\n" + row["KOD_MES"].textOr(""),
+                            ui::MessageIcon::Information);
+                level.clear();
+            }
+        }
+    } else {
+        auto& plan = statement(kPlan, kStep);
+        plan.set("LPU", lpu)
+            .set("OPLAT", inputs_.payKind)
+            .set("TS", tipStac)
+            .set("PROF", row["Profil_bed"])
+            .set("year", year_);
+        if (const auto found = plan.maybeOne()) {
+            auto& translation = statement(kLevelOfPlan, kStep);
+            translation.set("LEVEL_PLAN", (*found)["UROV"].toInt())
+                .set("OUT_STAC", outStac)
+                .set("LPU_CODE", std::to_string(lpu));
+            const auto levels = translation.all();
+            if (!levels.empty())
+                level = levels.front()["level_result"].textOr("");
+        }
+    }
+    if (level == "ERR")
+        state_.zeroCostCases.push_back({static_cast<std::int32_t>(row["ID_ILL"].toInt()),
+                                        static_cast<std::int32_t>(row["ID"].toInt()), "На данный уровень нет плана."});
+    return level;
+}
+
+} // namespace quorin::costing

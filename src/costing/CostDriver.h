@@ -1,0 +1,128 @@
+#pragma once
+
+#include "costing/CostingState.h"
+#include "costing/TreatmentDays.h"
+#include "platform/core/DateTime.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quorin::db {
+class Row;
+class Statement;
+class Transaction;
+}
+namespace quorin::ui {
+class Ui;
+}
+namespace quorin::common {
+struct ActTotals;
+}
+
+namespace quorin::costing {
+
+// What the run tells the costing about the stays of one cost loop.
+struct CostRunInputs {
+    int payKind = 1;           // PaymentKind of the stays
+    bool xmlExchange = false;  // the registry being priced came as XML
+    int sourceFormat = 0;      // 2: the registry came as an XML package
+    std::int64_t curLpuId = 0; // the hospital of the run
+    std::string yearText{};    // the year field of the main window
+    int month = 1;             // the month chosen in the main window, 1-12
+    DateTime periodStart{};    // dPS of the reporting period
+};
+
+class CostDriver;
+
+// The KSG grouping of a stay and the completion of a case. The driver calls
+// them through this table, so that a test can watch them.
+struct KsgSeams {
+    std::function<void(CostDriver&, const db::Row&)> groupKsg2019;
+    std::function<void(CostDriver&, const db::Row&)> groupKsg2021;
+    std::function<void(CostDriver&)> finishCaseKsg;
+
+    // groupKsg2019, groupKsg2021 and finishCaseKsg of Ksg.h.
+    static KsgSeams standard();
+};
+
+// The ward-stay update of a run: the full form, or for the year 2014 the form
+// without the coefficient, comment, coefficient list and base cost.
+const char* mtlUpdateSql(std::string_view yearText);
+
+// Prices the ward stays of a cost loop, one call per row of the cost cursor,
+// in the cursor's order (by discharge, case and stay number). Statements are
+// prepared at their first use and kept for the loop. Database errors pass to
+// the caller.
+class CostDriver {
+public:
+    // yearText must be a year; the inputs stay fixed for the driver's life.
+    CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& state, common::ActTotals& actTotals,
+               CostRunInputs inputs, KsgSeams seams = KsgSeams::standard());
+    ~CostDriver();
+    CostDriver(const CostDriver&) = delete;
+    CostDriver& operator=(const CostDriver&) = delete;
+
+    // Prices the stay of the cursor row. The caller has reset the stay values
+    // and counted KD. Null means the cursor has passed its last row while a
+    // case is pending: the call then only completes that case.
+    void calcMtlCost(const db::Row* row);
+
+    // The level of care of the stay, also kept as UR_COST; "ERR" (and an
+    // entry in zeroCostCases) when the plan gives none.
+    std::string getCareLevel(const db::Row& row);
+    // The high-tech care tariff of the stay.
+    void calcVmp(const db::Row& row);
+    // The diagnosis code used for reference look-ups.
+    std::string mapMkbCode(std::string_view diag);
+
+    // Treatment days at the run's hospital.
+    int countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd);
+
+    CostingState& state() { return state_; }
+    const CostRunInputs& inputs() const { return inputs_; }
+    int year() const { return year_; }
+    HolidayCalendar& calendar() { return calendar_; }
+    db::Transaction& transaction() { return transaction_; }
+    // The run's ward-stay update (mtlUpdateSql).
+    db::Statement& ibqUpMTL();
+
+    // The statement of this SQL text, prepared at its first use and kept for
+    // the loop.
+    db::Statement& statement(const std::string& sql, const char* step);
+    // The rows of a reference table the program never writes, read at the
+    // first use and kept for the loop.
+    const std::vector<db::Row>& referenceRows(const std::string& sql, const char* step);
+    // The column of SPR_KSG_COST that holds the costs of a level of care: a
+    // cost column the database lists, matched to the trimmed level without
+    // regard to case, as the database spells it. A level that names none is
+    // an error that names the level.
+    std::string ksgCostColumn(std::string_view level);
+
+private:
+    void priceStay(const db::Row& row);
+    void zeroDaysAndCosts();
+    void groupKsg(const db::Row& row);
+    void writeStay(const db::Row& row);
+    void writeCaseTotals(const db::Row& row);
+    void keepMekBedDays(const db::Row& row);
+
+    db::Transaction& transaction_;
+    ui::Ui& ui_;
+    CostingState& state_;
+    common::ActTotals& actTotals_;
+    const CostRunInputs inputs_;
+    const KsgSeams seams_;
+    const int year_;
+    const bool year2014_;
+    HolidayCalendar calendar_;
+    // Prepared statements by their SQL text.
+    std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;
+    std::unordered_map<std::string, std::vector<db::Row>> referenceRows_;
+};
+
+} // namespace quorin::costing

@@ -1,0 +1,509 @@
+#include "costing/Ksg.h"
+
+#include "common/MoneyUtils.h"
+#include "common/TextUtils.h"
+#include "costing/CostDriver.h"
+#include "costing/KsgCoefficients.h"
+#include "costing/KsgQueries.h"
+#include "platform/db/Row.h"
+#include "platform/db/Statement.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace quorin::costing {
+namespace {
+
+constexpr const char* kCaseServices =
+    "select m.id MTL_ID, m.nom_mtl, trim(o.uslug) USL_CODE from operat o\n"
+    "join mtl m on m.id_ill=o.id_ill and m.nom_mtl=o.nom_mtl\n"
+    "where m.id_ill=:id_ill";
+constexpr const char* kServiceCost = "update operat o set o.cost=:cost where o.id=:id";
+constexpr const char* kHistory =
+    "insert into MTL_CALC_HISTORY (ID_MTL, KSG_ID, BASE_COST, CALC_COMMENT, CALC_KF, OCNCOST)\n"
+    "values (:ID_MTL, :KSG_ID, :BASE_COST, :CALC_COMMENT, :CALC_KF, :OCNCOST)";
+
+constexpr const char* kStep = "Группировка КСГ";
+
+// Dialysis: paid by its services alone when they have tariffs.
+constexpr const char* kDialysisKsg = "ds18.001";
+constexpr const char* kDialysisComment =
+    "КСГ ds18.001 игнорируется, диализ (без услуг A25.28.001.00X), стоимость только по услугам, пункт. "
+    "Инструкции 4.4 (для 10%)";
+constexpr const char* kZeroComment = "Нулевая стоимость КСГ в случае. ";
+
+// Both services on one stay add the criterion "rbs".
+constexpr const char* kRbsServices[] = {"B05.069.005", "B05.069.006"};
+constexpr const char* kRbs = "rbs";
+
+// The columns of the service query, for the one pass of a stay that has no
+// row there.
+const std::vector<std::string> kServiceColumns = {
+    "mid",       "stan_obsl", "stan_lecen", "pr_oms", "profil_bed", "copkf", "id",      "uslug",     "USLcost",
+    "date_oper", "anaesthes", "npr",        "usl_koef", "g_cnt",    "type",  "subtype", "IS_HIR_KSG"};
+
+db::Row emptyServiceRow()
+{
+    return db::Row(std::make_shared<db::Columns>(kServiceColumns), std::vector<db::Value>(kServiceColumns.size()));
+}
+
+// The first character of a UTF-8 text.
+std::string firstCharacter(std::string_view text)
+{
+    size_t end = text.empty() ? 0 : 1;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    return std::string(text.substr(0, end));
+}
+
+// Whether two subgroups of one KSG group pair: a subgroup 0 with any, or
+// the next subgroup after the earlier one; from 2021 also the one before it
+// when the group's order says so.
+bool subgroupsPair(int newSgr, int earlierSgr, int ksgOrder, KsgVersion version)
+{
+    if (earlierSgr == 0 || newSgr == 0)
+        return true;
+    if (earlierSgr <= 0)
+        return false;
+    if (newSgr == earlierSgr + 1)
+        return true;
+    return version == KsgVersion::v2021 && ksgOrder == 1 && (newSgr - earlierSgr == 1 || earlierSgr - newSgr == 1);
+}
+
+// The best candidate of a stay so far.
+struct StayBest {
+    KsgCandidatePrice price;
+    std::int32_t uslId = 0;
+    bool accepted = false;
+};
+
+// The grouping of one ward stay.
+class StayGrouping {
+public:
+    StayGrouping(CostDriver& driver, const db::Row& row, KsgVersion version)
+        : d_(driver), state_(driver.state()), row_(row), version_(version),
+          mtlId_(static_cast<std::int32_t>(row["ID"].toInt()))
+    {
+    }
+
+    void run();
+
+private:
+    void collectCriteria();
+    int ageGroup() const;
+    std::size_t groupOfStay();
+    std::vector<DateTime> dayCareDates(const std::vector<db::Row>& services) const;
+    void visitServices(const std::vector<db::Row>& services, db::Statement& candidates);
+    void visitCandidate(const db::Row& service, const db::Row& candidate);
+    void addAccepted(rGRP candidate, int ksgOrder);
+    void finishStay();
+    void dropStayCandidates();
+    void addZeroCandidate(const std::string& comment);
+    // A candidate of this stay: its days, PR_OMS and level of care.
+    rGRP stayCandidate() const;
+    // The same with a priced KSG found through the service uslId.
+    rGRP pricedCandidate(const KsgCandidatePrice& price, std::int32_t uslId) const;
+    rLMKB& group() { return state_.lmkbGroups[groupIndex_]; }
+    std::string groupComment(const std::string& text) const
+    {
+        return "MKBG_" + std::to_string(groupIndex_) + "||" + text;
+    }
+
+    CostDriver& d_;
+    CostingState& state_;
+    const db::Row& row_;
+    const KsgVersion version_;
+    const std::int32_t mtlId_;
+    int countedDays_ = 0;
+    int ts_ = 1;
+    std::vector<std::string> criteria_;
+    std::size_t groupIndex_ = 0;
+    Money serviceSum_;
+    std::string exclusions_; // REC_KSG lists of the stay's candidates so far
+    KsgStayLookups lookups_;
+    StayBest best_;
+};
+
+void StayGrouping::run()
+{
+    auto& v = state_.mtlCostVals;
+    const int tipStac = static_cast<int>(row_["tip_stac"].toInt());
+    countedDays_ = d_.countTreatmentDays(tipStac, row_["STARTD"].toDate(), row_["FINISH"].toDate());
+    v.KD = countedDays_;
+    if (!hasCareLevel(v.UR_COST) || row_["is_mek"].intOr(0) != 0)
+        return;
+    // A level that names no cost column stops the stay before it writes anything.
+    const std::string costColumn = d_.ksgCostColumn(v.UR_COST);
+
+    collectCriteria();
+    groupIndex_ = groupOfStay();
+    ts_ = tipStac == 1 ? 1 : 5;
+    const int years = static_cast<int>(row_["VOZRAST"].intOr(0));
+    auto& serviceQuery = d_.statement(ksgServiceQuery(version_), kStep);
+    serviceQuery.set("id_ill", row_["ID_ILL"])
+        .set("mtl_id", mtlId_)
+        .set("nom_mtl", row_["NOM_MTL"])
+        .set("dbeg", state_.dischargeMonthStart)
+        .set("dend", state_.dischargeMonthEnd)
+        .set("vozr", years)
+        .set("ts", ts_);
+    const auto services = serviceQuery.all();
+
+    const int lengthClass =
+        version_ == KsgVersion::v2021 ? durationClass(countedDays_) : (countedDays_ <= 3 ? 1 : 0);
+    if (const auto dates = dayCareDates(services); !dates.empty())
+        v.KD = d_.calendar().countWorkingDates(dates, row_["LPU"].toInt());
+
+    auto& candidates = d_.statement(ksgCandidateQuery(version_, costColumn, criteria_.size()), kStep);
+    candidates.set("vozr", ageGroup())
+        .set("MTL_ID", mtlId_)
+        .set("LOS", lengthClass)
+        .set("MKB", d_.mapMkbCode(row_["STAC_DIAG"].textOr("")))
+        .set("POL", row_["POL"])
+        .set("DBEG", state_.dischargeMonthStart)
+        .set("DEND", state_.dischargeMonthEnd)
+        .set("OPLAT", d_.inputs().payKind)
+        .set("lpu", row_["LPU"])
+        .set("TS", ts_)
+        .set("fractions", row_["fractions"]);
+    for (std::size_t i = 0; i < criteria_.size(); ++i)
+        candidates.set(ksgCriterionParam(i + 1), criteria_[i]);
+
+    visitServices(services, candidates);
+    finishStay();
+}
+
+// The stay's criteria, and "rbs" when the case's services put both of its
+// services on this stay.
+void StayGrouping::collectCriteria()
+{
+    const std::string text = row_["CRITERIES"].textOr("");
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find(';', at), text.size());
+        if (std::string criterion = common::trimText(std::string_view(text).substr(at, end - at)); !criterion.empty())
+            criteria_.push_back(std::move(criterion));
+        at = end + 1;
+    }
+    if (!state_.caseServices) {
+        std::vector<KsgCaseService> services;
+        auto& query = d_.statement(kCaseServices, kStep);
+        for (const auto& service : query.set("id_ill", row_["ID_ILL"]).all())
+            services.push_back({static_cast<std::int32_t>(service["MTL_ID"].toInt()), service["USL_CODE"].textOr("")});
+        state_.caseServices = std::move(services);
+    }
+    const bool rbs = std::ranges::all_of(kRbsServices, [&](const char* code) {
+        return std::ranges::any_of(*state_.caseServices,
+                                   [&](const KsgCaseService& s) { return s.mtlId == mtlId_ && s.code == code; });
+    });
+    if (rbs)
+        criteria_.push_back(kRbs);
+}
+
+// 1 to 3 for the first year (below 29 days, below 91 days, older), 4 below
+// three years, 5 up to 17 years, 6 for adults.
+int StayGrouping::ageGroup() const
+{
+    const auto years = row_["VOZRAST"].intOr(0);
+    if (years > 17)
+        return 6;
+    int group = 5;
+    if (years < 3)
+        group = 4;
+    if (years == 0)
+        group = 3;
+    if (const auto birth = row_["DR"].optDate()) {
+        const int days = daysBetween(*birth, row_["STARTD"].toDate());
+        if (days < 91)
+            group = 2;
+        if (days < 29)
+            group = 1;
+    }
+    return group;
+}
+
+// The group of the case's stays whose main diagnoses begin like this one's;
+// opened by this stay when there is none.
+std::size_t StayGrouping::groupOfStay()
+{
+    const std::string letter = firstCharacter(common::trimText(row_["STAC_DIAG"].textOr("")));
+    auto& groups = state_.lmkbGroups;
+    const auto found = std::ranges::find(groups, letter, &rLMKB::diagLetter);
+    if (found != groups.end())
+        return static_cast<std::size_t>(found - groups.begin());
+    groups.push_back({letter, mtlId_, {}});
+    return groups.size() - 1;
+}
+
+// The distinct days of the day-care services that count as treatment days:
+// subtype 1 from the period of April 2017 on, subtype 2 from August 2017 on.
+std::vector<DateTime> StayGrouping::dayCareDates(const std::vector<db::Row>& services) const
+{
+    if (ts_ != 5)
+        return {};
+    const int period = d_.year() * 12 + d_.inputs().month;
+    std::set<double> days;
+    for (const auto& service : services) {
+        const auto subtype = service["subtype"].optInt();
+        const auto date = service["date_oper"].optDate();
+        if (date && ((subtype == 1 && period >= 2017 * 12 + 4) || (subtype == 2 && period >= 2017 * 12 + 8)))
+            days.insert(date->datePart().days());
+    }
+    std::vector<DateTime> dates;
+    for (const double day : days)
+        dates.push_back(DateTime(day));
+    return dates;
+}
+
+// The services from the last to the first (one pass without values when
+// there are none): each priced service once, and the candidates of the rows
+// that can have rules.
+void StayGrouping::visitServices(const std::vector<db::Row>& services, db::Statement& candidates)
+{
+    const std::vector<db::Row> none = {emptyServiceRow()};
+    const auto& rows = services.empty() ? none : services;
+    std::optional<std::int64_t> previousId;
+    bool firstPass = true;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const db::Row& service = *it;
+        const auto id = service["id"].optInt();
+        if (id && id != previousId) {
+            serviceSum_ += common::roundMoney2(service["USLcost"].moneyOr(Money()));
+            d_.statement(kServiceCost, kStep).set("cost", service["USLcost"]).set("id", *id).execute();
+        }
+        previousId = id;
+        const std::string code = common::trimText(service["uslug"].textOr(""));
+        const bool complete = !code.empty() && !service["date_oper"].isNull();
+        const auto rules = service["g_cnt"].intOr(0);
+        if (complete ? (rules > 0 || firstPass) : rules == 0) {
+            candidates.set("USLUG", code);
+            const auto found = candidates.all();
+            for (auto c = found.rbegin(); c != found.rend(); ++c)
+                visitCandidate(service, *c);
+        }
+        firstPass = false;
+    }
+}
+
+void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candidate)
+{
+    auto& v = state_.mtlCostVals;
+    KsgCandidatePrice price;
+    price.ksgId = candidate["KSG_ID"].textOr("");
+    price.priority = static_cast<int>(candidate["priority"].intOr(0));
+    price.ovlong = static_cast<int>(candidate["OVLONG"].intOr(0));
+    price.surgical = candidate["IS_HIR_KSG"].intOr(0) == 1;
+    price.baseCost = common::roundMoney2(candidate["COST"].moneyOr(Money()));
+    priceKsgCandidate(d_, {version_, row_, service, candidate, countedDays_, v.KD, ts_, criteria_, lookups_}, price);
+
+    // A KSG marked "R" gives way to one that an earlier candidate listed.
+    const std::string exclusion = candidate["REC_KSG"].textOr("");
+    if (common::trimText(exclusion) == "R") {
+        if (exclusions_.find("," + price.ksgId + ",") != std::string::npos)
+            return;
+    } else {
+        exclusions_ += exclusion;
+    }
+
+    const int gr = static_cast<int>(candidate["GR"].intOr(0));
+    const int sgr = static_cast<int>(candidate["SGR"].intOr(0));
+    const bool accepted = acceptKsgCandidate(gr, sgr, v.KD, common::trimText(row_["STAC_DIAG"].textOr("")));
+    const auto uslId = static_cast<std::int32_t>(service["id"].intOr(0));
+    if (accepted) {
+        rGRP c = pricedCandidate(price, uslId);
+        c.gr = static_cast<std::int16_t>(gr);
+        c.sgr = static_cast<std::int16_t>(sgr);
+        c.kf = candidate["KF"].doubleOr(0);
+        c.comment = groupComment(price.calcText);
+        const int ksgOrder = version_ == KsgVersion::v2021 ? static_cast<int>(candidate["KSG_ORDER"].intOr(0)) : 0;
+        addAccepted(std::move(c), ksgOrder);
+    }
+    saveCalcHistory(d_, mtlId_, price.ksgId, price.cost, price.baseCost, price.kfCom, price.calcText);
+    if (price.priority > best_.price.priority ||
+        (price.priority == best_.price.priority && price.cost > best_.price.cost))
+        best_ = {std::move(price), uslId, accepted};
+}
+
+// An accepted candidate joins its group of stays. After the group's first
+// candidate, a subgroup -1 takes the group coefficient, any other is paired
+// with the earlier candidates of other stays it combines with.
+void StayGrouping::addAccepted(rGRP candidate, int ksgOrder)
+{
+    auto& list = group().candidates;
+    const bool first = list.empty();
+    list.push_back(std::move(candidate));
+    if (first)
+        return;
+    const std::size_t at = list.size() - 1;
+    rGRP& added = list[at];
+    if (added.sgr == -1) {
+        added.appliedKf = added.kf;
+        added.kfCom += kfEntry(d_, 11, row_["OUT_STAC"].toDate(), added.kf);
+        return;
+    }
+    for (std::size_t i = 0; i < at; ++i) {
+        rGRP& earlier = list[i];
+        if (earlier.mtlId == added.mtlId || earlier.gr != added.gr || earlier.uslId == added.uslId ||
+            (earlier.appliedKf != 1.0 && added.appliedKf != 1.0))
+            continue;
+        if (!subgroupsPair(added.sgr, earlier.sgr, ksgOrder, version_))
+            continue;
+        const Money sum = added.cost + earlier.cost;
+        if (added.appliedKf == 1.0 && added.link == -2) {
+            added.link = static_cast<std::int16_t>(i);
+            added.pairCost = sum;
+        }
+        if (earlier.appliedKf == 1.0 && earlier.link == -2) {
+            earlier.link = static_cast<std::int16_t>(at);
+            earlier.pairCost = sum;
+        }
+    }
+}
+
+// The stay's best joins its group when the acceptance left it out; a stay
+// without a priced KSG is paid by its services alone.
+void StayGrouping::finishStay()
+{
+    const auto& best = best_.price;
+    if (best.cost <= Money()) {
+        addZeroCandidate(kZeroComment);
+        return;
+    }
+    // Dialysis with priced services: the stay is paid by the services, so no
+    // candidate of it may be chosen in its group.
+    if (serviceSum_ > Money() && best.ksgId == kDialysisKsg) {
+        dropStayCandidates();
+        if (!best_.accepted)
+            saveCalcHistory(d_, mtlId_, "0", Money(), Money(), best.kfCom, kDialysisComment);
+        addZeroCandidate(kDialysisComment);
+        return;
+    }
+    const std::string comment = groupComment(best.calcText);
+    if (!best_.accepted) {
+        rGRP c = pricedCandidate(best, best_.uslId);
+        c.uslCostSum = serviceSum_;
+        c.comment = comment;
+        c.link = -1;
+        group().candidates.push_back(std::move(c));
+        saveCalcHistory(d_, mtlId_, best.ksgId, best.cost, best.baseCost, best.kfCom, comment);
+    } else if (serviceSum_ > Money()) {
+        for (auto& c : group().candidates)
+            if (c.mtlId == mtlId_)
+                c.uslCostSum = serviceSum_;
+    }
+}
+
+// Takes the stay's candidates out of its group, with the pairs they made:
+// they are the last of the group, and the earlier ones are left as they were
+// before the stay.
+void StayGrouping::dropStayCandidates()
+{
+    auto& list = group().candidates;
+    const auto first = std::ranges::find(list, mtlId_, &rGRP::mtlId);
+    const auto firstIndex = static_cast<std::int16_t>(first - list.begin());
+    list.erase(first, list.end());
+    for (auto& c : list)
+        if (c.link >= firstIndex) {
+            c.link = -2;
+            c.pairCost = Money();
+        }
+}
+
+void StayGrouping::addZeroCandidate(const std::string& comment)
+{
+    rGRP c = stayCandidate();
+    c.ksgId = "0";
+    c.appliedKf = 0;
+    c.uslCostSum = serviceSum_;
+    c.comment = comment;
+    c.link = -1;
+    group().candidates.push_back(std::move(c));
+}
+
+rGRP StayGrouping::stayCandidate() const
+{
+    const auto& v = state_.mtlCostVals;
+    rGRP c;
+    c.mtlId = mtlId_;
+    c.kd = static_cast<std::int16_t>(v.KD);
+    c.prOms = static_cast<std::int16_t>(row_["PR_OMS"].intOr(0));
+    c.urCost = v.UR_COST;
+    return c;
+}
+
+rGRP StayGrouping::pricedCandidate(const KsgCandidatePrice& price, std::int32_t uslId) const
+{
+    rGRP c = stayCandidate();
+    c.uslId = uslId;
+    c.ksgId = price.ksgId;
+    c.cost = price.cost;
+    c.baseCost = price.baseCost;
+    c.kslp = price.kslp;
+    c.timeFactor = price.timeFactor;
+    c.interruptFactor = price.interruptFactor;
+    c.costSf = price.costSf;
+    c.kfCom = price.kfCom;
+    c.priority = static_cast<std::uint8_t>(price.priority);
+    return c;
+}
+
+} // namespace
+
+void groupKsg2019(CostDriver& driver, const db::Row& row)
+{
+    StayGrouping(driver, row, KsgVersion::v2019).run();
+}
+
+void groupKsg2021(CostDriver& driver, const db::Row& row)
+{
+    StayGrouping(driver, row, KsgVersion::v2021).run();
+}
+
+// This version of the program does not complete a case: its stays keep
+// what was loaded.
+void finishCaseKsg(CostDriver& driver)
+{
+    driver.state().ksgPending = false;
+}
+
+bool hasCareLevel(std::string_view level)
+{
+    const std::string trimmed = common::trimText(level);
+    return !trimmed.empty() && trimmed != "ERR";
+}
+
+bool acceptKsgCandidate(int gr, int sgr, int kd, std::string_view mainDiag)
+{
+    if (gr <= 0)
+        return false;
+    if (sgr != 1 || gr != 1)
+        return true;
+    if (kd >= 6)
+        return true;
+    if (kd < 2)
+        return false;
+    static constexpr std::array<std::string_view, 5> kShortBirths = {"O14.1", "O34.2", "O36.3", "O36.4", "O42.2"};
+    return std::ranges::find(kShortBirths, common::trimText(mainDiag)) != kShortBirths.end();
+}
+
+void saveCalcHistory(CostDriver& driver, std::int32_t mtlId, const std::string& ksgId, Money cost, Money baseCost,
+                     const std::string& kfCom, const std::string& calcText)
+{
+    auto& pairs = driver.state().writtenKsgPairs;
+    if (std::ranges::any_of(pairs, [&](const ksgCombo& p) { return p.mtlId == mtlId && p.ksgId == ksgId; }))
+        return;
+    pairs.push_back({mtlId, ksgId});
+    driver.statement(kHistory, "История расчёта КСГ")
+        .set("ID_MTL", mtlId)
+        .set("KSG_ID", ksgId)
+        .set("BASE_COST", baseCost)
+        .set("CALC_COMMENT", calcText)
+        .set("CALC_KF", kfCom)
+        .set("OCNCOST", cost)
+        .execute();
+}
+
+} // namespace quorin::costing

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "FirebirdDb.h"
+#include "TestSupport.h"
+#include "common/ActState.h"
+#include "costing/CostDriver.h"
+#include "platform/db/Firebird.h"
+#include "platform/db/Row.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quorin::test {
+
+using Params = std::initializer_list<std::pair<const char*, db::Value>>;
+
+inline DateTime date(int day, int month, int year)
+{
+    return DateTime::fromDate(year, month, day);
+}
+
+// A row as the cost cursor gives it, made in memory.
+inline db::Row makeRow(std::initializer_list<std::pair<std::string, db::Value>> fields)
+{
+    std::vector<std::string> names;
+    std::vector<db::Value> values;
+    for (const auto& [name, value] : fields) {
+        names.push_back(name);
+        values.push_back(value);
+    }
+    return db::Row(std::make_shared<db::Columns>(std::move(names)), std::move(values));
+}
+
+// One ward stay of a test registry with its case.
+struct Stay {
+    int idIll = 0;
+    int nom = 1;
+    DateTime outStac{};
+    DateTime startd{};
+    DateTime finish{};
+    int profile = 1;
+    int profilBed = 40;
+    std::string kodMes{};
+    std::optional<double> sumMek{}; // the case's recorded MEK sum
+    std::optional<int> vmpMet{};
+    std::string vmpGroup{};
+    std::string stacDiag = "I20.0";
+    int prOms = 1;
+    std::optional<DateTime> dr{}; // birth date
+    int vozrast = 40;             // age in years
+    std::optional<int> pol = 1;
+    std::string criteries{};
+    std::optional<double> costSf{};
+};
+
+// A fresh expertise database with hospitals 5, 7 (federal), 12, 17, 24 and
+// 25, one registry (1) of hospital 5, the run's transaction and the costing
+// state of a run.
+class CostingDb : public ::testing::Test {
+protected:
+    CostingDb()
+    {
+        createExpertiseDb(dir.path() / "expertise.fdb");
+        connection = db::firebirdConnection({(dir.path() / "expertise.fdb").string(), "SYSDBA", "", 1});
+        connection->connect();
+        tr = std::make_unique<db::Transaction>(*connection);
+        for (int id : {5, 7, 12, 17, 24, 25})
+            exec("insert into lpu (id, name, fed_lpu) values (:id, :name, :fed)",
+                 {{"id", id}, {"name", "ЛПУ " + std::to_string(id)}, {"fed", id == 7 ? 1 : 0}});
+        exec("insert into reports (repn, lpu, oplat, tip_stac, date_beg) values (1, 5, 1, 1, :d)",
+             {{"d", date(1, 1, 2020)}});
+    }
+
+    void exec(const std::string& sql, Params params = {})
+    {
+        db::Statement st(*tr, sql, "test");
+        for (const auto& [name, value] : params)
+            st.set(name, value);
+        st.execute();
+    }
+    std::vector<db::Row> rows(const std::string& sql, Params params = {})
+    {
+        db::Statement st(*tr, sql, "test");
+        for (const auto& [name, value] : params)
+            st.set(name, value);
+        return st.all();
+    }
+    db::Row mtl(int id) { return rows("select * from mtl where id = :id", {{"id", id}}).at(0); }
+    db::Row stacion(int idIll) { return rows("select * from stacion where id_ill = :id", {{"id", idIll}}).at(0); }
+
+    // Adds the stay (and its case, once) to registry 1; returns the stay's id.
+    int addStay(const Stay& s, int oplat = 1)
+    {
+        if (rows("select id_ill from stacion where id_ill = :id", {{"id", s.idIll}}).empty())
+            exec("insert into stacion (id_ill, repn, family, name, father, out_stac, sum_mek, oplat, dr, vozrast, pol) "
+                 "values (:id, 1, 'ПЕТРОВ', 'ИВАН', 'ИВАНОВИЧ', :out_stac, :sum_mek, :oplat, :dr, :vozrast, :pol)",
+                 {{"id", s.idIll}, {"out_stac", s.outStac}, {"sum_mek", s.sumMek}, {"oplat", oplat}, {"dr", s.dr},
+                  {"vozrast", s.vozrast}, {"pol", s.pol}});
+        const int id = s.idIll * 10 + s.nom;
+        exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, profile, profil_bed, kod_mes, stac_diag, startd, "
+             "finish, vmp_met, vmp_group, pr_oms, kd, ocncost, kf_cost, ur_cost, calc_comment, calc_kf, "
+             "ksg_base_cost, tarif, criteries, cost_sf) "
+             "values (:id, :id_ill, 1, :nom, :oplat, :profile, :bed, :kod_mes, :diag, :startd, :finish, :met, "
+             ":grp, :pr_oms, 99, 1234.5, 9, 'x', 'старый', 't=1,k=1;', 8, 7, :criteries, :cost_sf)",
+             {{"id", id}, {"id_ill", s.idIll}, {"nom", s.nom}, {"oplat", oplat}, {"profile", s.profile},
+              {"bed", s.profilBed}, {"kod_mes", s.kodMes}, {"diag", s.stacDiag}, {"startd", s.startd},
+              {"finish", s.finish}, {"met", s.vmpMet}, {"grp", s.vmpGroup}, {"pr_oms", s.prOms},
+              {"criteries", s.criteries}, {"cost_sf", s.costSf}});
+        return id;
+    }
+    void addService(int idIll, int nom, const std::string& code, int anaesthes = 0, double multi = 1,
+                    std::optional<DateTime> dateOper = std::nullopt)
+    {
+        exec("insert into operat (id_ill, repn, nom_mtl, uslug, anaesthes, multi, date_oper) "
+             "values (:id_ill, 1, :nom, :code, :an, :multi, :date_oper)",
+             {{"id_ill", idIll}, {"nom", nom}, {"code", code}, {"an", anaesthes}, {"multi", multi},
+              {"date_oper", dateOper}});
+    }
+
+    // The cost cursor over registry 1, fetched whole as the cost run does;
+    // the flags of infections, COVID, astenia and oncology counts are 0.
+    std::vector<db::Row> costCursor(int oplat)
+    {
+        return rows("select r.tip_stac, r.lpu, s.*, m.*, m.id mtl_id, iif(s.sum_mek is null, 0, 1) is_mek, "
+                    "m.pr_oms oms, coalesce((select first 1 o.fractions from oncology o "
+                    "where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0) fractions, "
+                    "s.rslt rslt_case, m.rslt rslt_mtl, 0 infect_main_diag, 0 infect_second_diag, 0 is_covid_19, "
+                    "0 is_kslp_ast, 0 is_astenia_ksg, 0 scheme_cnt_case, 0 mt_cnt_case, 0 xray_cnt_case, "
+                    "0 oper_cnt_case "
+                    "from stacion s join reports r on r.repn = s.repn join mtl m on m.id_ill = s.id_ill "
+                    "where s.repn = 1 and m.oplat = :oplat order by s.out_stac, s.id_ill, m.nom_mtl",
+                    {{"oplat", oplat}});
+    }
+
+    std::unique_ptr<costing::CostDriver> driver(costing::CostRunInputs inputs,
+                                                costing::KsgSeams seams = costing::KsgSeams::standard())
+    {
+        return std::make_unique<costing::CostDriver>(*tr, ui, state, totals, std::move(inputs), std::move(seams));
+    }
+
+    // The cost loop of a run: the stay values reset, the days counted, one
+    // call per row, and calls after the last row while a case is pending.
+    void costLoop(costing::CostDriver& d, const std::vector<db::Row>& cursor)
+    {
+        state.startCostLoop();
+        for (size_t i = 0; i < cursor.size() || state.ksgPending; ++i) {
+            ASSERT_LE(i, cursor.size()) << "a pending case was never finished";
+            const db::Row* row = i < cursor.size() ? &cursor[i] : nullptr;
+            state.mtlCostVals.resetForStay();
+            if (row)
+                state.mtlCostVals.KD = d.countTreatmentDays(static_cast<int>((*row)["tip_stac"].toInt()),
+                                                            (*row)["STARTD"].toDate(), (*row)["FINISH"].toDate());
+            d.calcMtlCost(row);
+        }
+    }
+
+    TempDir dir;
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<db::Transaction> tr;
+    ui::ScriptedUi ui;
+    costing::CostingState state;
+    common::ActTotals totals;
+};
+
+} // namespace quorin::test
