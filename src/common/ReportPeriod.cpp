@@ -1,5 +1,7 @@
 #include "common/ReportPeriod.h"
 
+#include "common/TextUtils.h"
+
 #include <charconv>
 #include <stdexcept>
 #include <string>
@@ -34,6 +36,11 @@ FixedPeriod fixed2012(int month, std::int64_t lpuId)
 }
 
 } // namespace
+
+DateTime chosenMonthStart(int month, std::string_view yearText)
+{
+    return DateTime::fromDate(parseYear(trimText(yearText)), month, 1);
+}
 
 ReportPeriod setReportPeriod(int month, std::string_view yearText, PaymentKind payKind, std::int64_t lpuId)
 {

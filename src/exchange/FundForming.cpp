@@ -1,3 +1,4 @@
+#include "common/ReportPeriod.h"
 #include "exchange/FileKinds.h"
 #include "exchange/PackageNames.h"
 #include "exchange/SetUpSteps.h"
@@ -5,8 +6,6 @@
 #include "platform/text/Trim.h"
 
 #include <algorithm>
-#include <charconv>
-#include <stdexcept>
 
 namespace quorin::exchange::detail {
 
@@ -40,32 +39,12 @@ struct PolicyRecipient {
 
 PolicyRecipient recipientOfPolicy(std::string_view polis)
 {
-    int number = 0;
-    const char* end = polis.data() + polis.size();
-    const auto [ptr, ec] = std::from_chars(polis.data(), end, number);
-    const bool isNumber = !polis.empty() && ec == std::errc() && ptr == end;
-    if (isNumber && number == 2778)
+    const auto number = wholeNumber(polis);
+    if (number == 2778)
         return {common::firstInsurerCode, 1, PartyKind::Insurer, knownParties[0].shortName};
-    if (isNumber && number == 2779)
+    if (number == 2779)
         return {common::secondInsurerCode, 2, PartyKind::Insurer, knownParties[1].shortName};
     return {common::fundCode, 3, PartyKind::Fund, knownParties[2].shortName};
-}
-
-std::int32_t numberOr0(std::string_view text)
-{
-    std::int32_t number = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return ec == std::errc() && ptr == text.data() + text.size() ? number : 0;
-}
-
-DateTime firstDayOfChosenMonth(const common::RunRequest& request)
-{
-    const std::string_view year = text::trimmed(request.yearText);
-    int number = 0;
-    const auto [ptr, ec] = std::from_chars(year.data(), year.data() + year.size(), number);
-    if (year.empty() || ec != std::errc() || ptr != year.data() + year.size())
-        throw std::invalid_argument("'" + request.yearText + "' не является целым числом");
-    return DateTime::fromDate(number, request.month, 1);
 }
 
 // The registry's entry in the list of its half, made there when the list has
@@ -137,7 +116,7 @@ bool formFromDatabase(SetUp& setUp)
     auto& request = setUp.request;
     db::Statement query(setUp.reading(), kRegistriesToForm, "Выборка реестров для выгрузки");
     query.set("lpu", request.curLpuId)
-        .set("dbeg", firstDayOfChosenMonth(request))
+        .set("dbeg", common::chosenMonthStart(request.month, request.yearText))
         .set("oplat", static_cast<int>(request.payKind));
     const std::vector<db::Row> rows = query.all();
     exchange.senders.assign(1, common::rSender{});
@@ -150,7 +129,7 @@ bool formFromDatabase(SetUp& setUp)
     auto& source = exchange.senders[0];
     for (const auto& row : rows) {
         const std::string mcod(text::trimmed(row["MCOD"].textOr("")));
-        source.partyNo = numberOr0(mcod);
+        source.partyNo = wholeNumber(mcod).value_or(0);
         source.partyName = std::string(text::trimmed(row["NAME"].textOr("")));
         source.partyCode = "M" + mcod;
         source.partyKind = PartyKind::Hospital;

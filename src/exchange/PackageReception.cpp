@@ -8,7 +8,6 @@
 #include "platform/zip/Archive.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace fs = std::filesystem;
 
@@ -29,13 +28,6 @@ constexpr const char* kRecipientHospital =
     "where lm.mcod=:mcod";
 
 constexpr const char* kSeveralDirectories = "Оставьте в каталоге только необходимые файлы и запустите приём отчётов повторно.";
-
-std::int32_t numberOr0(std::string_view text)
-{
-    std::int32_t number = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-    return ec == std::errc() && ptr == text.data() + text.size() ? number : 0;
-}
 
 // A hospital's registry code looked up with the statement; the row when there
 // is exactly one.
@@ -69,7 +61,7 @@ void identifyRecipient(detail::SetUp& setUp, common::rAdresat& recipient)
     if (const auto number = hospitalCodeNumber(recipient.partyCode)) {
         recipient.partyKind = PartyKind::Hospital;
         if (const auto row = hospitalOfCode(setUp, kRecipientHospital, *number)) {
-            recipient.partyNo = numberOr0(text::trimmed((*row)["MCOD"].textOr("")));
+            recipient.partyNo = detail::wholeNumber((*row)["MCOD"].textOr("")).value_or(0);
             recipient.partyName = (*row)["NAME"].textOr("");
         }
     } else if (const KnownParty* party = knownParty(recipient.partyCode)) {

@@ -2,8 +2,10 @@
 #include "exchange/SetUpSteps.h"
 #include "platform/db/Connection.h"
 #include "platform/os/Files.h"
+#include "platform/text/Trim.h"
 
 #include <algorithm>
+#include <charconv>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -23,6 +25,16 @@ db::Transaction& SetUp::reading()
     if (!reading_)
         reading_.emplace(*ibdb, db::TransactionOptions{db::Isolation::ReadCommitted, true});
     return *reading_;
+}
+
+std::optional<std::int32_t> wholeNumber(std::string_view text)
+{
+    text = text::trimmed(text);
+    std::int32_t number = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
+        return std::nullopt;
+    return number;
 }
 
 ui::FileChoiceOption* payKindChoice(ui::FileChoiceRequest& dialog, PaymentKind kind)

@@ -4,7 +4,6 @@
 #include "platform/xml/Document.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 #include <stdexcept>
 
@@ -23,16 +22,6 @@ void collectElements(const xml::Node& node, std::string_view name, std::vector<x
             found.push_back(element);
         collectElements(element, name, found);
     }
-}
-
-std::optional<int> integerOf(std::string_view text)
-{
-    text = text::trimmed(text);
-    int number = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-        return std::nullopt;
-    return number;
 }
 
 std::string fileError(const std::filesystem::path& file, const std::string& what)
@@ -80,7 +69,7 @@ void offerStays(SetUp& setUp, const xml::Node& root, bool inog, char letter)
         const PaymentKind care = careKindOf(sl);
         const xml::Node zsl = sl.parent();
         const xml::Node uslOk = zsl ? zsl.child("USL_OK") : xml::Node();
-        const StacType type = uslOk ? registryTypeOfUslOk(integerOf(uslOk.text()).value_or(0)) : StacType{0};
+        const StacType type = uslOk ? registryTypeOfUslOk(wholeNumber(uslOk.text()).value_or(0)) : StacType{0};
         if (type == StacType::RoundTheClock || care == PaymentKind::Vmp)
             offerStacType(setUp, inog, StacType::RoundTheClock);
         else if (type != StacType{0})
@@ -133,7 +122,7 @@ void readSchetHeader(SetUp& setUp, const std::filesystem::path& file, common::rF
     const xml::Node date = schet.child("DSCHET");
     if (!code || !date)
         throw std::runtime_error(fileError(file, std::string("в счёте нет элемента ") + (code ? "DSCHET" : "CODE")));
-    const auto codeValue = integerOf(code.text());
+    const auto codeValue = wholeNumber(code.text());
     if (!codeValue)
         throw std::runtime_error(fileError(file, "код счёта CODE \"" + code.text() + "\" не является целым числом"));
     const auto dateValue = DateTime::parse(text::trimmed(date.text()));

@@ -3,9 +3,11 @@
 #include "exchange/ExchangeSetUp.h"
 #include "platform/db/Transaction.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The steps of the exchange set-up and what they share while it runs.
@@ -36,6 +38,9 @@ struct SetUp {
 private:
     std::optional<db::Transaction> reading_;
 };
+
+// The trimmed text as a whole number; nullopt when it is none.
+std::optional<std::int32_t> wholeNumber(std::string_view text);
 
 // The dialog's choice of a payment kind or stationary type; null for one it
 // does not offer.

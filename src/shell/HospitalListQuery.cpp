@@ -1,12 +1,12 @@
 #include "shell/HospitalListQuery.h"
 
 #include "common/Choices.h"
+#include "common/ReportPeriod.h"
 #include "common/TextUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
-#include <charconv>
 #include <memory>
 #include <stdexcept>
 
@@ -14,12 +14,7 @@ namespace quorin::shell {
 
 DateTime hospitalListDbeg(int month, std::string_view yearText)
 {
-    const std::string text = common::trimText(yearText);
-    int year = 0;
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), year);
-    if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-        throw std::invalid_argument("'" + std::string(yearText) + "' не является целым числом");
-    return DateTime::fromDate(year, month, 1);
+    return common::chosenMonthStart(month, yearText);
 }
 
 namespace {
