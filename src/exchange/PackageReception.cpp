@@ -27,7 +27,7 @@ constexpr const char* kRecipientHospital =
     "join lpu_mcod lm on lm.lpu_id=l.id\n"
     "where lm.mcod=:mcod";
 
-constexpr const char* kSeveralDirectories = "Оставьте в каталоге только необходимые файлы и запустите приём отчётов повторно.";
+constexpr const char* kKeepOnlyNeeded = "Оставьте в каталоге только необходимые файлы и запустите приём отчётов повторно.";
 
 // A hospital's registry code looked up with the statement; the row when there
 // is exactly one.
@@ -89,7 +89,7 @@ std::string placeSource(detail::SetUp& setUp, const std::string& code, common::r
         source = &senders.back();
     }
     if (senders.size() > 1)
-        return std::string("Каталог содержит несколько получателей.\n") + kSeveralDirectories;
+        return std::string("Каталог содержит несколько получателей.\n") + kKeepOnlyNeeded;
     if (source->partyKind == PartyKind::Unknown)
         return "Не определён тип источника: " + code;
     if (source->partyNo == 0)
@@ -110,7 +110,7 @@ std::string placeRecipient(detail::SetUp& setUp, common::rSender& source, const 
             found->fileSets.size() == 1 && found->fileSets[0].zipName.substr(0, 1) != packageName.substr(0, 1);
         if (!secondOfAnotherKind)
             return message.empty() ? std::string("Каталог содержит несколько одинаковых получаетелей.\n") +
-                                         kSeveralDirectories
+                                         kKeepOnlyNeeded
                                    : message;
     } else {
         common::rAdresat added;
@@ -209,14 +209,9 @@ void unpackPackage(detail::SetUp& setUp, const common::rSender& source, common::
 
 void unpackPackages(detail::SetUp& setUp)
 {
-    auto& exchange = setUp.exchange;
-    exchange.repnsLocal.clear();
-    exchange.repnsInog.clear();
-    for (auto& choice : setUp.dialog.payKinds)
-        choice.enabled = choice.checked = false;
-    for (auto& choice : setUp.dialog.stacTypes)
-        choice.enabled = choice.checked = false;
-    auto& source = exchange.senders.at(0);
+    // The lists and the dialog's choices start empty: only what the case
+    // files offer is added.
+    auto& source = setUp.exchange.senders.at(0);
     for (auto& recipient : source.recipients)
         for (auto& fileSet : recipient.fileSets)
             unpackPackage(setUp, source, fileSet, recipient.partyKind == PartyKind::Fund);

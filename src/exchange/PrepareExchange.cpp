@@ -78,6 +78,9 @@ void startSetUp(detail::SetUp& setUp)
     exchange.repnsLocal.clear();
     exchange.repnsInog.clear();
     exchange.zipKindFound = true;
+    // An empty folder would put the work folder at the root of the file system.
+    if (setUp.request.folder.empty())
+        throw std::runtime_error("Не выбран каталог реестра.");
     exchange.workDir = setUp.request.folder;
     if (exchange.workDir.empty() || exchange.workDir.back() != '/')
         exchange.workDir += '/';

@@ -9,16 +9,16 @@ namespace quorin::exchange {
 
 namespace {
 
-void deleteXml(const fs::path& folder, const std::string& name)
-{
-    if (auto file = os::findFileCaseInsensitive(folder, name + ".xml"))
-        os::deleteFile(*file);
-}
-
+// The names come from Windows, where case does not matter.
 void deleteByName(const fs::path& folder, const std::string& name)
 {
     if (auto file = os::findFileCaseInsensitive(folder, name))
         os::deleteFile(*file);
+}
+
+void deleteXml(const fs::path& folder, const std::string& name)
+{
+    deleteByName(folder, name + ".xml");
 }
 
 } // namespace
