@@ -7,6 +7,22 @@ namespace quorin::common {
 
 std::string trimText(std::string_view text) { return std::string(quorin::text::trimmed(text)); }
 
+std::vector<std::string> splitLines(std::string_view text)
+{
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) {
+            lines.emplace_back(text.substr(pos));
+            break;
+        }
+        lines.emplace_back(text.substr(pos, end - pos));
+        pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return lines;
+}
+
 std::string reverseText(std::string_view text)
 {
     const std::string trimmed = trimText(text);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Text helpers shared by the checks, the loaders and the runs. Texts are UTF-8;
 // whatever counts or reverses characters works on characters, not bytes.
@@ -9,6 +10,10 @@ namespace quorin::common {
 
 // The text without the characters of code 32 or below at both ends.
 std::string trimText(std::string_view text);
+
+// The lines of a text as a text list reads them: CR LF, LF or CR end a line,
+// and a line end at the very end adds no empty line.
+std::vector<std::string> splitLines(std::string_view text);
 
 // The trimmed text with its characters in reverse order.
 std::string reverseText(std::string_view text);

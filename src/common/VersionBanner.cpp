@@ -1,5 +1,6 @@
 #include "common/VersionBanner.h"
 
+#include "common/TextUtils.h"
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
 
@@ -24,24 +25,6 @@ Versions splitVersions(std::string_view text)
     if (slash == std::string_view::npos)
         return {"", std::string(text)};
     return {std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
-}
-
-// The file's lines as a text list reads them: CR LF, LF or CR end a line, and
-// a line end at the very end adds no empty line.
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find_first_of("\r\n", pos);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(pos));
-            break;
-        }
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-    return lines;
 }
 
 void insertAt(std::vector<std::string>& lines, size_t index, std::string line)

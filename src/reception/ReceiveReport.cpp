@@ -230,6 +230,8 @@ bool closeAndShowAct(ReceptionContext& ctx)
     request.path = ctx.run.act.actFilePath;
     request.modal = true;
     request.showJoinAct = !ctx.request.mainButtonOffered; // the combined-report button is visible
+    if (request.showJoinAct)
+        request.joinAct = ctx.joinAct;
     ctx.ui.showAct(request);
     return true;
 }

@@ -66,6 +66,8 @@ struct ReceptionContext {
     // Starts the spreadsheet office for the accept mode; throws when it cannot.
     std::function<void(ReceptionContext&)> startOffice;
     std::function<void(ReceptionContext&)> closeWorkbooks;
+    // The joint act, for the act viewer's button when the run offers it.
+    std::function<void()> joinAct;
     // The clock of the act's name and header.
     std::function<DateTime()> now = [] { return DateTime::now(); };
 

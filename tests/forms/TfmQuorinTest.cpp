@@ -455,6 +455,32 @@ TEST_F(MainWindowTest, ARunEndedByAnExceptionLeavesTheDatabaseAsItWas)
     EXPECT_EQ(ui.messages()[0].request.icon, ui::MessageIcon::Error);
 }
 
+TEST_F(MainWindowTest, TheJointActOfARunTakesTheCurrentHospitalAndTheRunsMonth)
+{
+    createDatabase();
+    setting("Who_Detail", "2");
+    // Hospital 2 has a round-the-clock OMS act for March 2024 that is gone.
+    const fs::path gone = dir / "Кр0503_0905.txt";
+    {
+        auto connection = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
+        connection->connect();
+        db::Transaction tr(*connection);
+        db::Statement(tr,
+                      "insert into reports (repn, lpu, oplat, tip_stac, inogor, date_beg, file_osh) "
+                      "values (50, 2, 1, 1, '0', :dbeg, :act)",
+                      "реестр")
+            .set("dbeg", DateTime::fromDate(2024, 3, 1)).set("act", gone.string()).execute();
+        tr.commit();
+    }
+    auto& w = createWindow();
+    selectRow(w, 1);
+    // The act viewer's button, pressed while the run shows its act.
+    w.mainButtonHooks().receiveReport = [](reception::ReceptionContext& ctx) { ctx.joinAct(); };
+    ui.expectMessage("Файл не найден " + gone.string());
+    w.bbQuorin->click();
+    ui.verify();
+}
+
 TEST_F(MainWindowTest, ClosingWritesTheChangedCaseDbPathAndSaysSoInDiagnosticMode)
 {
     createDatabase();

@@ -56,7 +56,7 @@ protected:
     }
     void show(const std::filesystem::path& path, bool saveAsRar = false)
     {
-        viewer.present({path.string(), false, saveAsRar, false});
+        viewer.present({.path = path.string(), .modal = false, .saveAsRar = saveAsRar});
     }
     void clickSave() { QTest::mouseClick(button("save_bt"), Qt::LeftButton); }
 
@@ -222,16 +222,18 @@ TEST_F(ActViewer, PrintsTheTextToThePrinterChosenInTheSetUp)
     ui.verify();
 }
 
-TEST_F(ActViewer, TheJointActButtonIsShownOnlyWhenAskedAndSignalsItsClick)
+TEST_F(ActViewer, TheJointActButtonIsShownOnlyWhenAskedAndRunsTheRequestsAction)
 {
     const auto act = dir / "Кр0503_0905.txt";
     writeFile(act, onDisk(actText));
     QSignalSpy clicks(&viewer, &TfmUnCorr::joinActClicked);
-    viewer.present({act.string(), false, false, true});
+    int joinActs = 0;
+    viewer.present({.path = act.string(), .modal = false, .showJoinAct = true, .joinAct = [&] { ++joinActs; }});
     ASSERT_TRUE(viewer.join_act_bt->isVisible());
     EXPECT_EQ(viewer.join_act_bt->text(), "Объединенный акт");
     QTest::mouseClick(viewer.join_act_bt, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(joinActs, 1);
 
     QTest::mouseClick(button("close_bt"), Qt::LeftButton);
     EXPECT_FALSE(viewer.isVisible());

@@ -77,10 +77,18 @@ TEST(ReceiveReport, ShowsTheActWhenAcceptingAndWhenAHospitalForms)
         f.request.mode = Mode{c.mode};
         f.request.mainButtonOffered = c.who == 1;
         auto ctx = f.context();
+        int joinActs = 0;
+        ctx->joinAct = [&] { ++joinActs; };
         receiveReport(*ctx);
         EXPECT_EQ(f.ui.acts().size(), c.shown ? 1u : 0u) << c.who << "/" << c.mode;
         if (c.shown) {
-            EXPECT_EQ(f.ui.acts()[0].showJoinAct, c.who != 1);
+            const auto& act = f.ui.acts()[0];
+            EXPECT_EQ(act.showJoinAct, c.who != 1);
+            // The viewer's button runs the joint act the run was given.
+            EXPECT_EQ(static_cast<bool>(act.joinAct), act.showJoinAct);
+            if (act.joinAct)
+                act.joinAct();
+            EXPECT_EQ(joinActs, act.showJoinAct ? 1 : 0);
         }
     }
 }

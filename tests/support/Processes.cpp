@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <iterator>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -47,8 +46,12 @@ bool anyProcessMentions(const std::string& text)
         const auto name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
+        // A process that goes meanwhile fails the read (ESRCH); inserting the
+        // buffer takes that as the end rather than throwing it.
         std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ostringstream read;
+        read << in.rdbuf();
+        const std::string cmdline = read.str();
         if (cmdline.find(text) != std::string::npos && std::stoi(name) != ::getpid())
             return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,7 @@ struct ActViewRequest {
     bool modal = true;
     bool saveAsRar = false;  // "Сохранить" offers the archive beside the protocol
     bool showJoinAct = false; // the joint-act button is visible
+    std::function<void()> joinAct = {}; // what a press of the joint-act button does
 };
 
 struct SaveFileRequest {

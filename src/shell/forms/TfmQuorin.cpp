@@ -469,7 +469,7 @@ void TfmQuorin::bbQuorinClick()
     guarded([this] {
         storeChoices();
         reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
-        ctx.iniFile = state_.iniFile.get();
+        prepareRunContext(ctx);
         try {
             reception::bbQuorinClick(ctx, hooks_);
         } catch (...) {
@@ -477,6 +477,21 @@ void TfmQuorin::bbQuorinClick()
             throw;
         }
         showChoices();
+    });
+}
+
+void TfmQuorin::prepareRunContext(reception::ReceptionContext& ctx)
+{
+    ctx.iniFile = state_.iniFile.get();
+    ctx.joinAct = [this] { join_act_btClick(); };
+}
+
+void TfmQuorin::join_act_btClick()
+{
+    guarded([this] {
+        const db::Row* hospital = state_.hospitalRow();
+        const std::int64_t lpuId = hospital ? (*hospital)["ID"].toInt() : 0;
+        budget::join_act_btClick(dm_, lpuId, state_.choices.dPS, ui_, jointActHooks_);
     });
 }
 

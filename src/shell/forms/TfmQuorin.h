@@ -2,6 +2,7 @@
 
 // moc reads no further than Qt needs: these headers use C++20 it cannot parse.
 #ifndef Q_MOC_RUN
+#include "budget/JointAct.h"
 #include "common/RunState.h"
 #include "reception/MainButton.h"
 #include "shell/HospitalList.h"
@@ -69,6 +70,8 @@ public:
     // What the main button calls; the window sets the hospital-list re-open
     // and the decimal separator, a test may replace the runs.
     reception::MainButtonHooks& mainButtonHooks() { return hooks_; }
+    // How the joint act runs its office and ends; a test saves its sheet.
+    budget::JointActHooks& jointActHooks() { return jointActHooks_; }
 
     // The settings dialog made by the start-up (btn1Click shows it).
     void setSettingsDialog(TfmProp* dialog) { fmProp_ = dialog; }
@@ -100,6 +103,9 @@ public:
     void N2Click();
     void bbQuorinClick();
     void btChIngClick();
+    // The act viewer's "Объединенный акт", offered by the runs this window
+    // starts: the acts of the current hospital for the run's month.
+    void join_act_btClick();
     void fillPaymentKinds();
 
     // The controls, by their designed names.
@@ -185,12 +191,16 @@ private:
     // what the run changed in it afterwards.
     void storeChoices();
     void showChoices();
+    // What every reception this window starts gets from it: the settings file
+    // and the act viewer's joint act.
+    void prepareRunContext(reception::ReceptionContext& ctx);
 
     common::TDM& dm_;
     ui::Ui& ui_;
     MainState state_;
     common::RunState run_;
     reception::MainButtonHooks hooks_;
+    budget::JointActHooks jointActHooks_;
     HospitalListModel* hospitalModel_ = nullptr;
     TfmProp* fmProp_ = nullptr;
     PrinterSetup printerSetup_;

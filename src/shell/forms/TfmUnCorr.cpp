@@ -98,6 +98,10 @@ TfmUnCorr::TfmUnCorr(ui::Ui& ui, QWidget* parent)
     connect(printButton, &QPushButton::clicked, this, &TfmUnCorr::print);
     connect(saveButton, &QPushButton::clicked, this, &TfmUnCorr::save);
     connect(join_act_bt, &QPushButton::clicked, this, &TfmUnCorr::joinActClicked);
+    connect(this, &TfmUnCorr::joinActClicked, this, [this] {
+        if (joinAct_)
+            joinAct_();
+    });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -110,6 +114,7 @@ void TfmUnCorr::present(const ui::ActViewRequest& request)
     // protocol must not be offered for the next act.
     saveAsRar_ = request.saveAsRar;
     join_act_bt->setVisible(request.showJoinAct);
+    joinAct_ = request.joinAct;
     loadAct();
     if (request.modal)
         exec();

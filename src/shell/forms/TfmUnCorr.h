@@ -26,8 +26,9 @@ public:
     QPlainTextEdit* re;
     QPushButton* join_act_bt;
 
-    // Takes the request's file, archive flag and joint-act button, loads the
-    // file and shows the viewer, modally (returning when it is closed) or not.
+    // Takes the request's file, archive flag and joint-act button with its
+    // action, loads the file and shows the viewer, modally (returning when it
+    // is closed) or not.
     void present(const ui::ActViewRequest& request);
 
     // Loads actFilePath; a file that cannot be read gives the message box
@@ -48,7 +49,7 @@ public:
     static std::string archiveName(const std::string& name);
 
 signals:
-    // "Объединенный акт": the joint act's action is connected here.
+    // "Объединенный акт", pressed; the request's action runs on it.
     void joinActClicked();
 
 private:
@@ -58,6 +59,7 @@ private:
     ui::Ui& ui_;
     std::string actFilePath_;
     bool saveAsRar_ = false;
+    std::function<void()> joinAct_;
     std::unique_ptr<QPrinter> printer_;
     PrinterSetup printerSetup_;
 };
