@@ -181,7 +181,9 @@ CREATE TABLE KSG16_POLITRAVM (
   KOD_OBL SMALLINT
 );
 
-/* Service tariffs by hospital type (1 round-the-clock, 5 day care). */
+/* Service tariffs by hospital type (1 round-the-clock, 5 day care), valid from
+   DBEG to DEND (empty: open). The costing prices services with them; the
+   check of cases presented twice counts priced services by their key. */
 CREATE TABLE USL_COST (
   ID    INTEGER NOT NULL,
   USLUG VARCHAR(30),

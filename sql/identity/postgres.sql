@@ -2,8 +2,8 @@
 -- reads it. Other systems fill it; the upper-case column names are quoted,
 -- case-sensitive identifiers.
 
--- The program binds dates as texts in the short date form (dd.mm.yyyy), which
--- a server set up with a Russian locale reads day first.
+-- Like the region's server, set up with a Russian locale, it reads a date
+-- text day first. (The program itself binds dates as dates.)
 DO $$
 BEGIN
     EXECUTE format('ALTER DATABASE %I SET datestyle TO %L', current_database(), 'ISO, DMY');

@@ -1,7 +1,6 @@
 #include "checks/CheckErrors.h"
 
-#include <charconv>
-#include <stdexcept>
+#include "common/TextUtils.h"
 
 namespace quorin::checks {
 
@@ -37,12 +36,7 @@ bool writesSanctions(const common::RunRequest& request)
 
 int sanctionSmo(const std::string& smo)
 {
-    const std::string text = smo.empty() ? "0" : smo;
-    long long value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (ec != std::errc() || ptr != end)
-        throw std::invalid_argument("'" + text + "' не является целым числом");
+    const std::int64_t value = common::strToInt64(smo.empty() ? "0" : smo);
     return value == 45001 || value == 45002 ? static_cast<int>(value) : 45;
 }
 

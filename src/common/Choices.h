@@ -58,16 +58,17 @@ struct PaymentKindInfo {
     std::string_view folder;     // the registries' folder word; empty where the kind has none
     std::string_view choiceText; // its choice in the file-choice dialog; empty where it is not offered
     int roundTheClockUslOk;      // USL_OK of round-the-clock care paid this way
+    std::string_view shortWord;  // its word in the findings about another registry; empty where it has none
 };
 
 inline constexpr std::array<PaymentKindInfo, 7> paymentKinds = {{
-    {PaymentKind::Oms, "ОМС", "ОМС", "ОМС основная", 1},
-    {PaymentKind::Budget, "бюджет", "", "", 10},
-    {PaymentKind::Paid, "платные услуги", "", "", 10},
-    {PaymentKind::Dms, "ДМС", "", "", 10},
-    {PaymentKind::Other, "другое", "", "", 10},
-    {PaymentKind::Vmp, "ВМП", "ВМП", "ВМП", 11},
-    {PaymentKind::Rehab, "Реабилитация", "Реабилитация", "Реабилитация", 12},
+    {PaymentKind::Oms, "ОМС", "ОМС", "ОМС основная", 1, "ОМС"},
+    {PaymentKind::Budget, "бюджет", "", "", 10, "Бюджет"},
+    {PaymentKind::Paid, "платные услуги", "", "", 10, ""},
+    {PaymentKind::Dms, "ДМС", "", "", 10, ""},
+    {PaymentKind::Other, "другое", "", "", 10, ""},
+    {PaymentKind::Vmp, "ВМП", "ВМП", "ВМП", 11, "ВМП"},
+    {PaymentKind::Rehab, "Реабилитация", "Реабилитация", "Реабилитация", 12, "Реабил."},
 }};
 
 struct StacTypeInfo {
@@ -79,16 +80,18 @@ struct StacTypeInfo {
     std::string_view typeFolder;   // the folder of the type in the distribution folder
     std::string_view choiceText;   // its check box in the file-choice dialog
     int uslOk;                     // USL_OK of the day-care types; 0: by the payment kind
+    std::string_view shortWord;    // its word in the findings about another registry
 };
 
 inline constexpr std::array<StacTypeInfo, 4> stacTypes = {{
     {StacType::RoundTheClock, "круглосуточный", "DIR", "Кр", "Тип стационара: круглосуточный.", "Стационар",
-     "Круглосуточный", 0},
+     "Круглосуточный", 0, "КС"},
     {StacType::DayPolyclinic, "дневной при полик", "DIRDN", "ДнПол", "Тип стационара: дневной при поликлинике.",
-     "СтДнПол", "Дневной при поликлинике", 22},
-    {StacType::AtHome, "на дому", "DIRDOM", "Дом", "Тип стационара: на дому.", "СтДом", "Дневной на дому", 23},
+     "СтДнПол", "Дневной при поликлинике", 22, "Ст.при Пол."},
+    {StacType::AtHome, "на дому", "DIRDOM", "Дом", "Тип стационара: на дому.", "СтДом", "Дневной на дому", 23,
+     "Ст.на Дому"},
     {StacType::DayHospital, "дневной при стац", "DIRDNST", "ДнСт", "Тип стационара: дневной при стационаре.",
-     "СтДнСт", "Дневной при стационаре", 24},
+     "СтДнСт", "Дневной при стационаре", 24, "Ст.при Стац."},
 }};
 
 // The entry of a kind or type; null for a value outside the table (the

@@ -2,22 +2,8 @@
 
 #include "common/TextUtils.h"
 
-#include <charconv>
-#include <stdexcept>
-#include <string>
-
 namespace quorin::common {
 namespace {
-
-int parseYear(std::string_view text)
-{
-    int value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        throw std::invalid_argument("'" + std::string(text) + "' не является целым числом");
-    return value;
-}
 
 // Day and month of the start and end of the fixed 2012 periods.
 struct FixedPeriod { int startDay, startMonth, endDay, endMonth; };
@@ -39,12 +25,12 @@ FixedPeriod fixed2012(int month, std::int64_t lpuId)
 
 DateTime chosenMonthStart(int month, std::string_view yearText)
 {
-    return DateTime::fromDate(parseYear(trimText(yearText)), month, 1);
+    return DateTime::fromDate(strToInt(trimText(yearText)), month, 1);
 }
 
 ReportPeriod setReportPeriod(int month, std::string_view yearText, PaymentKind payKind, std::int64_t lpuId)
 {
-    const int year = parseYear(yearText);
+    const int year = strToInt(yearText);
     if (payKind != PaymentKind::Oms || year != 2012 || month > 3)
         return {DateTime::fromDate(year, month, 1), DateTime::fromDate(year, month, DateTime::daysInMonth(year, month))};
     const FixedPeriod p = fixed2012(month, lpuId);

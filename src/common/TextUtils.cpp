@@ -3,6 +3,9 @@
 #include "platform/text/Trim.h"
 #include "platform/text/Utf8.h"
 
+#include <charconv>
+#include <stdexcept>
+
 namespace quorin::common {
 
 std::string trimText(std::string_view text) { return std::string(quorin::text::trimmed(text)); }
@@ -103,5 +106,24 @@ bool isEnpNumber(std::string_view text)
     const auto chars = quorin::text::characters(text);
     return chars.size() == 16 && chars[2] != "0";
 }
+
+namespace {
+
+template <typename Integer>
+Integer wholeInteger(std::string_view text)
+{
+    Integer value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        throw std::invalid_argument("'" + std::string(text) + "' не является целым числом");
+    return value;
+}
+
+} // namespace
+
+int strToInt(std::string_view text) { return wholeInteger<int>(text); }
+
+std::int64_t strToInt64(std::string_view text) { return wholeInteger<std::int64_t>(text); }
 
 } // namespace quorin::common

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,11 @@ std::string listSeparators(std::string_view text);
 
 // A single policy number: not blank, exactly 16 characters, the third not "0".
 bool isEnpNumber(std::string_view text);
+
+// The text as a whole decimal integer (an optional "-" and digits only); any
+// other text, and one beyond the type's range, is the standard conversion
+// error (std::invalid_argument).
+int strToInt(std::string_view text);
+std::int64_t strToInt64(std::string_view text);
 
 } // namespace quorin::common

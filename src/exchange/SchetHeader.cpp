@@ -1,5 +1,6 @@
 #include "exchange/FileKinds.h"
 #include "exchange/SetUpSteps.h"
+#include "exchange/XmlNodes.h"
 #include "platform/text/Trim.h"
 #include "platform/xml/Document.h"
 
@@ -125,7 +126,7 @@ void readSchetHeader(SetUp& setUp, const std::filesystem::path& file, common::rF
     const auto codeValue = wholeNumber(code.text());
     if (!codeValue)
         throw std::runtime_error(fileError(file, "код счёта CODE \"" + code.text() + "\" не является целым числом"));
-    const auto dateValue = DateTime::parse(text::trimmed(date.text()));
+    const auto dateValue = DateTime::parse(normalizeDateText(text::trimmed(date.text()), 0));
     if (!dateValue)
         throw std::runtime_error(fileError(file, "дата счёта DSCHET \"" + date.text() + "\" не является датой"));
     const xml::Node number = schet.child("NSCHET");

@@ -2,12 +2,12 @@
 
 #include "common/ReportPeriod.h"
 #include "common/SettingKeys.h"
+#include "common/TextUtils.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/Ui.h"
 
 #include <cerrno>
-#include <charconv>
 #include <clocale>
 #include <cstring>
 #include <filesystem>
@@ -25,16 +25,6 @@ using common::SourceFormat;
 namespace settingKey = common::settingKey;
 
 namespace {
-
-int yearAsInteger(const std::string& text)
-{
-    int value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end)
-        throw std::invalid_argument("'" + text + "' не является целым числом");
-    return value;
-}
 
 // What the previous run left behind, before anything else happens.
 void clearPreviousRun(common::RunState& run)
@@ -65,7 +55,7 @@ void saveChoices(ReceptionContext& ctx)
     ini.writeInteger(section, settingKey::prevMode, static_cast<int>(request.mode));
     ini.writeInteger(section, settingKey::prevMonth, request.month);
     ini.writeInteger(section, settingKey::prevTs, static_cast<int>(request.stacType));
-    ini.writeInteger(section, settingKey::prevYear, yearAsInteger(request.yearText));
+    ini.writeInteger(section, settingKey::prevYear, common::strToInt(request.yearText));
 }
 
 // The program reads and writes numbers with a ".": any other separator is

@@ -47,8 +47,8 @@ db::Row ibqLPUCalcFields(const db::Row& row, common::Role role)
 
 std::vector<db::Row> openHospitalList(db::Connection& ibdb, DateTime dbeg, common::Role role)
 {
-    // Meant read-only and read-committed: the database layer has no such options.
-    db::Transaction tr(ibdb);
+    // A short read that sees what others have committed and writes nothing.
+    db::Transaction tr(ibdb, {db::Isolation::ReadCommitted, true});
     db::Statement query(tr, std::string(ibqLPU), "Список ЛПУ");
     query.set("dbeg", dbeg);
     std::vector<db::Row> rows = query.all();

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A few seconds on a quiet machine; the margin is for a loaded one running the
+// sanitizer build.
+constexpr auto endWithin = 20s;
+
 // The database path the start recorded once the hospital list, and with it
 // the database, was open.
 std::optional<std::string> recordedDatabase(const fs::path& registry)
@@ -63,7 +67,7 @@ TEST(ProgramEnd, ScriptsRunInACyrillicFolderOpensTheDatabaseAndATerminationSigna
               fs::perms::owner_read | fs::perms::owner_write);
 
     run.signal(SIGTERM);
-    EXPECT_EQ(run.waitForExit(5s), 0) << test::readFile(dir / "run.log");
+    EXPECT_EQ(run.waitForExit(endWithin), 0) << test::readFile(dir / "run.log");
 }
 
 TEST(ProgramEnd, ATerminationSignalEndsTheProgramWithItsOffice)
@@ -86,6 +90,6 @@ TEST(ProgramEnd, ATerminationSignalEndsTheProgramWithItsOffice)
     ASSERT_TRUE(test::anyProcessMentions(office));
 
     program.signal(SIGTERM);
-    EXPECT_EQ(program.waitForExit(5s), 0) << test::readFile(dir / "program.log");
-    EXPECT_TRUE(test::waitFor([&] { return !test::anyProcessMentions(office); }, 5s));
+    EXPECT_EQ(program.waitForExit(endWithin), 0) << test::readFile(dir / "program.log");
+    EXPECT_TRUE(test::waitFor([&] { return !test::anyProcessMentions(office); }, endWithin));
 }

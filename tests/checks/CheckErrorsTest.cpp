@@ -1,3 +1,4 @@
+#include "RunRequests.h"
 #include "checks/CheckErrors.h"
 
 #include <gtest/gtest.h>
@@ -6,19 +7,7 @@ using namespace quorin::checks;
 using quorin::common::CheckState;
 using quorin::common::Mode;
 using quorin::common::Role;
-using quorin::common::RunRequest;
-
-namespace {
-
-RunRequest request(int role, int mode)
-{
-    RunRequest r;
-    r.role = Role{role};
-    r.mode = Mode{mode};
-    return r;
-}
-
-} // namespace
+using quorin::test::runRequest;
 
 TEST(CheckErrors, GateByRoleAndMode)
 {
@@ -35,12 +24,12 @@ TEST(CheckErrors, GateByRoleAndMode)
         CheckState state;
         state.caseBlockingError = state.caseSoftError = true;
         std::string caseText = "было; ";
-        addCheckError(state, request(c.who, c.mode), caseText, "новое; ", CheckErrorCode::FormatAndLogic, 7, caseText,
+        addCheckError(state, runRequest(Role{c.who}, Mode{c.mode}), caseText, "новое; ", CheckErrorCode::FormatAndLogic, 7, caseText,
                       false);
         EXPECT_EQ(state.checkErrors.size(), c.registers ? 1u : 0u) << c.who << "/" << c.mode;
         EXPECT_EQ(caseText, c.registers ? "было; новое; " : "было; ") << c.who << "/" << c.mode;
         EXPECT_EQ(state.caseBlockingError, c.registers) << c.who << "/" << c.mode;
-        EXPECT_EQ(writesSanctions(request(c.who, c.mode)), c.writes) << c.who << "/" << c.mode;
+        EXPECT_EQ(writesSanctions(runRequest(Role{c.who}, Mode{c.mode})), c.writes) << c.who << "/" << c.mode;
     }
 }
 
@@ -49,7 +38,7 @@ TEST(CheckErrors, EntryWithEmptySecondTextCarriesTheWholeMessage)
     CheckState state;
     state.curPrNov = 2;
     std::string caseText = "Не зап.ни один док.";
-    addCheckError(state, request(2, 0), caseText, "", CheckErrorCode::Identification, 42, caseText, true);
+    addCheckError(state, runRequest(Role::Fund, Mode::Accept), caseText, "", CheckErrorCode::Identification, 42, caseText, true);
     ASSERT_EQ(state.checkErrors.size(), 1u);
     const auto& e = state.checkErrors[0];
     EXPECT_EQ(e.idIll, 42);

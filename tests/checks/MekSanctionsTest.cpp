@@ -1,4 +1,5 @@
 #include "FirebirdDb.h"
+#include "RunRequests.h"
 #include "TestSupport.h"
 #include "checks/MekSanctions.h"
 #include "common/RunAborted.h"
@@ -99,15 +100,7 @@ public:
     std::unique_ptr<db::Connection> connection;
 };
 
-RunRequest request(int role, int mode)
-{
-    RunRequest r;
-    r.role = common::Role{role};
-    r.mode = common::Mode{mode};
-    return r;
-}
-
-const RunRequest fundAccepting = request(2, 0);
+const RunRequest fundAccepting = test::runRequest(common::Role::Fund, common::Mode::Accept);
 
 void registerError(CheckState& state, const RunRequest& request, int idIll, const std::string& text,
                    bool keepCost = false)
@@ -198,7 +191,7 @@ TEST(MekSanctions, WhoWritesWhat)
     for (const Case c : {Case{2, 0, true}, Case{1, 1, true}, Case{2, 1, false}, Case{2778, 1, false}}) {
         ExpertiseDb expertise;
         CheckState state;
-        const RunRequest ctx = request(c.who, c.mode);
+        const RunRequest ctx = test::runRequest(common::Role{c.who}, common::Mode{c.mode});
         registerError(state, ctx, 101, "ошибка; ");
         // A hospital has no acts database; the others' is off here too.
         saveMekSanctions(state, ctx, {*expertise.tr, nullptr, false}, call(100));
@@ -275,7 +268,7 @@ TEST(MekSanctions, AStayWithoutAnInvoicedCostKeepsItsComputedCost)
                       "stay")
             .set("nom", nom).set("cost", cost).execute();
     CheckState state;
-    const RunRequest hospitalForming = request(1, 1);
+    const RunRequest hospitalForming = test::runRequest(common::Role::Hospital, common::Mode::Form);
     registerError(state, hospitalForming, 103, "ошибка; ");
     registerError(state, hospitalForming, 104, "ошибка; ");
     saveMekSanctions(state, hospitalForming, {*expertise.tr, nullptr, false}, call(1));

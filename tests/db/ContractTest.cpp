@@ -25,8 +25,8 @@ protected:
     void SetUp() override
     {
         backend_ = dbtest::makeBackend(GetParam());
-        if (const auto why = backend_->missing(); !why.empty())
-            GTEST_SKIP() << why;
+        if (!backend_->ready())
+            return; // failed fatally: the body does not run
         db_ = backend_->open();
         w_ = backend_->words();
         ddl("create table t (id integer not null primary key, n integer, d double precision, m " + w_.moneyType +

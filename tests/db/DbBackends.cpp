@@ -135,10 +135,7 @@ SqlWords pgWords(bool odbc)
 class PostgresBackend : public Backend {
 public:
     explicit PostgresBackend(bool odbc) : odbc_(odbc) {}
-    std::string missing() const override
-    {
-        return test::pgConnInfo().empty() ? "QUORIN_TEST_PG is not set: no test PostgreSQL" : "";
-    }
+    bool ready() const override { return !test::pgConnInfo().empty(); }
     std::unique_ptr<db::Connection> open() override
     {
         auto c = odbc_ ? db::odbcConnection(odbcStringForTestPg())

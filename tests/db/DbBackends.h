@@ -25,8 +25,9 @@ struct SqlWords {
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Empty when the backend can run here, else why not (the test skips).
-    virtual std::string missing() const { return {}; }
+    // False when the backend's server is missing; it has then failed the
+    // current test (a backend is never skipped).
+    virtual bool ready() const { return true; }
     virtual std::unique_ptr<db::Connection> open() = 0;
     // After a reconnect: what the session of a fresh connection needs.
     virtual void reenter(db::Connection&) {}

@@ -295,6 +295,23 @@ TEST(ReceptionSetUp, UnpacksTheRegistryAndReferenceFilesAndReadsTheInvoice)
     EXPECT_EQ(f.unpacked(), (std::vector<std::string>{folder + "HOLDING.XML"}));
 }
 
+TEST(ReceptionSetUp, TheInvoiceDateIsReadInTheFormsTheExchangeWrites)
+{
+    for (const char* text : {"2021-3-5", "2021-03-05 9:07", "05.03.2021", " 2021-03-05 "}) {
+        SCOPED_TRACE(text);
+        test::SetUpFixture f(Role::FirstInsurer);
+        f.database();
+        test::writeZip(f.folder() / "HS45001M450001_21031.ZIP",
+                       {{"HS45001M450001_21031.XML", test::caseFileXml({{1}}, "17", "", text)}});
+        f.ui.expectFileChoice({});
+        f.prepare();
+        f.ui.verify();
+        const auto& files = f.exchange.senders.at(0).recipients.at(0).fileSets.at(0);
+        EXPECT_EQ(files.schetDate, DateTime::fromDate(2021, 3, 5));
+        EXPECT_EQ(files.schetNumber, "0"); // an empty invoice number
+    }
+}
+
 TEST(ReceptionSetUp, AnUnreadableInvoiceHeaderEndsTheSetUp)
 {
     struct Case {

@@ -31,6 +31,8 @@ TEST(Codepage, ChecksUtf8)
     EXPECT_TRUE(isValidUtf8("Привет"));
     EXPECT_FALSE(isValidUtf8("\xCF\xF0\xE8")); // Windows-1251 bytes
     EXPECT_FALSE(isValidUtf8("\xD0"));
+    EXPECT_FALSE(isValidUtf8("\xE0\x80\xAF")); // an overlong "/"
+    EXPECT_FALSE(isValidUtf8("\xED\xA0\x80")); // a surrogate half
 }
 
 namespace {

@@ -26,6 +26,27 @@ TEST(TextCase, LetterFoldingCoversLatinAndCyrillicCapitals)
     EXPECT_TRUE(equalsIgnoringCase("Раздел", "РАЗДЕЛ"));
 }
 
+TEST(TextCase, UpperAndLowerCaseOfTheLettersOfWindows1251)
+{
+    const struct {
+        const char* lower;
+        const char* upper;
+    } cases[] = {
+        {"abc xyz", "ABC XYZ"},
+        {"абвгдежзийклмнопрстуфхцчшщъыьэюя", "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
+        {"ёђѓєѕіїјљњћќўџґ", "ЁЂЃЄЅІЇЈЉЊЋЌЎЏҐ"},
+        {"щёголев-иванов 2 №5 «ок»", "ЩЁГОЛЕВ-ИВАНОВ 2 №5 «ОК»"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(upperCase(c.lower), c.upper);
+        EXPECT_EQ(foldCase(c.upper), c.lower);
+    }
+    EXPECT_EQ(upperCase("ß ü ☺ ω"), "ß ü ☺ ω"); // not letters of the code page
+    EXPECT_EQ(upperCase("a\xD0"), "A\xD0");    // a sequence cut short
+    EXPECT_EQ(foldCase("\xD0Z\x90"), "\xD0z\x90");
+}
+
 TEST(TextTrim, ControlCharactersAndBlanksOrAGivenSet)
 {
     EXPECT_EQ(trimmed(" \t ГБ №1 \0\r\n"s), "ГБ №1");
@@ -39,7 +60,9 @@ TEST(TextUtf8, WalksCharactersAndCountsStrayBytesAsOne)
 {
     struct Case { std::string text; size_t count; };
     for (const Case& c : {Case{"", 0}, Case{"abc", 3}, Case{"Ёж№€😀", 5}, Case{"a\xD0", 2}, Case{"\x80\x80", 2},
-                          Case{"\xE2\x82", 2}, Case{"\xC0\x80", 2}}) {
+                          Case{"\xE2\x82", 2}, Case{"\xC0\x80", 2},
+                          Case{"\xE0\x80\xAF", 3} /* overlong */, Case{"\xED\xA0\x80", 3} /* surrogate */,
+                          Case{"\xF4\x90\x80\x80", 4} /* beyond U+10FFFF */}) {
         EXPECT_EQ(characterCount(c.text), c.count) << c.text;
         EXPECT_EQ(characters(c.text).size(), c.count) << c.text;
     }
@@ -61,4 +84,12 @@ TEST(TextUtf8, Utf16RoundTripAndReplacements)
     EXPECT_EQ(toUtf16("😀"), std::u16string({char16_t(0xD83D), char16_t(0xDE00)}));
     EXPECT_EQ(toUtf16("a\xFF" "b"), u"a\uFFFDb");
     EXPECT_EQ(fromUtf16(std::u16string({u'a', char16_t(0xD800), u'b'})), "a\xEF\xBF\xBD" "b");
+}
+
+TEST(TextUtf8, WideCharactersForPatterns)
+{
+    EXPECT_EQ(toWide("aЯё№"), L"aЯё№");
+    EXPECT_EQ(toWide("\xF0\x9F\x98\x80"), std::wstring(1, static_cast<wchar_t>(0x1F600))); // four bytes, one character
+    EXPECT_EQ(toWide("x\xCF\xF0" "y\xD0"), L"x\uFFFD\uFFFDy\uFFFD");                   // stray and cut-off bytes
+    EXPECT_EQ(toWide(""), L"");
 }

@@ -117,6 +117,57 @@ TEST(Document, RefusesDocumentsThatReachOutsideThemselves)
     }
 }
 
+TEST(Document, HostileAndBrokenInputGivesAClearErrorOrAHarmlessResult)
+{
+    test::TempDir dir;
+    const auto secret = dir / "secret.txt";
+    test::writeFile(secret, "SECRET");
+    const std::string decl = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error; // a part of the message, or nullptr when the document loads
+        std::string text;  // the root's text when it loads
+    } cases[] = {
+        {"external entity naming a local file",
+         decl + "<!DOCTYPE a [<!ENTITY x SYSTEM \"file://" + secret.string() + "\">]>\n<a>&x;</a>", "отвергнут", ""},
+        {"entity-expansion bomb",
+         decl + "<!DOCTYPE a [<!ENTITY l0 \"lol\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">"
+                "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\"><!ENTITY l3 \"&l2;&l2;&l2;&l2;&l2;&l2;&l2;"
+                "&l2;&l2;&l2;\">]>\n<a>&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;</a>",
+         "отвергнут", ""},
+        {"truncated file", decl + "<ZL_LIST>\n<ZAP>\n<N_ZAP>1</N_Z", "строка 4", ""},
+        {"declared UTF-8, written in Windows-1251", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xCF\xE5\xF2\xF0</a>",
+         "строка 2", ""},
+        {"byte undefined in the declared code page", "<?xml version=\"1.0\" encoding=\"ISO-8859-8\"?>\n<a>\xA1</a>",
+         "conversion failed", ""},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?>\n<a/>", "x-unknown", ""},
+        // Read as Windows-1251, as declared: garbled, but nothing is lost or misread as markup.
+        {"declared Windows-1251, written in UTF-8", decl + "<a>Иван</a>", nullptr, text::fromCp1251("Иван")},
+        {"byte undefined in Windows-1251", decl + "<a>\xCF\x98\xF2</a>", nullptr, "П\uFFFDт"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AccessWatch watch(secret);
+        ASSERT_TRUE(watch.ready());
+        const auto file = dir / "HM1137T37_2403001.xml";
+        test::writeFile(file, c.bytes);
+        testing::internal::CaptureStderr();
+        try {
+            const Document doc = Document::load(file);
+            EXPECT_EQ(c.error, nullptr) << "loaded";
+            EXPECT_EQ(doc.root().text(), c.text);
+        } catch (const XmlError& e) {
+            const std::string message = e.what();
+            ASSERT_NE(c.error, nullptr) << message;
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.error), std::string::npos) << message;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // the parser's complaints go into the error
+        EXPECT_FALSE(watch.touched());
+    }
+}
+
 TEST(Document, AcceptsAnInternalDoctypeWithoutEntities)
 {
     const Document doc = Document::parse("<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x &amp; &#1046;</a>", "dtd");

@@ -3,6 +3,7 @@
 
 #include "platform/db/NumberText.h"
 #include "platform/db/Odbc.h"
+#include "platform/text/Case.h"
 
 #include <optional>
 #include <vector>
@@ -17,14 +18,7 @@ struct Item {
     std::string raw;   // the item as written
 };
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using text::toLowerAscii;
 
 // Splits at ";" outside quotes ('...', "...") and ODBC braces ({...}, "}}"
 // inside for a brace).
@@ -37,13 +31,13 @@ std::vector<Item> splitItems(std::string_view text)
         const auto eq = text.find_first_of("=;", i);
         if (eq == std::string_view::npos || text[eq] == ';') {
             const std::size_t end = eq == std::string_view::npos ? text.size() : eq;
-            items.push_back({lower(detail::trimBlanks(text.substr(start, end - start))), "",
+            items.push_back({toLowerAscii(detail::trimBlanks(text.substr(start, end - start))), "",
                              std::string(text.substr(start, end - start))});
             i = end + 1;
             continue;
         }
         Item item;
-        item.key = lower(detail::trimBlanks(text.substr(start, eq - start)));
+        item.key = toLowerAscii(detail::trimBlanks(text.substr(start, eq - start)));
         std::size_t j = eq + 1;
         while (j < text.size() && text[j] == ' ')
             ++j;
@@ -113,7 +107,7 @@ std::string translateAdoConnectionString(std::string_view ado)
     std::string out = "Driver=FreeTDS;";
     if (auto source = find(items, {"data source", "server", "address", "addr", "network address"})) {
         std::string server = *source;
-        if (lower(server.substr(0, 4)) == "tcp:")
+        if (text::equalsIgnoringAsciiCase(server.substr(0, 4), "tcp:"))
             server.erase(0, 4);
         std::string port = "1433";
         if (const auto comma = server.find(','); comma != std::string::npos) {
@@ -122,7 +116,7 @@ std::string translateAdoConnectionString(std::string_view ado)
         } else if (server.find('\\') != std::string::npos) {
             port.clear(); // a named instance: the server's browser service tells its port
         }
-        if (server == "." || lower(server) == "(local)")
+        if (server == "." || text::equalsIgnoringAsciiCase(server, "(local)"))
             server = "localhost";
         out += "Server=" + odbcValue(server) + ";";
         if (!port.empty())

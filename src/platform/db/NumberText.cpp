@@ -6,16 +6,6 @@
 
 namespace quorin::db::detail {
 
-std::string_view trimBlanks(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 namespace {
 
 bool isDigits(std::string_view s)

@@ -4,6 +4,7 @@
 // conversions need them. Internal to the database layer.
 
 #include "platform/core/Money.h"
+#include "platform/text/Trim.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,7 +13,8 @@
 
 namespace quorin::db::detail {
 
-std::string_view trimBlanks(std::string_view text);
+// The text without blanks, tabs and line ends at both ends.
+inline std::string_view trimBlanks(std::string_view text) { return text::trimmed(text, " \t\r\n"); }
 
 // Each takes the text without surrounding blanks; nullopt when it is not such
 // a number or does not fit.

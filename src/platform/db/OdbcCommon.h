@@ -5,6 +5,7 @@
 // the .cpp files.
 
 #include "platform/db/Native.h"
+#include "platform/text/Utf8.h"
 
 #include <memory>
 #include <string>
@@ -14,8 +15,8 @@ namespace quorin::db::detail::odbc {
 
 // ODBC texts travel as UTF-16 (the "W" calls), whatever code page the
 // driver would use for narrow ones.
-std::u16string toUtf16(std::string_view utf8);
-std::string fromUtf16(std::u16string_view utf16);
+using text::fromUtf16;
+using text::toUtf16;
 
 // The diagnostic records of a handle ("[SQLSTATE] message; ...").
 std::string diagnostics(short handleType, void* handle);

@@ -2,13 +2,11 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Names.h"
+#include "platform/text/Case.h"
 
 namespace quorin::db {
 
 using detail::foldedName;
-using detail::lowerName;
-using detail::sameName;
-
 
 Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
 {
@@ -16,7 +14,7 @@ Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
     positions_.reserve(names_.size());
     for (std::size_t i = 0; i < names_.size(); ++i) {
         interned_.push_back(detail::internName(names_[i]));
-        folded_.push_back(lowerName(names_[i]));
+        folded_.push_back(text::toLowerAscii(names_[i]));
         first_.push_back(positions_.try_emplace(folded_.back(), static_cast<int>(i)).second);
     }
 }
@@ -24,7 +22,7 @@ Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
 int Columns::find(std::string_view name, std::size_t hint) const
 {
     // a name used twice is found at its first place, as find() finds it
-    if (hint < folded_.size() && first_[hint] && sameName(folded_[hint], name))
+    if (hint < folded_.size() && first_[hint] && text::equalsIgnoringAsciiCase(folded_[hint], name))
         return static_cast<int>(hint);
     return find(name);
 }

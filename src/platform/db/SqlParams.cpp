@@ -1,6 +1,6 @@
 #include "platform/db/SqlParams.h"
 
-#include "platform/db/Names.h"
+#include "platform/text/Case.h"
 
 namespace quorin::db {
 
@@ -78,7 +78,7 @@ ParsedSql parseSqlParams(std::string_view sql, ParamStyle style)
             std::size_t end = i + 1;
             while (end < sql.size() && isNameChar(sql[end]))
                 ++end;
-            const std::string name = detail::lowerName(sql.substr(i + 1, end - i - 1));
+            const std::string name = text::toLowerAscii(sql.substr(i + 1, end - i - 1));
             std::size_t index = 0;
             while (index < out.names.size() && out.names[index] != name)
                 ++index;

@@ -5,6 +5,7 @@
 #include "platform/db/NumberText.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/Case.h"
 
 #include <sqlite3.h>
 
@@ -88,10 +89,7 @@ ColumnHint hintOf(const char* declType)
 {
     if (!declType)
         return {};
-    std::string t(declType);
-    for (char& c : t)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    const std::string t = text::toUpperAscii(declType);
     if (t.find("DATE") != std::string::npos || t.find("TIME") != std::string::npos)
         return {Hint::Date};
     if (t.find("BOOL") != std::string::npos)

@@ -6,6 +6,7 @@
 #include "platform/db/Native.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/Case.h"
 
 #include <algorithm>
 
@@ -80,7 +81,7 @@ Statement& Statement::set(std::string_view name, Value value)
         name.remove_prefix(1);
     // Parameters are mostly set in the order of the text: try the next one first.
     const auto& names = shape_->parsed.names;
-    if (nextParam_ < names.size() && detail::sameName(names[nextParam_], name)) {
+    if (nextParam_ < names.size() && text::equalsIgnoringAsciiCase(names[nextParam_], name)) {
         values_[nextParam_++] = std::move(value);
         return *this;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/GeneralNumber.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,9 +9,9 @@
 namespace quorin::office {
 
 // How a cell's value reads as text, the way the runs have always read cells:
-// a number in its shortest general form with "." (1500.5, 18, 1E-6), a date
+// a number in its general form (generalNumberText: 1500.5, 18, 1E-6), a date
 // as dd.mm.yyyy (with " H:mm:ss" when it has a time of day).
-std::string generalNumberText(double value);
+using quorin::generalNumberText;
 std::string dateValueText(double days);
 
 // The number a text stands for when it is written into a cell: plain decimal

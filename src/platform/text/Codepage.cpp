@@ -1,5 +1,7 @@
 #include "platform/text/Codepage.h"
 
+#include "platform/text/Utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -38,13 +40,11 @@ public:
     {
         for (std::size_t i = 0; i < high.size(); ++i) {
             const char32_t cp = high[i];
+            std::string bytes;
+            appendUtf8(bytes, cp); // two or three bytes: the code pages hold nothing beyond U+FFFF
             auto& out = utf8_[i];
-            if (cp < 0x800) {
-                out = {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F)), 0, 2};
-            } else {
-                out = {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                       static_cast<char>(0x80 | (cp & 0x3F)), 3};
-            }
+            std::copy(bytes.begin(), bytes.end(), out.bytes);
+            out.length = static_cast<unsigned char>(bytes.size());
             if (cp != 0xFFFD)
                 reverse_[count_++] = {cp, static_cast<unsigned char>(0x80 + i)};
             if (cp >= 0x400 && cp < 0x480)
@@ -98,9 +98,7 @@ public:
                 byte = cyrillic_[((b & 0x01u) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu)];
                 i += 2;
             } else {
-                std::size_t length = 1;
-                byte = byteOf(decodeOne(utf8, i, length));
-                i += length;
+                byte = byteOf(nextCharacter(utf8, i)); // a broken sequence is one bad byte, U+FFFD
             }
             if (n < capacity)
                 out[n] = byte;
@@ -117,43 +115,6 @@ private:
         char32_t codePoint;
         unsigned char byte;
     };
-
-    // The code point of the sequence at i and its length; a broken sequence
-    // is one bad byte (U+FFFD), so the text after it is kept.
-    static char32_t decodeOne(std::string_view s, std::size_t i, std::size_t& length)
-    {
-        const auto b = static_cast<unsigned char>(s[i]);
-        std::size_t need = 0;
-        char32_t cp = 0, min = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            need = 1, cp = b & 0x1F, min = 0x80;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            need = 2, cp = b & 0x0F, min = 0x800;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            need = 3, cp = b & 0x07, min = 0x10000;
-        } else {
-            length = 1;
-            return 0xFFFD;
-        }
-        if (i + need >= s.size()) {
-            length = 1;
-            return 0xFFFD;
-        }
-        for (std::size_t k = 1; k <= need; ++k) {
-            const auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                length = 1;
-                return 0xFFFD;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) {
-            length = 1;
-            return 0xFFFD;
-        }
-        length = need + 1;
-        return cp;
-    }
 
     char byteOf(char32_t cp) const
     {
@@ -179,15 +140,6 @@ const Codepage& cp866()
 {
     static const Codepage table(cp866High);
     return table;
-}
-
-// Length of the UTF-8 sequence that starts with byte b (1 for a stray byte).
-size_t utf8SequenceLength(unsigned char b)
-{
-    if (b >= 0xF0 && b <= 0xF4) return 4;
-    if (b >= 0xE0) return b <= 0xEF ? 3 : 1;
-    if (b >= 0xC2) return 2;
-    return 1;
 }
 
 } // namespace
@@ -224,17 +176,11 @@ std::size_t toCp1251(std::string_view utf8, char* out, std::size_t capacity)
 
 bool isValidUtf8(std::string_view bytes)
 {
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) { ++i; continue; }
-        const size_t len = utf8SequenceLength(b);
-        if (len == 1 || i + len > bytes.size())
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = utf8Length(bytes, i);
+        if (length == 1 && static_cast<unsigned char>(bytes[i]) >= 0x80)
             return false;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += len;
+        i += length;
     }
     return true;
 }

@@ -12,10 +12,19 @@ bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0
 size_t utf8Length(std::string_view text, size_t at)
 {
     const auto b = static_cast<unsigned char>(text[at]);
-    const size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 1;
-    if (at + length > text.size())
+    if (b < 0x80)
         return 1;
-    for (size_t k = 1; k < length; ++k)
+    const size_t length = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xC2 && b <= 0xDF ? 2 : 1;
+    if (length == 1 || at + length > text.size())
+        return 1;
+    // The second byte's range rules out overlong forms, surrogates and code
+    // points beyond U+10FFFF.
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    const unsigned low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+    if (second < low || second > high)
+        return 1;
+    for (size_t k = 2; k < length; ++k)
         if (!isContinuation(text[at + k]))
             return 1;
     return length;
@@ -78,15 +87,21 @@ std::string_view firstCharacters(std::string_view text, size_t count)
     return text.substr(0, end);
 }
 
+char32_t nextCharacter(std::string_view text, size_t& at)
+{
+    if (utf8Length(text, at) == 1 && static_cast<unsigned char>(text[at]) >= 0x80) {
+        ++at;
+        return replacement;
+    }
+    return nextCodePoint(text, at);
+}
+
 std::u16string toUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
-        const bool stray = utf8Length(utf8, i) == 1 && static_cast<unsigned char>(utf8[i]) >= 0x80;
-        char32_t c = nextCodePoint(utf8, i);
-        if (stray || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            c = replacement;
+        char32_t c = nextCharacter(utf8, i);
         if (c >= 0x10000) {
             c -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -101,7 +116,7 @@ std::u16string toUtf16(std::string_view utf8)
 std::string fromUtf16(std::u16string_view utf16)
 {
     std::string out;
-    out.reserve(utf16.size());
+    out.reserve(utf16.size() * 2); // a Cyrillic text whole, without growing
     for (size_t i = 0; i < utf16.size(); ++i) {
         char32_t c = utf16[i];
         if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
@@ -112,6 +127,16 @@ std::string fromUtf16(std::u16string_view utf16)
         }
         appendUtf8(out, c);
     }
+    return out;
+}
+
+std::wstring toWide(std::string_view utf8)
+{
+    static_assert(sizeof(wchar_t) == 4, "one wchar_t per character");
+    std::wstring out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();)
+        out += static_cast<wchar_t>(nextCharacter(utf8, i));
     return out;
 }
 

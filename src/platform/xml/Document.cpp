@@ -1,12 +1,15 @@
 #include "platform/xml/Document.h"
 
 #include "platform/os/Files.h"
+#include "platform/text/Case.h"
+#include "platform/text/Codepage.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <cctype>
 #include <climits>
 #include <mutex>
 
@@ -82,6 +85,40 @@ xmlParserInputPtr onResolveEntity(void* ctx, const xmlChar*, const xmlChar*)
     return nullptr;
 }
 
+// The encoding named by the XML declaration at the start of the bytes, lower
+// case; empty when there is no declaration or it names none.
+std::string declaredEncoding(std::string_view bytes)
+{
+    if (bytes.size() < 6 || bytes.substr(0, 5) != "<?xml" || !std::isspace(static_cast<unsigned char>(bytes[5])))
+        return {};
+    const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos)
+        return {};
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    if (end == std::string_view::npos)
+        return {};
+    return text::toLowerAscii(declaration.substr(at + 1, end - at - 1));
+}
+
+bool isCp1251(const std::string& encoding)
+{
+    return encoding == "windows-1251" || encoding == "cp1251";
+}
+
+// Routes the errors libxml2 raises outside a parser context (encoding and I/O
+// faults) into the parse's state instead of stderr, for the parse's length.
+class GlobalErrorsCaught {
+public:
+    GlobalErrorsCaught() { xmlSetStructuredErrorFunc(nullptr, onError); }
+    ~GlobalErrorsCaught() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
+    GlobalErrorsCaught(const GlobalErrorsCaught&) = delete;
+    GlobalErrorsCaught& operator=(const GlobalErrorsCaught&) = delete;
+};
+
 struct ContextFree {
     void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
 };
@@ -137,15 +174,29 @@ Document Document::parse(std::string_view bytes, const std::string& sourceName)
     sax->resolveEntity = onResolveEntity;
     sax->serror = onError;
 
-    ParseState state;
-    current = &state;
     // No DTD loading, no entity substitution, no network; blanks between
     // elements are layout, not content.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOERROR |
-                        XML_PARSE_NOWARNING;
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()),
-                                      sourceName.c_str(), nullptr, options);
-    current = nullptr;
+    int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // Windows-1251 is decoded here, as every other text of the program is, so
+    // that its one undefined byte reads as the replacement character.
+    std::string decoded;
+    if (isCp1251(declaredEncoding(bytes))) {
+        decoded = text::fromCp1251(bytes);
+        bytes = decoded;
+        options |= XML_PARSE_IGNORE_ENC;
+        if (bytes.size() > static_cast<std::size_t>(INT_MAX))
+            throw XmlError("XML-файл " + sourceName + " слишком велик");
+    }
+
+    ParseState state;
+    xmlDocPtr doc = nullptr;
+    {
+        current = &state;
+        const GlobalErrorsCaught caught;
+        doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), sourceName.c_str(),
+                                nullptr, options);
+        current = nullptr;
+    }
     auto owner = doc ? std::make_unique<Owner>(doc) : nullptr;
 
     if (!state.refusal.empty())

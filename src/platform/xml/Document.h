@@ -81,10 +81,14 @@ public:
     Document& operator=(Document&&) noexcept;
     ~Document();
 
-    // Reads a document. Network access, DTD loading and entity expansion are
-    // off, and a document that declares entities or names an external DTD is
-    // refused before anything outside it is read. Throws XmlError naming the
-    // file (or `sourceName`) and the line of the fault.
+    // Reads a document in the encoding its declaration names (UTF-8 without
+    // one); Windows-1251 is decoded like the program's other texts, its one
+    // undefined byte reading as U+FFFD. Network access, DTD loading and entity
+    // expansion are off, and a document that declares entities or names an
+    // external DTD is refused before anything outside it is read. Throws
+    // XmlError naming the file (or `sourceName`) and, where the parser knows
+    // it, the line of the fault; the parser's complaints go into that error,
+    // not to stderr.
     static Document load(const std::filesystem::path& file);
     static Document parse(std::string_view bytes, const std::string& sourceName);
 

@@ -1,0 +1,295 @@
+#include "checks/ConsistencyChecks.h"
+
+#include "common/ActTable.h"
+#include "platform/db/Row.h"
+#include "platform/db/Statement.h"
+#include "platform/dbf/LocalSql.h"
+
+#include <algorithm>
+
+namespace quorin::checks {
+
+namespace {
+
+constexpr const char* kGetDoubles = "select  \n"
+                                    "  FAMILY, \n"
+                                    "  NAME, \n"
+                                    "  FATHER,\n"
+                                    "  DR,   \n"
+                                    "  IN_STAC, \n"
+                                    "  OUT_STAC,\n"
+                                    "  CAST(count(*) AS INTEGER) cnt\n"
+                                    "from Stacion.dbf\n"
+                                    "where  \n"
+                                    "  (((out_stac>=:dPS) and (out_stac<=:dPP) and (res_lecen<>6)) or\n"
+                                    "  ((dz>=:dPS) and (dz<=:dPP) and (res_lecen=6)))\n"
+                                    "group by FAMILY,NAME,FATHER,DR,IN_STAC,OUT_STAC\n"
+                                    "having CAST(count(*) AS INTEGER)>1";
+
+// The period's bounds are included, as in the duplicate check, so that a stay
+// discharged on the first or last day is compared too.
+constexpr const char* kQDat = "select\n"
+                              "  NOMIB,\n"
+                              "  FAMILY, \n"
+                              "  NAME, \n"
+                              "  FATHER, \n"
+                              "  DR,   \n"
+                              "  TIP_STAC,\n"
+                              "  IN_STAC,\n"
+                              "  OUT_STAC\n"
+                              "from Stacion.dbf \n"
+                              "where  \n"
+                              "  (((out_stac>=:ps) and (out_stac<=:pp) and (res_lecen<>6)) or\n"
+                              "  ((dz>=:ps) and (dz<=:pp) and (res_lecen=6))) \n"
+                              "order by family, name, father, dr, in_stac, out_stac";
+
+// The accepted registries of other hospitals or types are those of the
+// checked case's period start, compared with the checked case's registry.
+// The half's registry list follows "in".
+constexpr const char* kFindCrossStart =
+    "select s.nomib, r.tip_stac, r.oplat, r.repn from stacion s\r"
+    "join mtl m on m.id_ill=s.id_ill                  \r"
+    "join reports r on r.repn=s.repn                  \r"
+    "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr                           \r"
+    "     and ((s.in_stac between :in_stac and :out_stac) or (s.out_stac between :in_stac and :out_stac))\r"
+    "     and (s.in_stac<>:out_stac and s.out_stac<>:in_stac) and s.id_ill<>:id_ill and s.sum_mek is null and\r"
+    "     ((r.repn in (select r1.repn from reports r1 join stacion s0 on s0.id_ill=:id_ill "
+    "join reports r0 on r0.repn=s0.repn where r1.date_beg=r0.date_beg and r1.see1=1 and r1.see2=1 \r"
+    "     and (r1.lpu<>r0.lpu or r1.tip_stac<>r0.tip_stac)) ) or (r.repn in";
+
+// The half's registry list follows "in (", then ")" and kPaidEarlierEnd.
+constexpr const char* kPaidEarlierStart =
+    "select r.tip_stac, r.oplat, r.repn, CAST(count(distinct uc.id) AS INTEGER) u_cnt, "
+    "CAST(count(distinct uc1.id) AS INTEGER) u_cnt1 from stacion s\n"
+    "join mtl m on m.id_ill=s.id_ill\n"
+    "join reports r on r.repn=s.repn\n"
+    "left join operat o1 on o1.id_ill=:id_ill and o1.nom_mtl=:nom_mtl\n"
+    "left join usl_cost uc1 on uc1.uslug=o1.uslug and (uc1.ts=r.tip_stac or (uc1.ts=5 and r.tip_stac<>1)) and "
+    "uc1.dbeg<=o1.date_oper and (uc1.dend>=o1.date_oper or uc1.dend is null)\n"
+    "left join operat o on o.id_ill=m.id_ill and o.nom_mtl=m.nom_mtl\n"
+    "left join usl_cost uc on uc.uslug=o.uslug and (uc.ts=r.tip_stac or (uc.ts=5 and r.tip_stac<>1)) and "
+    "uc.dbeg<=s.out_stac and (uc.dend>=s.out_stac or uc.dend is null)\n"
+    "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr\n"
+    "     and s.in_stac=:in_stac and s.out_stac=:out_stac and s.id_ill<>:id_ill and s.sum_mek is null and \n"
+    "(trim(m.stac_diag) <> 'N18.5')  and\n"
+    " (cast(:diag_mtl as varchar(7)) <>  'N18.5') and\n"
+    "     (r.repn in \n";
+constexpr const char* kPaidEarlierEnd = "\ngroup by r.tip_stac, r.oplat, r.repn";
+
+constexpr std::size_t kDoublesWidth = 76;
+constexpr std::size_t kOverlapsWidth = 102;
+constexpr std::size_t kPaidEarlierRuler = 74;
+
+std::string dateText(const db::Value& value)
+{
+    const auto date = value.optDate();
+    return date ? date->toDateText() : std::string();
+}
+
+// "(1,2,3)"; an empty list holds no registry.
+std::string registryList(const std::vector<std::int32_t>& registries)
+{
+    if (registries.empty())
+        return "(null)";
+    std::string list = "(";
+    for (std::size_t i = 0; i < registries.size(); ++i)
+        list += (i ? "," : "") + std::to_string(registries[i]);
+    return list + ")";
+}
+
+void bindPerson(db::Statement& q, const CheckedStay& stay)
+{
+    q.set("id_ill", stay.idIll)
+        .set("family", stay.family)
+        .set("name", stay.name)
+        .set("father", stay.father)
+        .set("dr", stay.dr)
+        .set("in_stac", stay.inStac)
+        .set("out_stac", stay.outStac);
+}
+
+// The registry of a found row in the findings' words: "ОМС (КС)".
+std::string registryWords(const db::Row& row)
+{
+    const auto* kind = common::paymentKindInfo(common::PaymentKind{static_cast<int>(row["OPLAT"].intOr(0))});
+    const auto* type = common::stacTypeInfo(common::StacType{static_cast<int>(row["TIP_STAC"].intOr(0))});
+    return std::string(kind ? kind->shortWord : "") + " (" + std::string(type ? type->shortWord : "") + ")";
+}
+
+bool samePerson(const TRec& a, const TRec& b)
+{
+    return a.family == b.family && a.name == b.name && a.father == b.father && a.dr == b.dr;
+}
+
+} // namespace
+
+std::vector<std::string> checkDbfDoubles(dbf::LocalSql& package, const common::ReportPeriod& period)
+{
+    auto getDoubles = package.statement(kGetDoubles, "Поиск двойных записей");
+    getDoubles.set("dPS", period.dPS.datePart()).set("dPP", period.dPP.datePart());
+    const auto rows = getDoubles.all();
+    if (rows.empty())
+        return {"Двойных записей в базе не обнаружено."};
+
+    std::vector<std::string> act = {
+        "Обнаружены двойные записи в базе:",
+        common::actRuler(kDoublesWidth),
+        common::actTableRow(
+            {{"Фамилия", 20}, {"Имя", 15}, {"Отчество", 15}, {"Дата пост.", 10}, {"Дата вып.", 10}}),
+        common::actRuler(kDoublesWidth),
+    };
+    for (const db::Row& row : rows) {
+        act.push_back(common::actTableRow({{row["FAMILY"].textOr(""), 20},
+                                          {row["NAME"].textOr(""), 15},
+                                          {row["FATHER"].textOr(""), 15},
+                                          {dateText(row["IN_STAC"]), 10},
+                                          {dateText(row["OUT_STAC"]), 10}}));
+    }
+    act.push_back(common::actRuler(kDoublesWidth));
+    return act;
+}
+
+std::vector<std::string> checkDbfOverlaps(dbf::LocalSql& package, const common::ReportPeriod& period,
+                                          common::StacType stacType)
+{
+    auto qDat = package.statement(kQDat, "Поиск пересечений сроков лечения");
+    qDat.set("ps", period.dPS.datePart()).set("pp", period.dPP.datePart());
+
+    // Neighbours in the query's order are compared; a stay that overlaps the
+    // one before or after it is collected.
+    std::vector<TRec> collected;
+    TRec previous;
+    DateTime previousOut;
+    bool previousOverlaps = false;
+    bool first = true;
+    for (qDat.open(); qDat.next();) {
+        const db::Row& row = qDat.row();
+        TRec current;
+        current.nomib = row["NOMIB"].textOr("");
+        current.family = row["FAMILY"].textOr("");
+        current.name = row["NAME"].textOr("");
+        current.father = row["FATHER"].textOr("");
+        current.dr = dateText(row["DR"]);
+        current.tipStac = static_cast<std::int32_t>(row["TIP_STAC"].intOr(0));
+        current.inStac = dateText(row["IN_STAC"]);
+        current.outStac = dateText(row["OUT_STAC"]);
+        const DateTime currentIn = row["IN_STAC"].dateOr(DateTime());
+        const DateTime currentOut = row["OUT_STAC"].dateOr(DateTime());
+        if (!first) {
+            const bool overlaps = samePerson(previous, current) && previousOut > currentIn;
+            if (overlaps || previousOverlaps)
+                collected.push_back(previous);
+            previousOverlaps = overlaps;
+        }
+        first = false;
+        previous = std::move(current);
+        previousOut = currentOut;
+    }
+    if (previousOverlaps)
+        collected.push_back(previous);
+
+    // A person's group of stays is reported whole when one of them is of the
+    // run's hospital type.
+    bool reported = false;
+    for (std::size_t begin = 0; begin < collected.size();) {
+        std::size_t end = begin;
+        while (end < collected.size() && samePerson(collected[begin], collected[end]))
+            ++end;
+        const bool ofRunType = std::any_of(collected.begin() + begin, collected.begin() + end, [&](const TRec& r) {
+            return r.tipStac == static_cast<int>(stacType);
+        });
+        for (std::size_t i = begin; ofRunType && i < end; ++i)
+            collected[i].marked = true;
+        reported = reported || ofRunType;
+        begin = end;
+    }
+    if (!reported)
+        return {"В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара."};
+
+    std::vector<std::string> act = {
+        "В базе обнаружены случаи госпитализации с перекрытием сроков лечения:",
+        common::actRuler(kOverlapsWidth),
+        common::actTableRow({{"Ист.бол.", 10},
+                            {"Фамилия", 20},
+                            {"Имя", 15},
+                            {"Отчество", 15},
+                            {"Дата рожд.", 10},
+                            {"ТС", 3},
+                            {"Дата пост.", 10},
+                            {"Дата вып.", 10}}),
+    };
+    for (const TRec& r : collected) {
+        if (!r.marked)
+            continue;
+        act.push_back(common::actRuler(kOverlapsWidth));
+        act.push_back(common::actTableRow({{r.nomib, 10},
+                                          {r.family, 20},
+                                          {r.name, 15},
+                                          {r.father, 15},
+                                          {r.dr, 10},
+                                          {std::to_string(r.tipStac), 3},
+                                          {r.inStac, 10},
+                                          {r.outStac, 10}}));
+    }
+    act.push_back(common::actRuler(kOverlapsWidth));
+    return act;
+}
+
+CheckedStay CheckedStay::fromCheckRow(const db::Row& row)
+{
+    CheckedStay stay;
+    stay.idIll = static_cast<std::int32_t>(row["ID_ILL"].toInt());
+    stay.nomMtl = static_cast<std::int32_t>(row["NOMMTL"].toInt());
+    stay.family = row["FAMILY"].textOr("");
+    stay.name = row["NAME"].textOr("");
+    stay.father = row["FATHER"].textOr("");
+    stay.stacDiag = row["STAC_DIAG"].textOr("");
+    stay.dr = row["DR"].optDate();
+    stay.inStac = row["DIN_STAC"].optDate();
+    stay.outStac = row["DOUT_STAC"].optDate();
+    return stay;
+}
+
+void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
+                                const CheckedStay& stay, common::CheckState& state)
+{
+    db::Statement qFindCross(expertise, kFindCrossStart + registryList(halfRegistries) + "))",
+                             "Поиск пересечений сроков с другими реестрами");
+    bindPerson(qFindCross, stay);
+    for (const db::Row& row : qFindCross.all()) {
+        state.caseBlockingError = true;
+        state.caseMessage += "Пересечение сроков с №" + row["NOMIB"].textOr("") + " " + registryWords(row) + ";";
+    }
+}
+
+std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
+                                          const CheckedStay& stay, common::CheckState& state,
+                                          const common::RunRequest& request)
+{
+    if (halfRegistries.empty())
+        return {};
+    db::Statement qFindCross(expertise, kPaidEarlierStart + registryList(halfRegistries) + ")" + kPaidEarlierEnd,
+                             "Поиск записей, предъявленных повторно");
+    bindPerson(qFindCross, stay);
+    qFindCross.set("nom_mtl", stay.nomMtl).set("diag_mtl", stay.stacDiag);
+    const auto rows = qFindCross.all();
+    for (const db::Row& row : rows) {
+        if (row["U_CNT"].toInt() != 0 || row["U_CNT1"].toInt() != 0)
+            continue;
+        const auto repn = static_cast<std::int32_t>(row["REPN"].toInt());
+        const std::string words = registryWords(row);
+        // The query searches the half's registries only, so a twin is never
+        // one paid earlier elsewhere.
+        const bool inHalf = std::find(halfRegistries.begin(), halfRegistries.end(), repn) != halfRegistries.end();
+        const std::string before = state.caseMessage;
+        addCheckError(state, request, before,
+                      (inHalf ? "Запись дублируется в " : "Запись оплачена ранее в ") + words,
+                      inHalf ? CheckErrorCode::Duplicated : CheckErrorCode::PaidEarlier, stay.idIll,
+                      state.caseMessage, false);
+    }
+    if (rows.empty())
+        return {};
+    return {common::actRuler(kPaidEarlierRuler)};
+}
+
+} // namespace quorin::checks

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "checks/CheckErrors.h"
+#include "common/CheckState.h"
+#include "common/Choices.h"
+#include "common/ReportPeriod.h"
+#include "common/RunRequest.h"
+#include "platform/core/DateTime.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorin::db {
+class Row;
+class Transaction;
+}
+namespace quorin::dbf {
+class LocalSql;
+}
+
+// Checks that compare a case with the other cases of the same person: in the
+// received stacion.dbf (the package checks) and in the expertise database (the
+// check stage).
+namespace quorin::checks {
+
+// Cases entered twice in stacion.dbf (same person, admission and discharge)
+// among those discharged in the period, or, with outcome 6, dated in it:
+// returns the act's section about them.
+std::vector<std::string> checkDbfDoubles(dbf::LocalSql& package, const common::ReportPeriod& period);
+
+// One stay of stacion.dbf, as the overlap check collects it.
+struct TRec {
+    std::string nomib;
+    std::string family;
+    std::string name;
+    std::string father;
+    std::string dr;      // dd.mm.yyyy
+    std::int32_t tipStac = 0;
+    std::string inStac;  // dd.mm.yyyy
+    std::string outStac; // dd.mm.yyyy
+    bool marked = false; // to be reported
+};
+
+// Stays of one person in stacion.dbf whose periods overlap (a discharge on the
+// day of the next admission is none), among the stays of the period; only
+// neighbours in the order of person and dates are compared. A person's stays
+// are reported when one of them is of the run's hospital type. Returns the
+// act's section.
+std::vector<std::string> checkDbfOverlaps(dbf::LocalSql& package, const common::ReportPeriod& period,
+                                          common::StacType stacType);
+
+// The ward stay of a case that the check stage is checking (a row of the
+// checking procedure).
+struct CheckedStay {
+    std::int32_t idIll = 0;
+    std::int32_t nomMtl = 0;
+    std::string family;
+    std::string name;
+    std::string father;
+    std::string stacDiag; // main diagnosis of the stay
+    std::optional<DateTime> dr;
+    std::optional<DateTime> inStac;  // admission, date and time
+    std::optional<DateTime> outStac; // discharge, date and time
+
+    // From the columns ID_ILL, NOMMTL, FAMILY, NAME, FATHER, STAC_DIAG, DR,
+    // DIN_STAC and DOUT_STAC.
+    static CheckedStay fromCheckRow(const db::Row& row);
+};
+
+// Stays of the same person without a MEK sum in other registries that overlap
+// the case: in accepted registries of the same period start of another
+// hospital or hospital type, or in the registries of the run's half
+// (halfRegistries). Each found ward stay adds "Пересечение сроков с №..." to
+// caseMessage and makes the case blocking; the registry is named by the short
+// words of its payment kind and hospital type (common/Choices.h).
+void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
+                                const CheckedStay& stay, common::CheckState& state);
+
+// The same case (person, admission and discharge) presented again in the
+// registries of the run's half, without a MEK sum: registered with code 222
+// for each registry of a twin unless a priced service of the twin or of the
+// stay excuses it; dialysis (N18.5) on either side excludes the pair. Returns
+// the act's lines: a ruler when a twin was found.
+std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
+                                          const CheckedStay& stay, common::CheckState& state,
+                                          const common::RunRequest& request);
+
+} // namespace quorin::checks
