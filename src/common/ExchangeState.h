@@ -1,9 +1,11 @@
 #pragma once
 
 #include "common/Choices.h"
+#include "common/ExchangeParties.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorin::common {
 
@@ -20,10 +22,14 @@ struct ExchangeState {
     std::string workDir;            // registry folder with a trailing separator
     std::string payKindFolder;      // the payment kind's folder word
     std::string stacTypeFolder;     // the hospital type's distribution folder
-    int repnsLocalCount = 0;
-    int repnsInogCount = 0;
-    bool withRoundClock = false;
-    bool withDayCare = false;
+    bool withRoundClock = false;     // round-the-clock care was ticked in the file-choice dialog
+    bool withDayCare = false;        // a day-care type was ticked
+
+    // The sources of the packages (at most one once the set-up succeeded),
+    // and the registries of the local and the out-of-territory half.
+    std::vector<rSender> senders;
+    std::vector<rRepn> repnsLocal;
+    std::vector<rRepn> repnsInog;
 
     bool halfHasData = false;   // the population half being treated has cases
     std::int32_t repnLocal = 0; // registry number of the local half

@@ -23,6 +23,11 @@ FixedPeriod fixed2012(int month, std::int64_t lpuId)
 
 } // namespace
 
+DateTime chosenMonthStart(int month, std::string_view yearText)
+{
+    return DateTime::fromDate(strToInt(trimText(yearText)), month, 1);
+}
+
 ReportPeriod setReportPeriod(int month, std::string_view yearText, PaymentKind payKind, std::int64_t lpuId)
 {
     const int year = strToInt(yearText);

@@ -22,6 +22,11 @@ struct ReportPeriod {
 // chosen hospital.
 ReportPeriod setReportPeriod(int month, std::string_view yearText, PaymentKind payKind, std::int64_t lpuId);
 
+// The first day of the chosen month (1-12) of the year field's text, blanks
+// around it ignored; a text that is not an integer fails with
+// std::invalid_argument.
+DateTime chosenMonthStart(int month, std::string_view yearText);
+
 // dPS itself when it is the first day of a month, else the first day of the next month.
 DateTime periodStartMonth(DateTime dPS);
 // The last day of the month of dPP.

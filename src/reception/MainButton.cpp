@@ -138,8 +138,8 @@ void copyPackageForInsurers(ReceptionContext& ctx, std::string_view payKindFolde
 {
     auto& exchange = ctx.run.exchange;
     const fs::path root = ctx.request.folder;
-    exchange.repnsLocalCount = 0;
-    exchange.repnsInogCount = 0;
+    exchange.repnsLocal.clear();
+    exchange.repnsInog.clear();
     std::error_code ec;
     const fs::path distribution = root / "Отчет по стационару";
     fs::create_directories(distribution, ec);
@@ -172,7 +172,7 @@ void copyPackageForInsurers(ReceptionContext& ctx, std::string_view payKindFolde
 void setUpExchange(ReceptionContext& ctx, const MainButtonHooks& hooks)
 {
     auto& exchange = ctx.run.exchange;
-    hooks.prepareExchange(ctx, ExchangeSetUp::Reception);
+    hooks.prepareExchange(ctx, exchange::ExchangeSetUp::Reception);
     exchange.sourceFormat = exchange.xmlExchange ? SourceFormat::Xml : SourceFormat::None;
 
     if (ctx.request.mode == Mode::Form) {
@@ -220,21 +220,12 @@ void tidyUp(ReceptionContext& ctx, const MainButtonHooks& hooks)
 
 } // namespace
 
-void prepareExchangeStart(ReceptionContext& ctx)
-{
-    auto& exchange = ctx.run.exchange;
-    exchange.repnsLocalCount = 0;
-    exchange.repnsInogCount = 0;
-    exchange.exchangeConfirmed = false;
-    exchange.workDir = (fs::path(ctx.request.folder) / "").string();
-    std::error_code ec;
-    fs::create_directories(fs::path(exchange.workDir) / "temp", ec);
-}
-
 MainButtonHooks MainButtonHooks::standard()
 {
     MainButtonHooks hooks;
-    hooks.prepareExchange = [](ReceptionContext& ctx, ExchangeSetUp) { prepareExchangeStart(ctx); };
+    hooks.prepareExchange = [](ReceptionContext& ctx, exchange::ExchangeSetUp mode) {
+        exchange::prepareExchange(mode, ctx.request, ctx.run.exchange, ctx.dm.ibdb(), ctx.ui);
+    };
     hooks.receiveReport = [](ReceptionContext& ctx) { reception::receiveReport(ctx); };
     hooks.receiveBudgetReport = [](ReceptionContext& ctx) {
         ctx.ui.message("", "Приём бюджетных отчётов в этой версии программы не выполняется.");

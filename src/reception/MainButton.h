@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/ExchangeSetUp.h"
 #include "reception/Reception.h"
 
 #include <functional>
@@ -7,15 +8,11 @@
 
 namespace quorin::reception {
 
-// Who sets up an exchange: the main button's reception, or the fund's batch
-// forming.
-enum class ExchangeSetUp { Reception = 0, Batch = 1 };
-
 // What the main button needs besides the run's context.
 struct MainButtonHooks {
     // The exchange set-up: sets xmlExchange and exchangeConfirmed, workDir
     // and the registry lists of the run; may change the payment kind.
-    std::function<void(ReceptionContext&, ExchangeSetUp)> prepareExchange;
+    std::function<void(ReceptionContext&, exchange::ExchangeSetUp)> prepareExchange;
     // The runs it dispatches to.
     std::function<void(ReceptionContext&)> receiveReport;
     std::function<void(ReceptionContext&)> receiveBudgetReport;
@@ -34,9 +31,5 @@ struct MainButtonHooks {
 // payment kind; then it lets the acts database go and refreshes the hospital
 // list where the role calls for it.
 void bbQuorinClick(ReceptionContext& ctx, const MainButtonHooks& hooks = MainButtonHooks::standard());
-
-// The exchange set-up's start, as far as this version has it: the work folder
-// and its "temp" folder; no zipped registries are looked for.
-void prepareExchangeStart(ReceptionContext& ctx);
 
 } // namespace quorin::reception

@@ -2,6 +2,7 @@
 
 #include "common/TextUtils.h"
 #include "common/VersionBanner.h"
+#include "exchange/ExchangeSetUp.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -160,7 +161,7 @@ void treatLocalHalf(ReceptionContext& ctx)
 {
     auto& exchange = ctx.run.exchange;
     if (formingAtFundOrInsurer(ctx.request))
-        exchange.halfHasData = exchange.repnsLocalCount > 0;
+        exchange.halfHasData = !exchange.repnsLocal.empty();
     if (!exchange.halfHasData) {
         ctx.stages.costRun(ctx, Half::Local, false);
         return;
@@ -190,7 +191,7 @@ bool loadInogHalf(ReceptionContext& ctx)
     if (ctx.request.minimiseDuringRun)
         ctx.ui.minimiseMainWindow();
     if (formingAtFundOrInsurer(ctx.request)) {
-        exchange.halfHasData = exchange.repnsInogCount > 0;
+        exchange.halfHasData = !exchange.repnsInog.empty();
         return true;
     }
     return loadXmlHalf(ctx, Half::Inog, exchange.repnInog);
@@ -287,6 +288,7 @@ void moveActOutOfWorkFolder(ReceptionContext& ctx)
             }
         }
     }
+    exchange::deleteSenderListFiles(ctx.run.exchange, temp);
     fs::remove(temp / "HOLDING.XML", ec);
     fs::remove(temp, ec); // only when it is empty
 }

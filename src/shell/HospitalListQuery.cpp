@@ -1,6 +1,7 @@
 #include "shell/HospitalListQuery.h"
 
 #include "common/Choices.h"
+#include "common/ReportPeriod.h"
 #include "common/TextUtils.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
@@ -13,7 +14,7 @@ namespace quorin::shell {
 
 DateTime hospitalListDbeg(int month, std::string_view yearText)
 {
-    return DateTime::fromDate(common::strToInt(common::trimText(yearText)), month, 1);
+    return common::chosenMonthStart(month, yearText);
 }
 
 namespace {

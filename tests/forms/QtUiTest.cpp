@@ -210,6 +210,89 @@ TEST(QtUi, TheFileChoiceDialogShowsTheOfferAndReturnsTheChoice)
     EXPECT_EQ(answer.payKind, -1);
 }
 
+TEST(QtUi, TheFileChoiceDialogRefusesToGoOnWithoutPaymentKind)
+{
+    Windows windows;
+    TF_XML_load& dialog = *windows.F_XML_load;
+    FileChoiceRequest request = quorin::common::fileChoiceRequest();
+    request.source = "ГБ1";
+    request.payKinds[1].enabled = true; // "Реабилитация" offered, nothing ticked
+    request.stacTypes[0].enabled = request.stacTypes[0].checked = true;
+
+    bool refused = false;
+    whenModal([&](QWidget&) {
+        // The refusal is a box of its own over the dialog, which stays open.
+        whenModal([&](QWidget& modal) {
+            auto* box = qobject_cast<QMessageBox*>(&modal);
+            ASSERT_NE(box, nullptr);
+            refused = box->windowTitle() == "Выбор файла с данными" && box->text() == fileChoiceNoPayKindText;
+            box->accept();
+            QTimer::singleShot(0, [&] {
+                EXPECT_TRUE(dialog.isVisible());
+                dialog.RadioButton2->click();
+                dialog.Button1->click();
+            });
+        });
+        dialog.Button1->click();
+    });
+    const auto answer = windows.ui.chooseExchangeFiles(request);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(answer.confirmed);
+    EXPECT_EQ(quorin::common::chosenPaymentKind(answer), quorin::common::PaymentKind::Rehab);
+}
+
+TEST(QtUi, TheFileChoiceDialogLooksAsDesigned)
+{
+    Windows windows;
+    TF_XML_load& dialog = *windows.F_XML_load;
+    EXPECT_EQ(dialog.objectName(), "F_XML_load");
+    const std::vector<std::pair<QAbstractButton*, const char*>> captions = {
+        {dialog.RadioButton1, "ОМС основная"},   {dialog.RadioButton2, "Реабилитация"},
+        {dialog.RadioButton3, "ВМП"},            {dialog.CheckBox3, "Круглосуточный"},
+        {dialog.CheckBox4, "Дневной при поликлинике"}, {dialog.CheckBox5, "Дневной на дому"},
+        {dialog.CheckBox6, "Дневной при стационаре"},  {dialog.Button1, "Продолжить"},
+        {dialog.Button2, "Отмена"},
+    };
+    for (const auto& [control, caption] : captions)
+        EXPECT_EQ(control->text().toStdString(), caption) << control->objectName().toStdString();
+
+    // Tab order: the two buttons, the four boxes, the three radio buttons.
+    std::vector<QString> order;
+    QWidget* at = dialog.Button1;
+    for (int i = 0; i < 9; ++i, at = at->nextInFocusChain()) {
+        while (at->focusPolicy() == Qt::NoFocus)
+            at = at->nextInFocusChain();
+        order.push_back(at->objectName());
+    }
+    EXPECT_EQ(order, (std::vector<QString>{"Button1", "Button2", "CheckBox3", "CheckBox4", "CheckBox5", "CheckBox6",
+                                           "RadioButton1", "RadioButton2", "RadioButton3"}));
+
+    for (const char* name : {"Источник:", "Получатели:"}) {
+        QLabel* label = nullptr;
+        for (auto* candidate : dialog.findChildren<QLabel*>())
+            if (candidate->text() == name)
+                label = candidate;
+        ASSERT_NE(label, nullptr) << name;
+        EXPECT_TRUE(label->font().bold()) << name;
+    }
+
+    // A picture with the set-up's offer on it, to look at when the layout changes.
+    dialog.Label6->setText("ГБУЗ \"Городская больница №1\"");
+    dialog.Label5->setText("Орлинта-МС\nЗаметина медицина");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QImage picture = dialog.grab().toImage();
+    EXPECT_EQ(picture.size(), dialog.size() * dialog.devicePixelRatio());
+    EXPECT_EQ(dialog.size(), QSize(418, 245));
+    // The recipients' two lines fit above the choices.
+    const QRect names = dialog.Label5->geometry();
+    EXPECT_LE(names.bottom(), dialog.RadioButton1->geometry().top());
+    EXPECT_GE(names.height(), 2 * dialog.Label5->fontMetrics().height());
+    if (const char* keep = std::getenv("QUORIN_SHOT_DIR"); keep && *keep)
+        picture.save(QString::fromUtf8(keep) + "/F_XML_load.png");
+    dialog.close();
+}
+
 TEST(QtUi, TheActViewerShownModallyReturnsWhenClosed)
 {
     quorin::test::TempDir dir;

@@ -53,23 +53,33 @@ TEST(Files, MoveDoesNotReplaceAndDeleteTakesFilesOnly)
     EXPECT_FALSE(deleteFile(dir / "c.txt"));
 }
 
-TEST(Files, ClearFolderEmptiesItWithoutFollowingLinks)
+TEST(Files, ClearFolderEmptiesItDepthFirstWithoutFollowingLinks)
 {
     TempDir dir;
     const auto work = dir / "SpATemp";
     const auto outside = dir / "keep";
-    fs::create_directories(work / "ОМС_март2024" / "temp");
+    fs::create_directories(work / "ОМС_март2024" / "temp" / "HM1.ZIP");
     fs::create_directory(outside);
     writeFile(outside / "precious.txt", "x");
     writeFile(work / "a.dbf", "x");
     writeFile(work / "ОМС_март2024" / "temp" / "b.zip", "x");
+    writeFile(work / "ОМС_март2024" / "temp" / "HM1.ZIP" / "HM1.XML", "x");
+    fs::permissions(work / "ОМС_март2024" / "temp" / "b.zip", fs::perms::owner_read);
     fs::create_directory_symlink(outside, work / "link");
+    fs::create_directory_symlink(outside, work / "ОМС_март2024" / "deep link");
+    fs::create_symlink(outside / "precious.txt", work / "file link");
+    fs::create_symlink(dir / "nothing", work / "dangling");
 
     EXPECT_TRUE(clearFolder(work));
     EXPECT_TRUE(fs::is_directory(work));
     EXPECT_TRUE(fs::is_empty(work));
-    EXPECT_TRUE(fs::exists(outside / "precious.txt"));
+    EXPECT_EQ(readFile(outside / "precious.txt"), "x");
     EXPECT_FALSE(clearFolder(dir / "missing"));
+
+    // A folder that is itself a link is not emptied: its target is elsewhere.
+    fs::create_directory_symlink(outside, dir / "temp");
+    EXPECT_FALSE(clearFolder(dir / "temp"));
+    EXPECT_EQ(readFile(outside / "precious.txt"), "x");
 }
 
 TEST(Files, AtomicWriteKeepsPermissionsOfTheFileItReplaces)

@@ -71,3 +71,20 @@ TEST(ReceiveReport, AnActOfTheSameNameInTheWorkFolderIsKeptAndTheNewOneTakesTheN
     EXPECT_EQ(test::readActLines(act).front(), "Акт первичного технологического контроля");
     EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
 }
+
+TEST(ReceiveReport, TheSendersReferenceFilesLeaveTheWorkFolderWithTheAct)
+{
+    ExchangeRun f;
+    common::rSender sender;
+    sender.partyNo = 450001;
+    f.run.exchange.senders.push_back(sender);
+    const fs::path temp = fs::path(f.request.folder) / "temp";
+    for (const char* name : {"EMP_LIST_450001.XML", "dep_list_450001.xml", "HOLDING.XML", "EMP_LIST_450002.XML"})
+        test::writeFile(temp / name, "<x/>");
+    f.go();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temp))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, (std::vector<std::string>{"EMP_LIST_450002.XML"})); // not the sender's: the folder stays
+    EXPECT_TRUE(fs::exists(fs::path(f.request.folder) / "ОМС_0503_0905.txt"));
+}

@@ -1,4 +1,7 @@
+#include "ExchangePackages.h"
+#include "FirebirdDb.h"
 #include "ReceptionFixture.h"
+#include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
 
@@ -142,4 +145,66 @@ TEST(MainButton, DispatchesByPaymentKind)
         EXPECT_EQ(budget, c.budget) << c.kind;
         EXPECT_EQ(f.request.dPS, DateTime::fromDate(2021, 3, 1)) << c.kind;
     }
+}
+
+namespace {
+
+// An insurer's installation with the expertise database that knows the
+// hospital, and a package from the fund in the registry folder.
+struct InsurerReception : test::ReceptionFixture {
+    InsurerReception()
+    {
+        request.role = common::Role::FirstInsurer;
+        test::createExpertiseDb(dir / "e.fdb");
+        dm.setExpertiseDatabase((dir / "e.fdb").string(), "SYSDBA", "");
+        dm.ibdb()->connect();
+        db::Transaction tr(*dm.ibdb());
+        db::Statement(tr, "insert into lpu (id, name, mcod) values (7, 'ГБ1', '450001')", "t").execute();
+        tr.commit();
+    }
+    void writePackage(std::vector<test::ZipItem> items)
+    {
+        test::writeZip(fs::path(request.folder) / "HS45001M450001_21031.ZIP", items);
+    }
+};
+
+} // namespace
+
+TEST(MainButton, ACancelledFileChoiceStartsNoRunAndAConfirmedOneStartsTheExchange)
+{
+    InsurerReception f;
+    f.writePackage({{"HS45001M450001_21031.XML", test::caseFileXml({{1}})}});
+    f.ui.expectFileChoice({});
+    int runs = 0;
+    bbQuorinClick(*f.context(), recordingHooks(runs));
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(f.run.exchange.xmlExchange);
+    EXPECT_FALSE(f.run.exchange.exchangeConfirmed);
+
+    f.ui.expectFileChoice(test::confirmed(0, {true, false, false, false}));
+    bbQuorinClick(*f.context(), recordingHooks(runs));
+    f.ui.verify();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(f.run.exchange.sourceFormat, common::SourceFormat::Xml);
+    EXPECT_EQ(f.run.exchange.payKindFolder, "ОМС");
+    EXPECT_EQ(f.run.exchange.workDir, f.request.folder + "/");
+    EXPECT_EQ(f.run.exchange.repnsLocal.size(), 1u);
+}
+
+TEST(MainButton, APackageWithoutCaseFileLeavesTheDbfRouteToSayItAndTheNextPressStartsAfresh)
+{
+    InsurerReception f;
+    f.writePackage({{"LS45001M450001_21031.XML", "<PERS_LIST/>"}});
+    int runs = 0;
+    bbQuorinClick(*f.context(), recordingHooks(runs));
+    EXPECT_EQ(runs, 1); // on the DBF route, which reports the missing registry
+    EXPECT_FALSE(f.run.exchange.xmlExchange);
+    EXPECT_FALSE(f.run.exchange.zipKindFound);
+    EXPECT_EQ(f.run.exchange.sourceFormat, common::SourceFormat::None);
+
+    fs::remove(fs::path(f.request.folder) / "HS45001M450001_21031.ZIP");
+    bbQuorinClick(*f.context(), recordingHooks(runs));
+    EXPECT_EQ(runs, 2);
+    EXPECT_TRUE(f.run.exchange.zipKindFound);
+    f.ui.verify();
 }

@@ -34,8 +34,9 @@ struct ReceptionFixture {
         request.month = 3;
         request.receptionDate = DateTime::fromDate(2021, 3, 5);
         request.mainButtonOffered = true;
-        auto columns = std::make_shared<db::Columns>(std::vector<std::string>{"ID", "FNAME", "NAME"});
-        request.hospital = db::Row(columns, std::vector<db::Value>{7, "  ГБУЗ Городская больница №1 ", "ГБ1"});
+        auto columns = std::make_shared<db::Columns>(std::vector<std::string>{"ID", "FNAME", "NAME", "MCOD"});
+        request.hospital =
+            db::Row(columns, std::vector<db::Value>{7, "  ГБУЗ Городская больница №1 ", "ГБ1", "450001"});
         dm.programVersion = "1.0.0";
         iniFile = std::make_unique<os::IniFile>(dir.path() / "quorin.ini");
     }

@@ -129,6 +129,7 @@ TEST(ScriptedUi, AnswersDialogsAndRecordsTheirRequests)
     FileChoiceRequest request;
     request.source = "ГБУЗ Больница №1";
     request.payKinds[2] = {"ВМП", true, true};
+    request.stacTypes[0] = {"Круглосуточный", true, true};
     const auto answer = ui.chooseExchangeFiles(request);
     EXPECT_TRUE(answer.confirmed);
     EXPECT_EQ(answer.payKind, 2);
@@ -139,6 +140,39 @@ TEST(ScriptedUi, AnswersDialogsAndRecordsTheirRequests)
     EXPECT_EQ(ui.saveRequests()[0].defaultSuffix, "rar");
     ASSERT_EQ(ui.fileChoiceRequests().size(), 1u);
     EXPECT_EQ(ui.fileChoiceRequests()[0].source, "ГБУЗ Больница №1");
+}
+
+TEST(ScriptedUi, TheFileChoiceRefusesAConfirmationWithoutPaymentKindAndStaysOpen)
+{
+    FileChoiceRequest request;
+    request.payKinds[0] = {"ОМС основная", true, false};
+    request.stacTypes[1] = {"Дневной при поликлинике", false, true};
+
+    ScriptedUi ui;
+    FileChoiceAnswer none;
+    none.confirmed = true;
+    none.stacTypes = {false, true, false, false};
+    FileChoiceAnswer cancel;
+    ui.expectFileChoice(none).expectFileChoice(cancel);
+    EXPECT_FALSE(ui.chooseExchangeFiles(request).confirmed);
+    ui.verify();
+    EXPECT_EQ(ui.journal(), (std::vector<std::string>{"file-choice", std::string("file-choice.refused: ") +
+                                                                         fileChoiceNoPayKindText}));
+
+    // Without a further answer the refused dialog is an unexpected one.
+    ScriptedUi alone;
+    alone.expectFileChoice(none);
+    EXPECT_THROW(alone.chooseExchangeFiles(request), UnexpectedInteraction);
+    EXPECT_THROW(alone.verify(), UnexpectedInteraction);
+
+    // A script cannot do what the user cannot: tick a disabled choice.
+    ScriptedUi disabled;
+    FileChoiceAnswer untick = none;
+    untick.payKind = 0;
+    untick.stacTypes = {false, false, false, false};
+    disabled.expectFileChoice(untick);
+    EXPECT_THROW(disabled.chooseExchangeFiles(request), UnexpectedInteraction);
+    EXPECT_THROW(disabled.verify(), UnexpectedInteraction);
 }
 
 namespace {

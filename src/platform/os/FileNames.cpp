@@ -1,10 +1,12 @@
 #include "platform/os/FileNames.h"
 
 #include "platform/text/Case.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -18,7 +20,65 @@ bool isDirectory(const fs::directory_entry& entry)
     return entry.is_directory(ec);
 }
 
+std::u32string foldedCharacters(std::string_view utf8)
+{
+    std::u32string result;
+    for (size_t at = 0; at < utf8.size();)
+        result.push_back(text::foldCase(text::nextCodePoint(utf8, at)));
+    return result;
+}
+
 } // namespace
+
+bool matchesMask(std::string_view name, std::string_view mask)
+{
+    const std::u32string n = foldedCharacters(name);
+    const std::u32string m = foldedCharacters(mask);
+    // Greedy, going back to the last "*" on a mismatch: each "*" only ever
+    // takes one character more, so this stays linear in practice.
+    size_t i = 0, j = 0;
+    size_t starAt = std::u32string::npos, nameAtStar = 0;
+    while (i < n.size()) {
+        if (j < m.size() && (m[j] == U'?' || m[j] == n[i])) {
+            ++i;
+            ++j;
+        } else if (j < m.size() && m[j] == U'*') {
+            starAt = j++;
+            nameAtStar = i;
+        } else if (starAt != std::u32string::npos) {
+            j = starAt + 1;
+            i = ++nameAtStar;
+        } else {
+            return false;
+        }
+    }
+    while (j < m.size() && m[j] == U'*')
+        ++j;
+    return j == m.size();
+}
+
+std::vector<fs::path> findFilesByMask(const fs::path& folder, std::string_view mask)
+{
+    struct Found {
+        std::string folded;
+        std::string name;
+    };
+    std::vector<Found> found;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (matchesMask(name, mask) && it->is_regular_file(typeError))
+            found.push_back({text::foldCase(name), std::move(name)});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return std::tie(a.folded, a.name) < std::tie(b.folded, b.name); });
+    std::vector<fs::path> result;
+    for (const auto& f : found)
+        result.push_back(folder / f.name);
+    return result;
+}
 
 std::optional<fs::path> findFileCaseInsensitive(const fs::path& folder, std::string_view name)
 {

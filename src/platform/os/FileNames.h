@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // File names as Windows sees them: the packages come from Windows, where
 // STACION.DBF and stacion.dbf are one file.
@@ -15,5 +16,15 @@ namespace quorin::os {
 // not match. nullopt when the folder has no such file or cannot be read.
 std::optional<std::filesystem::path> findFileCaseInsensitive(const std::filesystem::path& folder,
                                                              std::string_view name);
+
+// Whether the name (UTF-8) fits a Windows file mask: "?" stands for one
+// character, "*" for any run of characters (none too); letters are compared
+// without regard to case.
+bool matchesMask(std::string_view name, std::string_view mask);
+
+// The files of `folder` (links to files among them) whose names fit the
+// mask, in name order: without regard to case, then byte by byte. Empty when
+// the folder cannot be read.
+std::vector<std::filesystem::path> findFilesByMask(const std::filesystem::path& folder, std::string_view mask);
 
 } // namespace quorin::os

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -54,6 +55,46 @@ int renameNoReplace(const fs::path& from, const fs::path& to)
     if (fs::exists(fs::symlink_status(to, ec)))
         return EEXIST;
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Empties the folder open as `folderFd` (and closes it), depth first. Every
+// step goes from the descriptor of the folder it is in and never through a
+// link, so nothing outside the folder is touched, whatever is renamed or
+// linked meanwhile. False when something stays.
+bool emptyOpenFolder(int folderFd)
+{
+    DIR* folder = fdopendir(folderFd);
+    if (!folder) {
+        close(folderFd);
+        return false;
+    }
+    // Collect first: removing entries while reading the folder may skip some.
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    const int fd = dirfd(folder);
+    bool ok = true;
+    for (const auto& name : names) {
+        struct stat st{};
+        if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = ok && errno == ENOENT;
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0 || !emptyOpenFolder(sub))
+                ok = false;
+            if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+                ok = false;
+        } else if (unlinkat(fd, name.c_str(), 0) != 0) {
+            ok = false;
+        }
+    }
+    closedir(folder);
+    return ok;
 }
 
 } // namespace
@@ -170,27 +211,10 @@ bool deleteFile(const fs::path& path)
 
 bool clearFolder(const fs::path& folder)
 {
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec)
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    // Collect first: removing entries while reading the folder may skip some.
-    std::vector<fs::path> entries;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            return false;
-        entries.push_back(it->path());
-    }
-    if (ec)
-        return false;
-    bool ok = true;
-    for (const auto& entry : entries) {
-        std::error_code removeError;
-        fs::remove_all(entry, removeError);
-        if (removeError)
-            ok = false;
-    }
-    return ok;
+    return emptyOpenFolder(fd);
 }
 
 } // namespace quorin::os

@@ -36,8 +36,9 @@ bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to
 // Deletes one file (not a folder); false when it is missing or stays.
 bool deleteFile(const std::filesystem::path& path);
 
-// Deletes every file and subfolder of the folder, keeping the folder itself.
-// Symbolic links are removed, never followed. True when the folder is empty
+// Deletes every file and subfolder of the folder, depth first, keeping the
+// folder itself. A link is removed as a link and never followed, and a folder
+// that is itself a link is not emptied. True when the folder is empty
 // afterwards.
 bool clearFolder(const std::filesystem::path& folder);
 

@@ -139,7 +139,21 @@ FileChoiceAnswer ScriptedUi::chooseExchangeFiles(const FileChoiceRequest& reques
 {
     journal_.push_back("file-choice");
     fileChoices_.push_back(request);
-    return take(Kind::FileChoice, request.source, request.source).fileChoice;
+    for (;;) {
+        const FileChoiceAnswer answer = take(Kind::FileChoice, request.source, request.source).fileChoice;
+        if (!answer.confirmed)
+            return answer;
+        // The user changes only what is enabled.
+        const auto kinds = static_cast<int>(request.payKinds.size());
+        if (answer.payKind >= kinds || (answer.payKind >= 0 && !request.payKinds[answer.payKind].enabled))
+            fail("scripted file choice ticks a payment kind that is not enabled: " + std::to_string(answer.payKind));
+        for (std::size_t i = 0; i < request.stacTypes.size(); ++i)
+            if (!request.stacTypes[i].enabled && answer.stacTypes[i] != request.stacTypes[i].checked)
+                fail("scripted file choice changes a stationary type that is not enabled: " + std::to_string(i));
+        if (answer.payKind >= 0)
+            return answer;
+        journal_.push_back(std::string("file-choice.refused: ") + fileChoiceNoPayKindText);
+    }
 }
 
 void ScriptedUi::setProgressText(const std::string& text)

@@ -56,6 +56,9 @@ public:
     ScriptedUi& expectQuestion(std::string textPart, MessageButton answer);
     // A save dialog answered with a path, or cancelled with std::nullopt.
     ScriptedUi& expectSaveFile(std::optional<std::string> answer);
+    // The file-choice dialog answered so. A confirmation with no payment kind
+    // is refused as the dialog refuses it ("file-choice.refused: <text>" in
+    // the journal), and the dialog takes the next scripted answer.
     ScriptedUi& expectFileChoice(FileChoiceAnswer answer);
 
     const std::vector<ShownMessage>& messages() const { return messages_; }
@@ -68,7 +71,8 @@ public:
 
     // Everything shown, in order, one line each: "message: <caption> | <text>",
     // "question: <caption> | <text>", "save: <name>", "file-choice",
-    // "progress.show: <caption>", "progress.text: <text>", "progress.close",
+    // "file-choice.refused: <text>", "progress.show: <caption>",
+    // "progress.text: <text>", "progress.close",
     // "act: <path>", "beep", "log: <text>", "main.restore", "main.minimise".
     // Progress maxima and steps are kept in progress() only.
     const std::vector<std::string>& journal() const { return journal_; }

@@ -64,11 +64,16 @@ struct FileChoiceRequest {
     std::array<FileChoiceOption, 4> stacTypes{};
 };
 
+// A confirmed answer always names a payment kind: the dialog refuses to be
+// confirmed while none is ticked, says so, and stays open.
 struct FileChoiceAnswer {
     bool confirmed = false;
     int payKind = -1; // the position of the ticked payment kind; -1 when none is ticked
     std::array<bool, 4> stacTypes{};
 };
+
+// What the dialog says when it is confirmed with no payment kind ticked.
+inline constexpr const char* fileChoiceNoPayKindText = "Не выбран вид оплаты. Отметьте вид оплаты или нажмите \"Отмена\".";
 
 class Ui {
 public:
@@ -89,7 +94,8 @@ public:
     // file is overwritten: the caller decides what an existing file means.
     virtual std::optional<std::string> chooseSaveFile(const SaveFileRequest& request) = 0;
 
-    // The file-choice dialog of the exchange set-up, always modal.
+    // The file-choice dialog of the exchange set-up, always modal. It shows
+    // the request: the user can change only the enabled choices.
     virtual FileChoiceAnswer chooseExchangeFiles(const FileChoiceRequest& request) = 0;
 
     // The progress window. The window keeps its text, maximum and position

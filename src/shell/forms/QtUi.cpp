@@ -147,7 +147,7 @@ ui::FileChoiceAnswer QtUi::chooseExchangeFiles(const ui::FileChoiceRequest& requ
     }
 
     ui::FileChoiceAnswer answer;
-    answer.confirmed = dialog.exec() == QDialog::Accepted;
+    answer.confirmed = dialog.exec() == TF_XML_load::confirmed;
     stopWhenEnding();
     if (!answer.confirmed)
         return answer;

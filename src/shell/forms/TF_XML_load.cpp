@@ -1,11 +1,14 @@
 #include "shell/forms/TF_XML_load.h"
 
+#include "common/Choices.h"
+#include "platform/ui/Ui.h"
 #include "shell/forms/FormHelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -35,14 +38,18 @@ TF_XML_load::TF_XML_load(QWidget* parent)
 
     Label6 = named(new QLabel(this), "Label6");
     Label5 = named(new QLabel(this), "Label5");
-    // The choices are named by each request that shows the dialog.
-    RadioButton1 = named(new QRadioButton(this), "RadioButton1");
-    RadioButton2 = named(new QRadioButton(this), "RadioButton2");
-    RadioButton3 = named(new QRadioButton(this), "RadioButton3");
-    CheckBox3 = named(new QCheckBox(this), "CheckBox3");
-    CheckBox4 = named(new QCheckBox(this), "CheckBox4");
-    CheckBox5 = named(new QCheckBox(this), "CheckBox5");
-    CheckBox6 = named(new QCheckBox(this), "CheckBox6");
+    // The payment kinds and the stationary types in the dialog's order.
+    const auto payKindText = [](std::size_t i) {
+        return QString::fromUtf8(common::paymentKindInfo(common::fileChoicePayKinds[i])->choiceText);
+    };
+    const auto stacTypeText = [](std::size_t i) { return QString::fromUtf8(common::stacTypes[i].choiceText); };
+    RadioButton1 = named(new QRadioButton(payKindText(0), this), "RadioButton1");
+    RadioButton2 = named(new QRadioButton(payKindText(1), this), "RadioButton2");
+    RadioButton3 = named(new QRadioButton(payKindText(2), this), "RadioButton3");
+    CheckBox3 = named(new QCheckBox(stacTypeText(0), this), "CheckBox3");
+    CheckBox4 = named(new QCheckBox(stacTypeText(1), this), "CheckBox4");
+    CheckBox5 = named(new QCheckBox(stacTypeText(2), this), "CheckBox5");
+    CheckBox6 = named(new QCheckBox(stacTypeText(3), this), "CheckBox6");
     Button1 = named(new QPushButton("Продолжить", this), "Button1");
     Button2 = named(new QPushButton("Отмена", this), "Button2");
 
@@ -94,8 +101,18 @@ TF_XML_load::TF_XML_load(QWidget* parent)
 
     setFixedSize(418, 245);
 
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Button1, &QPushButton::clicked, this, &TF_XML_load::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, [this] { done(cancelled); });
+}
+
+void TF_XML_load::Button1Click()
+{
+    // Without a payment kind nothing could be received: the dialog stays open.
+    if (!RadioButton1->isChecked() && !RadioButton2->isChecked() && !RadioButton3->isChecked()) {
+        QMessageBox::warning(this, windowTitle(), QString::fromUtf8(ui::fileChoiceNoPayKindText));
+        return;
+    }
+    done(confirmed);
 }
 
 } // namespace quorin::shell

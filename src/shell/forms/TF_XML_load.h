@@ -11,12 +11,16 @@ namespace quorin::shell {
 
 // The file-choice dialog "Выбор файла с данными" of the exchange set-up: the
 // source and recipients of the found packages, the payment kind and the
-// stationary types, named by the request that shows it. "Продолжить"
-// accepts, "Отмена" rejects.
+// stationary types. "Продолжить" closes it with the result 1 once a payment
+// kind is ticked, "Отмена" with 2.
 class TF_XML_load : public QDialog {
     Q_OBJECT
 public:
+    static constexpr int confirmed = 1;
+    static constexpr int cancelled = 2;
+
     explicit TF_XML_load(QWidget* parent = nullptr);
+    void Button1Click();
 
     QLabel* Label6; // the source's name
     QLabel* Label5; // the recipients' names, one per line

@@ -1,0 +1,367 @@
+#include "SetUpFixture.h"
+
+#include "platform/zip/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace quorin;
+using common::Mode;
+using common::PartyKind;
+using common::PaymentKind;
+using common::Role;
+using common::StacType;
+using test::Stay;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kKeepOnly = "Оставьте в каталоге только необходимые файлы и запустите приём отчётов повторно.";
+
+std::vector<int> types(const std::vector<common::rRepn>& list)
+{
+    std::vector<int> result;
+    for (const auto& r : list)
+        result.push_back(static_cast<int>(r.registryStacType));
+    return result;
+}
+
+} // namespace
+
+TEST(ReceptionSetUp, EdgeCasesOfTheRegistryFolder)
+{
+    struct Case {
+        const char* name;
+        Role role;
+        std::function<void(test::SetUpFixture&)> arrange;
+        std::function<void(test::SetUpFixture&)> check;
+    };
+    const Case cases[] = {
+        {"a folder without packages takes the DBF route", Role::Fund,
+         [](auto& f) { test::writeFile(f.folder() / "stacion.dbf", ""); },
+         [](auto& f) {
+             EXPECT_FALSE(f.exchange.xmlExchange);
+             EXPECT_TRUE(f.exchange.zipKindFound);
+             EXPECT_TRUE(f.ui.journal().empty());
+             EXPECT_TRUE(fs::is_directory(f.temp()));
+         }},
+        {"packages of other hospitals are skipped as if absent, also one whose code holds the MCOD", Role::Fund,
+         [](auto& f) {
+             test::writePackage(f.folder(), "HM4500012T45_21031.ZIP", {{}});
+             test::writePackage(f.folder(), "HM450002T45_21031.ZIP", {{}});
+         },
+         [](auto& f) {
+             EXPECT_FALSE(f.exchange.xmlExchange);
+             EXPECT_TRUE(f.exchange.zipKindFound);
+             EXPECT_TRUE(f.exchange.senders.empty());
+             EXPECT_EQ(f.ui.logLines(),
+                       (std::vector<std::string>{"Файл HM4500012T45_21031.ZIP пропущен: он не относится к ЛПУ ГБ1",
+                                                 "Файл HM450002T45_21031.ZIP пропущен: он не относится к ЛПУ ГБ1"}));
+         }},
+        {"two plain packages to one insurer", Role::FirstInsurer,
+         [](auto& f) {
+             test::writePackage(f.folder(), "HS45001M450001_21031.ZIP", {{}});
+             test::writePackage(f.folder(), "HS45001M450001_21032.ZIP", {{}});
+             f.ui.expectMessage("Каталог содержит несколько одинаковых получаетелей.");
+         },
+         [](auto& f) {
+             EXPECT_TRUE(f.unpacked().empty());
+             EXPECT_FALSE(f.exchange.zipKindFound);
+         }},
+        {"a plain and a repeat package: the plain name is cut as a repeat one", Role::Fund,
+         [](auto& f) {
+             test::writePackage(f.folder(), "HM450001T45_21031.ZIP", {{}});
+             test::writePackage(f.folder(), "RHM450001T45_21032.ZIP", {{}});
+             f.ui.expectMessage("Не определён тип источника: 450001");
+         },
+         [](auto& f) {
+             EXPECT_TRUE(f.exchange.isRepeatRegistry);
+             EXPECT_EQ(f.exchange.repeatIndex, 1);
+             EXPECT_TRUE(f.unpacked().empty());
+             EXPECT_FALSE(f.exchange.xmlExchange);
+         }},
+        {"an insurer receives the fund's package: the hospital is the source", Role::FirstInsurer,
+         [](auto& f) {
+             test::writePackage(f.folder(), "HS45001M450001_21031.ZIP", {{}});
+             f.ui.expectFileChoice({});
+         },
+         [](auto& f) {
+             const auto& source = f.exchange.senders.at(0);
+             EXPECT_EQ(source.partyCode, "M450001");
+             EXPECT_EQ(source.partyKind, PartyKind::Hospital);
+             EXPECT_EQ(source.partyNo, 450001);
+             EXPECT_EQ(source.partyName, "ГБ1");
+             EXPECT_EQ(source.lpuId, 7);
+             const auto& recipient = source.recipients.at(0);
+             EXPECT_EQ(recipient.partyCode, "S45001");
+             EXPECT_EQ(recipient.partyKind, PartyKind::Insurer);
+             EXPECT_EQ(recipient.partyNo, 1);
+             EXPECT_EQ(f.ui.fileChoiceRequests().at(0).source, "ГБ1");
+             EXPECT_EQ(f.ui.fileChoiceRequests().at(0).recipients, "Орлинта-МС");
+             EXPECT_TRUE(f.exchange.xmlExchange);
+             EXPECT_FALSE(f.exchange.exchangeConfirmed);
+         }},
+        {"a repeat package names its files with the repeat prefixes", Role::FirstInsurer,
+         [](auto& f) {
+             test::writePackage(f.folder(), "RHS45001M450001_21031.ZIP", {{}},
+                                {{"RCS45001M450001_21031.XML", test::caseFileXml({{22}})},
+                                 {"RLCS45001M450001_21031.XML", "<PERS_LIST/>"},
+                                 {"HS45001M450001_21031.XML", "a plain file in a repeat package"}});
+             f.ui.expectFileChoice({});
+         },
+         [](auto& f) {
+             EXPECT_EQ(f.exchange.repeatIndex, 1);
+             const auto& files = f.exchange.senders.at(0).recipients.at(0).fileSets.at(0);
+             EXPECT_EQ(files.caseFileName, "RHS45001M450001_21031");
+             EXPECT_EQ(files.persFileName, "RLS45001M450001_21031");
+             EXPECT_EQ(files.oncoCaseFileName, "RCS45001M450001_21031");
+             EXPECT_EQ(files.oncoPersFileName, "RLCS45001M450001_21031");
+             EXPECT_EQ(f.unpacked(), (std::vector<std::string>{
+                                         "RHS45001M450001_21031.ZIP/RCS45001M450001_21031.XML",
+                                         "RHS45001M450001_21031.ZIP/RHS45001M450001_21031.XML",
+                                         "RHS45001M450001_21031.ZIP/RLCS45001M450001_21031.XML",
+                                         "RHS45001M450001_21031.ZIP/RLS45001M450001_21031.XML"}));
+             EXPECT_EQ(types(f.exchange.repnsLocal), (std::vector<int>{1, 2})); // the oncology file's stays too
+         }},
+        {"unticking round-the-clock moves the day-care registry to the first place", Role::FirstInsurer,
+         [](auto& f) {
+             test::writePackage(f.folder(), "HS45001M450001_21031.ZIP", {{1}, {22}, {1}});
+             f.ui.expectFileChoice(test::confirmed(0, {false, true, false, false}));
+         },
+         [](auto& f) {
+             EXPECT_EQ(types(f.exchange.repnsLocal), (std::vector<int>{2}));
+             EXPECT_TRUE(f.exchange.exchangeConfirmed);
+             EXPECT_FALSE(f.exchange.withRoundClock);
+             EXPECT_TRUE(f.exchange.withDayCare);
+         }},
+        {"packages to the fund alone leave the local list empty", Role::Hospital,
+         [](auto& f) {
+             test::writePackage(f.folder(), "HT45M450001_21031.ZIP", {{1}, {23}});
+             f.ui.expectFileChoice(test::confirmed(0, {true, false, true, false}));
+         },
+         [](auto& f) {
+             EXPECT_EQ(f.exchange.senders.at(0).recipients.at(0).partyName, "VARAZ (иногородние)");
+             EXPECT_TRUE(f.exchange.repnsLocal.empty());
+             EXPECT_EQ(types(f.exchange.repnsInog), (std::vector<int>{1, 3}));
+         }},
+        {"a confirmation without payment kind is refused and the dialog stays open", Role::FirstInsurer,
+         [](auto& f) {
+             test::writePackage(f.folder(), "HS45001M450001_21031.ZIP", {{1, false, true}}); // no ОМС stay
+             f.request.payKind = PaymentKind::Oms;
+             f.ui.expectFileChoice(test::confirmed(-1, {true, false, false, false})).expectFileChoice({});
+         },
+         [](auto& f) {
+             EXPECT_EQ(test::choiceStates(f.ui.fileChoiceRequests().at(0)), "--- x---");
+             EXPECT_EQ(f.ui.journal().at(1), std::string("file-choice.refused: ") + ui::fileChoiceNoPayKindText);
+             EXPECT_FALSE(f.exchange.exchangeConfirmed);
+             EXPECT_EQ(f.request.payKind, PaymentKind::Oms);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SetUpFixture f(c.role);
+        f.database();
+        c.arrange(f);
+        f.prepare();
+        f.ui.verify();
+        c.check(f);
+    }
+}
+
+TEST(ReceptionSetUp, AFindingIsShownAndNothingIsUnpacked)
+{
+    struct Case {
+        Role role;
+        std::vector<std::string> packages;
+        std::string message;
+    };
+    const Case cases[] = {
+        {Role::Fund, {"HM450001T45_21031.ZIP", "HM450002M450001_21031.ZIP"},
+         std::string("Каталог содержит несколько получателей.\n") + kKeepOnly},
+        {Role::Fund, {"HMM450001_21031.ZIP"}, "Не определён тип источника: M"},
+        {Role::Fund, {"HM450003M450001_21031.ZIP"}, "Не определён источник: M450003"},
+        {Role::FirstInsurer, {"HS45001M450001_21031.ZIP", "HS45001M450001_21032.ZIP"},
+         std::string("Каталог содержит несколько одинаковых получаетелей.\n") + kKeepOnly},
+        {Role::FirstInsurer, {"HX45001M450001_21031.ZIP"}, "Не определён тип адресата: X45001"},
+        {Role::Fund, {"HM450001M450009_21031.ZIP"}, "Не определён адресат: M450009"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        test::SetUpFixture f(c.role);
+        f.database();
+        for (const auto& package : c.packages)
+            test::writePackage(f.folder(), package, {{}});
+        f.ui.expectMessage();
+        f.prepare();
+        f.ui.verify();
+        ASSERT_EQ(f.ui.messages().size(), 1u);
+        EXPECT_EQ(f.ui.messages()[0].request.text, c.message);
+        EXPECT_EQ(f.ui.journal().size(), 1u); // no dialog
+        EXPECT_FALSE(f.exchange.xmlExchange);
+        EXPECT_FALSE(f.exchange.zipKindFound);
+        EXPECT_TRUE(f.unpacked().empty());
+    }
+}
+
+TEST(ReceptionSetUp, TheDialogOffersWhatThePackagesHold)
+{
+    struct Case {
+        const char* name;
+        PaymentKind payKind;
+        const char* package;
+        std::vector<Stay> stays;
+        const char* states; // payment kinds "ОМС Реаб ВМП", then the four types
+        std::vector<int> local;
+    };
+    const Case cases[] = {
+        {"ОМС, round-the-clock and at home", PaymentKind::Oms, "HS45001M450001_21031.ZIP", {{1}, {23}, {1}},
+         "x-- x-x-", {1, 3}},
+        {"ОМС with a high-tech stay at a polyclinic: round-the-clock", PaymentKind::Oms, "HS45001M450001_21031.ZIP",
+         {{22, true}, {24}}, "x-- x--x", {1, 4}},
+        {"rehabilitation round-the-clock as USL_OK 12", PaymentKind::Rehab, "BS45001M450001_21031.ZIP",
+         {{12, false, true}}, "-x- x---", {1}},
+        {"ОМС round-the-clock as USL_OK 11", PaymentKind::Oms, "HS45001M450001_21031.ZIP", {{11}}, "x-- x---", {1}},
+        {"high-tech care: round-the-clock only", PaymentKind::Vmp, "TS45001M450001_21031.ZIP",
+         {{22, true}, {11, true}}, "--x x---", {1}},
+        {"a stay without care condition offers no type", PaymentKind::Oms, "HS45001M450001_21031.ZIP", {{0}},
+         "x-- ----", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SetUpFixture f(Role::FirstInsurer);
+        f.database();
+        f.request.payKind = c.payKind;
+        test::writePackage(f.folder(), c.package, c.stays);
+        f.ui.expectFileChoice({});
+        f.prepare();
+        f.ui.verify();
+        EXPECT_EQ(test::choiceStates(f.ui.fileChoiceRequests().at(0)), c.states);
+        EXPECT_EQ(types(f.exchange.repnsLocal), c.local);
+        EXPECT_TRUE(f.exchange.repnsInog.empty());
+    }
+}
+
+TEST(ReceptionSetUp, UnpacksTheRegistryAndReferenceFilesAndReadsTheInvoice)
+{
+    test::SetUpFixture f(Role::Fund);
+    f.database();
+    const std::string base = "M450001T45_21031";
+    test::writeZip(f.folder() / ("H" + base + ".ZIP"),
+                   {
+                       {"Реестры\\март\\H" + base + ".XML", test::caseFileXml({{1}})},
+                       {"L" + base + ".xml", "<PERS_LIST/>"},
+                       {"C" + base + ".XML", test::caseFileXml({{24}})},
+                       {"LC" + base + ".XML", "<PERS_LIST/>"},
+                       {"EMP_LIST_450001.XML", "<EMP/>"},
+                       {"dep_list_450001.xml", "<DEP/>"},
+                       {"HOLDING.XML", "<HOLDING/>"},
+                       {"EMP_LIST_450002.XML", "another hospital's"},
+                       {"readme.txt", "not a registry file"},
+                   });
+    f.ui.expectFileChoice(test::confirmed(0, {true, false, false, true}));
+    f.prepare();
+    f.ui.verify();
+
+    const std::string folder = "H" + base + ".ZIP/";
+    EXPECT_EQ(f.unpacked(), (std::vector<std::string>{folder + "C" + base + ".XML", folder + "EMP_LIST_450001.XML",
+                                                       folder + "H" + base + ".XML", folder + "HOLDING.XML",
+                                                       folder + "LC" + base + ".XML", folder + "L" + base + ".xml",
+                                                       folder + "dep_list_450001.xml"}));
+    const auto& recipient = f.exchange.senders.at(0).recipients.at(0);
+    EXPECT_EQ(recipient.partyKind, PartyKind::Fund);
+    const auto& files = recipient.fileSets.at(0);
+    EXPECT_EQ(files.zipName, "H" + base + ".ZIP");
+    EXPECT_EQ(files.caseFileName, "H" + base);
+    EXPECT_EQ(files.persFileName, "L" + base);
+    EXPECT_EQ(files.oncoCaseFileName, "C" + base);
+    EXPECT_EQ(files.oncoPersFileName, "LC" + base);
+    EXPECT_EQ(files.schetCode, 17);
+    EXPECT_EQ(files.schetNumber, "12");
+    EXPECT_EQ(files.schetDate, DateTime::fromDate(2021, 3, 31));
+
+    EXPECT_TRUE(f.exchange.exchangeConfirmed);
+    EXPECT_EQ(f.request.payKind, PaymentKind::Oms);
+    EXPECT_EQ(f.exchange.payKindFolder, "ОМС");
+    EXPECT_TRUE(f.exchange.withRoundClock);
+    EXPECT_TRUE(f.exchange.withDayCare);
+    EXPECT_TRUE(f.exchange.repnsLocal.empty());
+    EXPECT_EQ(types(f.exchange.repnsInog), (std::vector<int>{1, 4}));
+
+    // The import and the output delete a package's files once they used them.
+    const fs::path unpacked = f.temp() / ("H" + base + ".ZIP");
+    exchange::deleteSenderXml(f.exchange, unpacked, 0);
+    exchange::deleteSenderListFiles(f.exchange, unpacked);
+    EXPECT_EQ(f.unpacked(), (std::vector<std::string>{folder + "HOLDING.XML"}));
+}
+
+TEST(ReceptionSetUp, TheInvoiceDateIsReadInTheFormsTheExchangeWrites)
+{
+    for (const char* text : {"2021-3-5", "2021-03-05 9:07", "05.03.2021", " 2021-03-05 "}) {
+        SCOPED_TRACE(text);
+        test::SetUpFixture f(Role::FirstInsurer);
+        f.database();
+        test::writeZip(f.folder() / "HS45001M450001_21031.ZIP",
+                       {{"HS45001M450001_21031.XML", test::caseFileXml({{1}}, "17", "", text)}});
+        f.ui.expectFileChoice({});
+        f.prepare();
+        f.ui.verify();
+        const auto& files = f.exchange.senders.at(0).recipients.at(0).fileSets.at(0);
+        EXPECT_EQ(files.schetDate, DateTime::fromDate(2021, 3, 5));
+        EXPECT_EQ(files.schetNumber, "0"); // an empty invoice number
+    }
+}
+
+TEST(ReceptionSetUp, AnUnreadableInvoiceHeaderEndsTheSetUp)
+{
+    struct Case {
+        std::string xml;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"<ZL_LIST><SCHET><CODE>1</CODE>", "HS45001M450001_21031.XML"},
+        {"<ZL_LIST><ZGLV/></ZL_LIST>", "SCHET"},
+        {"<ZL_LIST><SCHET><CODE>1</CODE><NSCHET>1</NSCHET></SCHET></ZL_LIST>", "DSCHET"},
+        {"<ZL_LIST><SCHET><NSCHET>1</NSCHET><DSCHET>2021-03-31</DSCHET></SCHET></ZL_LIST>", "CODE"},
+        {"<ZL_LIST><SCHET><CODE>1x</CODE><DSCHET>2021-03-31</DSCHET></SCHET></ZL_LIST>", "1x"},
+        {"<ZL_LIST><SCHET><CODE>1</CODE><DSCHET>31 марта</DSCHET></SCHET></ZL_LIST>", "31 марта"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        test::SetUpFixture f(Role::FirstInsurer);
+        f.database();
+        const std::string declaration = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>";
+        test::writeZip(f.folder() / "HS45001M450001_21031.ZIP",
+                       {{"HS45001M450001_21031.XML", text::toCp1251(declaration + c.xml)}});
+        try {
+            f.prepare();
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        f.ui.verify(); // no dialog
+    }
+}
+
+TEST(ReceptionSetUp, APackageWithAnEntryLeadingOutIsRefusedAndNothingOfItIsUnpacked)
+{
+    for (const test::ZipItem& bad : {test::ZipItem{"../x.XML", "x"}, test::ZipItem{"..\\x.XML", "x"},
+                                     test::ZipItem{"/x.XML", "x"}, test::ZipItem{"C:\\x.XML", "x"},
+                                     test::ZipItem{"x.XML", "../../x.XML", test::ZipItem::Naming::Cp866, true}}) {
+        SCOPED_TRACE(bad.name);
+        test::SetUpFixture f(Role::FirstInsurer);
+        f.database();
+        test::writePackage(f.folder(), "HS45001M450001_21031.ZIP", {{}}, {bad});
+        try {
+            f.prepare();
+            ADD_FAILURE() << "not refused";
+        } catch (const zip::ZipError& e) {
+            EXPECT_NE(std::string(e.what()).find("HS45001M450001_21031.ZIP"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(bad.name), std::string::npos) << e.what();
+        }
+        f.ui.verify(); // no dialog
+        EXPECT_TRUE(f.unpacked().empty());
+        for (const auto& entry : fs::recursive_directory_iterator(f.dir.path()))
+            EXPECT_NE(entry.path().filename(), "x.XML") << entry.path();
+    }
+}
