@@ -45,6 +45,10 @@ enum class StacType : int {
     DayHospital = 4,
 };
 
+// The territory code (POL_OBL) of patients insured in the home region: the
+// local half of a registry; any other code is the out-of-territory half.
+inline constexpr std::string_view homeRegionCode = "1137";
+
 // Where the registry being treated came from.
 enum class SourceFormat : int {
     None = 0,

@@ -481,6 +481,25 @@ TEST_F(MainWindowTest, TheJointActOfARunTakesTheCurrentHospitalAndTheRunsMonth)
     ui.verify();
 }
 
+TEST_F(MainWindowTest, TheOutOfTerritoryCheckTakesTheFolderMonthAndHospitalOfTheWindow)
+{
+    createDatabase();
+    const fs::path folder = dir / "ГБ 2; иногородние";
+    fs::create_directories(folder);
+    auto& w = createWindow();
+    ASSERT_TRUE(w.dlb->setDirectory(QString::fromStdString(folder.string())));
+    selectRow(w, 1);
+    // An empty folder: the protocol lists the missing tables and is shown.
+    w.btChIng->click();
+    ui.verify();
+    ASSERT_EQ(ui.acts().size(), 1u);
+    const fs::path protocol = ui.acts()[0].path;
+    EXPECT_EQ(protocol.parent_path(), folder);
+    const std::string text = text::fromCp1251(readFile(protocol));
+    EXPECT_NE(text.find("\r\nЛПУ: ГБ №2\r\nОтчет за период с 01.3.2024 по 31.3.2024\r\n"), std::string::npos);
+    EXPECT_TRUE(text.ends_with(" - не найден файл parents.dbf\r\n"));
+}
+
 TEST_F(MainWindowTest, ClosingWritesTheChangedCaseDbPathAndSaysSoInDiagnosticMode)
 {
     createDatabase();

@@ -1,5 +1,6 @@
 #include "shell/forms/TfmQuorin.h"
 
+#include "checks/OutOfTerritoryCheck.h"
 #include "common/DataModule.h"
 #include "common/RunAborted.h"
 #include "common/TextUtils.h"
@@ -497,7 +498,23 @@ void TfmQuorin::join_act_btClick()
 
 void TfmQuorin::btChIngClick()
 {
-    guarded([this] { ui_.message("", "Проверка иногородних в этой версии программы не выполняется."); });
+    guarded([this] {
+        storeChoices();
+        const auto& choices = state_.choices;
+        checks::OutOfTerritoryRequest request;
+        request.folder = choices.folder;
+        request.month = choices.month;
+        request.year = common::strToInt(choices.yearText);
+        request.stacType = choices.stacType;
+        request.mode = choices.mode;
+        if (choices.hospital) {
+            request.hospitalName = (*choices.hospital)["NAME"].textOr("");
+            request.hospitalLevel = (*choices.hospital)["UROV"].textOr("");
+        }
+        if (state_.iniFile)
+            request.rarCommand = state_.iniFile->readText(settingsSection, settingKey::rarCommand, "");
+        checks::checkOutOfTerritory(request, ui_);
+    });
 }
 
 // ---------------------------------------------------------- window events
