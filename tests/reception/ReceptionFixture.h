@@ -50,6 +50,13 @@ struct ReceptionFixture {
     }
 };
 
+// A file with its folders made as needed.
+inline void putFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    writeFile(path, bytes);
+}
+
 // The lines of a Windows-1251 CR LF text file, as UTF-8.
 inline std::vector<std::string> readActLines(const std::filesystem::path& path)
 {
