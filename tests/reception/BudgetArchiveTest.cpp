@@ -1,6 +1,4 @@
-#include "FirebirdDb.h"
 #include "ReceptionFixture.h"
-#include "platform/db/Db.h"
 #include "reception/BudgetArchive.h"
 
 #include <gtest/gtest.h>
@@ -56,17 +54,8 @@ struct BudgetEnd {
         archiveBudgetFiles(request, actState, curRepn, tr);
         tr.commit();
     }
-    // FILE_OSH of registries 5 and 6, read from a connection of its own.
-    std::vector<std::string> storedActs()
-    {
-        auto second = db::firebirdConnection({(dir / "e.fdb").string(), "SYSDBA", "", 1});
-        second->connect();
-        db::Transaction tr(*second);
-        std::vector<std::string> paths;
-        for (const auto& row : db::Statement(tr, "select file_osh from reports order by repn", "t").all())
-            paths.push_back(row["FILE_OSH"].toText());
-        return paths;
-    }
+    // FILE_OSH of registries 5 and 6.
+    std::vector<std::string> storedActs() const { return test::storedActPaths(dir / "e.fdb"); }
 };
 
 } // namespace

@@ -1,6 +1,4 @@
-#include "FirebirdDb.h"
 #include "ReceptionFixture.h"
-#include "platform/db/Db.h"
 #include "reception/Distribution.h"
 
 #include <gtest/gtest.h>
@@ -134,43 +132,18 @@ TEST(Distribution, WithoutASenderTheWorkFolderAndTheDistributionFolderStay)
 // registries name it there.
 TEST(Distribution, TheRegistriesOfAFormingRunFollowTheActIntoThePeriodsFolder)
 {
-    test::ReceptionFixture f;
-    test::createExpertiseDb(f.dir / "e.fdb");
-    f.dm.setExpertiseDatabase((f.dir / "e.fdb").string(), "SYSDBA", "");
-    f.dm.ibdb()->connect();
+    test::ExchangeRun f;
     f.request.mode = common::Mode::Form;
-    auto& exchange = f.run.exchange;
-    exchange.xmlExchange = true;
-    exchange.sourceFormat = common::SourceFormat::Xml;
-    exchange.workDir = f.request.folder + "/";
-    exchange.payKindFolder = "ОМС";
-    exchange.senders.emplace_back();
+    f.run.exchange.senders.emplace_back();
     const fs::path root = f.request.folder;
-    fs::create_directories(root / "temp");
     test::putFile(root / "ОМС_март2021" / "earlier.txt", "earlier");
-
-    auto ctx = f.context();
-    ctx->stages.loadXmlRegistry = [](ReceptionContext& c, Half half) {
-        const int repn = half == Half::Local ? 1 : 2;
-        db::Statement(c.expertise(), "insert into reports (repn, inogor, file_osh) values (:repn, :half, :act)", "t")
-            .set("repn", repn).set("half", half == Half::Local ? "0" : "1").set("act", c.run.act.actFilePath)
-            .execute();
-        return repn;
-    };
-    receiveReport(*ctx);
+    f.go();
 
     const fs::path act = root / "ОМС_март2021_1" / "ОМС_0503_0905.txt";
     ASSERT_TRUE(fs::exists(act));
     EXPECT_EQ(test::readActLines(act).front(), "Акт первичного технологического контроля");
     EXPECT_FALSE(fs::exists(root / "temp"));
     EXPECT_EQ(f.run.act.actFilePath, act.string());
-
-    auto second = db::firebirdConnection({(f.dir / "e.fdb").string(), "SYSDBA", "", 1});
-    second->connect();
-    db::Transaction tr(*second);
-    std::vector<std::string> stored;
-    for (const auto& row : db::Statement(tr, "select file_osh from reports order by repn", "t").all())
-        stored.push_back(row["FILE_OSH"].toText());
-    EXPECT_EQ(stored, (std::vector<std::string>{act.string(), act.string()}));
+    EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
     f.ui.verify();
 }
