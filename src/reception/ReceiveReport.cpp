@@ -1,10 +1,9 @@
 #include "reception/Reception.h"
+#include "reception/WorkFolder.h"
 
 #include "common/TextUtils.h"
 #include "common/VersionBanner.h"
-#include "exchange/ExchangeSetUp.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
 
@@ -22,8 +21,6 @@ using common::Role;
 using common::SourceFormat;
 
 namespace {
-
-constexpr const char* kUpdateActPath = "update REPORTS set FILE_OSH = :new_path where FILE_OSH = :old_path";
 
 // The run's own transaction on the expertise database, made when the run
 // starts and handed to its stages through the context. Whatever the run has
@@ -279,17 +276,10 @@ void moveActOutOfWorkFolder(ReceptionContext& ctx)
         const fs::path target = freeName(fs::path(workDir) / act.actShortName);
         if (fs::copy_file(source, target, fs::copy_options::none, ec)) {
             fs::remove(source, ec);
-            const std::string oldPath = source.string();
-            if (act.actFilePath == oldPath || act.actFileName == oldPath)
-                act.actFilePath = act.actFileName = target.string();
-            if (ctx.ibtr) {
-                db::Statement update(*ctx.ibtr, kUpdateActPath, "Новое место акта");
-                update.set("new_path", target.string()).set("old_path", oldPath).execute();
-            }
+            recordActMove(act, ctx.ibtr, source.string(), target.string());
         }
     }
-    exchange::deleteSenderListFiles(ctx.run.exchange, temp);
-    fs::remove(temp / "HOLDING.XML", ec);
+    deleteReferenceCopies(ctx.run.exchange, temp);
     fs::remove(temp, ec); // only when it is empty
 }
 

@@ -1,3 +1,4 @@
+#include "reception/Distribution.h"
 #include "reception/Reception.h"
 
 namespace quorin::reception {
@@ -28,7 +29,11 @@ ReceptionStages ReceptionStages::standard()
         writeSeamLine(ctx, half == Half::Local ? "Расчет стоимости лечения (мест.)" : "Расчет стоимости лечения (иног.)");
     };
     s.finalSummary = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Итоги акта"); };
-    s.distribution = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Распределение по СМО"); };
+    s.distribution = [](ReceptionContext& ctx) {
+        // The packages for the insurers are not built yet; the tail is.
+        writeSeamLine(ctx, "Выгрузка реестров для СМО");
+        finishDistribution(ctx.request, ctx.run.exchange, ctx.run.act, ctx.ibtr, ctx.ui);
+    };
     return s;
 }
 
