@@ -32,7 +32,7 @@ std::vector<FieldDef> stacionFields()
             c("FATHER", 40),    n("POL", 1),         d("DR"),             c("RESP", 30),       n("OBL", 4),
             c("RAION", 30),     c("PUNCT", 30),      c("STRIT", 30),      c("COURP", 2),       c("HOUSE", 4),
             c("FLAT", 4),       n("G_S", 2),         c("NOMIB", 20),      n("DOKUMENT", 2),    c("D_SERIA", 10),
-            c("D_NOMBER", 10),  c("SERIA", 20),      c("NUMBER", 20),     c("POLIS", 4),       c("POL_OBL", 4),
+            c("D_NOMBER", 10),  c("SERIA", 20),      c("NUMBER", 20),     c("POLIS", 5),       c("POL_OBL", 4),
             c("SOCIUM", 2),     n("KATEGOR", 2),     n("OTDELENIE", 4),   d("IN_STAC"),        d("OUT_STAC"),
             c("IN_STAC_T", 5),  c("OUT_STAC_T", 5),  d("DZ"),             c("NAPR_DIAG", 7),   c("PROF_DIAG", 10),
             c("STAC_DIAG", 7),  c("ACCOMP1", 10),    c("ACCOMP2", 10),    c("ACCOMP3", 10),    c("COMP1", 7),
@@ -192,8 +192,10 @@ void DbfPackage::write(const fs::path& folder, const std::vector<std::string>& a
     for (const auto& [name, table] : tables) {
         const bool always = name == "stacion.dbf" || name == "mtl.dbf" || name == "operat.dbf" || name == "parents.dbf" ||
                             std::find(alsoEmpty.begin(), alsoEmpty.end(), name) != alsoEmpty.end();
-        if (always || !table.rows.empty())
-            writeDbfTable(folder / name, table, codePage);
+        if (!always && table.rows.empty())
+            continue;
+        fs::remove(folder / name);
+        writeDbfTable(folder / name, table, codePage);
     }
 }
 

@@ -39,7 +39,8 @@ struct DbfPackage {
     dbf::CodePage codePage = dbf::CodePage::Cp866;
 
     DbfTable& operator[](const std::string& fileName) { return tables.at(fileName); }
-    // Writes the tables into the folder (made when missing). Only the
+    // Writes the tables into the folder (made when missing), replacing the
+    // files of the same names. Only the
     // tables with rows are written, and those named in `alsoEmpty`; stacion,
     // mtl, operat and parents (the files every period since 2009 requires)
     // always.
