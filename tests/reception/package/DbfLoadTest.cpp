@@ -326,3 +326,23 @@ TEST(DbfLoad, AFundAcceptsWithTheInvoicedSumOfItsWorkbooks)
     EXPECT_EQ(f.run.act.actTotals.invoiceBedDays, 250);
     EXPECT_EQ(f.ui.acts().size(), 1u);
 }
+
+TEST(DbfLoad, APackageFileThatCannotBeCorrectedStopsTheRunBeforeAnyRow)
+{
+    PackageFixture f;
+    f.package["stacion.dbf"].rows.push_back(localCase(1, march(20)));
+    f.package["stacion.dbf"].removeField("OPLAT");
+    f.package["stacion.dbf"].rows[0].erase("OPLAT");
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 1, march(10), march(20)));
+    f.package["mtl.dbf"].rows[0]["VID_POM"] = "5";
+    f.package.write(f.folder());
+    const std::string before = readFile(f.folder() / "stacion.dbf");
+    try {
+        f.receive();
+        ADD_FAILURE() << "the run went on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Не удалось исправить файл stacion.dbf"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(f.folder() / "stacion.dbf"), before);
+    EXPECT_EQ(f.count("select count(*) from reports"), 0);
+}
