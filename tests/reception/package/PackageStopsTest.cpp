@@ -178,3 +178,29 @@ TEST(PackageChecks, DuplicatesOnlyWarnAndTheRunGoesOn)
     EXPECT_TRUE(has("Номера историй болезни: 1001."));
     EXPECT_EQ(f.ui.acts().size(), 0u);
 }
+
+TEST(PackageChecks, LicenceDuplicatesOfTheHospitalAndTypeOnly)
+{
+    PackageFixture f;
+    f.exec("insert into profil (tip_prof, name) values (3, 'Кардиология')");
+    for (const char* row : {"(7, 3, 1, 1, 0)", "(7, 3, 1, 3, 0)", "(8, 3, 2, 1, 0)", "(8, 3, 2, 1, 0)"})
+        f.exec(std::string("insert into pass_lpu (lpu_code, prof_code, tip_stac, mz, vozrast) values ") + row);
+    struct Case {
+        std::int64_t lpu;
+        common::StacType type;
+        bool duplicates;
+    };
+    for (const Case c : {Case{7, common::StacType::RoundTheClock, true}, Case{7, common::StacType::DayPolyclinic, false},
+                         Case{8, common::StacType::RoundTheClock, false}, Case{8, common::StacType::DayPolyclinic, true}}) {
+        f.request.curLpuId = c.lpu;
+        f.request.stacType = c.type;
+        auto ctx = f.packageContext();
+        db::Transaction tr(*f.dm.ibdb());
+        ctx->ibtr = &tr;
+        ctx->act.create(f.dir / "act.txt");
+        f.run.checks.licenceDuplicates = !c.duplicates;
+        reception::checkLicences(*ctx);
+        EXPECT_EQ(f.run.checks.licenceDuplicates, c.duplicates) << c.lpu << " " << static_cast<int>(c.type);
+    }
+    f.ui.verify(); // no licence ends soon: no box
+}
