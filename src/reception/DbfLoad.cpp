@@ -28,21 +28,8 @@ namespace {
 // The period's complete local cases of the hospital type with a ward stay of
 // the payment kind; the repeat filter (REPEAT_UPL) takes repeated cases
 // whatever their dates.
-constexpr const char* kSelectionStart = "select s.* from stacion.dbf s\n"
-                                        "where\n"
-                                        "  (s.tip_stac=:tip_stac) and\n"
-                                        "  (s.family is not null) and\n"
-                                        "  (s.name is not null) and\n"
-                                        "  (s.pol is not null) and\n"
-                                        "  (s.obl is not null) and\n"
-                                        "  (s.nomib is not null) and\n"
-                                        "  (s.socium is not null) and\n"
-                                        "  (s.in_stac is not null) and\n"
-                                        "  (s.out_stac is not null) and\n"
-                                        "  (s.dz is not null) and\n"
-                                        "  (s.pol_obl is not null) and\n"
-                                        "  ((((s.out_stac>=:ps) and (s.out_stac<=:pp) and (s.res_lecen<>6)) or\n"
-                                        "  ((s.dz>=:ps) and (s.dz<=:pp) and (s.res_lecen=6))) ";
+const std::string kSelectionStart = std::string("select s.* from stacion.dbf s\nwhere\n") + completeCaseOfType +
+                                    "  (" + dischargedInPeriod + " ";
 constexpr const char* kRepeatFilter = "or (s.repeat_upl=1)";
 constexpr const char* kSelectionEnd = ") and\n"
                                       "  (s.pol_obl = :home_region) and\n"
@@ -141,7 +128,7 @@ void correctPackage(ReceptionContext& ctx, dbf::LocalSql& package)
 std::vector<db::Row> selectCases(ReceptionContext& ctx, dbf::LocalSql& package)
 {
     const bool repeatField = dbf::Table::openInFolder(ctx.request.folder, "stacion.dbf").hasField("REPEAT_UPL");
-    const std::string sql = std::string(kSelectionStart) + (repeatField ? kRepeatFilter : "") + kSelectionEnd;
+    const std::string sql = kSelectionStart + (repeatField ? kRepeatFilter : "") + kSelectionEnd;
     auto q = package.statement(sql, "Выбор случаев (мест.)");
     q.set("tip_stac", static_cast<int>(ctx.request.stacType))
         .set("ps", ctx.request.dPS)

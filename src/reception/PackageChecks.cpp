@@ -26,53 +26,25 @@ constexpr const char* kLicenceDuplicates = "SELECT P.Name, PL.VOZRAST, CAST(COUN
 
 // Complete local cases of the period and type with a ward stay whose payment
 // kind is not filled.
-constexpr const char* kPaymentKindMissing = "Select s.* from stacion.dbf s\n"
-                                            "Where \n"
-                                            "  (s.tip_stac=:tip_stac) and \n"
-                                            "  (s.family is not null) and\n"
-                                            "  (s.name is not null) and \n"
-                                            "  (s.pol is not null) and\n"
-                                            "  (s.obl is not null) and\n"
-                                            "  (s.nomib is not null) and\n"
-                                            "  (s.socium is not null) and\n"
-                                            "  (s.in_stac is not null) and\n"
-                                            "  (s.out_stac is not null) and\n"
-                                            "  (s.dz is not null) and\n"
-                                            "  (s.pol_obl is not null) and\n"
-                                            "  (((s.out_stac>=:ps) and (s.out_stac<=:pp) and (s.res_lecen<>6)) or\n"
-                                            "  ((s.dz>=:ps) and (s.dz<=:pp) and (s.res_lecen=6))) and \n"
-                                            "  (s.pol_obl = :home_region) and\n"
-                                            "  (id in \n"
-                                            "     (select id\n"
-                                            "      from mtl.dbf\n"
-                                            "      where oplat is null or oplat<1)\n"
-                                            "   )";
+const std::string kPaymentKindMissing = std::string("Select s.* from stacion.dbf s\nWhere\n") +
+                                        completeCaseOfType + "  " + dischargedInPeriod +
+                                        " and\n"
+                                        "  (s.pol_obl = :home_region) and\n"
+                                        "  (id in (select id from mtl.dbf where oplat is null or oplat<1))";
 
 constexpr const char* kIdCounts = "Select CAST(count(id) AS INTEGER) ids, CAST(count(distinct id) AS INTEGER) distinct_ids\n"
                                   "from stacion.dbf";
 
 // History numbers given to more than one complete case of the period and type.
-constexpr const char* kRepeatedNomib = "Select s.nomib from stacion.dbf s\n"
-                                       "Where \n"
-                                       "  (s.tip_stac=:tip_stac) and \n"
-                                       "  (s.family is not null) and\n"
-                                       "  (s.name is not null) and \n"
-                                       "  (s.father is not null) and\n"
-                                       "  (s.dr is not null) and\n"
-                                       "  (s.num_karta is not null) and\n"
-                                       "  (s.pol is not null) and\n"
-                                       "  (s.obl is not null) and\n"
-                                       "  (s.nomib is not null) and\n"
-                                       "  (s.socium is not null) and\n"
-                                       "  (s.in_stac is not null) and\n"
-                                       "  (s.out_stac is not null) and\n"
-                                       "  (s.dz is not null) and\n"
-                                       "  (s.pol_obl is not null) and\n"
-                                       "  (((s.out_stac>=:ps) and (s.out_stac<=:pp) and (s.res_lecen<>6)) or\n"
-                                       "  ((s.dz>=:ps) and (s.dz<=:pp) and (s.res_lecen=6)))\n"
-                                       "group by s.nomib\n"
-                                       "having CAST(count(*) AS INTEGER) > 1\n"
-                                       "order by s.nomib";
+const std::string kRepeatedNomib = std::string("Select s.nomib from stacion.dbf s\nWhere\n") + completeCaseOfType +
+                                   "  (s.father is not null) and\n"
+                                   "  (s.dr is not null) and\n"
+                                   "  (s.num_karta is not null) and\n  " +
+                                   dischargedInPeriod +
+                                   "\n"
+                                   "group by s.nomib\n"
+                                   "having CAST(count(*) AS INTEGER) > 1\n"
+                                   "order by s.nomib";
 
 constexpr std::size_t kDashLine = 75;
 
