@@ -32,7 +32,9 @@ const std::string kPaymentKindMissing = std::string("Select s.* from stacion.dbf
                                         "  (s.pol_obl = :home_region) and\n"
                                         "  (id in (select id from mtl.dbf where oplat is null or oplat<1))";
 
-constexpr const char* kIdCounts = "Select CAST(count(id) AS INTEGER) ids, CAST(count(distinct id) AS INTEGER) distinct_ids\n"
+// The rows against the distinct ids (a blank id counted as one).
+constexpr const char* kIdCounts = "Select CAST(count(*) AS INTEGER) ids,\n"
+                                  "  (select CAST(count(*) AS INTEGER) from (select distinct id from stacion.dbf)) distinct_ids\n"
                                   "from stacion.dbf";
 
 // History numbers given to more than one complete case of the period and type.
