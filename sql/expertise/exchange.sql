@@ -20,4 +20,22 @@ CREATE TABLE XML_FILES (
 CREATE INDEX XML_FILES_REPN ON XML_FILES (REPN, SMO_MCOD);
 CREATE INDEX XML_FILES_PERIOD ON XML_FILES (LPU_MCOD, DATE_BEG, SMO_MCOD);
 
+/* The doctors of the hospitals, filled by the import of reference files;
+   EMP_ID is the employee's key in the exchange files (MTL.IDDOKT,
+   OPERAT.IDDOKT). The reception finds a doctor by surname and initials. */
+CREATE TABLE VRACHI (
+  EMP_ID        VARCHAR(30) NOT NULL,
+  SPEC_CODE     INTEGER,
+  MD_CODE       VARCHAR(20),
+  SURNAME       VARCHAR(40),
+  NAME          VARCHAR(40),
+  PATR_NAME     VARCHAR(40),
+  BIRTH_DT      TIMESTAMP,
+  START_DATE    TIMESTAMP,
+  END_DATE      TIMESTAMP,
+  MCOD          VARCHAR(20),
+  CATEGORY_CODE INTEGER,
+  CONSTRAINT PK_VRACHI PRIMARY KEY (EMP_ID)
+);
+
 COMMIT;

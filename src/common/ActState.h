@@ -11,6 +11,12 @@ namespace quorin::common {
 struct ActTotals {
     Money computedTotal; // costs of the ward stays the cost run wrote one by one
 
+    // The hospital's own figures of the local half, read from its workbooks
+    // in the mode "Принять".
+    Money workbookInvoiceSum; // invoiced sum, stored as SUM_SF
+    int invoiceBedDays = 0;   // bed days of the invoice
+    Money separatePartLocal;  // the separate invoice "_ON"
+
     void reset() { *this = ActTotals{}; }
 };
 

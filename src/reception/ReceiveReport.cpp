@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
+#include "reception/RunOffice.h"
 
 #include <filesystem>
 #include <optional>
@@ -24,7 +25,8 @@ namespace {
 
 // The run's own transaction on the expertise database, made when the run
 // starts and handed to its stages through the context. Whatever the run has
-// not committed when it ends early is rolled back as this goes.
+// not committed when it ends early is rolled back as this goes, and the
+// run's office and package copy go with it, whichever way the run ends.
 class RunTransaction {
 public:
     explicit RunTransaction(ReceptionContext& ctx) : ctx_(ctx)
@@ -34,7 +36,12 @@ public:
             ctx.ibtr = &*transaction_;
         }
     }
-    ~RunTransaction() { ctx_.ibtr = nullptr; }
+    ~RunTransaction()
+    {
+        ctx_.ibtr = nullptr;
+        endRunOffice(ctx_);
+        ctx_.dbfPackageSql.reset();
+    }
     RunTransaction(const RunTransaction&) = delete;
     RunTransaction& operator=(const RunTransaction&) = delete;
 
@@ -48,11 +55,6 @@ private:
 bool formingAtFundOrInsurer(const common::RunRequest& request)
 {
     return request.mode == Mode::Form && request.role >= Role::Fund;
-}
-
-ui::ProgressCaption progressCaption(const common::RunRequest& request)
-{
-    return request.mode == Mode::Form ? ui::ProgressCaption::Forming : ui::ProgressCaption::Reception;
 }
 
 // A plain commit at a stage's end; the next statement starts a new transaction.
@@ -293,6 +295,11 @@ void endRun(ReceptionContext& ctx)
 }
 
 } // namespace
+
+ui::ProgressCaption progressCaption(const common::RunRequest& request)
+{
+    return request.mode == Mode::Form ? ui::ProgressCaption::Forming : ui::ProgressCaption::Reception;
+}
 
 db::Transaction& ReceptionContext::expertise() const
 {

@@ -1,27 +1,23 @@
+#include "reception/DbfLoad.h"
 #include "reception/Distribution.h"
+#include "reception/PackageChecks.h"
 #include "reception/Reception.h"
 
 namespace quorin::reception {
 
-// The stages whose modules are not part of this version yet: each leaves one
-// line in the act, so that a run still goes from its header to its end.
+// The stages whose modules are not part of this version yet leave one line
+// in the act each, so that a run still goes from its header to its end.
 ReceptionStages ReceptionStages::standard()
 {
     ReceptionStages s;
-    s.licences = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Проверка лицензий"); };
-    s.packageChecks = [](ReceptionContext& ctx) {
-        writeSeamLine(ctx, "Проверка пакета");
-        return StageResult::Continue;
-    };
+    s.licences = checkLicences;
+    s.packageChecks = reception::packageChecks;
     s.loadXmlRegistry = [](ReceptionContext& ctx, Half half) {
         writeSeamLine(ctx, half == Half::Local ? "Загрузка реестров XML (мест.)" : "Загрузка реестров XML (иног.)");
         return 0;
     };
-    s.loadDbfLocalHalf = [](ReceptionContext& ctx) {
-        writeSeamLine(ctx, "Загрузка данных (мест.)");
-        return StageResult::Continue;
-    };
-    s.prepareDbfRegistry = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Подготовка реестра к выгрузке в XML"); };
+    s.loadDbfLocalHalf = reception::loadDbfLocalHalf;
+    s.prepareDbfRegistry = reception::prepareDbfRegistry;
     s.checks = [](ReceptionContext& ctx, Half half) {
         writeSeamLine(ctx, half == Half::Local ? "Проверка ошибок (мест.)" : "Проверка ошибок (иног.)");
     };

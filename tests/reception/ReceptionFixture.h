@@ -42,7 +42,29 @@ struct ReceptionFixture {
         iniFile = std::make_unique<os::IniFile>(dir.path() / "quorin.ini");
     }
 
+    // A run context whose package stages stand aside (one act line each, no
+    // database, no files), for the tests of the run's frame.
     std::unique_ptr<reception::ReceptionContext> context()
+    {
+        auto ctx = packageContext();
+        using reception::ReceptionContext;
+        ctx->stages.licences = [](ReceptionContext&) {};
+        ctx->stages.packageChecks = [](ReceptionContext& c) {
+            reception::writeSeamLine(c, "Проверка пакета");
+            return reception::StageResult::Continue;
+        };
+        ctx->stages.loadDbfLocalHalf = [](ReceptionContext& c) {
+            reception::writeSeamLine(c, "Загрузка данных (мест.)");
+            return reception::StageResult::Continue;
+        };
+        ctx->stages.prepareDbfRegistry = [](ReceptionContext& c) {
+            reception::writeSeamLine(c, "Подготовка реестра к выгрузке в XML");
+        };
+        return ctx;
+    }
+
+    // A run context with the program's own stages.
+    std::unique_ptr<reception::ReceptionContext> packageContext()
     {
         auto ctx = std::make_unique<reception::ReceptionContext>(request, run, dm, ui);
         ctx->iniFile = iniFile.get();
