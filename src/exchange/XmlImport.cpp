@@ -291,6 +291,7 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
 
     HalfLoad load(im, half, registries);
     const std::int32_t callersRepn = repn;
+    const std::size_t patientsBefore = exchange.patients.size();
     std::vector<std::int32_t> numbers;
     try {
         for (auto& registry : registries) {
@@ -304,7 +305,13 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
             load.acts->commit();
     } catch (...) {
         abandonHalf(load, numbers);
+        // The lists tell of what was loaded, and nothing of this half was.
         repn = callersRepn;
+        for (auto& registry : registries)
+            registry = common::rRepn{0, registry.registryStacType, {}, {}, {}};
+        exchange.patients.resize(patientsBefore);
+        exchange.loadErrors.assign(1, common::rOsh{});
+        exchange.unknownInsurerFound = false;
         throw;
     }
     exchange.halfHasData = !exchange.patients.empty();

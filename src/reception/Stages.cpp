@@ -4,8 +4,9 @@
 
 namespace quorin::reception {
 
-// The stages whose modules are not part of this version yet: each leaves one
-// line in the act, so that a run still goes from its header to its end.
+// The stages as the program has them. Those whose modules are not part of
+// this version yet each leave one line in the act, so that a run still goes
+// from its header to its end.
 ReceptionStages ReceptionStages::standard()
 {
     ReceptionStages s;

@@ -145,8 +145,8 @@ TEST(XmlImportEarlyEnd, LeavesNothingOfTheStoppedHalfAndAnEarlierHalfWhole)
                     ASSERT_NE(block, f.actLines.end());
                     EXPECT_EQ(*(block - 1), std::string(95, '='));
                     EXPECT_EQ(*(block + 1), std::string(95, '='));
-                    EXPECT_EQ(f.exchange.patients.size(), static_cast<std::size_t>(earlier + stopped));
                 }
+                EXPECT_EQ(f.exchange.patients.size(), static_cast<std::size_t>(earlier + stopped));
             }
         }
     }
