@@ -73,11 +73,6 @@ struct CaseInsurer {
     std::string region; // POL_OBL
 };
 
-db::Value nullIfEmpty(const std::string& text)
-{
-    return text.empty() ? db::Value() : db::Value(text);
-}
-
 db::Value dateOrNull(const std::optional<DateTime>& date)
 {
     return date ? db::Value(*date) : db::Value();

@@ -30,6 +30,9 @@ db::Value xmlValue(const xml::Node& base, std::string_view path, XmlValueKind ki
 // The trimmed text of the first element at the path; empty when there is none.
 std::string xmlText(const xml::Node& base, std::string_view path);
 
+// The text, or Null when it is empty.
+db::Value nullIfEmpty(const std::string& text);
+
 // Whether an element is at the path (with or without text).
 bool hasElement(const xml::Node& base, std::string_view path);
 

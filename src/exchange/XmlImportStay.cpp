@@ -62,20 +62,10 @@ constexpr const char* kInsertService =
 // The KSG group of an additional diagnosis, "0" for none.
 constexpr std::string_view noGroup = "0";
 
-db::Value nullIfEmpty(const std::string& text)
-{
-    return text.empty() ? db::Value() : db::Value(text);
-}
-
-db::Value value(const xml::Node& sl, std::string_view path, XmlValueKind kind, bool orNull = false)
-{
-    return xmlValue(sl, path, kind, orNull);
-}
-
 // The trimmed text as an integer, Null when empty.
 db::Value integerOrNull(const xml::Node& sl, std::string_view name)
 {
-    return value(sl, name, XmlValueKind::IntegerOrNull);
+    return xmlValue(sl, name, XmlValueKind::IntegerOrNull);
 }
 
 PaymentKind stayKind(const xml::Node& sl)
@@ -246,8 +236,8 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     const bool vmpStay = kind_ == PaymentKind::Vmp;
 
     db::Value profile = 0, prOms = 0;
-    const auto profil = value(sl_, "PROFIL", XmlValueKind::Integer).toInt();
-    const auto profilK = value(sl_, "PROFIL_K", XmlValueKind::Integer).toInt();
+    const auto profil = xmlValue(sl_, "PROFIL", XmlValueKind::Integer).toInt();
+    const auto profilK = xmlValue(sl_, "PROFIL_K", XmlValueKind::Integer).toInt();
     db::Statement bed(tr_, kBedProfile, "Профиль койки");
     if (const auto row = bed.set("profil", profil).set("profil_k", profilK).set("out", loaded_.outStac).maybeOne()) {
         profile = (*row)["tip"];
@@ -257,7 +247,7 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     const auto stanObsl = integerOrNull(sl_, "STAN_OBSL");
     const auto stanLecen = integerOrNull(sl_, "STAN_LECEN");
     const bool standards = !stanObsl.isNull() && !stanLecen.isNull();
-    const auto kashMes = value(sl_, "QUALITY_MES1", XmlValueKind::Integer).toInt();
+    const auto kashMes = xmlValue(sl_, "QUALITY_MES1", XmlValueKind::Integer).toInt();
     db::Value rslt, ishod;
     if (!xmlText(sl_, "RSLT").empty()) {
         if (xmlText(sl_, "ISHOD").empty())
@@ -265,10 +255,10 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
         rslt = integerOrNull(sl_, "RSLT");
         ishod = integerOrNull(sl_, "ISHOD");
     }
-    db::Value kuracia = value(sl_, "CURATION", XmlValueKind::Integer);
+    db::Value kuracia = xmlValue(sl_, "CURATION", XmlValueKind::Integer);
     if (!hasElement(sl_, "CURATION") && trimText(request.yearText) == "2015")
         kuracia = 1;
-    const auto extr = value(sl_, "EXTR", XmlValueKind::Integer).toInt();
+    const auto extr = xmlValue(sl_, "EXTR", XmlValueKind::Integer).toInt();
     const bool mesIt = hasElement(sl_, "MES_IT");
     const std::string date1 = xmlText(sl_, "DATE_1");
     const std::string date2 = xmlText(sl_, "DATE_2");
@@ -291,16 +281,16 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     db::Value urCost;
     if (ksg && hasElement(ksg, "KOEF_U")) {
         db::Statement level(tr_, kLevel, "Уровень оказания помощи");
-        level.set("ur_koef", value(ksg, "KOEF_U", XmlValueKind::Real)).set("out_stac", loaded_.outStac);
+        level.set("ur_koef", xmlValue(ksg, "KOEF_U", XmlValueKind::Real)).set("out_stac", loaded_.outStac);
         const auto rows = level.all();
         urCost = rows.empty() ? std::string() : rows.front().at(0).textOr("");
     }
     const bool mainPair = !loaded_.oncoCase;
-    db::Value firstDiag = value(sl_, "DS0", XmlValueKind::Text, true);
+    db::Value firstDiag = xmlValue(sl_, "DS0", XmlValueKind::Text, true);
     if (firstDiag.isNull())
-        firstDiag = value(zsl, "DS0", XmlValueKind::Text, true);
+        firstDiag = xmlValue(zsl, "DS0", XmlValueKind::Text, true);
     const auto fromStayOrCase = [&](std::string_view name, XmlValueKind kind) {
-        return hasElement(sl_, name) ? value(sl_, name, kind) : value(zsl, name, kind);
+        return hasElement(sl_, name) ? xmlValue(sl_, name, kind) : xmlValue(zsl, name, kind);
     };
     const auto talDate = [&](std::string_view name) {
         return vmpStay ? fromStayOrCase(name, XmlValueKind::DateText) : db::Value();
@@ -316,12 +306,12 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
         .set("ID_ILL", loaded_.idIll)
         .set("NOM_MTL", nomMtl_)
         .set("OPLAT", static_cast<int>(kind_))
-        .set("PODR", value(sl_, "PODR", XmlValueKind::Integer))
+        .set("PODR", xmlValue(sl_, "PODR", XmlValueKind::Integer))
         .set("PROFILE", profile)
         .set("Pr_OMS", prOms)
         .set("STAC_DIAG", mainDiagnosis(sl_))
         .set("KOD_MES", highTech ? db::Value(withoutPoints(xmlText(sl_, "VID_HMP")))
-                                 : value(sl_, "CODE_MES1", XmlValueKind::Text))
+                                 : xmlValue(sl_, "CODE_MES1", XmlValueKind::Text))
         .set("STAN_OBSL", standards ? stanObsl : db::Value(1))
         .set("STAN_LECEN", standards ? stanLecen : db::Value(1))
         .set("KASH_MES", kashMes == 0 ? 1 : kashMes)
@@ -342,24 +332,24 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
         .set("VIDMTL", 0)
         .set("KDGUZO", load_.calendar.countTreatmentDays(static_cast<int>(registry.registryStacType), start, finish,
                                                          request.curLpuId))
-        .set("APP_KD", value(sl_, "SOVM_P", XmlValueKind::Integer))
-        .set("IDDOKT", value(sl_, "IDDOKT", XmlValueKind::Text, true))
-        .set("VR_FIO", dbfSourced ? value(sl_, "VR_FIO", XmlValueKind::Text) : db::Value(""))
+        .set("APP_KD", xmlValue(sl_, "SOVM_P", XmlValueKind::Integer))
+        .set("IDDOKT", xmlValue(sl_, "IDDOKT", XmlValueKind::Text, true))
+        .set("VR_FIO", dbfSourced ? xmlValue(sl_, "VR_FIO", XmlValueKind::Text) : db::Value(""))
         // An empty kind of care cannot be stored in the integer column.
         .set("VID_POM", nullIfEmpty(vidpom))
         .set("PR_FED", integerOrNull(sl_, "PROFIL"))
         .set("VERS_SPEC", nullIfEmpty(versSpec))
         .set("PRVS", integerOrNull(sl_, "PRVS"))
-        .set("RES_LECHEN", oldOutcomeCode(tr_, value(sl_, "ISHOD", XmlValueKind::Integer).toInt(), loaded_.outStac))
-        .set("ISHOD_LECE", oldResultCode(tr_, value(sl_, "RSLT", XmlValueKind::Integer).toInt(), loaded_.outStac))
+        .set("RES_LECHEN", oldOutcomeCode(tr_, xmlValue(sl_, "ISHOD", XmlValueKind::Integer).toInt(), loaded_.outStac))
+        .set("ISHOD_LECE", oldResultCode(tr_, xmlValue(sl_, "RSLT", XmlValueKind::Integer).toInt(), loaded_.outStac))
         .set("VMP_MET", highTech ? integerOrNull(sl_, "METOD_HMP") : db::Value())
         .set("PROFIL_BED", profilK)
-        .set("OPLAT_RMIS", value(sl_, "FUNDING", XmlValueKind::Integer))
+        .set("OPLAT_RMIS", xmlValue(sl_, "FUNDING", XmlValueKind::Integer))
         .set("COST_SF", sumM)
         .set("OCNCOST", sumM)
-        .set("COST_RMIS", value(sl_, "SUM_M_RMIS", XmlValueKind::Money, true))
+        .set("COST_RMIS", xmlValue(sl_, "SUM_M_RMIS", XmlValueKind::Money, true))
         .set("CRITERIES", criteries(sl_))
-        .set("ksg_id", ksg ? value(ksg, "N_KSG", XmlValueKind::Text) : db::Value())
+        .set("ksg_id", ksg ? xmlValue(ksg, "N_KSG", XmlValueKind::Text) : db::Value())
         .set("UR_COST", urCost)
         .set("DS_ONK", mainPair && !vmpStay && payKind_ != PaymentKind::Vmp ? db::Value()
                                                                              : integerOrNull(sl_, "DS_ONK"))
@@ -370,11 +360,11 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
         .set("TAL_P_MTL", asDate(talDate("TAL_P"), "TAL_P"))
         .set("TAL_NUM_MTL", vmpStay ? fromStayOrCase("TAL_NUM", XmlValueKind::Text) : db::Value())
         .set("REAB", integerOrNull(sl_, "REAB"))
-        .set("KD_IN", value(sl_, "KD", XmlValueKind::Integer))
-        .set("kdoms", value(sl_, "KD", XmlValueKind::Integer))
+        .set("KD_IN", xmlValue(sl_, "KD", XmlValueKind::Integer))
+        .set("kdoms", xmlValue(sl_, "KD", XmlValueKind::Integer))
         .set("RECOMMENT", comment)
         .set("VMP_GROUP", vmpGroup(comment))
-        .set("SL_ID", value(sl_, "SL_ID", XmlValueKind::Text, true));
+        .set("SL_ID", xmlValue(sl_, "SL_ID", XmlValueKind::Text, true));
 }
 
 // Oncology elements belong to the oncology pair, to high-tech care and to
@@ -410,13 +400,13 @@ void StayLoader::insertMedicines()
     db::Statement insert(tr_, kInsertMedicine, "Запись лекарственного препарата");
     for (const auto& lekar : sl_.children("LEKAR")) {
         insert.set("mtl_id", mtlId_)
-            .set("mnn", value(lekar, "MNN", XmlValueKind::Integer))
-            .set("tnn", value(lekar, "TNN", XmlValueKind::Integer))
-            .set("forma", value(lekar, "FORMA", XmlValueKind::Integer))
-            .set("doz_ed", value(lekar, "DOZ/ED", XmlValueKind::Integer))
-            .set("doz_val", value(lekar, "DOZ/VALUE", XmlValueKind::Real))
-            .set("kol_ed", value(lekar, "KOL/ED", XmlValueKind::Integer))
-            .set("kol_val", value(lekar, "KOL/VALUE", XmlValueKind::Real))
+            .set("mnn", xmlValue(lekar, "MNN", XmlValueKind::Integer))
+            .set("tnn", xmlValue(lekar, "TNN", XmlValueKind::Integer))
+            .set("forma", xmlValue(lekar, "FORMA", XmlValueKind::Integer))
+            .set("doz_ed", xmlValue(lekar, "DOZ/ED", XmlValueKind::Integer))
+            .set("doz_val", xmlValue(lekar, "DOZ/VALUE", XmlValueKind::Real))
+            .set("kol_ed", xmlValue(lekar, "KOL/ED", XmlValueKind::Integer))
+            .set("kol_val", xmlValue(lekar, "KOL/VALUE", XmlValueKind::Real))
             .set("dbeg", xmlDate(lekar, "DATE_1"))
             .set("dend", xmlDate(lekar, "DATE_2"))
             .execute();
@@ -441,16 +431,16 @@ void StayLoader::insertServices()
             .set("USLUG", uslug)
             .set("DIAG_USL", xmlText(usl, "DS"))
             .set("VID_VME", xmlText(usl, "VID_VME"))
-            .set("ANAESTHES", value(usl, "CODE_ANEST", XmlValueKind::Integer))
-            .set("MULTI", value(usl, "KOL_USL", XmlValueKind::Real))
-            .set("COST", value(usl, "SUMV_USL", XmlValueKind::Money))
+            .set("ANAESTHES", xmlValue(usl, "CODE_ANEST", XmlValueKind::Integer))
+            .set("MULTI", xmlValue(usl, "KOL_USL", XmlValueKind::Real))
+            .set("COST", xmlValue(usl, "SUMV_USL", XmlValueKind::Money))
             .set("DATE_OPER", xmlDate(usl, "DATE_IN"))
             .set("TIME_OPER", normalizeDateText(dateIn, 2).empty() ? "00:00" : normalizeDateText(dateIn, 2))
             .set("DATE_END", xmlDate(usl, "DATE_OUT"))
             .set("TIME_END", normalizeDateText(dateOut, 2).empty() ? "00:00" : normalizeDateText(dateOut, 2))
-            .set("FIO", dbfSourced ? value(usl, "VR_FIO", XmlValueKind::Text) : db::Value())
-            .set("IDDOKT", value(usl, "CODE_MD", XmlValueKind::Text, true))
-            .set("PRVS", value(usl, "PRVS", XmlValueKind::Integer))
+            .set("FIO", dbfSourced ? xmlValue(usl, "VR_FIO", XmlValueKind::Text) : db::Value())
+            .set("IDDOKT", xmlValue(usl, "CODE_MD", XmlValueKind::Text, true))
+            .set("PRVS", xmlValue(usl, "PRVS", XmlValueKind::Integer))
             .set("NPL", integerOrNull(usl, "NPL"))
             .execute();
     }
@@ -470,7 +460,7 @@ void StayLoader::countSums(Money sumM, double sumvOne)
 
 void StayLoader::run()
 {
-    const Money sumM = value(sl_, "SUM_M", XmlValueKind::Money).toMoney();
+    const Money sumM = xmlValue(sl_, "SUM_M", XmlValueKind::Money).toMoney();
     double sumvOne = 0;
     if (const std::string text = xmlText(sl_, "SUMV_ONE"); !text.empty())
         try {

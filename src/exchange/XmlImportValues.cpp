@@ -29,6 +29,11 @@ std::string xmlText(const xml::Node& base, std::string_view path)
     return list.empty() ? std::string() : trimText(list.front().text());
 }
 
+db::Value nullIfEmpty(const std::string& text)
+{
+    return text.empty() ? db::Value() : db::Value(text);
+}
+
 bool hasElement(const xml::Node& base, std::string_view path)
 {
     return !elementsAt(base, path).empty();
