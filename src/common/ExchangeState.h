@@ -2,6 +2,7 @@
 
 #include "common/Choices.h"
 #include "common/ExchangeParties.h"
+#include "common/LoadedCases.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,14 @@ struct ExchangeState {
     std::int32_t repnInog = 0;  // registry number of the out-of-territory half
     std::int32_t curRepn = 0;   // registry number last created or loaded
     std::int32_t curIdIll = 0;  // the last case id obtained
+    std::int32_t curMtlId = 0;  // the last ward-stay id obtained
+
+    // The cases the XML import loaded over both halves of a run (the
+    // exchange set-up empties it), with the hospital's sums; and the cases of
+    // the last half loaded that had no insurer (the first entry stays empty).
+    std::vector<oPacient> patients;
+    std::vector<rOsh> loadErrors;
+    bool unknownInsurerFound = false; // the last half loaded had a case without an insurer
 };
 
 } // namespace quorin::common

@@ -1,6 +1,7 @@
 #include "reception/Reception.h"
 #include "reception/WorkFolder.h"
 
+#include "common/RunAborted.h"
 #include "common/TextUtils.h"
 #include "common/VersionBanner.h"
 #include "platform/db/Connection.h"
@@ -128,6 +129,12 @@ bool loadXmlHalf(ReceptionContext& ctx, Half half, std::int32_t& repn)
         repn = ctx.stages.loadXmlRegistry(ctx, half);
         ctx.run.exchange.curRepn = repn;
         return true;
+    } catch (const common::RunAborted&) {
+        // The import has told the user why it stopped.
+        ctx.act.close();
+        ctx.ui.restoreMainWindow();
+        ctx.ui.closeProgress();
+        return false;
     } catch (const std::exception& e) {
         ctx.act.close();
         ctx.ui.restoreMainWindow();

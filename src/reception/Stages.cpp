@@ -3,18 +3,35 @@
 #include "reception/PackageChecks.h"
 #include "reception/Reception.h"
 
+#include "exchange/XmlImport.h"
+
 namespace quorin::reception {
 
-// The stages whose modules are not part of this version yet leave one line
-// in the act each, so that a run still goes from its header to its end.
+// The stages as the program has them. Those whose modules are not part of
+// this version yet each leave one line in the act, so that a run still goes
+// from its header to its end.
 ReceptionStages ReceptionStages::standard()
 {
     ReceptionStages s;
     s.licences = checkLicences;
     s.packageChecks = reception::packageChecks;
     s.loadXmlRegistry = [](ReceptionContext& ctx, Half half) {
-        writeSeamLine(ctx, half == Half::Local ? "Загрузка реестров XML (мест.)" : "Загрузка реестров XML (иног.)");
-        return 0;
+        auto& exchange = ctx.run.exchange;
+        std::int32_t repn = half == Half::Local ? exchange.repnLocal : exchange.repnInog;
+        // Without a database there is nothing to load into, and no half to load.
+        const auto& registries = half == Half::Local ? exchange.repnsLocal : exchange.repnsInog;
+        if (!ctx.ibtr && registries.empty())
+            return repn;
+        exchange::XmlImport import{ctx.request, exchange, ctx.run.act, ctx.expertise(), ctx.ui,
+                                   [&ctx](const std::vector<std::string>& lines) { ctx.act.writeLines(lines); }};
+        import.acts = ctx.dm.con1();
+        import.actsDbOn = ctx.dm.actsDbOn;
+        import.computerName = ctx.dm.computerName;
+        import.loadingPatient = &ctx.loadingPatient;
+        exchange::loadXmlRegistry(import, half == Half::Local ? exchange::PopulationHalf::Local
+                                                              : exchange::PopulationHalf::Inog,
+                                  repn);
+        return repn;
     };
     s.loadDbfLocalHalf = reception::loadDbfLocalHalf;
     s.prepareDbfRegistry = reception::prepareDbfRegistry;
