@@ -19,7 +19,10 @@ if(QUORIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   set(sanitizers ${CMAKE_SOURCE_DIR}/tests/sanitizers)
   list(APPEND QUORIN_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=detect_leaks=1"
+    # LeakSanitizer misreads the dynamic TLS of libraries loaded with dlopen
+    # (the Firebird engine) under this glibc and its tracer crashes at exit;
+    # leaving __tls_get_addr alone keeps the leak check without that crash.
+    "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"
     "LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
