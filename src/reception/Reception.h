@@ -66,6 +66,9 @@ struct ReceptionContext {
     // Starts the spreadsheet office for the accept mode; throws when it cannot.
     std::function<void(ReceptionContext&)> startOffice;
     std::function<void(ReceptionContext&)> closeWorkbooks;
+    // Re-reads the main window's hospital list of the run's month and stands
+    // it on the run's hospital again (the window's job; none without one).
+    std::function<void()> reopenHospitalList;
     // The joint act, for the act viewer's button when the run offers it.
     std::function<void()> joinAct;
     // The clock of the act's name and header.

@@ -1,3 +1,4 @@
+#include "ActsDb.h"
 #include "FirebirdDb.h"
 #include "RunRequests.h"
 #include "TestSupport.h"
@@ -14,12 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-
 using namespace quorin;
 using namespace quorin::checks;
 using common::CheckState;
 using common::RunRequest;
+using test::ActsDb;
 
 namespace {
 
@@ -53,51 +53,6 @@ public:
     test::TempDir dir;
     std::unique_ptr<db::Connection> connection;
     std::unique_ptr<db::Transaction> tr;
-};
-
-// A fresh acts database on the test PostgreSQL, reached through psqlODBC.
-class ActsDb {
-public:
-    ActsDb()
-    {
-        std::random_device rd;
-        name = "acts_" + std::to_string(rd() % 1000000000);
-        const auto admin = db::PgParams::fromConnInfo(test::pgConnInfo());
-        const auto created = test::runCommand({"psql", test::pgConnInfo(), "-v", "ON_ERROR_STOP=1", "-q", "-c",
-                                               "CREATE DATABASE " + name});
-        if (created.exitCode != 0)
-            throw std::runtime_error(created.output);
-        conninfo = test::pgConnInfo() + " dbname=" + name;
-        test::loadPgScript(conninfo, "sql/acts/postgres.sql");
-        odbc = "Driver={PostgreSQL Unicode};Server=" + admin.host + ";Port=" + admin.port + ";Database=" + name +
-               ";UID=" + admin.user + ";";
-        connection = db::odbcConnection(odbc);
-        connection->connect();
-    }
-    // The database refuses every sanction of the case from now on.
-    void refuseCase(int idcase)
-    {
-        const std::string sql =
-            "CREATE FUNCTION refuse_case() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-            "IF NEW.idcase = " + std::to_string(idcase) + " THEN RAISE EXCEPTION 'refused'; END IF; "
-            "RETURN NEW; END $$; "
-            "CREATE TRIGGER refuse_case BEFORE INSERT ON sank FOR EACH ROW EXECUTE FUNCTION refuse_case();";
-        const auto result = test::runCommand({"psql", conninfo, "-v", "ON_ERROR_STOP=1", "-q", "-c", sql});
-        if (result.exitCode != 0)
-            throw std::runtime_error(result.output);
-    }
-    std::vector<db::Row> sanctions()
-    {
-        auto pg = db::postgresConnection(db::PgParams::fromConnInfo(conninfo));
-        pg->connect();
-        db::Transaction tr(*pg);
-        return db::Statement(tr, "select * from sank order by s_code", "read").all();
-    }
-
-    std::string name;
-    std::string conninfo;
-    std::string odbc;
-    std::unique_ptr<db::Connection> connection;
 };
 
 const RunRequest fundAccepting = test::runRequest(common::Role::Fund, common::Mode::Accept);
