@@ -1,7 +1,10 @@
-/* Expertise database: the procedures the reception calls after pricing a
-   population half. Their real bodies belong to the installation's own
+/* Expertise database: what the reception needs after pricing a population
+   half. The real bodies of its procedures belong to the installation's own
    database; the ones here give what the program reads of them, so that a
    new database and the tests can run a reception. */
+
+/* The versions of a case are found by its IDCASE. */
+CREATE INDEX STACION_IDCASE ON STACION (IDCASE);
 
 SET TERM ^ ;
 

@@ -11,6 +11,7 @@
 #include "reception/CostRunQueries.h"
 
 #include <unordered_map>
+#include <vector>
 
 namespace quorin::reception {
 
@@ -172,7 +173,10 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
     std::unordered_map<std::int32_t, const common::oPacient*> patients;
     for (const auto& patient : exchange.patients)
         patients.emplace(patient.idIll, &patient);
-    const auto& zeroCostCases = s.run.costing.zeroCostCases;
+    // The reasons the cost run gave, per case, in their order.
+    std::unordered_map<std::int32_t, std::vector<const std::string*>> reasons;
+    for (const auto& entry : s.run.costing.zeroCostCases)
+        reasons[entry.idIll].push_back(&entry.message);
     double total = 0;
     for (const auto& row : rows) {
         s.ui.stepProgress();
@@ -192,9 +196,9 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
         const std::string name = comparisonName(row["FAMILY"].textOr(""), row["NAME"].textOr(""), row["FATHER"].textOr(""));
         s.act.writeLine(comparisonRow(row["NOMIB"].textOr(""), name, incoming.toDouble(), computed));
         total += incoming.toDouble() - computed;
-        for (const auto& entry : zeroCostCases)
-            if (entry.idIll == idIll)
-                s.act.writeLine(comparisonNote(entry.message));
+        if (const auto caseReasons = reasons.find(idIll); caseReasons != reasons.end())
+            for (const std::string* reason : caseReasons->second)
+                s.act.writeLine(comparisonNote(*reason));
         registerMismatch(s, row, idIll, incoming);
         if (row["KDMTL"].optInt() != row["KD_IN"].optInt())
             s.act.writeLine(bedDayNote(row["KD_IN"].textOr(""), row["KDMTL"].textOr("")));
@@ -209,16 +213,14 @@ void listZeroCostStays(CostStage& s, Half half, const HalfValues& values)
     const auto rows = zeroCostStays(s.expertise, repnsOrLast<8>(values.repns), static_cast<int>(s.request.payKind));
     if (rows.empty())
         return;
-    const auto& zeroCostCases = s.run.costing.zeroCostCases;
+    // The first reason the cost run gave for each stay.
+    std::unordered_map<std::int32_t, const std::string*> reasons;
+    for (const auto& entry : s.run.costing.zeroCostCases)
+        reasons.emplace(entry.mtlId, &entry.message);
     s.act.writeLines(zeroCostOpening(half));
     for (const auto& row : rows) {
-        const auto mtlId = static_cast<std::int32_t>(row["ID"].toInt());
-        std::string reason = row["CALC_COMMENT"].textOr("");
-        for (const auto& entry : zeroCostCases)
-            if (entry.mtlId == mtlId) {
-                reason = entry.message;
-                break;
-            }
+        const auto found = reasons.find(static_cast<std::int32_t>(row["ID"].toInt()));
+        const std::string reason = found != reasons.end() ? *found->second : row["CALC_COMMENT"].textOr("");
         s.act.writeLine(zeroCostRow(row["NOMIB"].textOr(""), row["FAMILY"].textOr(""), row["NAME"].textOr(""),
                                     row["FATHER"].textOr(""), reason));
     }
