@@ -457,3 +457,48 @@ TEST(CostRun, RegistryParameters)
     EXPECT_EQ(repnsOrZero<4>(list({7, 8})), (std::array<std::int32_t, 4>{7, 8, 0, 0}));
     EXPECT_EQ(repnsOrLast<4>(list({1, 2, 3, 4, 5})), (std::array<std::int32_t, 4>{1, 2, 3, 4}));
 }
+
+// Through the run: an error of the out-of-territory loop ends it with the
+// local half's prices and sanctions committed (the run committed them after
+// the out-of-territory load) and the out-of-territory prices rolled back;
+// no act is shown.
+TEST(CostRun, AnOutOfTerritoryLoopErrorEndsTheRun)
+{
+    test::CostRunDb db;
+    db.addLocalRegistry();
+    db.addRegistry(2, "1", 10000);
+    db.addCase({.idIll = 5, .repn = 2, .nomib = "105", .ocncost = 12345});
+    db.addCase({.idIll = 6, .repn = 2, .nomib = "106", .ocncost = 12345});
+    db.tr->commit();
+
+    test::ReceptionFixture f;
+    f.dm.setExpertiseDatabase((db.dir.path() / "expertise.fdb").string(), "SYSDBA", "");
+    f.dm.ibdb()->connect();
+    f.request = db.request;
+    f.request.folder = (f.dir.path() / "registry").string();
+    f.run.exchange = db.run.exchange;
+    f.run.exchange.workDir = f.request.folder + "/";
+    f.run.exchange.payKindFolder = "ОМС";
+    std::filesystem::create_directories(f.dir.path() / "registry" / "temp");
+    auto ctx = f.context();
+    ctx->stages.loadXmlRegistry = [](ReceptionContext& c, Half half) {
+        c.run.exchange.halfHasData = true;
+        return half == Half::Local ? 1 : 2;
+    };
+    ctx->stages.costRun = [](ReceptionContext& c, Half half, bool hasData) {
+        CostStage stage = costStageOf(c);
+        stage.ksgSeams.groupKsg2021 = [](costing::CostDriver& d, const db::Row& row) {
+            if (row["ID_ILL"].toInt() == 6)
+                throw std::runtime_error("нет тарифа");
+            costing::groupKsg2021(d, row);
+        };
+        costRun(stage, half, hasData);
+    };
+    EXPECT_THROW(receiveReport(*ctx), std::runtime_error);
+
+    EXPECT_EQ(db.mtlCost(21), 10000);
+    EXPECT_EQ(db.rows("select * from stacion where id_ill = 2 and sum_mek is not null").size(), 1u);
+    EXPECT_EQ(db.mtlCost(51), 12345);
+    EXPECT_TRUE(f.ui.acts().empty());
+    f.ui.verify();
+}
