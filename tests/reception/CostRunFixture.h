@@ -2,6 +2,7 @@
 
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
+#include "SqlHelpers.h"
 #include "TestSupport.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/Statement.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace quorin::test {
-
-using Params = std::initializer_list<std::pair<const char*, db::Value>>;
 
 // A ward stay of February 2021 with its case, as the XML import leaves them:
 // what the hospital submitted is COST_SF and the case's entry of `patients`.
@@ -78,20 +77,8 @@ struct CostRunDb {
 
     static DateTime day(int d, int m, int y) { return DateTime::fromDate(y, m, d); }
 
-    void exec(const std::string& sql, Params params = {})
-    {
-        db::Statement st(*tr, sql, "test");
-        for (const auto& [name, value] : params)
-            st.set(name, value);
-        st.execute();
-    }
-    std::vector<db::Row> rows(const std::string& sql, Params params = {})
-    {
-        db::Statement st(*tr, sql, "test");
-        for (const auto& [name, value] : params)
-            st.set(name, value);
-        return st.all();
-    }
+    void exec(const std::string& sql, Params params = {}) { execSql(*tr, sql, params); }
+    std::vector<db::Row> rows(const std::string& sql, Params params = {}) { return querySql(*tr, sql, params); }
 
     // A registry of hospital 5, round-the-clock care paid by ОМС, February
     // 2021, of the half ("0" local, "1" out-of-territory), added to the
