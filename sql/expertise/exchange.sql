@@ -20,4 +20,57 @@ CREATE TABLE XML_FILES (
 CREATE INDEX XML_FILES_REPN ON XML_FILES (REPN, SMO_MCOD);
 CREATE INDEX XML_FILES_PERIOD ON XML_FILES (LPU_MCOD, DATE_BEG, SMO_MCOD);
 
+/* The doctors of the hospitals, filled by the import of reference files;
+   EMP_ID is the employee's key in the exchange files (MTL.IDDOKT,
+   OPERAT.IDDOKT). The reception finds a doctor by surname and initials. */
+CREATE TABLE VRACHI (
+  EMP_ID        VARCHAR(30) NOT NULL,
+  SPEC_CODE     INTEGER,
+  MD_CODE       VARCHAR(20),
+  SURNAME       VARCHAR(40),
+  NAME          VARCHAR(40),
+  PATR_NAME     VARCHAR(40),
+  BIRTH_DT      TIMESTAMP,
+  START_DATE    TIMESTAMP,
+  END_DATE      TIMESTAMP,
+  MCOD          VARCHAR(20),
+  CATEGORY_CODE INTEGER,
+  CONSTRAINT PK_VRACHI PRIMARY KEY (EMP_ID)
+);
+
+/* The insurers: O_COD the policy code of their cases (STACION.POLIS), O_TERR
+   the region code (STACION.POL_OBL), SMOCOD the federal code the registries
+   name them by, TERR_OKATO the OKATO of their territory, OGRN their state
+   registration number. Maintained outside the program. */
+CREATE TABLE SMO (
+  O_COD      VARCHAR(4),
+  O_TERR     VARCHAR(4),
+  SMOCOD     VARCHAR(5),
+  TERR_OKATO VARCHAR(5),
+  OGRN       VARCHAR(15),
+  NAME       VARCHAR(250)
+);
+CREATE INDEX SMO_SMOCOD ON SMO (SMOCOD);
+CREATE INDEX SMO_TERR_OKATO ON SMO (TERR_OKATO);
+
+/* Federal outcome codes (IDIZ) with the program's own old codes (OLD_ID,
+   STACION.SRES_LECHEN and MTL.RES_LECHEN); an empty date is open. */
+CREATE TABLE ISHOD_FED (
+  IDIZ    INTEGER,
+  OLD_ID  SMALLINT,
+  DATEBEG TIMESTAMP,
+  DATEEND TIMESTAMP
+);
+CREATE INDEX ISHOD_FED_IDIZ ON ISHOD_FED (IDIZ);
+
+/* Federal result codes (IDRMP) with the old codes (OLD_RESULT,
+   STACION.SISHOD_LECE and MTL.ISHOD_LECE); an empty date is open. */
+CREATE TABLE RESULT_FED (
+  IDRMP      INTEGER,
+  OLD_RESULT SMALLINT,
+  DATEBEG    TIMESTAMP,
+  DATEEND    TIMESTAMP
+);
+CREATE INDEX RESULT_FED_IDRMP ON RESULT_FED (IDRMP);
+
 COMMIT;

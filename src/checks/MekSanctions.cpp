@@ -47,6 +47,28 @@ constexpr const char* kPlanRefusal =
 
 } // namespace
 
+void setSank(db::Transaction& acts, const SankRow& row)
+{
+    db::Statement sank(acts, kSetSank, "Запись санкции в базу актов");
+    sank.set("USL_OK", row.uslOk)
+        .set("ID_REPORT", row.idReport)
+        .set("DATE_REPORT", row.dateReport)
+        .set("IDCASE", row.idCase)
+        .set("MCOD", row.mcod)
+        .set("SMO", row.smo)
+        .set("S_SUM", row.sSum)
+        .set("SUMV", row.sumv)
+        .set("S_PENALTY", row.sPenalty)
+        .set("S_TIP", row.sTip)
+        .set("S_OSN", row.sOsn)
+        .set("S_COM", std::string(text::firstCharacters(row.sCom, 250)))
+        .set("S_IST", row.sIst)
+        .set("ID_AKT", row.idAkt)
+        .set("PARAM_GROUP", row.paramGroup)
+        .set("PR_NOV", row.prNov);
+    sank.execute();
+}
+
 void saveMekSanctions(common::CheckState& state, const common::RunRequest& request, SanctionTarget target,
                       const MekCall& call)
 {
@@ -86,24 +108,20 @@ void saveMekSanctions(common::CheckState& state, const common::RunRequest& reque
         // its findings were spread over the rows of the checks.
         const bool firstForCase = state.casesWithSanctionSum.insert(entry.idIll).second;
         db::Transaction acts(*target.acts);
-        db::Statement sank(acts, kSetSank, "Запись санкции в базу актов");
-        sank.set("USL_OK", uslOk)
-            .set("ID_REPORT", call.repn)
-            .set("DATE_REPORT", call.reportDate)
-            .set("IDCASE", entry.idIll)
-            .set("MCOD", call.mcod)
-            .set("SMO", smo)
-            .set("S_SUM", firstForCase ? call.amount : Money())
-            .set("SUMV", call.amount)
-            .set("S_PENALTY", Money())
-            .set("S_TIP", 1)
-            .set("S_OSN", entry.errorCode)
-            .set("S_COM", std::string(text::firstCharacters(entry.errorText, 250)))
-            .set("S_IST", request.role == common::Role::Fund ? 2 : 1)
-            .set("ID_AKT", -1)
-            .set("PARAM_GROUP", 0)
-            .set("PR_NOV", entry.prNov);
-        sank.execute();
+        SankRow row;
+        row.uslOk = uslOk;
+        row.idReport = call.repn;
+        row.dateReport = call.reportDate;
+        row.idCase = entry.idIll;
+        row.mcod = call.mcod;
+        row.smo = smo;
+        row.sSum = firstForCase ? call.amount : Money();
+        row.sumv = call.amount;
+        row.sOsn = entry.errorCode;
+        row.sCom = entry.errorText;
+        row.sIst = request.role == common::Role::Fund ? 2 : 1;
+        row.prNov = entry.prNov;
+        setSank(acts, row);
         acts.commit();
     }
 }

@@ -3,6 +3,7 @@
 #include "checks/CheckErrors.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Money.h"
+#include "platform/db/Value.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,30 @@ struct MekCall {
     Money amount;             // the amount presented for the case
     std::int32_t errorType = 0; // MTL_ONCO_STATUS of the checked row; 0 from the cost run
 };
+
+// One sanction as the acts database's procedure sp_set_sank takes it.
+struct SankRow {
+    int uslOk = 0;               // the care-condition code of the case's registry
+    std::int32_t idReport = 0;   // REPORTS.REPN
+    DateTime dateReport;
+    std::int32_t idCase = 0;     // STACION.ID_ILL
+    std::int32_t mcod = 0;       // the hospital's registry code
+    int smo = 0;                 // the insurer's recipient code (45001, 45002, 45)
+    Money sSum;
+    db::Value sumv;              // the amount presented
+    Money sPenalty;
+    int sTip = 1;
+    int sOsn = 0;                // the reason code
+    std::string sCom;            // cut to 250 characters
+    int sIst = 1;
+    int idAkt = -1;              // -1: no expert act
+    int paramGroup = 0;
+    int prNov = 1;
+};
+
+// Stores one sanction in a transaction of the acts database; its commit is
+// the caller's.
+void setSank(db::Transaction& acts, const SankRow& row);
 
 // Turns the register's unwritten entries into MEK sanctions: the stays'
 // costs reset to the invoiced ones (unless the entry keeps them, or a stay has

@@ -18,12 +18,14 @@ struct ActTotals {
     Money computedLocal; // computedSum of the local half, kept for the final act
     Money submittedLocal;
     Money submittedInog;
-    Money separatePartLocal;
     Money separatePartInog;
     Money invoiceLocal;
     Money invoiceInog;
-    // The hospital's invoiced sum of the local half read from the workbooks.
-    Money workbookInvoiceSum;
+    // The hospital's own figures of the local half, read from its workbooks
+    // in the mode "Принять".
+    Money workbookInvoiceSum; // invoiced sum, stored as SUM_SF
+    int invoiceBedDays = 0;   // bed days of the invoice
+    Money separatePartLocal;  // the separate invoice "_ON"
 
     void reset() { *this = ActTotals{}; }
 };

@@ -27,6 +27,10 @@ struct CheckState {
     bool caseFormError = false;     // the case has an error made when the hospital formed its database
     std::int32_t curCaseId = 0;     // ID_ILL of the case being checked
     std::uint8_t curPrNov = 0;      // PR_NOV of its registry
+
+    // Cases of the DBF load (ID_ILL as decimal text) whose identity document
+    // breaks the document-format rule.
+    std::vector<std::string> docFormatSuspects;
 };
 
 } // namespace quorin::common

@@ -77,19 +77,4 @@ struct rRepn {
     Money sumvOneSum;
 };
 
-// One ward stay of a loaded case with the sums the hospital submitted for it.
-struct oPacientSl {
-    int slNo = 0;   // the stay's number in the case
-    Money sumM;     // SUM_M
-    Money sumvOne;  // SUMV_ONE, the separately paid part
-};
-
-// One case loaded from the XML registries of a run.
-struct oPacient {
-    std::int32_t idIll = 0; // the case's ID_ILL
-    std::string idPac;
-    std::string nhistory;   // NHISTORY of its first ward stay
-    std::vector<oPacientSl> wardStays;
-};
-
 } // namespace quorin::common

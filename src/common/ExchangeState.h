@@ -2,6 +2,7 @@
 
 #include "common/Choices.h"
 #include "common/ExchangeParties.h"
+#include "common/LoadedCases.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,15 @@ struct ExchangeState {
     // curRepn as the cost stage of the local half found it; the
     // out-of-territory stage brings that registry's sums up to date too.
     std::int32_t costRunRepnLocal = 0;
+
+    std::int32_t curMtlId = 0;  // the last ward-stay id obtained
+
+    // The cases the XML import loaded over both halves of a run (the
+    // exchange set-up empties it), with the hospital's sums; and the cases of
+    // the last half loaded that had no insurer (the first entry stays empty).
+    std::vector<oPacient> patients;
+    std::vector<rOsh> loadErrors;
+    bool unknownInsurerFound = false; // the last half loaded had a case without an insurer
 };
 
 } // namespace quorin::common

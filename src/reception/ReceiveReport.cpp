@@ -1,12 +1,13 @@
 #include "reception/Reception.h"
+#include "reception/WorkFolder.h"
 
+#include "common/RunAborted.h"
 #include "common/TextUtils.h"
 #include "common/VersionBanner.h"
-#include "exchange/ExchangeSetUp.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
+#include "reception/RunOffice.h"
 
 #include <filesystem>
 #include <optional>
@@ -23,11 +24,10 @@ using common::SourceFormat;
 
 namespace {
 
-constexpr const char* kUpdateActPath = "update REPORTS set FILE_OSH = :new_path where FILE_OSH = :old_path";
-
 // The run's own transaction on the expertise database, made when the run
 // starts and handed to its stages through the context. Whatever the run has
-// not committed when it ends early is rolled back as this goes.
+// not committed when it ends early is rolled back as this goes, and the
+// run's office and package copy go with it, whichever way the run ends.
 class RunTransaction {
 public:
     explicit RunTransaction(ReceptionContext& ctx) : ctx_(ctx)
@@ -37,7 +37,12 @@ public:
             ctx.ibtr = &*transaction_;
         }
     }
-    ~RunTransaction() { ctx_.ibtr = nullptr; }
+    ~RunTransaction()
+    {
+        ctx_.ibtr = nullptr;
+        endRunOffice(ctx_);
+        ctx_.dbfPackageSql.reset();
+    }
     RunTransaction(const RunTransaction&) = delete;
     RunTransaction& operator=(const RunTransaction&) = delete;
 
@@ -51,11 +56,6 @@ private:
 bool formingAtFundOrInsurer(const common::RunRequest& request)
 {
     return request.mode == Mode::Form && request.role >= Role::Fund;
-}
-
-ui::ProgressCaption progressCaption(const common::RunRequest& request)
-{
-    return request.mode == Mode::Form ? ui::ProgressCaption::Forming : ui::ProgressCaption::Reception;
 }
 
 // A plain commit at a stage's end; the next statement starts a new transaction.
@@ -129,6 +129,12 @@ bool loadXmlHalf(ReceptionContext& ctx, Half half, std::int32_t& repn)
         repn = ctx.stages.loadXmlRegistry(ctx, half);
         ctx.run.exchange.curRepn = repn;
         return true;
+    } catch (const common::RunAborted&) {
+        // The import has told the user why it stopped.
+        ctx.act.close();
+        ctx.ui.restoreMainWindow();
+        ctx.ui.closeProgress();
+        return false;
     } catch (const std::exception& e) {
         ctx.act.close();
         ctx.ui.restoreMainWindow();
@@ -279,17 +285,10 @@ void moveActOutOfWorkFolder(ReceptionContext& ctx)
         const fs::path target = freeName(fs::path(workDir) / act.actShortName);
         if (fs::copy_file(source, target, fs::copy_options::none, ec)) {
             fs::remove(source, ec);
-            const std::string oldPath = source.string();
-            if (act.actFilePath == oldPath || act.actFileName == oldPath)
-                act.actFilePath = act.actFileName = target.string();
-            if (ctx.ibtr) {
-                db::Statement update(*ctx.ibtr, kUpdateActPath, "Новое место акта");
-                update.set("new_path", target.string()).set("old_path", oldPath).execute();
-            }
+            recordActMove(act, ctx.ibtr, source.string(), target.string());
         }
     }
-    exchange::deleteSenderListFiles(ctx.run.exchange, temp);
-    fs::remove(temp / "HOLDING.XML", ec);
+    deleteReferenceCopies(ctx.run.exchange, temp);
     fs::remove(temp, ec); // only when it is empty
 }
 
@@ -303,6 +302,11 @@ void endRun(ReceptionContext& ctx)
 }
 
 } // namespace
+
+ui::ProgressCaption progressCaption(const common::RunRequest& request)
+{
+    return request.mode == Mode::Form ? ui::ProgressCaption::Forming : ui::ProgressCaption::Reception;
+}
 
 db::Transaction& ReceptionContext::expertise() const
 {

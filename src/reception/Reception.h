@@ -3,9 +3,14 @@
 #include "common/DataModule.h"
 #include "common/RunRequest.h"
 #include "common/RunState.h"
+#include "platform/dbf/LocalSql.h"
+#include "platform/office/Office.h"
+#include "platform/ui/Ui.h"
 #include "reception/ActFile.h"
 
 #include <functional>
+#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,9 +19,6 @@ class Transaction;
 }
 namespace quorin::os {
 class IniFile;
-}
-namespace quorin::ui {
-class Ui;
 }
 
 namespace quorin::reception {
@@ -63,12 +65,22 @@ struct ReceptionContext {
     db::Transaction* ibtr = nullptr;
     // The name of the patient the XML import is loading, for its error message.
     std::string loadingPatient;
-    // Starts the spreadsheet office for the accept mode; throws when it cannot.
+    // Starts the spreadsheet office for the accept mode (sets `office`);
+    // throws when it cannot. Closes the workbooks the run left open.
     std::function<void(ReceptionContext&)> startOffice;
     std::function<void(ReceptionContext&)> closeWorkbooks;
     // Re-reads the main window's hospital list of the run's month and stands
     // it on the run's hospital again (the window's job; none without one).
     std::function<void()> reopenHospitalList;
+
+    // The run's office and the workbooks it has open; the office the run
+    // started itself (ownOffice) is quit on every way out of the run.
+    office::Office* office = nullptr;
+    std::unique_ptr<office::Office> ownOffice;
+    std::list<office::Workbook> workbooks;
+    // The DBF package of the registry folder as local SQL, loaded by the
+    // first stage that reads it (dbfPackage(), DbfPackage.h).
+    std::unique_ptr<dbf::LocalSql> dbfPackageSql;
     // The joint act, for the act viewer's button when the run offers it.
     std::function<void()> joinAct;
     // The clock of the act's name and header.
@@ -105,6 +117,9 @@ struct FatalStop {
     std::string bannerFailureMessage = "Ошибка записи версий в файл процессинга: {path}. {error}";
 };
 void fatalStop(ReceptionContext& ctx, const FatalStop& stop);
+
+// The caption of the progress window: reception or forming.
+ui::ProgressCaption progressCaption(const common::RunRequest& request);
 
 // A stage that this version of the program does not carry out yet says so in
 // one line of the act.

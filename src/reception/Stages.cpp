@@ -1,27 +1,41 @@
 #include "reception/CostRun.h"
+#include "reception/DbfLoad.h"
+#include "reception/Distribution.h"
+#include "reception/PackageChecks.h"
 #include "reception/Reception.h"
+
+#include "exchange/XmlImport.h"
 
 namespace quorin::reception {
 
-// The stages whose modules are not part of this version yet: each leaves one
-// line in the act, so that a run still goes from its header to its end.
+// The stages as the program has them. Those whose modules are not part of
+// this version yet each leave one line in the act, so that a run still goes
+// from its header to its end.
 ReceptionStages ReceptionStages::standard()
 {
     ReceptionStages s;
-    s.licences = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Проверка лицензий"); };
-    s.packageChecks = [](ReceptionContext& ctx) {
-        writeSeamLine(ctx, "Проверка пакета");
-        return StageResult::Continue;
-    };
+    s.licences = checkLicences;
+    s.packageChecks = reception::packageChecks;
     s.loadXmlRegistry = [](ReceptionContext& ctx, Half half) {
-        writeSeamLine(ctx, half == Half::Local ? "Загрузка реестров XML (мест.)" : "Загрузка реестров XML (иног.)");
-        return 0;
+        auto& exchange = ctx.run.exchange;
+        std::int32_t repn = half == Half::Local ? exchange.repnLocal : exchange.repnInog;
+        // Without a database there is nothing to load into, and no half to load.
+        const auto& registries = half == Half::Local ? exchange.repnsLocal : exchange.repnsInog;
+        if (!ctx.ibtr && registries.empty())
+            return repn;
+        exchange::XmlImport import{ctx.request, exchange, ctx.run.act, ctx.expertise(), ctx.ui,
+                                   [&ctx](const std::vector<std::string>& lines) { ctx.act.writeLines(lines); }};
+        import.acts = ctx.dm.con1();
+        import.actsDbOn = ctx.dm.actsDbOn;
+        import.computerName = ctx.dm.computerName;
+        import.loadingPatient = &ctx.loadingPatient;
+        exchange::loadXmlRegistry(import, half == Half::Local ? exchange::PopulationHalf::Local
+                                                              : exchange::PopulationHalf::Inog,
+                                  repn);
+        return repn;
     };
-    s.loadDbfLocalHalf = [](ReceptionContext& ctx) {
-        writeSeamLine(ctx, "Загрузка данных (мест.)");
-        return StageResult::Continue;
-    };
-    s.prepareDbfRegistry = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Подготовка реестра к выгрузке в XML"); };
+    s.loadDbfLocalHalf = reception::loadDbfLocalHalf;
+    s.prepareDbfRegistry = reception::prepareDbfRegistry;
     s.checks = [](ReceptionContext& ctx, Half half) {
         writeSeamLine(ctx, half == Half::Local ? "Проверка ошибок (мест.)" : "Проверка ошибок (иног.)");
     };
@@ -30,7 +44,11 @@ ReceptionStages ReceptionStages::standard()
         reception::costRun(stage, half, hasData);
     };
     s.finalSummary = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Итоги акта"); };
-    s.distribution = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Распределение по СМО"); };
+    s.distribution = [](ReceptionContext& ctx) {
+        // The packages for the insurers are not built yet; the tail is.
+        writeSeamLine(ctx, "Выгрузка реестров для СМО");
+        finishDistribution(ctx.request, ctx.run.exchange, ctx.run.act, ctx.ibtr, ctx.ui);
+    };
     return s;
 }
 

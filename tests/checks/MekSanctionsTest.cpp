@@ -15,11 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace quorin;
 using namespace quorin::checks;
 using common::CheckState;
 using common::RunRequest;
-using test::ActsDb;
 
 namespace {
 
@@ -54,6 +55,8 @@ public:
     std::unique_ptr<db::Connection> connection;
     std::unique_ptr<db::Transaction> tr;
 };
+
+using test::ActsDb;
 
 const RunRequest fundAccepting = test::runRequest(common::Role::Fund, common::Mode::Accept);
 

@@ -350,6 +350,30 @@ TEST_F(KsgCaseWriting, RepeatedWritingReplacesTheCoefficients)
     }
 }
 
+// A KSG considered twice for a stay within one case is kept once; the next
+// case starts a new list, so the same pair is kept again.
+TEST_F(KsgCaseWriting, HistoryOncePerStayAndKsgOfACase)
+{
+    auto d = driver2021();
+    const auto keep = [&](const char* ksg, double cost) {
+        costing::saveCalcHistory(*d, 11, ksg, Money::fromDouble(cost), Money::fromRubles(10000), "t=31,k=1.2;",
+                                 "MKBG_0||10000*1.2");
+    };
+    state.startKsgCase(1);
+    keep("st01", 12000);
+    keep("st01", 13000);
+    keep("st02", 9000);
+    state.startKsgCase(2);
+    keep("st01", 14000);
+    Lines history;
+    for (const auto& h : rows("select * from mtl_calc_history order by ocncost"))
+        history.push_back(h["ID_MTL"].toText() + " " + h["KSG_ID"].toText() + " " + h["BASE_COST"].toText() + " " +
+                          h["OCNCOST"].toText() + " " + h["CALC_KF"].toText() + " " + h["CALC_COMMENT"].toText());
+    EXPECT_EQ(history, (Lines{"11 st02 10000 9000 t=31,k=1.2; MKBG_0||10000*1.2",
+                              "11 st01 10000 12000 t=31,k=1.2; MKBG_0||10000*1.2",
+                              "11 st01 10000 14000 t=31,k=1.2; MKBG_0||10000*1.2"}));
+}
+
 // Entries of a coefficient list as MTL_KSLP keeps them; an id or value that
 // is no number fails the writing.
 TEST_F(KsgCaseWriting, CoefficientEntries)

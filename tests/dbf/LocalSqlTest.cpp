@@ -72,6 +72,10 @@ TEST(LocalSql, FieldsBecomeTypedColumnsBlanksNullAndDeletedRecordsAreLeftOut)
                                "Отбор");
     q.set("d", DateTime::fromDate(2024, 3, 1));
     EXPECT_EQ(q.scalar().toInt(), 1);
+
+    // Each row keeps its record's place in the file, deleted records counted.
+    EXPECT_EQ(rows[0][LocalSql::recordNumberColumn], db::Value(0));
+    EXPECT_EQ(rows[1][LocalSql::recordNumberColumn], db::Value(1));
 }
 
 TEST(LocalSql, StatementsNameTablesByTheirFiles)

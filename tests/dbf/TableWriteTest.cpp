@@ -146,6 +146,33 @@ TEST(TableWrite, PackRemovesDeletedRecordsAndKeepsTheRest)
     DBFClose(h);
 }
 
+TEST(TableWrite, RewriteReplacesTheFileWithTheChangedRecords)
+{
+    test::TempDir dir;
+    const auto file = makeTable(dir / "stacion.dbf", 3);
+    {
+        Table table = Table::open(file, {Access::ReadWrite});
+        table.markDeleted(0);
+        Record second = table.record(1);
+        second.setText("FAMILY", "Новая");
+        Record third = table.record(2);
+        third.setInteger("ID", 30);
+        table.rewrite({second, third});
+        EXPECT_EQ(ids(table), (std::vector<std::int64_t>{1, 2, 30}));
+        // A record that is not one of the table's own places is refused.
+        EXPECT_THROW(table.rewrite({table.newRecord()}), DbfError);
+    }
+    EXPECT_EQ(folderContents(dir.path()), std::vector<std::filesystem::path>{"stacion.dbf"});
+    DBFHandle h = DBFOpen(file.c_str(), "rb");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(DBFGetRecordCount(h), 3);
+    EXPECT_TRUE(DBFIsRecordDeleted(h, 0)); // the rest of the file as it was
+    EXPECT_EQ(DBFReadIntegerAttribute(h, 1, 0), 2);
+    EXPECT_EQ(DBFReadIntegerAttribute(h, 2, 0), 30);
+    DBFClose(h);
+    EXPECT_EQ(Table::open(file).record(1).text("FAMILY"), "Новая");
+}
+
 TEST(TableWrite, RecordsReadBeforeAPackCannotBeWrittenBack)
 {
     test::TempDir dir;

@@ -27,11 +27,12 @@ struct FundForming : test::SetUpFixture {
                 .set("repn", r.repn).set("tip", r.tipStac).set("oplat", r.oplat).set("see2", r.see2)
                 .set("dbeg", r.dateBeg).execute();
         }
-        // Other regions' codes sort before and after the insurers' 2778 and 2779.
+        // Other regions' codes sort before and after the insurers' 2778 and
+        // 2779; "27A8", no number, sorts right after the second insurer's.
         int id = 100;
         for (const auto& [repn, polis] : std::vector<std::pair<int, std::string>>{
-                 {10, "1234"}, {10, "2778"}, {10, "2779"}, {10, "5678"}, {10, "5678"}, {11, "2778"}, {11, "9999"},
-                 {14, "2778"}, {12, "2778"}, {13, "2779"}}) {
+                 {10, "1234"}, {10, "2778"}, {10, "2779"}, {10, "5678"}, {10, "5678"}, {11, "2778"}, {11, "27A8"},
+                 {11, "9999"}, {14, "2778"}, {12, "2778"}, {13, "2779"}}) {
             db::Statement(tr, "insert into stacion (id_ill, repn, polis) values (:id, :repn, :polis)", "t")
                 .set("id", id++).set("repn", repn).set("polis", polis).execute();
         }
@@ -78,8 +79,9 @@ TEST(FundForming, RecipientsNamesAndRegistriesComeFromTheDatabase)
     EXPECT_EQ(source.partyNo, 450001);
     EXPECT_EQ(source.partyName, "ГБ1");
 
-    // Every other region's code goes to one fund recipient, whatever its
-    // place among the insurers' codes; a recipient without numbering ends in 0.
+    // Every other region's code, and one that is no number, goes to one fund
+    // recipient, whatever its place among the insurers' codes; a recipient
+    // without numbering ends in 0.
     struct Expected {
         PartyKind kind;
         int partyNo;

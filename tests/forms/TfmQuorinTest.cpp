@@ -437,6 +437,7 @@ TEST_F(MainWindowTest, ARunEndedByAnExceptionLeavesTheDatabaseAsItWas)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         w.mainButtonHooks().receiveReport = [&](reception::ReceptionContext& ctx) {
+            ctx.startOffice = nullptr; // no workbook is read
             ctx.stages.licences = [&](reception::ReceptionContext& run) {
                 db::Statement(run.expertise(),
                               "insert into reports (repn, lpu, inogor, date_beg) values (900, 1, '0', :d)", "реестр")

@@ -1,6 +1,4 @@
-#include "FirebirdDb.h"
 #include "ReceptionFixture.h"
-#include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
 
@@ -8,44 +6,7 @@ using namespace quorin;
 using namespace quorin::reception;
 namespace fs = std::filesystem;
 
-namespace {
-
-// An accepted XML exchange whose import makes one registry that names the act.
-struct ExchangeRun : test::ReceptionFixture {
-    ExchangeRun()
-    {
-        test::createExpertiseDb(dir / "e.fdb");
-        dm.setExpertiseDatabase((dir / "e.fdb").string(), "SYSDBA", "");
-        dm.ibdb()->connect();
-        run.exchange.xmlExchange = true;
-        run.exchange.sourceFormat = common::SourceFormat::Xml;
-        run.exchange.workDir = request.folder + "/";
-        run.exchange.payKindFolder = "ОМС";
-        fs::create_directories(fs::path(request.folder) / "temp");
-    }
-    void go()
-    {
-        auto ctx = context();
-        ctx->stages.loadXmlRegistry = [](ReceptionContext& c, Half half) {
-            const int repn = half == Half::Local ? 1 : 2;
-            db::Statement(c.expertise(), "insert into reports (repn, inogor, file_osh) values (:repn, :half, :act)", "t")
-                .set("repn", repn).set("half", half == Half::Local ? "0" : "1").set("act", c.run.act.actFilePath)
-                .execute();
-            return repn;
-        };
-        receiveReport(*ctx);
-    }
-    std::vector<std::string> actPaths()
-    {
-        std::vector<std::string> paths;
-        db::Transaction tr(*dm.ibdb());
-        for (const auto& row : db::Statement(tr, "select file_osh from reports order by repn", "t").all())
-            paths.push_back(row["FILE_OSH"].toText());
-        return paths;
-    }
-};
-
-} // namespace
+using test::ExchangeRun;
 
 TEST(ReceiveReport, TheActLeavesTheWorkFolderAndTheRegistriesFollowIt)
 {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "FirebirdDb.h"
 #include "TestSupport.h"
 #include "common/DataModule.h"
-#include "platform/db/Row.h"
+#include "platform/db/Db.h"
 #include "platform/os/IniFile.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/ScriptedUi.h"
@@ -41,7 +42,29 @@ struct ReceptionFixture {
         iniFile = std::make_unique<os::IniFile>(dir.path() / "quorin.ini");
     }
 
+    // A run context whose package stages stand aside (one act line each, no
+    // database, no files), for the tests of the run's frame.
     std::unique_ptr<reception::ReceptionContext> context()
+    {
+        auto ctx = packageContext();
+        using reception::ReceptionContext;
+        ctx->stages.licences = [](ReceptionContext&) {};
+        ctx->stages.packageChecks = [](ReceptionContext& c) {
+            reception::writeSeamLine(c, "Проверка пакета");
+            return reception::StageResult::Continue;
+        };
+        ctx->stages.loadDbfLocalHalf = [](ReceptionContext& c) {
+            reception::writeSeamLine(c, "Загрузка данных (мест.)");
+            return reception::StageResult::Continue;
+        };
+        ctx->stages.prepareDbfRegistry = [](ReceptionContext& c) {
+            reception::writeSeamLine(c, "Подготовка реестра к выгрузке в XML");
+        };
+        return ctx;
+    }
+
+    // A run context with the program's own stages.
+    std::unique_ptr<reception::ReceptionContext> packageContext()
     {
         auto ctx = std::make_unique<reception::ReceptionContext>(request, run, dm, ui);
         ctx->iniFile = iniFile.get();
@@ -49,6 +72,60 @@ struct ReceptionFixture {
         return ctx;
     }
 };
+
+// FILE_OSH of the registries of an expertise database in number order, as a
+// connection of its own sees them.
+inline std::vector<std::string> storedActPaths(const std::filesystem::path& database)
+{
+    auto connection = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
+    connection->connect();
+    db::Transaction tr(*connection);
+    std::vector<std::string> paths;
+    for (const auto& row : db::Statement(tr, "select file_osh from reports order by repn", "t").all())
+        paths.push_back(row["FILE_OSH"].toText());
+    return paths;
+}
+
+// A run that exchanges XML registries on a fresh expertise database, whose
+// import makes one registry per half (1 local, 2 out-of-territory) that
+// stores the act's path, as the XML import does.
+struct ExchangeRun : ReceptionFixture {
+    std::filesystem::path database = dir / "e.fdb";
+
+    ExchangeRun()
+    {
+        createExpertiseDb(database);
+        dm.setExpertiseDatabase(database.string(), "SYSDBA", "");
+        dm.ibdb()->connect();
+        run.exchange.xmlExchange = true;
+        run.exchange.sourceFormat = common::SourceFormat::Xml;
+        run.exchange.workDir = request.folder + "/";
+        run.exchange.payKindFolder = "ОМС";
+        std::filesystem::create_directories(std::filesystem::path(request.folder) / "temp");
+    }
+    void go()
+    {
+        auto ctx = context();
+        ctx->stages.loadXmlRegistry = [](reception::ReceptionContext& c, reception::Half half) {
+            const int repn = half == reception::Half::Local ? 1 : 2;
+            db::Statement(c.expertise(), "insert into reports (repn, inogor, file_osh) values (:repn, :half, :act)", "t")
+                .set("repn", repn)
+                .set("half", half == reception::Half::Local ? "0" : "1")
+                .set("act", c.run.act.actFilePath)
+                .execute();
+            return repn;
+        };
+        reception::receiveReport(*ctx);
+    }
+    std::vector<std::string> actPaths() const { return storedActPaths(database); }
+};
+
+// A file with its folders made as needed.
+inline void putFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::filesystem::create_directories(path.parent_path());
+    writeFile(path, bytes);
+}
 
 // The lines of a Windows-1251 CR LF text file, as UTF-8.
 inline std::vector<std::string> readActLines(const std::filesystem::path& path)

@@ -66,9 +66,18 @@ TEST(ZipArchive, ChosenEntriesAreExtractedFlatWithTheirTimeAndNoExecutableBit)
     EXPECT_EQ(archive.entries()[0].baseName, "HM1.XML");
     const auto out = dir / "out";
     fs::create_directory(out);
+    // What lay in the folder before lends the new files neither its
+    // permissions nor, through a link, its place.
+    test::writeFile(out / "HM1.XML", "old");
+    fs::permissions(out / "HM1.XML", fs::perms::owner_all | fs::perms::group_all);
+    test::writeFile(dir / "elsewhere.XML", "keep");
+    fs::create_symlink(dir / "elsewhere.XML", out / "LM1.XML");
     archive.extract({0, 1, 3}, out);
 
     EXPECT_EQ(folderListing(out), (std::vector<std::string>{"HM1.XML", "LM1.XML"}));
+    EXPECT_FALSE(fs::is_symlink(out / "LM1.XML"));
+    EXPECT_EQ(test::readFile(out / "LM1.XML"), "<PERS_LIST/>");
+    EXPECT_EQ(test::readFile(dir / "elsewhere.XML"), "keep");
     EXPECT_EQ(test::readFile(out / "HM1.XML"), "<ZL_LIST/>");
     const auto perms = fs::status(out / "HM1.XML").permissions();
     EXPECT_EQ(perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec), fs::perms::none);

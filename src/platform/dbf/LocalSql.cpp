@@ -147,8 +147,8 @@ void LocalSql::loadTable(const std::string& key, const fs::path& file, OpenOptio
         create += std::string(i ? ", " : "") + quotedName(fields[i].name, '"') + " " + columnType(fields[i]);
         insert += std::string(i ? ", :" : ":") + params.back();
     }
-    create += ")";
-    insert += ")";
+    create += std::string(fields.empty() ? "" : ", ") + recordNumberColumn + " INTEGER)";
+    insert += std::string(fields.empty() ? ":" : ", :") + recordNumberColumn + ")";
 
     const std::string step = "Чтение таблицы " + file.string();
     try {
@@ -160,6 +160,7 @@ void LocalSql::loadTable(const std::string& key, const fs::path& file, OpenOptio
                 continue;
             for (std::size_t i = 0; i < fields.size(); ++i)
                 add.set(params[i], fieldValue(record, i));
+            add.set(recordNumberColumn, static_cast<std::int64_t>(r));
             add.execute();
         }
     } catch (const db::DbError& e) {

@@ -31,9 +31,14 @@ namespace quorin::dbf {
 // Columns keep the field names. C fields are texts without their trailing
 // blanks, N fields without decimals integers, other N and F fields reals, D
 // fields dates, L fields booleans; a blank field is NULL. Records marked
-// deleted are left out.
+// deleted are left out. Each row also carries its record's position in the
+// file (column recordNumberColumn, from 0), so that a row found through SQL
+// can be changed in the file through Table.
 class LocalSql {
 public:
+    // No dBase field name starts with "_".
+    static constexpr const char* recordNumberColumn = "_RECNO";
+
     // Loads the tables (".dbf" is added to a name without extension) whose
     // files the folder holds, names matched without regard to case; a name
     // the folder does not hold is left out, and a statement that names it

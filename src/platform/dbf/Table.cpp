@@ -251,16 +251,55 @@ void Table::markDeleted(std::size_t index, bool deleted)
     s.touchHeader();
 }
 
+namespace {
+
+// The header and the records of an open table, as they are on disk.
+std::pair<std::string, std::string> readWhole(int fd, const fs::path& file, std::size_t headerLength,
+                                              std::size_t recordsLength)
+{
+    std::string header(headerLength, '\0');
+    if (readAt(fd, header.data(), header.size(), 0) != header.size())
+        throw DbfError("Не удалось прочитать таблицу " + file.string() + ": " + systemError());
+    std::string all(recordsLength, '\0');
+    if (readAt(fd, all.data(), all.size(), headerLength) != all.size())
+        throw DbfError(detail::damagedMessage(file, "файл обрезан"));
+    return {std::move(header), std::move(all)};
+}
+
+void replaceFile(const fs::path& file, const std::string& bytes)
+{
+    try {
+        os::writeFileAtomic(file, bytes);
+    } catch (const std::runtime_error& e) {
+        throw DbfError(e.what());
+    }
+}
+
+} // namespace
+
+void Table::rewrite(const std::vector<Record>& changed)
+{
+    State& s = writable();
+    for (const Record& record : changed) {
+        checkOwn(record);
+        if (!record.index())
+            throw DbfError("Запись для таблицы " + s.file.string() + " не из этой таблицы");
+        s.checkIndex(*record.index());
+    }
+    const std::size_t length = s.layout->recordLength;
+    auto [header, all] = readWhole(s.fd, s.file, s.layout->headerLength, length * s.recordCount);
+    for (const Record& record : changed)
+        all.replace(*record.index() * length, length, record.bytes());
+    detail::stampHeader(header, static_cast<std::uint32_t>(s.recordCount));
+    replaceFile(s.file, header + all + detail::endOfFile);
+    s.load();
+}
+
 void Table::pack()
 {
     State& s = writable();
-    std::string header(s.layout->headerLength, '\0');
-    if (readAt(s.fd, header.data(), header.size(), 0) != header.size())
-        throw DbfError("Не удалось прочитать таблицу " + s.file.string() + ": " + systemError());
     const std::size_t length = s.layout->recordLength;
-    std::string all(length * s.recordCount, '\0');
-    if (readAt(s.fd, all.data(), all.size(), s.layout->headerLength) != all.size())
-        throw DbfError(detail::damagedMessage(s.file, "файл обрезан"));
+    auto [header, all] = readWhole(s.fd, s.file, s.layout->headerLength, length * s.recordCount);
     std::string records;
     records.reserve(all.size());
     std::uint32_t kept = 0;
@@ -271,11 +310,7 @@ void Table::pack()
         ++kept;
     }
     detail::stampHeader(header, kept);
-    try {
-        os::writeFileAtomic(s.file, header + records + detail::endOfFile);
-    } catch (const std::runtime_error& e) {
-        throw DbfError(e.what());
-    }
+    replaceFile(s.file, header + records + detail::endOfFile);
     // The file was replaced: read it again (records read before no longer
     // belong to it, their positions have changed).
     s.load();

@@ -66,6 +66,10 @@ public:
     // Removes the records marked deleted for good: the table is written anew
     // to a temporary file in its folder, which then replaces it.
     void pack();
+    // Writes the changed records over their places in a new copy of the
+    // table, which then replaces the file as pack() does: a failure leaves
+    // the file as it was. The records must be this table's own.
+    void rewrite(const std::vector<Record>& changed);
 
     void close();
     bool isOpen() const;

@@ -122,9 +122,9 @@ void writeFileAtomic(const fs::path& path, std::string_view bytes, FileAccess ac
                                  std::strerror(err));
     };
     struct stat existing{};
-    const mode_t mode = access == FileAccess::OwnerOnly             ? 0600
-                        : stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
-                                                             : (0666 & ~currentUmask());
+    const mode_t mode = access == FileAccess::OwnerOnly                                 ? 0600
+                        : access == FileAccess::Keep && stat(path.c_str(), &existing) == 0 ? (existing.st_mode & 07777)
+                                                                                           : (0666 & ~currentUmask());
     if (fchmod(fd, mode) != 0)
         fail("записать");
     const char* data = bytes.data();

@@ -16,6 +16,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 enum class FileAccess {
     Keep,      // an existing file keeps its permissions; a new one gets the umask's
     OwnerOnly, // readable and writable by its owner alone (0600), new or not
+    Fresh,     // the umask's, as for a new file, whatever the replaced file had
 };
 
 // Writes the bytes to a temporary name in the same folder and renames it over

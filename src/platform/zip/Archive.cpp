@@ -177,7 +177,8 @@ void Archive::extract(const std::vector<std::size_t>& chosen, const fs::path& fo
     }
     for (const auto& [entry, bytes] : files) {
         const fs::path target = folder / entry->baseName;
-        os::writeFileAtomic(target, bytes);
+        // Whatever lay there before, the file gets a new file's permissions.
+        os::writeFileAtomic(target, bytes, os::FileAccess::Fresh);
         if (entry->modified != 0) {
             std::error_code ec;
             const auto time = std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(entry->modified));

@@ -10,6 +10,7 @@
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/Ui.h"
+#include "reception/RunOffice.h"
 #include "shell/HospitalListQuery.h"
 #include "shell/MainWindowRules.h"
 #include "shell/Settings.h"
@@ -485,6 +486,8 @@ void TfmQuorin::prepareRunContext(reception::ReceptionContext& ctx)
 {
     ctx.iniFile = state_.iniFile.get();
     ctx.joinAct = [this] { join_act_btClick(); };
+    ctx.startOffice = reception::startRunOffice;
+    ctx.closeWorkbooks = reception::closeRunWorkbooks;
 }
 
 void TfmQuorin::join_act_btClick()

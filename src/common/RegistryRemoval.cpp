@@ -1,0 +1,37 @@
+#include "common/RegistryRemoval.h"
+
+#include "platform/db/Statement.h"
+
+namespace quorin::common {
+
+namespace {
+
+// Children before their parents, so that no foreign key is left dangling.
+constexpr const char* kDeletes[] = {
+    "delete from ONCO_MEDICALS where ID_ONC_USL in (select u.ID_ONC_USL from ONCO_USLUG u "
+    "join ONCOLOGY o on o.ID_ONCO=u.ID_ONCO where o.REPN=:repn)",
+    "delete from ONCO_USLUG where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
+    "delete from ONCO_DIAGNOSTIC where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
+    "delete from ONCO_DECLINE where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
+    "delete from ONCOLOGY where REPN=:repn",
+    "delete from CONSILIUM where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
+    "delete from ONCO_DIRECTION where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
+    "delete from MEK_CASES where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
+    "delete from DIAGS where MTL_ID in (select ID from MTL where REPN=:repn)",
+    "delete from MTL where REPN=:repn",
+    "delete from OPERAT where REPN=:repn",
+    "delete from PARENTS where REPN=:repn",
+    "delete from MTLUSL where REPN=:repn",
+    "delete from STACION where REPN=:repn",
+    "delete from REPORTS where REPN=:repn",
+};
+
+} // namespace
+
+void deleteRegistryRows(db::Transaction& expertise, std::int32_t repn)
+{
+    for (const char* sql : kDeletes)
+        db::Statement(expertise, sql, "Удаление реестра").set("repn", repn).execute();
+}
+
+} // namespace quorin::common

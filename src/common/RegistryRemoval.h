@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quorin::db {
+class Transaction;
+}
+
+namespace quorin::common {
+
+// Deletes a registry and everything hanging off it: its REPORTS row, its
+// cases with their ward stays, diagnoses, operations, representatives,
+// services, councils, referrals and oncology data. The caller commits.
+void deleteRegistryRows(db::Transaction& expertise, std::int32_t repn);
+
+} // namespace quorin::common

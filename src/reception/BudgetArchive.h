@@ -1,0 +1,32 @@
+#pragma once
+
+#include "common/ActState.h"
+#include "common/RunRequest.h"
+
+#include <cstdint>
+#include <filesystem>
+
+namespace quorin::db {
+class Transaction;
+}
+
+namespace quorin::reception {
+
+// Copies the one file `source` names (no pattern is expanded) to the path
+// `destination`, or into the folder `destination` under its own name. An
+// older file there of the same name, whatever the case of its letters, is
+// replaced once the new copy is whole. A file is never copied onto itself.
+// True when the copy is in place.
+bool shellCopyFile(const std::filesystem::path& source, const std::filesystem::path& destination);
+
+// The end of a budget forming run: the subfolder "Бюджет" of the registry
+// folder receives copies of the package's DBF files (which stay), and the
+// hospital type's workbooks sreestr, sfakt and profils and the act move
+// there. A file leaves its place only once its copy is in place. When the act
+// moved, `act.actFilePath` names its copy and so does FILE_OSH of the registry
+// `curRepn` (none when it is 0), written in `ibtr`; the caller commits it with
+// the end of its run.
+void archiveBudgetFiles(const common::RunRequest& request, common::ActState& act, std::int32_t curRepn,
+                        db::Transaction& ibtr);
+
+} // namespace quorin::reception

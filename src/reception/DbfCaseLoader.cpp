@@ -1,0 +1,577 @@
+#include "reception/DbfCaseLoader.h"
+
+#include "common/DateUtils.h"
+#include "common/TextUtils.h"
+#include "platform/text/Case.h"
+#include "platform/text/Utf8.h"
+#include "reception/DbfLoadRules.h"
+
+#include <cmath>
+#include <initializer_list>
+#include <stdexcept>
+
+namespace quorin::reception {
+
+using db::Value;
+
+namespace {
+
+// "insert into TABLE (A, B) values (:A, :B)" for the columns.
+std::string insertSql(std::string_view table, std::initializer_list<std::string_view> columns)
+{
+    std::string names;
+    std::string params;
+    for (const std::string_view column : columns) {
+        names += (names.empty() ? "" : ", ") + std::string(column);
+        params += (params.empty() ? ":" : ", :") + std::string(column);
+    }
+    return "insert into " + std::string(table) + " (" + names + ") values (" + params + ")";
+}
+
+const std::string kInsertStacion = insertSql(
+    "STACION",
+    {"ID_ILL",    "REPN",       "IDCASE",      "FAMILY",      "NAME",      "FATHER",     "POL",       "DR",
+     "VOZRAST",   "VOZRASTM",   "RESP",        "OBL",         "RAION",     "PUNCT",      "STRIT",     "COURP",
+     "HOUSE",     "FLAT",       "G_S",         "NOMIB",       "DOKUMENT",  "D_SERIA",    "D_NOMBER",  "SERIA",
+     "NUMBER",    "ENP",        "POLIS",       "POL_OBL",     "SOCIUM",    "KATEGOR",    "OTDELENIE", "IN_STAC",
+     "OUT_STAC",  "IN_STAC_T",  "OUT_STAC_T",  "DZ",          "NAPR_DIAG", "PROF_DIAG",  "STAC_DIAGS", "ACCOMP1",
+     "ACCOMP2",   "ACCOMP3",    "COMP1",       "COMP2",       "COMP3",     "ACCOMP_L1",  "ACCOMP_L2", "ACCOMP_L3",
+     "FIRST",     "RW_RESULT",  "TRAVMA",      "AIDS_RESULT", "BL1_START", "BL1_END",    "BL1_FIRST", "BL1_POVOD",
+     "BL1_POL",   "BL1_VOZR",   "NAPRAVLEN",   "FIO",         "KOD_MESS",  "SRES_LECHEN", "SISHOD_LECE",
+     "DISE_TIME", "SOOTVTSTV",  "NUM_KARTA",   "DATA_ZAPOL",  "KOD_LPU",   "DATE_CONS",  "CONSENT",   "F_PLACEW",
+     "F_STREET",  "F_NPUNKT",   "F_OKSM",      "F_DELEGAT",   "F_STATUS",  "F_DOCS",     "VOV",       "DATE_N",
+     "DATE_E",    "VPOLIS",     "MCOD",        "HASH",        "DOPFOND",   "PR_NOV",     "TAL_D",     "TAL_P",
+     "TAL_NUM",   "NAPR_DATE",  "FOR_POM"});
+
+const std::string kInsertMtl = insertSql(
+    "MTL", {"ID",         "ID_ILL",    "REPN",      "NOM_MTL",   "OPLAT",     "OTDELENIE", "PROFILE",   "PR_OMS",
+            "STAC_DIAG",  "KOD_MES",   "ACCOMP1",   "ACCOMP2",   "ACCOMP3",   "MES_ACC1",  "MES_ACC2",  "MES_ACC3",
+            "ACCOMP_L1",  "ACCOMP_L2", "ACCOMP_L3", "COMP1",     "COMP2",     "COMP3",     "STAN_OBSL", "STAN_LECEN",
+            "RES_LECHEN", "ISHOD_LECE", "KURACIA",  "EXTREN",    "INTENSIV",  "INTERRUPT", "KASH_MES",  "REANIM",
+            "KOD_MES_IT", "STARTD",    "FINISH",    "DREANIM",   "DETECT",    "CRITERIES", "VIDMTL",    "APPEND",
+            "APP_KD",     "VR_SPEC",   "VR_FIO",    "IDDOKT",    "VMP_MET",   "VID_POM",   "DS_ONK",    "C_ZAB",
+            "KDGUZO",     "URMES",     "P_PER"});
+
+const std::string kInsertDiag = insertSql("DIAGS", {"MTL_ID", "DIAG", "MES", "VR_ACTION", "STATUS"});
+
+const std::string kInsertOperat =
+    insertSql("OPERAT", {"ID_ILL", "REPN", "OPER", "COMPLIC", "ANAESTHES", "DATE_OPER", "TIME_OPER", "APP_ENDOK",
+                         "APP_LASER", "APP_KRIOG", "FIO", "IDDOKT", "USLUG", "DIAG_USL"});
+
+const std::string kInsertParents = insertSql(
+    "PARENTS", {"ID_ILL", "REPN", "FAMILY", "NAME", "FATHER", "DR", "SERIA", "NUMBER", "DOC_S", "DOC_N", "ADR", "OBL"});
+
+const std::string kInsertMtlusl =
+    insertSql("MTLUSL", {"ID_ILL", "REPN", "NOM_MTL", "DOKAZ", "USLUG", "KOLVO", "STAGE"});
+
+constexpr const char* kGetIdIll = "execute procedure GETID_ILL";
+constexpr const char* kGetMtlId = "execute procedure GETMTL_ID";
+constexpr const char* kBedProfiles = "select TIP, OMS from LST_KOIKI order by TIP, DATEBEG desc";
+
+// The doctor whose reduced surname, or surname and initials, match the
+// reduced name; its text is a LIKE pattern whose wildcards are escaped, so
+// that a name only ever matches itself.
+constexpr const char* kGetIdDokt =
+    "select max(v.EMP_ID) EMP_ID from VRACHI v\n"
+    "where replace(replace(upper(trim(v.SURNAME)), ' ', ''), '.', '') like :pattern escape '\\'\n"
+    "   or upper(v.SURNAME) || upper(substring(v.NAME from 1 for 1)) || upper(substring(v.PATR_NAME from 1 for 1))\n"
+    "      like :pattern escape '\\'";
+
+constexpr const char* kNewOncology =
+    "execute procedure NEW_ONCOLOGY(:IN_ID_ILL, :IN_NOM_MTL, :IN_REPN, :IN_ID_CAUSE, :IN_ID_STAGE, :IN_ID_TUMOR, "
+    ":IN_ID_NODUS, :IN_ID_METAS, :IN_DIST_METAS, :IN_DOSE, :IN_FRACTIONS, :IN_WEIGHT, :IN_HEIGHT, :IN_BSA)";
+constexpr const char* kNewOncoDiagnostic = "execute procedure NEW_ONCO_DIAGNOSTIC(:IN_ID_ONCO, :IN_DIAG_DATE, "
+                                           ":IN_DIAG_TYPE, :IN_REC_RSLT, :IN_ID_G_S, :IN_ID_G_T, :IN_ID_MARK, :IN_ID_M_R)";
+constexpr const char* kNewOncoDecline = "execute procedure NEW_ONCO_DECLINE(:IN_ID_ONCO, :IN_ID_DEC, :IN_DATE_DEC)";
+constexpr const char* kNewOncoUslug = "execute procedure NEW_ONCO_USLUG(:IN_ID_ONCO, :IN_ID_U_TYPE, :IN_ID_SURGERY, "
+                                      ":IN_ID_T_LINE, :IN_ID_T_CYCLE, :IN_ID_R_TYPE, :IN_REFLEX)";
+constexpr const char* kNewOncoMedicals =
+    "execute procedure NEW_ONCO_MEDICALS(:IN_ID_ONC_USL, :IN_CODE_DRUG, :IN_CODE_SCHEM, :IN_DATE_INJ)";
+constexpr const char* kNewConsilium = "execute procedure NEW_CONSILIUM(:IN_ID_ILL, :IN_NOM_MTL, :IN_PR_CONS, :IN_DT_CONS)";
+constexpr const char* kNewOncoDirect =
+    "execute procedure NEW_ONCO_DIRECT(:IN_ID_ILL, :IN_NOM_MTL, NULL, NULL, NULL, :IN_DIR_TYPE, :IN_METHOD, "
+    ":IN_USLUG_TO, :IN_DATE_DIR)";
+
+// The package's rows of a case or an oncology row, in file order.
+constexpr const char* kCaseStays = "select * from mtl.dbf where id=:id order by _RECNO";
+constexpr const char* kCaseOperations = "select * from operat.dbf where id=:id order by _RECNO";
+constexpr const char* kCaseParents = "select * from parents.dbf where id=:id order by _RECNO";
+constexpr const char* kCaseServices = "select * from mtlusl.dbf where id=:id order by _RECNO";
+constexpr const char* kCaseOncology = "select * from oncology.dbf where id=:id order by _RECNO";
+constexpr const char* kCaseDirections = "select * from onco_direction.dbf where id=:id order by _RECNO";
+constexpr const char* kOncoDiagnostics = "select * from onco_diagnostic.dbf where id_onco=:id order by _RECNO";
+constexpr const char* kOncoDeclines = "select * from onco_decline.dbf where id_onco=:id order by _RECNO";
+constexpr const char* kOncoTreatments = "select * from onco_uslug.dbf where id_onco=:id order by _RECNO";
+constexpr const char* kOncoCouncils = "select * from consilium.dbf where id_onco=:id order by _RECNO";
+constexpr const char* kTreatmentDrugs = "select * from onco_medicals.dbf where id_onc_usl=:id order by _RECNO";
+
+// The package's tables by the key their rows are looked up by, indexed once
+// so that a month of cases is not a scan per case.
+constexpr std::pair<const char*, const char*> kPackageKeys[] = {
+    {"mtl.dbf", "id"},           {"operat.dbf", "id"},          {"parents.dbf", "id"},
+    {"mtlusl.dbf", "id"},        {"oncology.dbf", "id"},        {"onco_direction.dbf", "id"},
+    {"onco_diagnostic.dbf", "id_onco"}, {"onco_decline.dbf", "id_onco"}, {"onco_uslug.dbf", "id_onco"},
+    {"consilium.dbf", "id_onco"}, {"onco_medicals.dbf", "id_onc_usl"},
+};
+
+void indexPackage(dbf::LocalSql& package)
+{
+    for (const auto& [table, key] : kPackageKeys) {
+        if (!package.hasTable(table))
+            continue;
+        const std::string name = table;
+        const std::string index = name.substr(0, name.find('.')) + "_" + key;
+        package.statement("create index if not exists " + index + " on " + name + " (" + key + ")", "Чтение пакета")
+            .execute();
+    }
+}
+
+const DateTime kPeriodOfParents = DateTime::fromDate(2009, 4, 1);
+const DateTime kPeriodOfServices = DateTime::fromDate(2011, 1, 1);
+const DateTime kLastPeriodOfVov = DateTime::fromDate(2010, 5, 1);
+const DateTime kLastEndOfPPer = DateTime::fromDate(2019, 8, 31);
+const DateTime kEmptyDate = DateTime::fromDate(1899, 12, 30);
+
+// A field the file may lack: NULL then.
+Value optionalField(const db::Row& row, std::string_view name)
+{
+    return row.has(name) ? row[name] : Value();
+}
+
+Value upper(const Value& v)
+{
+    return v.isNull() ? Value() : Value(text::upperCase(v.toText()));
+}
+
+Value trimmedUpper(const Value& v)
+{
+    return v.isNull() ? Value() : Value(text::upperCase(common::trimText(v.toText())));
+}
+
+Value integer(const Value& v)
+{
+    return Value(v.optInt());
+}
+
+Value diagnosis(const Value& v)
+{
+    return v.isNull() ? Value() : Value(dbfDiagnosisCode(v.toText()));
+}
+
+// Blank texts as NULL.
+Value textOrNull(const Value& v)
+{
+    return v.isNull() || common::trimText(v.toText()).empty() ? Value() : v;
+}
+
+// The name reduced for the doctor look-up: trimmed, upper-cased, without
+// blanks and dots.
+std::string reducedName(std::string_view name)
+{
+    std::string out;
+    for (const char c : text::upperCase(common::trimText(name)))
+        if (c != ' ' && c != '.')
+            out += c;
+    return out;
+}
+
+std::string likeLiteral(std::string_view text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+struct DbfCaseLoader::Statements {
+    db::Statement getIdIll;
+    db::Statement getMtlId;
+    db::Statement stacion;
+    db::Statement mtl;
+    db::Statement diag;
+    db::Statement operat;
+    db::Statement parents;
+    db::Statement mtlusl;
+    db::Statement doctor;
+    db::Statement oncology;
+    db::Statement oncoDiagnostic;
+    db::Statement oncoDecline;
+    db::Statement oncoUslug;
+    db::Statement oncoMedicals;
+    db::Statement consilium;
+    db::Statement oncoDirect;
+
+    explicit Statements(db::Transaction& t)
+        : getIdIll(t, kGetIdIll, "Получение кода случая"),
+          getMtlId(t, kGetMtlId, "Получение кода движения"),
+          stacion(t, kInsertStacion, "Загрузка случая"),
+          mtl(t, kInsertMtl, "Загрузка движения"),
+          diag(t, kInsertDiag, "Загрузка диагнозов"),
+          operat(t, kInsertOperat, "Загрузка операций"),
+          parents(t, kInsertParents, "Загрузка представителей"),
+          mtlusl(t, kInsertMtlusl, "Загрузка услуг"),
+          doctor(t, kGetIdDokt, "Поиск врача"),
+          oncology(t, kNewOncology, "Загрузка онкологии"),
+          oncoDiagnostic(t, kNewOncoDiagnostic, "Загрузка онкологической диагностики"),
+          oncoDecline(t, kNewOncoDecline, "Загрузка отказов"),
+          oncoUslug(t, kNewOncoUslug, "Загрузка онкологических услуг"),
+          oncoMedicals(t, kNewOncoMedicals, "Загрузка лекарственных препаратов"),
+          consilium(t, kNewConsilium, "Загрузка консилиумов"),
+          oncoDirect(t, kNewOncoDirect, "Загрузка направлений")
+    {
+    }
+};
+
+DbfCaseLoader::DbfCaseLoader(db::Transaction& expertise, dbf::LocalSql& package, const common::RunRequest& request,
+                             std::int32_t repn)
+    : expertise_(expertise),
+      package_(package),
+      request_(request),
+      repn_(repn),
+      calendar_(expertise),
+      q_(std::make_unique<Statements>(expertise))
+{
+    indexPackage(package);
+    db::Statement profiles(expertise, kBedProfiles, "Чтение профилей коек");
+    for (const db::Row& row : profiles.all())
+        prOms_.try_emplace(row["TIP"].toInt(), row["OMS"].optInt());
+}
+
+DbfCaseLoader::~DbfCaseLoader() = default;
+
+std::optional<db::Statement> DbfCaseLoader::packageQuery(const char* table, const char* sql)
+{
+    if (!package_.hasTable(table))
+        return std::nullopt;
+    return std::optional<db::Statement>(std::in_place, package_.transaction(), package_.sql(sql), "Чтение пакета");
+}
+
+std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspect)
+{
+    const auto idIll = static_cast<std::int32_t>(q_->getIdIll.one()["RID_ILL"].toInt());
+    const std::int64_t id = stacion["ID"].toInt();
+    documentSuspect = isDocumentFormatSuspect(stacion["DOKUMENT"].optInt(), optionalField(stacion, "F_DOCS").optInt(),
+                                              stacion["D_SERIA"].textOr(""), stacion["D_NOMBER"].textOr(""));
+    insertCase(stacion, idIll);
+    lastStayDiagnosis_.clear();
+    insertStays(id, idIll);
+    insertOperations(id, idIll);
+    insertOncology(id, idIll);
+    insertParents(id, idIll);
+    insertServices(id, idIll);
+    return idIll;
+}
+
+void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
+{
+    auto& q = q_->stacion;
+    q.clearParams();
+    const int year = common::strToInt(common::trimText(request_.yearText));
+    const std::optional<DateTime> dr = s["DR"].optDate();
+    const std::optional<DateTime> inStac = s["IN_STAC"].optDate();
+
+    q.set("ID_ILL", idIll).set("REPN", repn_).set("IDCASE", integer(s["ID"]));
+    for (const char* name : {"FAMILY", "NAME", "FATHER", "RAION", "PUNCT", "STRIT", "COURP", "FIO", "D_SERIA"})
+        q.set(name, upper(s[name]));
+    for (const char* name : {"POL", "OBL", "G_S", "DOKUMENT", "KATEGOR", "OTDELENIE", "ACCOMP_L1", "ACCOMP_L2",
+                             "ACCOMP_L3", "FIRST", "RW_RESULT", "TRAVMA", "BL1_FIRST", "BL1_POVOD", "BL1_POL",
+                             "BL1_VOZR", "NAPRAVLEN", "DISE_TIME", "SOOTVTSTV", "NUM_KARTA", "VPOLIS"})
+        q.set(name, integer(s[name]));
+    for (const char* name : {"RESP", "HOUSE", "FLAT", "D_NOMBER", "POL_OBL", "SOCIUM", "IN_STAC_T", "OUT_STAC_T",
+                             "KOD_LPU", "MCOD", "HASH"})
+        q.set(name, s[name]);
+    for (const char* name : {"IN_STAC", "OUT_STAC", "DZ", "BL1_START", "BL1_END", "DATA_ZAPOL"})
+        q.set(name, s[name].optDate());
+    for (const char* name : {"NAPR_DIAG", "PROF_DIAG", "ACCOMP1", "ACCOMP2", "ACCOMP3", "COMP1", "COMP2", "COMP3"})
+        q.set(name, diagnosis(s[name]));
+    q.set("STAC_DIAGS", diagnosis(s["STAC_DIAG"]));
+    q.set("AIDS_RESULT", integer(s["AIDS_RESUL"]));
+    q.set("SRES_LECHEN", integer(s["RES_LECEN"]));
+    q.set("SISHOD_LECE", integer(s["ISHOD_LECE"]));
+    q.set("DR", dr);
+    if (dr && inStac) {
+        q.set("VOZRAST", common::ageInYears(*dr, *inStac));
+        q.set("VOZRASTM", static_cast<std::int64_t>(std::fabs(inStac->datePart().days() - dr->datePart().days()) / 30.4375));
+    }
+    q.set("NOMIB", request_.yearText == "2014" && !s["NOMIB"].isNull() ? Value(s["NOMIB"].toInt()) : s["NOMIB"]);
+
+    const std::string seria = text::upperCase(common::trimText(s["SERIA"].textOr("")));
+    if (text::characterCount(seria) > 9)
+        throw std::runtime_error("Серия полиса длиннее 9 знаков в истории болезни " + s["NOMIB"].textOr(""));
+    q.set("SERIA", padLeft(seria, 9));
+    const std::string number(text::firstCharacters(common::trimText(s["NUMBER"].textOr("")), 16));
+    q.set("ENP", number).set("NUMBER", padLeft(number, 16));
+    q.set("POLIS", dbfPolicy(s["POLIS"].textOr("")));
+    const Value kodMes = s["KOD_MES"];
+    q.set("KOD_MESS", common::trimText(kodMes.textOr("")).empty() ? Value(std::string()) : kodMes);
+
+    for (const char* name : {"CONSENT", "F_PLACEW", "F_OKSM"})
+        q.set(name, optionalField(s, name));
+    for (const char* name : {"F_STREET", "F_NPUNKT", "F_DELEGAT", "F_STATUS", "F_DOCS"})
+        q.set(name, integer(optionalField(s, name)));
+    q.set("DATE_CONS", optionalField(s, "DATE_CONS").optDate());
+    if (s.has("VOV"))
+        q.set("VOV", request_.dPS.days() <= kLastPeriodOfVov.days() ? integer(s["VOV"]) : Value(0));
+    q.set("DATE_N", s["DATE_N"].optDate()).set("DATE_E", s["DATE_E"].optDate());
+    q.set("DOPFOND", Value(s["DOPFOND"].optInt().value_or(0)));
+    q.set("PR_NOV", s.has("REPEAT_UPL") && s["REPEAT_UPL"].optInt() == 1 ? 1 : 0);
+    if (year >= 2018) {
+        for (const char* name : {"TAL_D", "TAL_P"}) {
+            const auto date = s[name].optDate();
+            q.set(name, date && date->days() != kEmptyDate.days() ? Value(*date) : Value());
+        }
+        q.set("TAL_NUM", textOrNull(s["TAL_NUM"]));
+    }
+    q.set("NAPR_DATE", s.has("NAPR_DATE") ? Value(s["NAPR_DATE"].optDate()) : Value(inStac));
+    if (request_.curLpuId == 117)
+        q.set("FOR_POM", 3);
+    q.execute();
+}
+
+void DbfCaseLoader::insertStays(std::int64_t id, std::int32_t idIll)
+{
+    db::Statement stays(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
+    stays.set("id", id);
+    for (const db::Row& m : stays.all())
+        insertStay(m, idIll);
+}
+
+void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll)
+{
+    const auto stayId = static_cast<std::int32_t>(q_->getMtlId.one()["MTL_ID"].toInt());
+    auto& q = q_->mtl;
+    q.clearParams();
+    q.set("ID", stayId).set("ID_ILL", idIll).set("REPN", repn_);
+    for (const char* name : {"NOM_MTL", "OPLAT", "OTDELENIE", "PROFILE", "STAN_OBSL", "STAN_LECEN", "RES_LECHEN",
+                             "ISHOD_LECE", "KURACIA", "EXTREN", "INTENSIV", "INTERRUPT", "DS_ONK"})
+        q.set(name, m[name]);
+    const auto profile = m["PROFILE"].optInt();
+    if (profile)
+        if (const auto it = prOms_.find(*profile); it != prOms_.end())
+            q.set("PR_OMS", it->second);
+    const Value mainDiagnosis = diagnosis(m["STAC_DIAG"]);
+    lastStayDiagnosis_ = mainDiagnosis.textOr("");
+    q.set("STAC_DIAG", mainDiagnosis);
+    q.set("KOD_MES", common::trimText(m["KOD_MES"].textOr("")));
+
+    for (int n = 1; n <= 3; ++n) {
+        const std::string num = std::to_string(n);
+        const std::string accomp = text::upperCase(common::trimText(m["ACCOMP" + num].textOr("")));
+        if (!accomp.empty()) {
+            const std::string mes = text::upperCase(common::trimText(m["MES_ACC" + num].textOr("")));
+            q.set("ACCOMP" + num, accomp).set("MES_ACC" + num, mes).set("ACCOMP_L" + num, m["ACCOMP_L" + num]);
+            q_->diag.set("MTL_ID", stayId)
+                .set("DIAG", accomp)
+                .set("MES", mes.empty() ? Value() : Value(mes))
+                .set("VR_ACTION", m["ACCOMP_L" + num])
+                .set("STATUS", 23)
+                .execute();
+        }
+        const std::string comp = text::upperCase(common::trimText(m["COMP" + num].textOr("")));
+        if (!comp.empty()) {
+            q.set("COMP" + num, comp);
+            q_->diag.set("MTL_ID", stayId).set("DIAG", comp).set("MES", Value()).set("VR_ACTION", Value()).set("STATUS", 22).execute();
+        }
+    }
+
+    q.set("KASH_MES", integer(m["KACH_MES"]));
+    const auto reanim = m["REANIM"].optInt();
+    q.set("REANIM", reanim);
+    if (reanim)
+        q.set("KOD_MES_IT", *reanim == 0 ? std::string() : std::to_string(*reanim));
+    const auto start = m["START"].optDate();
+    const auto end = m["END"].optDate();
+    q.set("STARTD", start).set("FINISH", end);
+    q.set("DREANIM", diagnosis(m["DREANIM"]));
+    q.set("DETECT", m["DETECT"]).set("CRITERIES", m["CRITERIES"]);
+    q.set("VIDMTL", m.has("VIDMTL") ? m["VIDMTL"].optInt().value_or(0) : 0);
+    q.set("APPEND", integer(m["APPEND"])).set("APP_KD", integer(m["APP_KD"]));
+    q.set("VR_SPEC", m["VR_SPEC"]).set("VR_FIO", m["VR_FIO"]);
+    q.set("IDDOKT", doctorId(m["VR_FIO"].textOr("")));
+    const std::int64_t oplat = m["OPLAT"].optInt().value_or(0);
+    q.set("VMP_MET", oplat == 6 && m.has("VMP_MET") ? m["VMP_MET"].optInt().value_or(0) : 0);
+    q.set("VID_POM", dbfKindOfCare(m.has("VID_POM") ? m["VID_POM"].optInt() : std::nullopt, oplat, request_.stacType));
+    q.set("C_ZAB", m["CHARACTER"]);
+    if (start && end)
+        q.set("KDGUZO", calendar_.countTreatmentDays(static_cast<int>(request_.stacType), *start, *end,
+                                                     request_.curLpuId));
+    q.set("URMES", 0);
+    if (end && end->datePart().days() <= kLastEndOfPPer.days())
+        q.set("P_PER", 1);
+    q.execute();
+}
+
+void DbfCaseLoader::insertOperations(std::int64_t id, std::int32_t idIll)
+{
+    auto rows = packageQuery("operat.dbf", kCaseOperations);
+    if (!rows)
+        return;
+    rows->set("id", id);
+    auto& q = q_->operat;
+    for (const db::Row& o : rows->all()) {
+        q.clearParams();
+        q.set("ID_ILL", idIll).set("REPN", repn_);
+        q.set("OPER", integer(o["OPERATION"])).set("COMPLIC", o["COMPLIC"]).set("ANAESTHES", integer(o["ANAESTHES"]));
+        q.set("DATE_OPER", o["DATA_OPER"].optDate()).set("TIME_OPER", o["TIME_OPER"]);
+        for (const char* name : {"APP_ENDOK", "APP_LASER", "APP_KRIOG"})
+            q.set(name, integer(o[name]));
+        q.set("FIO", o["FIO"]).set("IDDOKT", doctorId(o["FIO"].textOr(""))).set("USLUG", o["USLUG"]);
+        q.set("DIAG_USL", lastStayDiagnosis_.empty() ? Value() : Value(lastStayDiagnosis_));
+        q.execute();
+    }
+}
+
+void DbfCaseLoader::insertParents(std::int64_t id, std::int32_t idIll)
+{
+    if (request_.dPS.days() < kPeriodOfParents.days())
+        return;
+    auto rows = packageQuery("parents.dbf", kCaseParents);
+    if (!rows)
+        return;
+    rows->set("id", id);
+    auto& q = q_->parents;
+    for (const db::Row& p : rows->all()) {
+        q.clearParams();
+        q.set("ID_ILL", idIll).set("REPN", repn_);
+        for (const char* name : {"FAMILY", "NAME", "FATHER", "SERIA"})
+            q.set(name, trimmedUpper(p[name]));
+        q.set("DR", p["DR"].optDate());
+        for (const char* name : {"NUMBER", "DOC_S", "DOC_N", "ADR"})
+            q.set(name, p[name]);
+        q.set("OBL", p["OBL"].isNull() ? Value() : Value(p["OBL"].toText()));
+        q.execute();
+    }
+}
+
+void DbfCaseLoader::insertServices(std::int64_t id, std::int32_t idIll)
+{
+    if (request_.dPS.days() < kPeriodOfServices.days())
+        return;
+    auto rows = packageQuery("mtlusl.dbf", kCaseServices);
+    if (!rows)
+        return;
+    rows->set("id", id);
+    auto& q = q_->mtlusl;
+    for (const db::Row& u : rows->all()) {
+        q.clearParams();
+        q.set("ID_ILL", idIll).set("REPN", repn_);
+        q.set("NOM_MTL", integer(u["NOM_MTL"])).set("DOKAZ", u["DOKAZ"].optDate()).set("USLUG", u["USLUG"]);
+        q.set("KOLVO", integer(u["KOLVO"])).set("STAGE", integer(optionalField(u, "STAGE")));
+        q.execute();
+    }
+}
+
+void DbfCaseLoader::insertOncology(std::int64_t id, std::int32_t idIll)
+{
+    if (auto rows = packageQuery("oncology.dbf", kCaseOncology)) {
+        rows->set("id", id);
+        for (const db::Row& o : rows->all()) {
+            auto& q = q_->oncology;
+            q.clearParams();
+            q.set("IN_ID_ILL", idIll).set("IN_NOM_MTL", o["NOM_MTL"]).set("IN_REPN", repn_);
+            for (const char* name : {"ID_CAUSE", "ID_STAGE", "ID_TUMOR", "ID_NODUS", "ID_METAS", "DOSE", "FRACTIONS",
+                                     "WEIGHT", "HEIGHT", "BSA"})
+                q.set(std::string("IN_") + name, o[name]);
+            q.set("IN_DIST_METAS", o["DIST_METAS"].optInt() == 1 ? Value() : Value(1));
+            const std::int64_t idOnco = q.one()["OUT_ID_ONCO"].toInt();
+            const Value packageOnco = o["ID_ONCO"];
+
+            if (auto diagnostics = packageQuery("onco_diagnostic.dbf", kOncoDiagnostics)) {
+                diagnostics->set("id", packageOnco);
+                for (const db::Row& d : diagnostics->all()) {
+                    auto& qd = q_->oncoDiagnostic;
+                    qd.clearParams();
+                    qd.set("IN_ID_ONCO", idOnco).set("IN_DIAG_DATE", d["DIAG_DATE"].optDate());
+                    qd.set("IN_DIAG_TYPE", d["DIAG_TYPE"]).set("IN_REC_RSLT", d["REC_RSLT"]);
+                    const auto type = d["DIAG_TYPE"].optInt();
+                    if (type == 1)
+                        qd.set("IN_ID_G_S", d["ID_G_S"]).set("IN_ID_G_T", d["ID_G_T"]);
+                    if (type == 2)
+                        qd.set("IN_ID_MARK", d["ID_MARK"]).set("IN_ID_M_R", d["ID_M_R"]);
+                    qd.execute();
+                }
+            }
+            if (auto declines = packageQuery("onco_decline.dbf", kOncoDeclines)) {
+                declines->set("id", packageOnco);
+                for (const db::Row& d : declines->all()) {
+                    auto& qd = q_->oncoDecline;
+                    qd.clearParams();
+                    qd.set("IN_ID_ONCO", idOnco).set("IN_ID_DEC", d["ID_DEC"]).set("IN_DATE_DEC", d["DATE_DEC"].optDate());
+                    qd.execute();
+                }
+            }
+            insertTreatments(packageOnco, idOnco);
+            if (auto councils = packageQuery("consilium.dbf", kOncoCouncils)) {
+                councils->set("id", packageOnco);
+                for (const db::Row& c : councils->all()) {
+                    auto& qc = q_->consilium;
+                    qc.clearParams();
+                    qc.set("IN_ID_ILL", idIll).set("IN_NOM_MTL", o["NOM_MTL"]);
+                    qc.set("IN_PR_CONS", integer(c["PR_CONS"])).set("IN_DT_CONS", c["DT_CONS"].optDate());
+                    qc.execute();
+                }
+            }
+        }
+    }
+    if (auto directions = packageQuery("onco_direction.dbf", kCaseDirections)) {
+        directions->set("id", id);
+        for (const db::Row& d : directions->all()) {
+            auto& q = q_->oncoDirect;
+            q.clearParams();
+            q.set("IN_ID_ILL", idIll).set("IN_NOM_MTL", d["NOM_MTL"]).set("IN_DIR_TYPE", d["DIR_TYPE"]);
+            q.set("IN_METHOD", d["METHOD"]).set("IN_USLUG_TO", d["USLUG_TO"]).set("IN_DATE_DIR", d["DATE_DIR"].optDate());
+            q.execute();
+        }
+    }
+}
+
+// The treatments of an oncology row, each with its drugs: the drug rows name
+// their treatment by the package's own ID_ONC_USL of onco_uslug.dbf; a
+// package whose treatments carry no such field is matched by the key the
+// database gave the treatment.
+void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOnco)
+{
+    auto treatments = packageQuery("onco_uslug.dbf", kOncoTreatments);
+    if (!treatments)
+        return;
+    treatments->set("id", packageOnco);
+    for (const db::Row& u : treatments->all()) {
+        auto& q = q_->oncoUslug;
+        q.clearParams();
+        q.set("IN_ID_ONCO", idOnco);
+        for (const char* name : {"ID_U_TYPE", "ID_SURGERY", "ID_T_LINE", "ID_T_CYCLE", "ID_R_TYPE"})
+            q.set(std::string("IN_") + name, u[name]);
+        q.set("IN_REFLEX", u["REFLEX"].optInt() == 1 ? Value() : Value(1));
+        const std::int64_t idOncUsl = q.one()["OUT_ID_ONC_USL"].toInt();
+        auto drugs = packageQuery("onco_medicals.dbf", kTreatmentDrugs);
+        if (!drugs)
+            continue;
+        drugs->set("id", u.has("ID_ONC_USL") ? u["ID_ONC_USL"] : Value(idOncUsl));
+        for (const db::Row& d : drugs->all()) {
+            auto& qm = q_->oncoMedicals;
+            qm.clearParams();
+            qm.set("IN_ID_ONC_USL", idOncUsl).set("IN_CODE_DRUG", d["CODE_DRUG"]).set("IN_CODE_SCHEM", d["CODE_SCHEM"]);
+            qm.set("IN_DATE_INJ", d["DATE_INJ"].optDate());
+            qm.execute();
+        }
+    }
+}
+
+std::string DbfCaseLoader::doctorId(const std::string& name)
+{
+    const std::string reduced = reducedName(name);
+    if (const auto it = doctors_.find(reduced); it != doctors_.end())
+        return it->second;
+    auto& q = q_->doctor;
+    q.set("pattern", likeLiteral(reduced));
+    std::string id = common::trimText(q.one()["EMP_ID"].textOr(""));
+    doctors_.emplace(reduced, id);
+    return id;
+}
+
+} // namespace quorin::reception

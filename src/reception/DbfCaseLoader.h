@@ -1,0 +1,62 @@
+#pragma once
+
+#include "common/RunRequest.h"
+#include "costing/TreatmentDays.h"
+#include "platform/db/Statement.h"
+#include "platform/dbf/LocalSql.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorin::reception {
+
+// Loads the cases of a DBF package into one registry of the expertise
+// database: a case's STACION row, its ward stays with their diagnoses, its
+// operations, representatives, medical services and oncology data. The
+// statements are prepared once for the whole package.
+class DbfCaseLoader {
+public:
+    DbfCaseLoader(db::Transaction& expertise, dbf::LocalSql& package, const common::RunRequest& request,
+                  std::int32_t repn);
+    ~DbfCaseLoader();
+    DbfCaseLoader(const DbfCaseLoader&) = delete;
+    DbfCaseLoader& operator=(const DbfCaseLoader&) = delete;
+
+    // Loads one selected stacion.dbf row; returns the new case's ID_ILL.
+    // `documentSuspect` tells whether its identity document breaks the
+    // document-format rule.
+    std::int32_t loadCase(const db::Row& stacion, bool& documentSuspect);
+
+    // The doctor's EMP_ID for a name as the package writes it; empty when no
+    // doctor matches.
+    std::string doctorId(const std::string& name);
+
+private:
+    void insertCase(const db::Row& s, std::int32_t idIll);
+    void insertStays(std::int64_t id, std::int32_t idIll);
+    void insertStay(const db::Row& m, std::int32_t idIll);
+    void insertOperations(std::int64_t id, std::int32_t idIll);
+    void insertParents(std::int64_t id, std::int32_t idIll);
+    void insertServices(std::int64_t id, std::int32_t idIll);
+    void insertOncology(std::int64_t id, std::int32_t idIll);
+    void insertTreatments(const db::Value& packageOnco, std::int64_t idOnco);
+    std::optional<db::Statement> packageQuery(const char* table, const char* sql);
+
+    db::Transaction& expertise_;
+    dbf::LocalSql& package_;
+    const common::RunRequest& request_;
+    std::int32_t repn_;
+    costing::HolidayCalendar calendar_;
+    std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
+    std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
+    std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
+
+    struct Statements;
+    std::unique_ptr<Statements> q_;
+};
+
+} // namespace quorin::reception

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "reception/Reception.h"
+
+#include <array>
+#include <string_view>
+
+namespace quorin::reception {
+
+// The tables a hospital's DBF package may hold; stacion, mtl and operat are
+// required, the others load nothing of their kind when missing.
+inline constexpr std::array<std::string_view, 12> dbfPackageTables = {
+    "stacion.dbf",     "mtl.dbf",          "operat.dbf",      "parents.dbf",
+    "mtlusl.dbf",      "oncology.dbf",     "onco_diagnostic.dbf", "onco_decline.dbf",
+    "onco_uslug.dbf",  "onco_medicals.dbf", "consilium.dbf",   "onco_direction.dbf",
+};
+
+// The conditions of stacion.dbf s that make a complete case of the run's
+// hospital type (:tip_stac), each ending in " and", and the condition of a
+// case ended in the period (:ps, :pp): discharged in it, or dead (outcome 6)
+// in it.
+inline constexpr const char* completeCaseOfType = "  (s.tip_stac=:tip_stac) and\n"
+                                                  "  (s.family is not null) and\n"
+                                                  "  (s.name is not null) and\n"
+                                                  "  (s.pol is not null) and\n"
+                                                  "  (s.obl is not null) and\n"
+                                                  "  (s.nomib is not null) and\n"
+                                                  "  (s.socium is not null) and\n"
+                                                  "  (s.in_stac is not null) and\n"
+                                                  "  (s.out_stac is not null) and\n"
+                                                  "  (s.dz is not null) and\n"
+                                                  "  (s.pol_obl is not null) and\n";
+inline constexpr const char* dischargedInPeriod =
+    "(((s.out_stac>=:ps) and (s.out_stac<=:pp) and (s.res_lecen<>6)) or\n"
+    "  ((s.dz>=:ps) and (s.dz<=:pp) and (s.res_lecen=6)))";
+
+// The registry folder's package as local SQL, loaded at the first call of a
+// run and kept for its later stages. A damaged table is a DbfError.
+dbf::LocalSql& dbfPackage(ReceptionContext& ctx);
+
+// Forgets the loaded copy, so that the next call reads the files again
+// (after the run has changed them).
+void reloadDbfPackage(ReceptionContext& ctx);
+
+} // namespace quorin::reception

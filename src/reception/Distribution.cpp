@@ -1,0 +1,85 @@
+#include "reception/Distribution.h"
+
+#include "common/Choices.h"
+#include "platform/os/FileNames.h"
+#include "platform/os/Files.h"
+#include "platform/ui/Ui.h"
+#include "reception/WorkFolder.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace quorin::reception {
+
+namespace {
+
+// The distribution folder holds the insurers' copies of a DBF package. A link
+// in its place, or inside it, is removed as a link: what it points to is not
+// the run's to delete.
+void removeDistributionFolder(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec)))
+        return;
+    os::clearFolder(folder);
+    fs::remove(folder, ec);
+}
+
+// The work folder takes the period's name; an act the run wrote inside it
+// goes along, and the run and its registries learn its new path.
+void renameWorkFolder(const common::RunRequest& request, const common::ExchangeState& exchange,
+                      common::ActState& act, db::Transaction* ibtr)
+{
+    if (exchange.workDir.empty())
+        return;
+    const fs::path workDir = exchange.workDir;
+    const fs::path temp = workDir / "temp";
+    deleteReferenceCopies(exchange, temp);
+    const auto moved =
+        moveToFreeName(temp, workDir / periodFolderName(exchange.payKindFolder, request.month, request.yearText));
+    if (!moved)
+        return;
+    const fs::path actPath = act.actFileName;
+    if (actPath.parent_path().lexically_normal() == temp.lexically_normal())
+        recordActMove(act, ibtr, act.actFileName, (*moved / actPath.filename()).string());
+}
+
+} // namespace
+
+std::string periodFolderName(std::string_view payKindFolder, int month, std::string_view yearText)
+{
+    const std::string_view monthName = month >= 1 && month <= 12 ? common::monthNames[month - 1] : "";
+    return std::string(payKindFolder) + "_" + std::string(monthName) + std::string(yearText);
+}
+
+std::optional<fs::path> moveToFreeName(const fs::path& folder, const fs::path& target)
+{
+    std::error_code ec;
+    for (int suffix = 0;; ++suffix) {
+        fs::path candidate = target;
+        if (suffix > 0)
+            candidate += "_" + std::to_string(suffix);
+        if (os::moveFile(folder, candidate))
+            return candidate;
+        // Only a taken name is worth trying the next one.
+        if (!fs::exists(fs::symlink_status(candidate, ec)))
+            return std::nullopt;
+    }
+}
+
+void finishDistribution(const common::RunRequest& request, const common::ExchangeState& exchange,
+                        common::ActState& act, db::Transaction* ibtr, ui::Ui& ui)
+{
+    if (!exchange.senders.empty()) {
+        renameWorkFolder(request, exchange, act, ibtr);
+        removeDistributionFolder(fs::path(request.folder) / "Отчет по стационару");
+    }
+    ui.closeProgress();
+    if (request.minimiseDuringRun)
+        ui.restoreMainWindow();
+    if (auto onechcost = os::findFileCaseInsensitive(request.folder, "onechcost.dat"))
+        os::deleteFile(*onechcost);
+}
+
+} // namespace quorin::reception

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "common/ActState.h"
+#include "common/ExchangeState.h"
+#include "common/RunRequest.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorin::db {
+class Transaction;
+}
+namespace quorin::ui {
+class Ui;
+}
+
+namespace quorin::reception {
+
+// The lasting name of a forming run's work folder: the payment kind's folder
+// word, "_", the month's name and the year text ("ОМС_март2021").
+std::string periodFolderName(std::string_view payKindFolder, int month, std::string_view yearText);
+
+// Moves `folder` to `target`, or to `target` + "_1", "_2"... while a name is
+// taken; nothing that exists is ever replaced. The folder's new path, or
+// nullopt when it could not be moved and keeps its name.
+std::optional<std::filesystem::path> moveToFreeName(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& target);
+
+// The end of a forming run's distribution, once the packages are built. When
+// the exchange has a source, the work folder "temp" loses the copies of the
+// sender's reference files and takes the period's name, with the act that lies
+// in it (the registries that store the act follow it in `ibtr`), and the
+// distribution folder "Отчет по стационару" is emptied and removed. Then the
+// progress window closes, the main window comes back, and "onechcost.dat"
+// leaves the registry folder. Failures of the deletions and of the move are
+// ignored: the work folder then keeps its name.
+void finishDistribution(const common::RunRequest& request, const common::ExchangeState& exchange,
+                        common::ActState& act, db::Transaction* ibtr, ui::Ui& ui);
+
+} // namespace quorin::reception

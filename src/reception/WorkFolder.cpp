@@ -1,0 +1,38 @@
+#include "reception/WorkFolder.h"
+
+#include "exchange/ExchangeSetUp.h"
+#include "exchange/FileKinds.h"
+#include "platform/db/Statement.h"
+#include "platform/os/FileNames.h"
+#include "platform/os/Files.h"
+
+namespace fs = std::filesystem;
+
+namespace quorin::reception {
+
+namespace {
+
+constexpr const char* kUpdateActPath = "update REPORTS set FILE_OSH = :new_path where FILE_OSH = :old_path";
+
+} // namespace
+
+void recordActMove(common::ActState& act, db::Transaction* ibtr, std::string from, std::string to)
+{
+    if (act.actFileName == from)
+        act.actFileName = to;
+    if (act.actFilePath == from)
+        act.actFilePath = to;
+    if (ibtr) {
+        db::Statement update(*ibtr, kUpdateActPath, "Новое место акта");
+        update.set("new_path", to).set("old_path", from).execute();
+    }
+}
+
+void deleteReferenceCopies(const common::ExchangeState& exchange, const fs::path& temp)
+{
+    exchange::deleteSenderListFiles(exchange, temp);
+    if (auto holding = os::findFileCaseInsensitive(temp, exchange::holdingName))
+        os::deleteFile(*holding);
+}
+
+} // namespace quorin::reception

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "common/ActState.h"
+#include "common/ExchangeState.h"
+
+#include <filesystem>
+#include <string>
+
+namespace quorin::db {
+class Transaction;
+}
+
+// The exchange work folder "temp" at the end of a run: what the import left
+// there, and the act that leaves it.
+namespace quorin::reception {
+
+// The act of the run now lies at `to`: the run's paths that named `from`
+// follow it, and so do the registries that store it (FILE_OSH), in the run's
+// transaction when there is one. The paths are taken by value: `from` is
+// often the act's own path, which this changes.
+void recordActMove(common::ActState& act, db::Transaction* ibtr, std::string from, std::string to);
+
+// Deletes the copies of the sender's doctors and departments lists and
+// HOLDING.XML from the work folder. Failures are ignored.
+void deleteReferenceCopies(const common::ExchangeState& exchange, const std::filesystem::path& temp);
+
+} // namespace quorin::reception

@@ -1,0 +1,348 @@
+// The load of a DBF package's local half, as a second workstation sees the
+// database afterwards, and what it leaves in the package's files.
+#include "PackageFixture.h"
+#include "reception/DbfLoad.h"
+
+#include <shapefil.h>
+
+using namespace quorin;
+using namespace quorin::test;
+using common::Mode;
+
+namespace {
+
+std::string valueText(const db::Row& row, const char* column)
+{
+    return row[column].textOr("<null>");
+}
+
+// OPLAT of every record of the folder's stacion.dbf, read with shapelib.
+std::vector<int> oplatInFile(const std::filesystem::path& folder)
+{
+    DBFHandle h = DBFOpen((folder / "stacion.dbf").c_str(), "rb");
+    EXPECT_NE(h, nullptr);
+    if (!h)
+        return {};
+    std::vector<int> values;
+    const int field = DBFGetFieldIndex(h, "OPLAT");
+    for (int i = 0; i < DBFGetRecordCount(h); ++i)
+        values.push_back(DBFReadIntegerAttribute(h, i, field));
+    DBFClose(h);
+    return values;
+}
+
+} // namespace
+
+TEST(DbfLoad, StoresTheCasesOfTheLocalHalfByTheRules)
+{
+    PackageFixture f;
+    f.exec("insert into vrachi (emp_id, surname, name, patr_name) values ('E1', 'ПЕТРОВ', 'ПЕТР', 'ПЕТРОВИЧ')");
+    f.exec("insert into vrachi (emp_id, surname, name, patr_name) values ('E2', 'ПЕТРОВ', 'ПАВЕЛ', 'ПАВЛОВИЧ')");
+    f.exec("insert into vrachi (emp_id, surname, name, patr_name) values ('E3', 'СИДОРОВ', 'СЕРГЕЙ', 'ИВАНОВИЧ')");
+    auto& cases = f.package["stacion.dbf"].rows;
+    auto& stays = f.package["mtl.dbf"].rows;
+    for (int id = 1; id <= 8; ++id) {
+        cases.push_back(localCase(id, march(10 + id)));
+        stays.push_back(wardStay(id, 1, march(id), march(10 + id)));
+    }
+    // 1: a rehabilitation stay first, then a high-tech one; diagnoses with
+    // their dots and cases; the policy series and number padded.
+    cases[0]["POLIS"] = " 14";
+    cases[0]["STAC_DIAG"] = "i20.";
+    cases[0]["SERIA"] = "ab";
+    cases[0]["NUMBER"] = "123";
+    stays[0]["VID_POM"] = "5";
+    stays[0]["STAC_DIAG"] = "i20.";
+    stays[0]["ACCOMP1"] = "i10";
+    stays[0]["MES_ACC1"] = " ab ";
+    stays[0]["ACCOMP_L1"] = "2";
+    stays[0]["COMP2"] = " e11 ";
+    stays.push_back(wardStay(1, 2, march(3), march(11)));
+    stays.back()["OPLAT"] = "6";
+    stays.back()["VMP_MET"] = "77";
+    stays.back()["VID_POM"] = "0";
+    // 2-5: the policy rule; 3 with a series the passport rule refuses.
+    cases[1]["POLIS"] = " 2216";
+    stays[1]["STAC_DIAG"] = "i2";
+    cases[2]["POLIS"] = " 2566";
+    cases[2]["D_SERIA"] = "3701";
+    cases[3]["POLIS"] = "";
+    cases[4]["POLIS"] = "2778";
+    // 6: discharged before the period; 7: out-of-territory; 8: a doctor's
+    // name that is a pattern.
+    cases[5]["OUT_STAC"] = "20.02.2021";
+    cases[5]["DZ"] = "20.02.2021";
+    cases[6]["POL_OBL"] = "1138";
+    stays[7]["VR_FIO"] = "%";
+    f.package["operat.dbf"].rows.push_back({{"ID", "2"}, {"OPERATION", "5"}, {"DATA_OPER", "05.03.2021"},
+                                            {"FIO", "сидоров с. и."}, {"USLUG", "A16.1"}});
+    f.receive();
+
+    ASSERT_EQ(f.count("select count(*) from reports"), 1);
+    const auto report = f.rows("select * from reports").at(0);
+    EXPECT_EQ(report["LPU"].toInt(), 7);
+    EXPECT_EQ(report["INOGOR"].toText(), "0");
+    EXPECT_EQ(report["PR_NOV"].toInt(), 1);
+    EXPECT_TRUE(report["SUM_SF"].isNull()); // forming: no invoice
+    EXPECT_EQ(report["DATE_BEG"].toDate(), march(1));
+    EXPECT_EQ(report["FILE_OSH"].toText(), f.run.act.actFilePath);
+    EXPECT_EQ(f.run.exchange.repnLocal, report["REPN"].toInt());
+
+    struct Expect {
+        int idcase;
+        const char* column;
+        const char* value;
+    };
+    const Expect expected[] = {
+        {1, "POLIS", "0"},       {2, "POLIS", "0"},         {3, "POLIS", "0"},         {4, "POLIS", "0"},
+        {5, "POLIS", "2778"},    {1, "SERIA", "       AB"}, {1, "ENP", "123"},
+        {1, "NUMBER", "             123"},                   {1, "FAMILY", "ИВАНОВ"},   {1, "STAC_DIAGS", "I20"},
+        {1, "PR_NOV", "0"},      {1, "FOR_POM", "<null>"},  {1, "MTLCNT", "2"},        {1, "VOZRAST", "60"},
+    };
+    std::map<int, db::Row> byCase;
+    for (const db::Row& row : f.rows("select * from stacion"))
+        byCase.emplace(static_cast<int>(row["IDCASE"].toInt()), row);
+    EXPECT_EQ(byCase.size(), 6u); // 1-5 and 8
+    EXPECT_FALSE(byCase.contains(6));
+    EXPECT_FALSE(byCase.contains(7));
+    for (const Expect& e : expected) {
+        ASSERT_TRUE(byCase.contains(e.idcase)) << e.idcase;
+        EXPECT_EQ(valueText(byCase.at(e.idcase), e.column), e.value) << e.idcase << " " << e.column;
+    }
+    EXPECT_EQ(f.run.checks.docFormatSuspects, std::vector<std::string>{byCase.at(3)["ID_ILL"].toText()});
+
+    // The stays of both payment kinds, their diagnoses and kinds of care.
+    const auto mtl = f.rows("select m.*, s.idcase from mtl m join stacion s on s.id_ill=m.id_ill "
+                            "where s.idcase in (1, 2, 8) order by s.idcase, m.nom_mtl");
+    ASSERT_EQ(mtl.size(), 4u);
+    EXPECT_EQ(valueText(mtl[0], "STAC_DIAG"), "I20");
+    EXPECT_EQ(valueText(mtl[0], "ACCOMP1"), "I10");
+    EXPECT_EQ(valueText(mtl[0], "MES_ACC1"), "AB");
+    EXPECT_EQ(valueText(mtl[0], "COMP2"), "E11");
+    EXPECT_EQ(mtl[0]["VID_POM"].toInt(), 5);
+    EXPECT_EQ(mtl[0]["VMP_MET"].toInt(), 0);
+    EXPECT_EQ(mtl[0]["KDGUZO"].toInt(), 10);
+    EXPECT_EQ(valueText(mtl[0], "IDDOKT"), "E2"); // ПЕТРОВ П.П.: the largest of both matches
+    EXPECT_EQ(mtl[1]["OPLAT"].toInt(), 6);
+    EXPECT_EQ(mtl[1]["VMP_MET"].toInt(), 77);
+    EXPECT_EQ(mtl[1]["VID_POM"].toInt(), 32); // 6 div 6 + 31
+    EXPECT_TRUE(mtl[1]["P_PER"].isNull());
+    EXPECT_EQ(valueText(mtl[2], "STAC_DIAG"), "I2");
+    EXPECT_EQ(valueText(mtl[3], "IDDOKT"), ""); // "%" matches no doctor
+    const auto diags = f.rows("select diag, mes, vr_action, status from diags order by status desc");
+    ASSERT_EQ(diags.size(), 2u);
+    EXPECT_EQ(valueText(diags[0], "DIAG"), "I10");
+    EXPECT_EQ(valueText(diags[0], "MES"), "AB");
+    EXPECT_EQ(diags[0]["VR_ACTION"].toInt(), 2);
+    EXPECT_EQ(diags[0]["STATUS"].toInt(), 23);
+    EXPECT_EQ(valueText(diags[1], "DIAG"), "E11");
+    EXPECT_TRUE(diags[1]["MES"].isNull());
+    EXPECT_EQ(diags[1]["STATUS"].toInt(), 22);
+    const auto operat = f.rows("select * from operat");
+    ASSERT_EQ(operat.size(), 1u);
+    EXPECT_EQ(valueText(operat[0], "IDDOKT"), "E3");
+    EXPECT_EQ(valueText(operat[0], "DIAG_USL"), "I2");
+
+    // The rehabilitation case's payment kind is corrected in the file.
+    EXPECT_EQ(oplatInFile(f.folder()), (std::vector<int>{7, 1, 1, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(f.ui.progress().text, "Загрузка данных (мест.)...");
+}
+
+TEST(DbfLoad, RepeatedCasesJoinTheSelectionWhateverTheirDates)
+{
+    struct Case {
+        bool field;
+        std::vector<int> loaded;
+    };
+    for (const Case& c : {Case{false, {1}}, Case{true, {1, 2}}}) {
+        PackageFixture f;
+        auto& cases = f.package["stacion.dbf"].rows;
+        cases = {localCase(1, march(20)), localCase(2, DateTime::fromDate(2021, 1, 20))};
+        cases[1]["DZ"] = "20.01.2021";
+        f.package["mtl.dbf"].rows = {wardStay(1, 1, march(10), march(20)),
+                                     wardStay(2, 1, DateTime::fromDate(2021, 1, 10), DateTime::fromDate(2021, 1, 20))};
+        if (c.field) {
+            f.package["stacion.dbf"].addField({"REPEAT_UPL", dbf::FieldType::Numeric, 1, 0});
+            cases[1]["REPEAT_UPL"] = "1";
+        }
+        f.receive();
+        std::vector<int> loaded;
+        for (const auto& row : f.rows("select idcase, pr_nov from stacion order by idcase")) {
+            loaded.push_back(static_cast<int>(row["IDCASE"].toInt()));
+            EXPECT_EQ(row["PR_NOV"].toInt(), row["IDCASE"].toInt() == 2 ? 1 : 0);
+        }
+        EXPECT_EQ(loaded, c.loaded) << c.field;
+    }
+}
+
+TEST(DbfLoad, TwinsGetTheirNewbornCodesInTheOrderOfTheirCases)
+{
+    PackageFixture f;
+    f.request.dPS = DateTime::fromDate(2020, 3, 1);
+    f.request.dPP = DateTime::fromDate(2020, 3, 31);
+    f.request.yearText = "2020";
+    auto& cases = f.package["stacion.dbf"].rows;
+    for (int id = 1; id <= 3; ++id) {
+        cases.push_back(localCase(id, DateTime::fromDate(2020, 3, 25)));
+        cases.back()["IN_STAC"] = "20.03.2020";
+        cases.back()["DR"] = "15.03.2020";
+        f.package["mtl.dbf"].rows.push_back(
+            wardStay(id, 1, DateTime::fromDate(2020, 3, 20), DateTime::fromDate(2020, 3, 25)));
+        f.package["parents.dbf"].rows.push_back(
+            {{"ID", std::to_string(id)}, {"FAMILY", " иванова"}, {"NAME", "мария"}, {"FATHER", "петровна"},
+             {"DR", "01.02.1990"}});
+    }
+    cases[1]["POL"] = "2";
+    // The third child, of the same mother, is a month old on admission.
+    cases[2]["DR"] = "20.02.2020";
+    f.receive();
+    std::vector<std::string> codes;
+    for (const auto& row : f.rows("select novor from stacion order by idcase"))
+        codes.push_back(valueText(row, "NOVOR"));
+    EXPECT_EQ(codes, (std::vector<std::string>{"11503201", "21503202", "<null>"}));
+    EXPECT_EQ(valueText(f.rows("select family from parents").at(0), "FAMILY"), "ИВАНОВА");
+}
+
+TEST(DbfLoad, OnlyHospital117StoresAFormOfCare)
+{
+    PackageFixture f;
+    f.exec("insert into lpu (id, name, mcod) values (117, 'ГБ117', '450117')");
+    f.package["stacion.dbf"].rows.push_back(localCase(1, march(20)));
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 1, march(10), march(20)));
+    for (const std::int64_t lpu : {117, 7}) {
+        f.run = common::RunState{}; // as the main button leaves it
+        f.request.curLpuId = lpu;
+        f.receive();
+    }
+    const auto rows = f.rows("select r.lpu, s.for_pom from stacion s join reports r on r.repn=s.repn order by r.repn");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["FOR_POM"].toInt(), 3);
+    EXPECT_TRUE(rows[1]["FOR_POM"].isNull());
+}
+
+TEST(DbfLoad, NoLocalCaseWritesItsLineAndNoRegistry)
+{
+    PackageFixture f;
+    f.package["stacion.dbf"].rows.push_back(localCase(1, march(20)));
+    f.package["stacion.dbf"].rows[0]["POL_OBL"] = "1138";
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 1, march(10), march(20)));
+    f.receive();
+    const auto body = f.actBody();
+    EXPECT_NE(std::find(body.begin(), body.end(),
+                        "В базе не найден ни один больной по местному населению, относящийся к выбранному периоду."),
+              body.end());
+    EXPECT_EQ(f.count("select count(*) from reports"), 0);
+    EXPECT_FALSE(f.run.exchange.halfHasData);
+}
+
+TEST(DbfLoad, ALoadFailingAtItsThirdCaseLeavesNoRowOfItsRegistry)
+{
+    PackageFixture f;
+    for (int id = 1; id <= 4; ++id) {
+        f.package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+        f.package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+        f.package["mtl.dbf"].rows.back()["ACCOMP1"] = "I10";
+        f.package["operat.dbf"].rows.push_back({{"ID", std::to_string(id)}, {"OPERATION", "5"}});
+        f.package["parents.dbf"].rows.push_back({{"ID", std::to_string(id)}, {"FAMILY", "Иванова"}});
+        f.package["mtlusl.dbf"].rows.push_back({{"ID", std::to_string(id)}, {"NOM_MTL", "1"}, {"USLUG", "A1"}});
+    }
+    f.package["stacion.dbf"].rows[2]["SERIA"] = "1234567890";
+    f.package["stacion.dbf"].rows[2]["NOMIB"] = "И-77";
+    f.ui.expectMessage("Серия полиса длиннее 9 знаков в истории болезни И-77");
+    f.receive();
+    f.ui.verify();
+    EXPECT_EQ(f.ui.messages().at(0).request.icon, ui::MessageIcon::Error);
+    for (const char* table : {"reports", "stacion", "mtl", "diags", "operat", "parents", "mtlusl"})
+        EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
+    // The act as far as the run got, closed; no viewer.
+    EXPECT_FALSE(f.actBody().empty());
+    EXPECT_EQ(f.ui.acts().size(), 0u);
+}
+
+TEST(DbfLoad, TheOncologyChainIsLinkedByTheDatabasesKeys)
+{
+    PackageFixture f;
+    f.package["stacion.dbf"].rows.push_back(localCase(1, march(20)));
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 1, march(10), march(20)));
+    f.package["oncology.dbf"].rows = {{{"ID", "1"}, {"ID_ONCO", "501"}, {"NOM_MTL", "1"}, {"ID_STAGE", "3"},
+                                       {"DIST_METAS", "1"}, {"DOSE", "2.5"}}};
+    f.package["onco_diagnostic.dbf"].rows = {
+        {{"ID_ONCO", "501"}, {"DIAG_TYPE", "1"}, {"ID_G_S", "4"}, {"ID_G_T", "5"}, {"ID_MARK", "6"}},
+        {{"ID_ONCO", "501"}, {"DIAG_TYPE", "2"}, {"ID_G_S", "4"}, {"ID_MARK", "6"}, {"ID_M_R", "7"}},
+        {{"ID_ONCO", "999"}, {"DIAG_TYPE", "1"}}};
+    f.package["onco_decline.dbf"].rows = {{{"ID_ONCO", "501"}, {"ID_DEC", "2"}, {"DATE_DEC", "12.03.2021"}}};
+    f.package["onco_uslug.dbf"].rows = {{{"ID_ONCO", "501"}, {"ID_ONC_USL", "11"}, {"ID_U_TYPE", "2"}, {"REFLEX", "0"}},
+                                        {{"ID_ONCO", "501"}, {"ID_ONC_USL", "12"}, {"ID_U_TYPE", "3"}, {"REFLEX", "1"}}};
+    f.package["onco_medicals.dbf"].rows = {{{"ID_ONC_USL", "12"}, {"CODE_DRUG", "D3"}},
+                                           {{"ID_ONC_USL", "11"}, {"CODE_DRUG", "D1"}},
+                                           {{"ID_ONC_USL", "11"}, {"CODE_DRUG", "D2"}}};
+    f.package["consilium.dbf"].rows = {{{"ID_ONCO", "501"}, {"PR_CONS", "1"}, {"DT_CONS", "11.03.2021"}}};
+    f.package["onco_direction.dbf"].rows = {{{"ID", "1"}, {"NOM_MTL", "1"}, {"DIR_TYPE", "2"}, {"USLUG_TO", "B1"}}};
+    f.receive();
+
+    const auto onco = f.rows("select o.*, s.idcase from oncology o join stacion s on s.id_ill=o.id_ill");
+    ASSERT_EQ(onco.size(), 1u);
+    const std::int64_t idOnco = onco[0]["ID_ONCO"].toInt();
+    EXPECT_EQ(onco[0]["IDCASE"].toInt(), 1);
+    EXPECT_EQ(onco[0]["ID_STAGE"].toInt(), 3);
+    EXPECT_TRUE(onco[0]["DIST_METAS"].isNull()); // 1 is stored as none
+    EXPECT_DOUBLE_EQ(onco[0]["DOSE"].toDouble(), 2.5);
+    const auto diagnostics = f.rows("select * from onco_diagnostic order by diag_type");
+    ASSERT_EQ(diagnostics.size(), 2u);
+    EXPECT_EQ(diagnostics[0]["ID_ONCO"].toInt(), idOnco);
+    EXPECT_EQ(diagnostics[0]["ID_G_T"].toInt(), 5);
+    EXPECT_TRUE(diagnostics[0]["ID_MARK"].isNull());
+    EXPECT_TRUE(diagnostics[1]["ID_G_S"].isNull());
+    EXPECT_EQ(diagnostics[1]["ID_M_R"].toInt(), 7);
+    EXPECT_EQ(f.count("select count(*) from onco_decline where id_onco=" + std::to_string(idOnco)), 1);
+    // Each drug under the treatment the package named.
+    std::vector<std::string> drugs;
+    for (const auto& row : f.rows("select u.id_u_type, u.reflex, m.code_drug from onco_medicals m "
+                                  "join onco_uslug u on u.id_onc_usl=m.id_onc_usl order by m.code_drug"))
+        drugs.push_back(row["ID_U_TYPE"].toText() + ":" + valueText(row, "REFLEX") + ":" + row["CODE_DRUG"].toText());
+    EXPECT_EQ(drugs, (std::vector<std::string>{"2:1:D1", "2:1:D2", "3:<null>:D3"}));
+    EXPECT_EQ(f.count("select count(*) from onco_uslug where id_onco=" + std::to_string(idOnco)), 2);
+    EXPECT_EQ(f.count("select count(*) from consilium c join stacion s on s.id_ill=c.id_ill where c.nom_mtl=1"), 1);
+    EXPECT_EQ(valueText(f.rows("select uslug_to from onco_direction").at(0), "USLUG_TO"), "B1");
+}
+
+TEST(DbfLoad, AFundAcceptsWithTheInvoicedSumOfItsWorkbooks)
+{
+    PackageFixture f;
+    f.request.role = common::Role::Fund;
+    f.request.mode = Mode::Accept;
+    f.package["stacion.dbf"].rows = {localCase(1, march(20)), localCase(2, march(21)), localCase(3, march(22))};
+    f.package["stacion.dbf"].rows[2]["POL_OBL"] = "1138";
+    for (int id = 1; id <= 3; ++id)
+        f.package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+    writeWorkbook(f.folder() / "sfakt1.xls", {{17, 1, " всего по счету"}, {17, 3, "250"}, {17, 8, "1000.50"}});
+    writeWorkbook(f.folder() / "sfakt1_FF.xls", {{18, 1, "ВСЕГО"}, {18, 9, "200"}});
+    writeWorkbook(f.folder() / "sreestr1.xls", {{1, 1, "реестр"}});
+    writeWorkbook(f.folder() / "profils1.xls", {{1, 1, "профили"}});
+    f.receive();
+    const auto report = f.rows("select sum_sf from reports").at(0);
+    EXPECT_DOUBLE_EQ(report["SUM_SF"].toDouble(), 1200.5);
+    EXPECT_EQ(f.count("select count(*) from stacion"), 2);
+    EXPECT_EQ(f.run.act.actTotals.invoiceBedDays, 250);
+    EXPECT_EQ(f.ui.acts().size(), 1u);
+}
+
+TEST(DbfLoad, APackageFileThatCannotBeCorrectedStopsTheRunBeforeAnyRow)
+{
+    PackageFixture f;
+    f.package["stacion.dbf"].rows.push_back(localCase(1, march(20)));
+    f.package["stacion.dbf"].removeField("OPLAT");
+    f.package["stacion.dbf"].rows[0].erase("OPLAT");
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 1, march(10), march(20)));
+    f.package["mtl.dbf"].rows[0]["VID_POM"] = "5";
+    f.package.write(f.folder());
+    const std::string before = readFile(f.folder() / "stacion.dbf");
+    try {
+        f.receive();
+        ADD_FAILURE() << "the run went on";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Не удалось исправить файл stacion.dbf"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(readFile(f.folder() / "stacion.dbf"), before);
+    EXPECT_EQ(f.count("select count(*) from reports"), 0);
+}

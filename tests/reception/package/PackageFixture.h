@@ -1,0 +1,111 @@
+#pragma once
+
+// A reception of a DBF package: a fresh expertise database with the
+// hospital, the registry folder of the fixture, the office shared by the test
+// binary for the accept mode's workbooks.
+
+#include "../ReceptionFixture.h"
+#include "DbfPackage.h"
+#include "FirebirdDb.h"
+#include "OfficeTestSupport.h"
+#include "platform/db/Db.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace quorin::test {
+
+inline DateTime march(int day)
+{
+    return DateTime::fromDate(2021, 3, day);
+}
+
+struct PackageFixture : ReceptionFixture {
+    std::filesystem::path dbPath = dir / "e.fdb";
+    DbfPackage package = dbfPackage();
+    std::unique_ptr<db::Connection> other; // a second workstation
+
+    PackageFixture()
+    {
+        createExpertiseDb(dbPath);
+        dm.setExpertiseDatabase(dbPath.string(), "SYSDBA", "");
+        dm.ibdb()->connect();
+        exec("insert into lpu (id, name, mcod, attach) values (7, 'ГБ1', '450001', 0)");
+        request.curLpuId = 7;
+        request.dPS = march(1);
+        request.dPP = march(31);
+        request.mode = common::Mode::Form;
+    }
+
+    std::filesystem::path folder() const { return request.folder; }
+
+    void exec(const std::string& sql)
+    {
+        auto c = connect();
+        db::Transaction tr(*c);
+        db::Statement(tr, sql, "подготовка").execute();
+        tr.commit();
+    }
+
+    // Rows as another connection sees them (what the run committed).
+    std::vector<db::Row> rows(const std::string& sql)
+    {
+        if (!other)
+            other = connect();
+        db::Transaction tr(*other);
+        return db::Statement(tr, sql, "проверка").all();
+    }
+    std::int64_t count(const std::string& sql) { return rows(sql).at(0).at(0).toInt(); }
+
+    // Writes the package and runs the reception with the program's stages.
+    void receive()
+    {
+        package.write(folder());
+        auto ctx = packageContext();
+        ctx->startOffice = [](reception::ReceptionContext& c) { c.office = &sharedOffice(); };
+        reception::receiveReport(*ctx);
+    }
+
+    // The act's lines after its header.
+    std::vector<std::string> actBody() const
+    {
+        const auto lines = readActLines(run.act.actFilePath);
+        auto it = std::find_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.starts_with("База данных:"); });
+        if (it == lines.end() || ++it == lines.end())
+            return {};
+        return {it + 1, lines.end()};
+    }
+    bool actHasBanner() const
+    {
+        const auto lines = readActLines(run.act.actFilePath);
+        return std::find(lines.begin(), lines.end(), "Текущие рассчёты осуществлялись на версиях: ") != lines.end();
+    }
+
+private:
+    std::unique_ptr<db::Connection> connect() const
+    {
+        auto c = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
+        c->connect();
+        return c;
+    }
+};
+
+// A workbook of cells (row, column, text) saved as .xls through the office.
+struct WorkbookCell {
+    int row;
+    int column;
+    std::string text;
+};
+inline void writeWorkbook(const std::filesystem::path& path, const std::vector<WorkbookCell>& cells)
+{
+    auto book = sharedOffice().create();
+    auto sheet = book.sheet(0);
+    for (const auto& cell : cells)
+        sheet.setValue(cell.row, cell.column, cell.text);
+    book.saveAs(path);
+}
+
+} // namespace quorin::test
