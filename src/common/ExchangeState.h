@@ -31,9 +31,6 @@ struct ExchangeState {
     std::vector<rSender> senders;
     std::vector<rRepn> repnsLocal;
     std::vector<rRepn> repnsInog;
-    // The cases the XML import loaded, of both halves of the run.
-    std::vector<oPacient> patients;
-
     bool halfHasData = false;   // the population half being treated has cases
     std::int32_t repnLocal = 0; // registry number of the local half
     std::int32_t repnInog = 0;  // registry number of the out-of-territory half

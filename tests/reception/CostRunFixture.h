@@ -117,7 +117,7 @@ struct CostRunDb {
         common::oPacient patient;
         patient.idIll = c.idIll;
         patient.nhistory = c.nomib;
-        patient.wardStays.push_back({1, Money::fromDouble(c.submitted), Money()});
+        patient.wardStays.push_back({1, Money::fromDouble(c.submitted), 0.0});
         run.exchange.patients.push_back(patient);
     }
 
