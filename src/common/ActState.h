@@ -11,6 +11,16 @@ namespace quorin::common {
 struct ActTotals {
     Money computedTotal; // costs of the ward stays the cost run wrote one by one
 
+    // The reconciliation of each population half: what the hospital
+    // submitted, the separately paid part of it, the invoice (submitted less
+    // that part), and the computed sum of the half being reconciled.
+    Money computedSum;
+    Money computedLocal; // computedSum of the local half, kept for the final act
+    Money submittedLocal;
+    Money submittedInog;
+    Money separatePartInog;
+    Money invoiceLocal;
+    Money invoiceInog;
     // The hospital's own figures of the local half, read from its workbooks
     // in the mode "Принять".
     Money workbookInvoiceSum; // invoiced sum, stored as SUM_SF

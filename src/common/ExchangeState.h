@@ -31,12 +31,15 @@ struct ExchangeState {
     std::vector<rSender> senders;
     std::vector<rRepn> repnsLocal;
     std::vector<rRepn> repnsInog;
-
     bool halfHasData = false;   // the population half being treated has cases
     std::int32_t repnLocal = 0; // registry number of the local half
     std::int32_t repnInog = 0;  // registry number of the out-of-territory half
     std::int32_t curRepn = 0;   // registry number last created or loaded
     std::int32_t curIdIll = 0;  // the last case id obtained
+    // curRepn as the cost stage of the local half found it; the
+    // out-of-territory stage brings that registry's sums up to date too.
+    std::int32_t costRunRepnLocal = 0;
+
     std::int32_t curMtlId = 0;  // the last ward-stay id obtained
 
     // The cases the XML import loaded over both halves of a run (the

@@ -282,6 +282,8 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
     auto& exchange = im.exchange;
     exchange.unknownInsurerFound = false;
     exchange.loadErrors.assign(1, common::rOsh{});
+    im.act.actTotals.workbookInvoiceSum = Money();
+    (half == PopulationHalf::Local ? im.act.actTotals.submittedLocal : im.act.actTotals.submittedInog) = Money();
     auto& registries = half == PopulationHalf::Local ? exchange.repnsLocal : exchange.repnsInog;
     if (registries.empty()) {
         if (exchange.isRepeatRegistry && !(exchange.withRoundClock && exchange.withDayCare))

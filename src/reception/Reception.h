@@ -69,6 +69,10 @@ struct ReceptionContext {
     // throws when it cannot. Closes the workbooks the run left open.
     std::function<void(ReceptionContext&)> startOffice;
     std::function<void(ReceptionContext&)> closeWorkbooks;
+    // Re-reads the main window's hospital list of the run's month and stands
+    // it on the run's hospital again (the window's job; none without one).
+    std::function<void()> reopenHospitalList;
+
     // The run's office and the workbooks it has open; the office the run
     // started itself (ownOffice) is quit on every way out of the run.
     office::Office* office = nullptr;

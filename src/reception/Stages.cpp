@@ -1,3 +1,4 @@
+#include "reception/CostRun.h"
 #include "reception/DbfLoad.h"
 #include "reception/Distribution.h"
 #include "reception/PackageChecks.h"
@@ -38,8 +39,9 @@ ReceptionStages ReceptionStages::standard()
     s.checks = [](ReceptionContext& ctx, Half half) {
         writeSeamLine(ctx, half == Half::Local ? "Проверка ошибок (мест.)" : "Проверка ошибок (иног.)");
     };
-    s.costRun = [](ReceptionContext& ctx, Half half, bool) {
-        writeSeamLine(ctx, half == Half::Local ? "Расчет стоимости лечения (мест.)" : "Расчет стоимости лечения (иног.)");
+    s.costRun = [](ReceptionContext& ctx, Half half, bool hasData) {
+        CostStage stage = costStageOf(ctx);
+        reception::costRun(stage, half, hasData);
     };
     s.finalSummary = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Итоги акта"); };
     s.distribution = [](ReceptionContext& ctx) {
@@ -48,6 +50,18 @@ ReceptionStages ReceptionStages::standard()
         finishDistribution(ctx.request, ctx.run.exchange, ctx.run.act, ctx.ibtr, ctx.ui);
     };
     return s;
+}
+
+CostStage costStageOf(ReceptionContext& ctx)
+{
+    return {.request = ctx.request,
+            .run = ctx.run,
+            .expertise = ctx.expertise(),
+            .ui = ctx.ui,
+            .act = ctx.act,
+            .acts = ctx.dm.con1(),
+            .actsDbOn = ctx.dm.actsDbOn,
+            .reopenHospitalList = ctx.reopenHospitalList};
 }
 
 } // namespace quorin::reception

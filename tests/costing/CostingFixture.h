@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FirebirdDb.h"
+#include "SqlHelpers.h"
 #include "TestSupport.h"
 #include "common/ActState.h"
 #include "costing/CostDriver.h"
@@ -21,8 +22,6 @@
 #include <vector>
 
 namespace quorin::test {
-
-using Params = std::initializer_list<std::pair<const char*, db::Value>>;
 
 inline DateTime date(int day, int month, int year)
 {
@@ -81,20 +80,8 @@ protected:
              {{"d", date(1, 1, 2020)}});
     }
 
-    void exec(const std::string& sql, Params params = {})
-    {
-        db::Statement st(*tr, sql, "test");
-        for (const auto& [name, value] : params)
-            st.set(name, value);
-        st.execute();
-    }
-    std::vector<db::Row> rows(const std::string& sql, Params params = {})
-    {
-        db::Statement st(*tr, sql, "test");
-        for (const auto& [name, value] : params)
-            st.set(name, value);
-        return st.all();
-    }
+    void exec(const std::string& sql, Params params = {}) { execSql(*tr, sql, params); }
+    std::vector<db::Row> rows(const std::string& sql, Params params = {}) { return querySql(*tr, sql, params); }
     db::Row mtl(int id) { return rows("select * from mtl where id = :id", {{"id", id}}).at(0); }
     db::Row stacion(int idIll) { return rows("select * from stacion where id_ill = :id", {{"id", idIll}}).at(0); }
 

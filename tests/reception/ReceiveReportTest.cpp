@@ -18,6 +18,9 @@ bool contains(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// These runs have no expertise database to price or reconcile in.
+void withoutDatabase(ReceptionContext&, Half, bool) {}
+
 } // namespace
 
 TEST(ReceiveReport, WritesTheActNamedByTypeDateAndTimeWithItsHeader)
@@ -33,6 +36,7 @@ TEST(ReceiveReport, WritesTheActNamedByTypeDateAndTimeWithItsHeader)
         f.request.dPP = DateTime::fromDate(2021, 3, 31);
         f.dm.setExpertiseDatabase("/data/expertise.fdb", "SYSDBA", "");
         auto ctx = f.context();
+        ctx->stages.costRun = withoutDatabase;
         receiveReport(*ctx);
 
         const fs::path act = fs::path(f.request.folder) / (std::string(prefixes[stac]) + "0503_0905.txt");
@@ -77,6 +81,7 @@ TEST(ReceiveReport, ShowsTheActWhenAcceptingAndWhenAHospitalForms)
         f.request.mode = Mode{c.mode};
         f.request.mainButtonOffered = c.who == 1;
         auto ctx = f.context();
+        ctx->stages.costRun = withoutDatabase;
         int joinActs = 0;
         ctx->joinAct = [&] { ++joinActs; };
         receiveReport(*ctx);

@@ -5,6 +5,8 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
+
 using namespace quorin;
 using namespace quorin::test;
 using common::Mode;
@@ -145,7 +147,8 @@ TEST(DbfLoad, StoresTheCasesOfTheLocalHalfByTheRules)
 
     // The rehabilitation case's payment kind is corrected in the file.
     EXPECT_EQ(oplatInFile(f.folder()), (std::vector<int>{7, 1, 1, 1, 1, 1, 1, 1}));
-    EXPECT_EQ(f.ui.progress().text, "Загрузка данных (мест.)...");
+    const auto& journal = f.ui.journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "progress.text: Загрузка данных (мест.)..."), journal.end());
 }
 
 TEST(DbfLoad, RepeatedCasesJoinTheSelectionWhateverTheirDates)

@@ -1,0 +1,135 @@
+#include "reception/CostRunQueries.h"
+
+#include "common/MoneyUtils.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace quorin::reception {
+namespace {
+
+// The registries of a case's versions are those of one hospital, month,
+// year, hospital type, payment kind and population half as registry r.
+const std::string kSameRegistryKind =
+    " r2.lpu = r.lpu and r2.oplat = r.oplat and r2.tip_stac = r.tip_stac and r2.inogor = r.inogor and\n"
+    " extract(year from r2.date_beg) = extract(year from r.date_beg) and\n"
+    " extract(month from r2.date_beg) = extract(month from r.date_beg) and\n"
+    " coalesce(r2.pr_nov, 0) > coalesce(r.pr_nov, 0)";
+const std::string kEightRepns = "(:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8)";
+
+// The stays of the registries' payment kind, each case counted in its latest
+// version (highest PR_NOV) among these registries; a case without IDCASE is
+// its only version.
+const std::string kGetSumm =
+    "select coalesce(sum(m.ocncost), 0) summa, coalesce(sum(coalesce(m.cost_sf, 0)), 0) cost_sf\n"
+    "from stacion s\n"
+    "join reports r on r.repn = s.repn\n"
+    "join mtl m on m.id_ill = s.id_ill and m.oplat = r.oplat\n"
+    "where s.repn in " + kEightRepns + " and\n"
+    "not exists (select * from stacion s2 join reports r2 on r2.repn = s2.repn\n"
+    " where s2.idcase = s.idcase and s2.repn in " + kEightRepns + " and\n" +
+    kSameRegistryKind + ")";
+
+// The stays of payment kind :oplat left without a KSG price, of cases without
+// MEK sums, each case in its latest version among its own registry and the
+// registries already accepted.
+const std::string kGetNullCost =
+    "select * from (\n"
+    "select s.nomib, s.family, s.name, s.father, m.id, m.ksg_id, m.ocncost, m.app_cost, m.calc_comment,\n"
+    " (select coalesce(sum(coalesce(o.cost, 0)), 0) from operat o\n"
+    "  where o.id_ill = m.id_ill and o.nom_mtl = m.nom_mtl) cost\n"
+    "from stacion s\n"
+    "join reports r on r.repn = s.repn\n"
+    "join mtl m on m.id_ill = s.id_ill and m.oplat = r.oplat\n"
+    "where s.repn in " + kEightRepns + " and m.oplat = :oplat and s.sum_mek is null and\n"
+    "not exists (select * from stacion s2 join reports r2 on r2.repn = s2.repn\n"
+    " where s2.idcase = s.idcase and r2.see1 = 1 and r2.see2 = 1 and\n" +
+    kSameRegistryKind + ")\n"
+    ") z\n"
+    "where z.ksg_id is null and\n"
+    " (z.ocncost is null or z.ocncost = 0 or z.ocncost = z.app_cost or z.ocncost = z.cost)\n"
+    "order by z.family, z.name, z.father";
+
+constexpr const char* kUpdateReport =
+    "update reports r\n"
+    "set r.sum_dbf=\n"
+    "(select sum(m.ocncost) from mtl m\n"
+    "where m.repn=:repn),\n"
+    "r.summ=(select sum(m.ocncost-m.onech_cost) from mtl m\n"
+    "where m.repn=:repn)\n"
+    "where r.repn=:repn";
+constexpr const char* kUpdateVersions =
+    "update reports r\n"
+    "set r.sum_dbf = (select sum(m.ocncost) from mtl m where m.repn = r.repn and m.oplat = r.oplat),\n"
+    " r.version_in = :version_in, r.version_out = :version_out\n"
+    "where r.repn = :repn";
+constexpr const char* kStoreSumDbf = "update reports set sum_dbf = :sum_dbf where repn = :repn";
+constexpr const char* kRegistryInvoice = "select sum_sf from reports where repn = :repn";
+constexpr const char* kAnaliz = "select * from sp_analiz (:repn1, :repn2, :repn3, :repn4)";
+constexpr const char* kUpRep = "execute procedure up_reports(:repn)";
+
+template <std::size_t N>
+void setRepns(db::Statement& statement, const std::array<std::int32_t, N>& repns)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        statement.set("repn" + std::to_string(i + 1), repns[i]);
+}
+
+} // namespace
+
+RegistrySums registrySums(db::Transaction& tr, const std::array<std::int32_t, 8>& repns)
+{
+    db::Statement query(tr, kGetSumm, "Суммы реестров");
+    setRepns(query, repns);
+    const db::Row row = query.one();
+    return {common::roundMoney2(row["SUMMA"].moneyOr(Money())), common::roundMoney2(row["COST_SF"].moneyOr(Money()))};
+}
+
+std::optional<Money> registryInvoice(db::Transaction& tr, std::int32_t repn)
+{
+    db::Statement query(tr, kRegistryInvoice, "Сумма по счёту реестра");
+    const auto row = query.set("repn", repn).maybeOne();
+    if (!row)
+        return std::nullopt;
+    return (*row)["SUM_SF"].moneyOr(Money());
+}
+
+void updateReport(db::Transaction& tr, std::int32_t repn)
+{
+    db::Statement(tr, kUpdateReport, "Суммы реестра").set("repn", repn).execute();
+}
+
+void updateRegistryVersions(db::Transaction& tr, const std::vector<common::rRepn>& repns,
+                            const std::string& versionIn, const std::string& versionOut)
+{
+    db::Statement update(tr, kUpdateVersions, "Версии реестров");
+    for (const auto& entry : repns)
+        update.set("version_in", versionIn).set("version_out", versionOut).set("repn", entry.repn).execute();
+}
+
+void storeComputedSum(db::Transaction& tr, std::int32_t repn, Money sum)
+{
+    db::Statement(tr, kStoreSumDbf, "Рассчитанная сумма реестра").set("sum_dbf", sum).set("repn", repn).execute();
+}
+
+void finishRegistries(db::Transaction& tr, const std::vector<common::rRepn>& repns)
+{
+    db::Statement upRep(tr, kUpRep, "Завершение реестра");
+    for (const auto& entry : repns)
+        upRep.set("repn", entry.repn).execute();
+}
+
+std::vector<db::Row> analyseCases(db::Transaction& tr, const std::array<std::int32_t, 4>& repns)
+{
+    db::Statement query(tr, kAnaliz, "Сравнение реестров");
+    setRepns(query, repns);
+    return query.all();
+}
+
+std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns, int oplat)
+{
+    db::Statement query(tr, kGetNullCost, "Записи с нулевой стоимостью");
+    setRepns(query, repns);
+    return query.set("oplat", oplat).all();
+}
+
+} // namespace quorin::reception
