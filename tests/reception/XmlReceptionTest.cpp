@@ -1,5 +1,7 @@
+#include "ActsDb.h"
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
+#include "SqlHelpers.h"
 #include "XmlPackage.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/Statement.h"
@@ -62,6 +64,35 @@ struct XmlReception : test::ReceptionFixture {
     }
 };
 
+// The price of every package stay: diagnosis I20.0 at the package's hospital
+// (profile 12, 2021) costs 28601.25 at level 2. Not committed.
+void addPackagePrice(db::Transaction& tr)
+{
+    const auto day = [](int d, int m, int y) { return DateTime::fromDate(y, m, d); };
+    test::execSql(tr, "update lpu set fed_lpu = 0 where id = 7");
+    test::execSql(tr, "insert into planindex (id, lpu, oplat, ts, profile, years, pg_gy) values (1, 7, 1, 1, 12, 2021, 10)");
+    test::execSql(tr, "insert into ur_koef (level_plan, level_result, date_beg) values (2, 'ur2', :d)",
+                  {{"d", day(1, 1, 2020)}});
+    test::execSql(tr, "insert into spr_ksg (ksg_id, ts, gr, sgr, oplat, ovshort, ovlong, is_hir_ksg, dbeg) "
+                      "values ('st1', 1, 5, 0, 1, 0, 0, 0, :d)",
+                  {{"d", day(1, 1, 2019)}});
+    test::execSql(tr, "insert into spr_ksg_cost (id, ksg, ts, dbeg, ur2) values (1, 'st1', 1, :d, 28601.25)",
+                  {{"d", day(1, 1, 2019)}});
+    test::execSql(tr, "insert into spr_ksg_group (id, ksg_id, ts, mkb, dbeg) values (2, 'st1', 1, 'I20.0', :d)",
+                  {{"d", day(1, 1, 2019)}});
+}
+
+// A case of the package submitted at another sum than its price.
+exchange::RegistryCase submittedAt(exchange::RegistryCase c, double sum, int idcase)
+{
+    c.idcase = idcase;
+    c.mtlcostmtl = sum;
+    c.stays[0].tarif = sum;
+    c.stays[0].ocncost = Money::fromDouble(sum);
+    c.stays[0].costSf = Money::fromDouble(sum);
+    return c;
+}
+
 } // namespace
 
 TEST(XmlReception, TheFundAcceptsBothHalvesOfAPackage)
@@ -112,5 +143,121 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesTheHalfOut)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].at(0).toText(), "0");
     EXPECT_EQ(f.seen("select count(*) from stacion")[0].at(0).toInt(), 2);
+    f.ui.verify();
+}
+
+// The fund accepting a package of both halves, priced and reconciled: the
+// local case submitted above its price and the out-of-territory one below it
+// are listed, registered with error 206 and sanctioned; the case submitted
+// at its price is not.
+TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
+{
+    QUORIN_REQUIRE_PG();
+    test::ActsDb acts;
+    XmlReception f;
+    {
+        db::Transaction tr(*f.dm.ibdb());
+        test::execSql(tr, "alter table spr_ksg_cost add UR2 double precision");
+        tr.commit();
+    }
+    {
+        db::Transaction tr(*f.dm.ibdb());
+        addPackagePrice(tr);
+        tr.commit();
+    }
+    f.dm.setActsConnectionString(acts.odbc);
+    f.dm.con1()->connect();
+    f.dm.actsDbOn = true;
+    auto& cases = f.package.recipients[0].main.cases;
+    cases[0].idcase = 1;
+    cases[1] = submittedAt(cases[1], 30000.5, 2);
+    auto& inog = f.package.recipients[1].main.cases;
+    inog[0] = submittedAt(inog[0], 28000, 3);
+    f.receive();
+
+    // The act from the local cost stage to the end of the out-of-territory one.
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    const auto from = std::find(act.begin(), act.end(), "[Проверка ошибок (мест.): в этой версии программы не выполняется]");
+    const auto to = std::find(act.begin(), act.end(), "[Итоги акта: в этой версии программы не выполняется]");
+    ASSERT_LT(from, to);
+    const std::string ruler(92, '-');
+    const std::string header = "|  Ист.бол.|                  Фамилия И.О.|    Сумма в ЛПУ|    Сумма в ОМС|Разница в суммах|";
+    EXPECT_EQ(std::vector<std::string>(from + 1, to), (std::vector<std::string>{
+        "Обнаружена разница в сумме по ошибкам и в расчитанной сумме по местному населению: 1399.25",
+        "В связи с этим проведено сравнение реестров пролеченных больных по местному населению, предоставленного ЛПУ и",
+        "сформированного в VA RAZ.",
+        "Получены следующие результаты (найденные случаи будут отклонены по МЭК):",
+        ruler, header, ruler,
+        "|      Н-P2|                   ПЕТРОВ П.С.|        30000.5|       28601.25|         1399.25|",
+        ruler,
+        "|                                                                    ИТОГО|         1399.25|",
+        ruler,
+        "[Проверка ошибок (иног.): в этой версии программы не выполняется]",
+        "Обнаружена разница в сумме по ошибкам и в расчитанной сумме по иногороднему населению: -601.25",
+        "В связи с этим проведено сравнение реестров пролеченных больных по иногороднему населению, предоставленного ЛПУ и",
+        "сформированного в VA RAZ.",
+        "Получены следующие результаты (разницы в сумме будут отклонены по МЭК):",
+        ruler, header, ruler,
+        "|      Н-P9|                  СИДОРОВ П.С.|          28000|       28601.25|         -601.25|",
+        ruler,
+        "|                                                                    ИТОГО|         -601.25|",
+        ruler,
+    }));
+
+    // Both listed cases registered with error 206, keeping their computed cost.
+    const auto& errors = f.run.checks.checkErrors;
+    ASSERT_EQ(errors.size(), 2u);
+    for (const auto& [error, idIll] : {std::pair{errors[0], 2}, std::pair{errors[1], 3}}) {
+        EXPECT_EQ(error.idIll, idIll);
+        EXPECT_EQ(error.errorCode, 206);
+        EXPECT_EQ(error.errorText, "Расхождение входящей и рассчитанной стоимостей. ");
+        EXPECT_TRUE(error.keepCost);
+        EXPECT_TRUE(error.processed);
+    }
+    // Each sanctioned for what the hospital submitted, under its own registry.
+    const auto sanctions = acts.sanctions();
+    ASSERT_EQ(sanctions.size(), 2u);
+    const struct { int idcase; int report; double sum; } expected[] = {{2, 1, 30000.5}, {3, 2, 28000}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& row = sanctions[i];
+        EXPECT_EQ(row["idcase"].toInt(), expected[i].idcase);
+        EXPECT_EQ(row["id_report"].toInt(), expected[i].report);
+        EXPECT_EQ(row["s_sum"].toDouble(), expected[i].sum);
+        EXPECT_EQ(row["sumv"].toDouble(), expected[i].sum);
+        EXPECT_EQ(row["s_osn"].toInt(), 206);
+        EXPECT_EQ(row["smo"].toInt(), 45001);
+        EXPECT_EQ(row["mcod"].toInt(), test::packageMcod);
+        EXPECT_EQ(row["usl_ok"].toInt(), 1);
+        EXPECT_EQ(row["date_report"].toDate(), DateTime::fromDate(2021, 3, 31));
+    }
+
+    // What another connection sees once the run is over.
+    const auto reports = f.seen("select repn, inogor, sum_sf, sum_dbf, version_in, version_out from reports order by repn");
+    ASSERT_EQ(reports.size(), 2u);
+    const struct { int repn; const char* inogor; double submitted; double computed; } registries[] = {
+        {f.run.exchange.repnLocal, "0", 58601.75, 57202.5}, {f.run.exchange.repnInog, "1", 28000, 28601.25}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(reports[i]["REPN"].toInt(), registries[i].repn);
+        EXPECT_EQ(reports[i]["INOGOR"].toText(), registries[i].inogor);
+        EXPECT_EQ(reports[i]["SUM_SF"].toDouble(), registries[i].submitted);
+        EXPECT_EQ(reports[i]["SUM_DBF"].toDouble(), registries[i].computed);
+        EXPECT_EQ(reports[i]["VERSION_IN"].toText(), "2.0.1/2021.03");
+        EXPECT_EQ(reports[i]["VERSION_OUT"].toText(), "1.0.0");
+    }
+    // Every stay priced; the listed cases' MEK sums are their computed costs.
+    for (const auto& row : f.seen("select ocncost from mtl"))
+        EXPECT_EQ(row.at(0).toDouble(), 28601.25);
+    const auto stored = f.seen("select family, sum_mek, expert from stacion order by id_ill");
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_TRUE(stored[0]["SUM_MEK"].isNull());
+    for (const std::size_t i : {1u, 2u}) {
+        EXPECT_EQ(stored[i]["SUM_MEK"].toDouble(), 28601.25) << stored[i]["FAMILY"].toText();
+        EXPECT_EQ(stored[i]["EXPERT"].toInt(), 4) << stored[i]["FAMILY"].toText();
+    }
+    const auto& totals = f.run.act.actTotals;
+    EXPECT_EQ(totals.invoiceLocal, Money::fromDouble(56201.75));
+    EXPECT_EQ(totals.computedLocal, Money::fromDouble(57202.5));
+    EXPECT_EQ(totals.invoiceInog, Money::fromRubles(26800));
+    EXPECT_EQ(f.ui.acts().size(), 1u);
     f.ui.verify();
 }
