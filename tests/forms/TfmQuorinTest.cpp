@@ -482,6 +482,25 @@ TEST_F(MainWindowTest, TheJointActOfARunTakesTheCurrentHospitalAndTheRunsMonth)
     ui.verify();
 }
 
+TEST_F(MainWindowTest, TheCostStageReopensTheListOnTheRunsHospital)
+{
+    createDatabase();
+    auto& w = createWindow();
+    selectRow(w, 1);
+    std::int64_t runsHospital = 0;
+    w.mainButtonHooks().receiveReport = [&](reception::ReceptionContext& ctx) {
+        runsHospital = ctx.request.curLpuId;
+        selectRow(w, 0); // the list has moved away from the run's hospital
+        ASSERT_TRUE(ctx.reopenHospitalList);
+        ctx.reopenHospitalList();
+    };
+    w.bbQuorin->click();
+    ui.verify();
+    ASSERT_NE(runsHospital, 0);
+    ASSERT_GE(w.state().currentHospital, 0);
+    EXPECT_EQ(w.state().hospitals[static_cast<size_t>(w.state().currentHospital)]["ID"].toInt(), runsHospital);
+}
+
 TEST_F(MainWindowTest, TheOutOfTerritoryCheckTakesTheFolderMonthAndHospitalOfTheWindow)
 {
     createDatabase();

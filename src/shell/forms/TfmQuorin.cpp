@@ -488,6 +488,9 @@ void TfmQuorin::prepareRunContext(reception::ReceptionContext& ctx)
     ctx.joinAct = [this] { join_act_btClick(); };
     ctx.startOffice = reception::startRunOffice;
     ctx.closeWorkbooks = reception::closeRunWorkbooks;
+    // The cost stage reads the list of the run's month again and stands on
+    // the run's hospital.
+    ctx.reopenHospitalList = [this, &ctx] { openHospitalListFor(ctx.request.curLpuId); };
 }
 
 void TfmQuorin::join_act_btClick()
