@@ -18,11 +18,13 @@ constexpr const char* kDeletes[] = {
     "delete from ONCO_DIRECTION where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
     "delete from MEK_CASES where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
     "delete from DIAGS where MTL_ID in (select ID from MTL where REPN=:repn)",
+    "delete from LEKAR where MTL_ID in (select ID from MTL where REPN=:repn)",
     "delete from MTL where REPN=:repn",
     "delete from OPERAT where REPN=:repn",
     "delete from PARENTS where REPN=:repn",
     "delete from MTLUSL where REPN=:repn",
     "delete from STACION where REPN=:repn",
+    "delete from XML_FILES where REPN=:repn",
     "delete from REPORTS where REPN=:repn",
 };
 

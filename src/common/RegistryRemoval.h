@@ -10,7 +10,8 @@ namespace quorin::common {
 
 // Deletes a registry and everything hanging off it: its REPORTS row, its
 // cases with their ward stays, diagnoses, operations, representatives,
-// services, councils, referrals and oncology data. The caller commits.
+// services, medicines, councils, referrals, oncology data and exchange-file
+// numbers. The caller commits.
 void deleteRegistryRows(db::Transaction& expertise, std::int32_t repn);
 
 } // namespace quorin::common
