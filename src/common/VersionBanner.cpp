@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
+#include "platform/text/Utf8.h"
 
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,20 @@ void insertAt(std::vector<std::string>& lines, size_t index, std::string line)
 }
 
 } // namespace
+
+std::string calcVersionsOf(std::string_view programVersion, std::string_view versionBase)
+{
+    const std::string_view prefix = text::firstCharacters(versionBase, 7);
+    return std::string(programVersion) + "/" + std::string(versionBase.substr(prefix.size()));
+}
+
+std::string bannerCalcVersions(std::string_view calcVersions)
+{
+    std::string text(calcVersions);
+    if (!text.empty() && text.find('/') == std::string::npos)
+        text += "/";
+    return text;
+}
 
 void insertVersionBanner(const std::filesystem::path& actFile, size_t line, std::string_view calcVersions,
                          std::string_view fileVersions, bool acceptMode, bool isRepeatRegistry)

@@ -44,7 +44,7 @@ std::string insurerRow(std::string_view name, double ocncost, double baseTrp, do
     const std::string ocn = fixedText(ocncost);
     const std::string base = fixedText(baseTrp);
     const std::string fin = fixedText(okFin);
-    return std::string(name) + actTableRow({{ocn, 15}, {base, 19}, {fin, 16}}).substr(1);
+    return std::string(name) + actTableRow({{ocn, 15}, {base, 19}, {fin, 16}});
 }
 
 std::string fulfilmentRow(std::string_view label, std::string_view mz, std::string_view pr, std::string_view local,

@@ -68,7 +68,7 @@ void commit(ReceptionContext& ctx)
 void insertBanner(ReceptionContext& ctx)
 {
     const auto& act = ctx.run.act;
-    common::insertVersionBanner(act.actFileName, 1, act.calcVersions, act.fileVersions,
+    common::insertVersionBanner(act.actFileName, 1, common::bannerCalcVersions(act.calcVersions), act.fileVersions,
                                 ctx.request.mode == Mode::Accept, ctx.run.exchange.isRepeatRegistry);
 }
 

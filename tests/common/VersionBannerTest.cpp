@@ -83,3 +83,23 @@ TEST(VersionBanner, AShortOrMissingActIsAnErrorAndStaysUntouched)
     EXPECT_EQ(readFile(dir / "act.txt"), shortAct);
     EXPECT_THROW(insertVersionBanner(dir / "missing.txt", 1, "7/1", "", false, false), std::runtime_error);
 }
+
+// The database's version is VERSION_BASE from its 8th character; a run that
+// never read it prints its program version as the program's, not the
+// database's.
+TEST(VersionBanner, CalculationVersionsOfARun)
+{
+    EXPECT_EQ(calcVersionsOf("7.12.28", "Версия 1.45"), "7.12.28/1.45");
+    EXPECT_EQ(calcVersionsOf("7.12.28", "base:  2024.03"), "7.12.28/2024.03");
+    EXPECT_EQ(calcVersionsOf("7.12.28", "short"), "7.12.28/");
+    EXPECT_EQ(bannerCalcVersions("7.12.28/1.45"), "7.12.28/1.45");
+    EXPECT_EQ(bannerCalcVersions("7.12.28"), "7.12.28/");
+    EXPECT_EQ(bannerCalcVersions(""), "");
+
+    TempDir dir;
+    writeFile(dir / "act.txt", onDisk(act));
+    insertVersionBanner(dir / "act.txt", 1, bannerCalcVersions("7.12.28"), "", false, false);
+    EXPECT_EQ(readFile(dir / "act.txt"),
+              onDisk({act[0], dashes, "Текущие рассчёты осуществлялись на версиях: ", "Программы Quorin: 7.12.28",
+                      "Базы данных: ", dashes, act[1], act[2], act[3], act[4], act[5]}));
+}
