@@ -3,7 +3,6 @@
 #include "common/TextUtils.h"
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
-#include "platform/text/Utf8.h"
 
 #include <stdexcept>
 #include <string>
@@ -34,12 +33,6 @@ void insertAt(std::vector<std::string>& lines, size_t index, std::string line)
 }
 
 } // namespace
-
-std::string calcVersionsOf(std::string_view programVersion, std::string_view versionBase)
-{
-    const std::string_view prefix = text::firstCharacters(versionBase, 7);
-    return std::string(programVersion) + "/" + std::string(versionBase.substr(prefix.size()));
-}
 
 std::string bannerCalcVersions(std::string_view calcVersions)
 {

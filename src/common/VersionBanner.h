@@ -19,17 +19,12 @@ namespace quorin::common {
 // The file is replaced whole; throws std::runtime_error when it cannot be
 // read or written and std::out_of_range (leaving it untouched) when it holds
 // fewer lines than the insertion needs.
-// calcVersions once the checks have read the database's version: the program
-// version and the text of VERSION_BASE from its 8th character on (the seven
-// before it are a fixed prefix), joined by "/".
-std::string calcVersionsOf(std::string_view programVersion, std::string_view versionBase);
+void insertVersionBanner(const std::filesystem::path& actFile, size_t line, std::string_view calcVersions,
+                         std::string_view fileVersions, bool acceptMode, bool isRepeatRegistry);
 
 // A run's calcVersions for its banner: when the database's version was never
 // read (no checks ran), the text is the program version alone and stands
 // under "Программы Quorin: ", not under "Базы данных: ".
 std::string bannerCalcVersions(std::string_view calcVersions);
-
-void insertVersionBanner(const std::filesystem::path& actFile, size_t line, std::string_view calcVersions,
-                         std::string_view fileVersions, bool acceptMode, bool isRepeatRegistry);
 
 } // namespace quorin::common

@@ -84,14 +84,10 @@ TEST(VersionBanner, AShortOrMissingActIsAnErrorAndStaysUntouched)
     EXPECT_THROW(insertVersionBanner(dir / "missing.txt", 1, "7/1", "", false, false), std::runtime_error);
 }
 
-// The database's version is VERSION_BASE from its 8th character; a run that
-// never read it prints its program version as the program's, not the
-// database's.
-TEST(VersionBanner, CalculationVersionsOfARun)
+// A run that never read the database's version prints its program version
+// as the program's, not the database's.
+TEST(VersionBanner, AProgramVersionAloneIsTheProgramsInTheBanner)
 {
-    EXPECT_EQ(calcVersionsOf("7.12.28", "Версия 1.45"), "7.12.28/1.45");
-    EXPECT_EQ(calcVersionsOf("7.12.28", "base:  2024.03"), "7.12.28/2024.03");
-    EXPECT_EQ(calcVersionsOf("7.12.28", "short"), "7.12.28/");
     EXPECT_EQ(bannerCalcVersions("7.12.28/1.45"), "7.12.28/1.45");
     EXPECT_EQ(bannerCalcVersions("7.12.28"), "7.12.28/");
     EXPECT_EQ(bannerCalcVersions(""), "");
