@@ -4,8 +4,6 @@
 #include "reception/CostRunQueries.h"
 #include "reception/FinalActQueries.h"
 
-#include <exception>
-
 namespace quorin::reception {
 
 namespace {
