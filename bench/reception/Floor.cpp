@@ -7,10 +7,8 @@
 #include <libxml/parser.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 
 namespace quorin::bench {
@@ -20,16 +18,6 @@ namespace {
 double secondsSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-std::string readBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // The rows of a table, grouped by one of their columns.
@@ -94,8 +82,7 @@ double parseFloor(const std::vector<std::filesystem::path>& xmlFiles)
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const auto start = std::chrono::steady_clock::now();
     for (const auto& file : xmlFiles) {
-        const std::string bytes = readBytes(file);
-        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), file.c_str(), nullptr, options);
+        xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, options);
         if (!doc)
             throw std::runtime_error("libxml2 could not parse " + file.string());
         xmlFreeDoc(doc);
