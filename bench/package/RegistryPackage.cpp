@@ -68,6 +68,13 @@ constexpr std::array<const char*, 8> names = {"ПЁТР", "ИВАН", "СЕРГ�
 constexpr std::array<const char*, 4> accompanying = {"I10", "E78.0", "K29.5", "J44.9"};
 constexpr std::array<const char*, 3> complications = {"I50.0", "J96.0", "N17.9"};
 
+// One element of a fixed list, chosen by the sequence.
+template <class List>
+const auto& pick(Sequence& seq, const List& list)
+{
+    return list[static_cast<std::size_t>(seq.below(static_cast<int>(list.size())))];
+}
+
 DateTime march(int day)
 {
     return DateTime::fromDate(packageYear, packageMonth, day);
@@ -106,9 +113,9 @@ WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospita
     s.ocncost = Money::fromDouble(g.tariff);
     s.costSf = s.ocncost;
     if (seq.oneIn(3))
-        s.diagnoses.push_back({22, accompanying[static_cast<std::size_t>(seq.below(static_cast<int>(accompanying.size())))], ""});
+        s.diagnoses.push_back({22, pick(seq, accompanying), ""});
     if (seq.oneIn(12))
-        s.diagnoses.push_back({23, complications[static_cast<std::size_t>(seq.below(static_cast<int>(complications.size())))], ""});
+        s.diagnoses.push_back({23, pick(seq, complications), ""});
     if (seq.oneIn(3)) {
         exchange::ServiceRow row;
         exchange::Service service;
@@ -130,7 +137,7 @@ RegistryCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient 
 {
     const std::string idPac = "P" + std::to_string(number);
     RegistryCase c = test::packageCase(idPac, families[number % families.size()]);
-    c.name = names[static_cast<std::size_t>(seq.below(static_cast<int>(names.size())))];
+    c.name = pick(seq, names);
     c.idcase = static_cast<std::int64_t>(number);
     c.pol = 1 + seq.below(2);
     c.dr = DateTime::fromDate(1940 + seq.below(60), 1 + seq.below(12), 1 + seq.below(28));

@@ -157,7 +157,7 @@ RunResult receiveIn(const RunOptions& options, const fs::path& root, const fs::p
     return r;
 }
 
-void printRun(const Options& o, const RunResult& r)
+void printRun(const RunResult& r)
 {
     std::printf("Reception of %zu cases with %zu ward stays\n\n", r.cases, r.stays);
     std::printf("| %-46s | %9s |\n", "stage", "seconds");
@@ -173,7 +173,6 @@ void printRun(const Options& o, const RunResult& r)
     std::printf("| %-46s | %9.3f |\n", "floor: both", floor);
     std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f\n",
                 (r.seconds[LocalLoad] + r.seconds[InogLoad]) / floor, r.seconds[Whole] / floor);
-    (void)o;
 }
 
 void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunResult>& results)
@@ -218,7 +217,7 @@ int main(int argc, char** argv)
         bool failed = false;
         if (!o.growth) {
             const RunResult r = receiveIn(o.run, place.path(), templateDb, "run");
-            printRun(o, r);
+            printRun(r);
             failed = !r.problems.empty();
         } else {
             const std::vector<std::size_t> sizes = {1000, 2000, 5000, 10000};
@@ -229,7 +228,7 @@ int main(int argc, char** argv)
                 results.push_back(receiveIn(run, place.path(), templateDb, "run-" + std::to_string(n)));
                 failed = failed || !results.back().problems.empty();
                 std::printf("N = %zu:\n", n);
-                printRun(o, results.back());
+                printRun(results.back());
                 std::printf("\n");
                 std::fflush(stdout);
                 // What one size leaves is of no use to the next.
