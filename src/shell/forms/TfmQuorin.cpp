@@ -482,6 +482,22 @@ void TfmQuorin::bbQuorinClick()
     });
 }
 
+void TfmQuorin::obQuorinClick()
+{
+    guarded([this] {
+        storeChoices();
+        reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
+        prepareRunContext(ctx);
+        try {
+            budget::obQuorinClick(ctx, combinedReportHooks_);
+        } catch (...) {
+            showChoices();
+            throw;
+        }
+        showChoices();
+    });
+}
+
 void TfmQuorin::prepareRunContext(reception::ReceptionContext& ctx)
 {
     ctx.iniFile = state_.iniFile.get();
