@@ -148,10 +148,11 @@ struct CombinedFixture : ReceptionFixture, ::testing::Test {
         budget::obQuorinClick(*ctx, hooks);
     }
 
-    // A run of the operations alone, over the registry folder.
-    budget::CombinedRun combinedRun(bool attached = false, common::StacType type = common::StacType::RoundTheClock)
+    // A run of the operations alone, over the registry folder (or another).
+    budget::CombinedRun combinedRun(bool attached = false, common::StacType type = common::StacType::RoundTheClock,
+                                    std::filesystem::path registry = {})
     {
-        budget::CombinedRun run(ui, folder(), type, attached);
+        budget::CombinedRun run(ui, registry.empty() ? folder() : registry, type, attached);
         run.startOffice = [this]() -> office::Office& {
             ++officeStarts;
             return sharedOffice();
