@@ -468,28 +468,22 @@ void TfmQuorin::bbCloseClick()
 
 void TfmQuorin::bbQuorinClick()
 {
-    guarded([this] {
-        storeChoices();
-        reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
-        prepareRunContext(ctx);
-        try {
-            reception::bbQuorinClick(ctx, hooks_);
-        } catch (...) {
-            showChoices();
-            throw;
-        }
-        showChoices();
-    });
+    startRun([this](reception::ReceptionContext& ctx) { reception::bbQuorinClick(ctx, hooks_); });
 }
 
 void TfmQuorin::obQuorinClick()
 {
-    guarded([this] {
+    startRun([this](reception::ReceptionContext& ctx) { budget::obQuorinClick(ctx, combinedReportHooks_); });
+}
+
+void TfmQuorin::startRun(const std::function<void(reception::ReceptionContext&)>& action)
+{
+    guarded([this, &action] {
         storeChoices();
         reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
         prepareRunContext(ctx);
         try {
-            budget::obQuorinClick(ctx, combinedReportHooks_);
+            action(ctx);
         } catch (...) {
             showChoices();
             throw;

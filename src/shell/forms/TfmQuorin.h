@@ -197,6 +197,9 @@ private:
     // What every reception this window starts gets from it: the settings file
     // and the act viewer's joint act.
     void prepareRunContext(reception::ReceptionContext& ctx);
+    // A run of the window's choices: the choices read, the context prepared,
+    // the choices shown again afterwards, errors in the standard box.
+    void startRun(const std::function<void(reception::ReceptionContext&)>& action);
 
     common::TDM& dm_;
     ui::Ui& ui_;
