@@ -128,7 +128,7 @@ void mergeSecondInsurer(CombinedRun& run, const fs::path& first, const fs::path&
     appendInsurerRows(run, second, secondInsurer, true);
 }
 
-const std::vector<std::string> setUpDeletions(const CombinedRun& run)
+std::vector<std::string> setUpDeletions(const CombinedRun& run)
 {
     std::vector<std::string> names = {"mtl.dbf", "stacion.dbf", "operat.dbf", "parents.dbf", "mtlusl.dbf"};
     for (const auto& [stem, suffix] : std::vector<std::pair<const char*, const char*>>{
