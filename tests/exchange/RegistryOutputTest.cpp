@@ -221,6 +221,27 @@ TEST(RegistryOutput, EdgeCases)
              EXPECT_NE(main.find("<KOL_KD TS=\"1\">9</KOL_KD>"), std::string::npos);
          },
          false},
+        {"the third policy code: its folder, no recipient, nothing written",
+         nullptr,
+         [](OutputFixture& f) {
+             auto out = f.output();
+             EXPECT_FALSE(exchange::buildInsurerRegistry(out, " and (s.polis='2989')", PopulationHalf::Local));
+             EXPECT_TRUE(fs::is_directory(f.temp / "2989"));
+             EXPECT_TRUE(f.filesIn(f.temp / "2989").empty());
+         }},
+        {"the fund's batch with the local half unticked forms only the out-of-territory group",
+         [](OutputFixture& f) {
+             f.exchange.batchRun = true;
+             f.request.cbMest = false;
+             f.request.cbInog = true;
+         },
+         [](OutputFixture& f) {
+             const auto packages = f.formAll();
+             EXPECT_FALSE(packages[0]);
+             EXPECT_FALSE(packages[1]);
+             EXPECT_TRUE(packages[2]);
+             EXPECT_TRUE(f.filesIn(f.temp / "2778").empty());
+         }},
         {"the out-of-territory group at a hospital: the fund pays, no sums accepted, no sanctions",
          [](OutputFixture& f) { f.run("update stacion set sum_mek = 100"); },
          [](OutputFixture& f) {
@@ -237,10 +258,10 @@ TEST(RegistryOutput, EdgeCases)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OutputFixture f;
-        if (!c.afterLoad)
+        if (c.before && !c.afterLoad)
             c.before(f);
         f.receive();
-        if (c.afterLoad)
+        if (c.before && c.afterLoad)
             c.before(f);
         c.check(f);
         f.ui.verify();
@@ -254,7 +275,7 @@ TEST(RegistryOutput, Failures)
     struct Case {
         const char* what;
         std::function<void(OutputFixture&)> before;
-        const char* message; // a part of the one message shown
+        const char* message; // a part of the one message shown; none: the output throws
         bool written;        // the package was written and the registries marked anyway
     };
     const std::vector<Case> cases = {
@@ -277,18 +298,32 @@ TEST(RegistryOutput, Failures)
              f.tr->commit();
          },
          "select t.tip_stac", false},
+        {"a package that cannot be written",
+         [](OutputFixture& f) {
+             fs::create_directories(f.temp / firstPackage);
+             test::writeFile(f.temp / firstPackage / "taken", "a folder in the way");
+         },
+         nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OutputFixture f;
         f.receive();
         c.before(f);
-        f.ui.expectMessage(c.message);
         auto out = f.output();
-        const auto package = exchange::splitDbfByInsurer(out, "2778");
+        std::optional<fs::path> package;
+        if (c.message) {
+            f.ui.expectMessage(c.message);
+            package = exchange::splitDbfByInsurer(out, "2778");
+        } else {
+            EXPECT_THROW(exchange::splitDbfByInsurer(out, "2778"), zip::ZipError);
+        }
         f.tr->commit();
         EXPECT_EQ(package.has_value(), c.written);
-        if (c.written) {
+        if (!c.message) {
+            EXPECT_EQ(f.filesIn(f.temp / "2778"), std::vector<std::string>{firstPackage.filename().string()});
+            EXPECT_EQ(f.filesIn(f.temp / firstPackage), std::vector<std::string>{"taken"});
+        } else if (c.written) {
             EXPECT_EQ(f.filesIn(f.temp / "2778"), std::vector<std::string>{"HM370001S45001_21031.zip"});
             const auto text = packedText(*package, "HM370001S45001_21031.xml", f.dir.path() / "x");
             EXPECT_NE(text.find("<OPLATA>2</OPLATA>"), std::string::npos);
