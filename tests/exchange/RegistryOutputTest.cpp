@@ -1,5 +1,6 @@
 #include "ActsDb.h"
 #include "OutputFixture.h"
+#include "ZipBuilder.h"
 
 #include "checks/MekSanctions.h"
 #include "platform/db/Connection.h"
@@ -19,20 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path expectedFolder = test::sourceDir() / "tests" / "fixtures" / "exchange" / "output";
-
-// What python3's zipfile lists of a package: names with their method.
-std::string listedByPython(const fs::path& package, const fs::path& out)
-{
-    const int rc = os::runProgram("/usr/bin/python3",
-                                  {"-c",
-                                   "import sys, zipfile\n"
-                                   "with open(sys.argv[2], 'w') as o:\n"
-                                   "    for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-                                   "        o.write('%s %d\\n' % (i.filename, i.compress_type))\n",
-                                   package.string(), out.string()});
-    EXPECT_EQ(rc, 0);
-    return test::readFile(out);
-}
 
 bool wellFormed(const fs::path& xml)
 {
@@ -112,8 +99,8 @@ TEST(RegistryOutput, AHospitalFormsOnePackagePerRecipient)
         EXPECT_EQ(OutputFixture::unzip(package, unpacked), files);
         std::string listing;
         for (const auto& file : files)
-            listing += file + " 8\n";
-        EXPECT_EQ(listedByPython(package, f.dir.path() / "list.txt"), listing);
+            listing += file + " 8 2\n";
+        EXPECT_EQ(test::zipListingByPython(package, f.dir.path() / "list.txt"), listing);
         for (const auto& file : files) {
             if (file.find("LIST_") != std::string::npos || file == "holding.xml")
                 continue;

@@ -55,6 +55,9 @@ struct XmlReception : test::ReceptionFixture {
         receiveReport(*ctx);
     }
 
+    // The price of every package stay (addPackagePrice), committed.
+    void addPrice();
+
     std::vector<db::Row> seen(const std::string& sql)
     {
         auto other = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
@@ -80,6 +83,18 @@ void addPackagePrice(db::Transaction& tr)
                   {{"d", day(1, 1, 2019)}});
     test::execSql(tr, "insert into spr_ksg_group (id, ksg_id, ts, mkb, dbeg) values (2, 'st1', 1, 'I20.0', :d)",
                   {{"d", day(1, 1, 2019)}});
+}
+
+void XmlReception::addPrice()
+{
+    {
+        db::Transaction tr(*dm.ibdb());
+        test::execSql(tr, "alter table spr_ksg_cost add UR2 double precision");
+        tr.commit();
+    }
+    db::Transaction tr(*dm.ibdb());
+    addPackagePrice(tr);
+    tr.commit();
 }
 
 // A case of the package submitted at another sum than its price.
@@ -155,16 +170,7 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
     QUORIN_REQUIRE_PG();
     test::ActsDb acts;
     XmlReception f;
-    {
-        db::Transaction tr(*f.dm.ibdb());
-        test::execSql(tr, "alter table spr_ksg_cost add UR2 double precision");
-        tr.commit();
-    }
-    {
-        db::Transaction tr(*f.dm.ibdb());
-        addPackagePrice(tr);
-        tr.commit();
-    }
+    f.addPrice();
     f.dm.setActsConnectionString(acts.odbc);
     f.dm.con1()->connect();
     f.dm.actsDbOn = true;
@@ -272,16 +278,7 @@ TEST(XmlReception, AHospitalFormsThePackagesOfItsRegistry)
     f.request.role = common::Role::Hospital;
     f.request.mode = common::Mode::Form;
     f.request.mainButtonOffered = true;
-    {
-        db::Transaction tr(*f.dm.ibdb());
-        test::execSql(tr, "alter table spr_ksg_cost add UR2 double precision");
-        tr.commit();
-    }
-    {
-        db::Transaction tr(*f.dm.ibdb());
-        addPackagePrice(tr);
-        tr.commit();
-    }
+    f.addPrice();
     f.package.recipients = {test::insurerRecipient(1), test::insurerRecipient(2), test::fundRecipient()};
     f.package.recipients[0].main.cases = {test::packageCase("P1", "ИВАНОВ")};
     f.package.recipients[1].main.cases = {test::packageCase("P2", "ПЕТРОВ")};

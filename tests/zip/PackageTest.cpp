@@ -1,33 +1,17 @@
 #include "platform/zip/Package.h"
 
 #include "TestSupport.h"
-#include "platform/os/Process.h"
+#include "ZipBuilder.h"
 #include "platform/zip/Archive.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 using namespace quorin;
 using namespace quorin::zip;
 namespace fs = std::filesystem;
 
 namespace {
-
-// What python3's zipfile sees in an archive: per entry its name, method and
-// deflate level bits ("8 2": deflated, maximum).
-std::string listedByPython(const fs::path& archive, const fs::path& out)
-{
-    const int rc = os::runProgram("/usr/bin/python3",
-                                  {"-c",
-                                   "import sys, zipfile\n"
-                                   "with open(sys.argv[2], 'w') as o:\n"
-                                   "    for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
-                                   "        o.write('%s %d %d\\n' % (i.filename, i.compress_type, i.flag_bits & 6))\n",
-                                   archive.string(), out.string()});
-    EXPECT_EQ(rc, 0);
-    return test::readFile(out);
-}
 
 std::string contentOf(const fs::path& archive, const std::string& name, const fs::path& into)
 {
@@ -54,7 +38,7 @@ TEST(ZipPackage, FilesArePackedFlatAtTheHighestLevelAndMissingOnesLeftOut)
 
     EXPECT_EQ(writePackage(zipPath, {dir / "HM1.xml", dir / "LM1.xml", dir / "ref" / "EMP_LIST_1.XML"}), 2u);
 
-    EXPECT_EQ(listedByPython(zipPath, dir / "list.txt"), "HM1.xml 8 2\nEMP_LIST_1.XML 8 2\n");
+    EXPECT_EQ(test::zipListingByPython(zipPath, dir / "list.txt"), "HM1.xml 8 2\nEMP_LIST_1.XML 8 2\n");
     EXPECT_EQ(contentOf(zipPath, "HM1.xml", dir / "x"), std::string(5000, 'a'));
     EXPECT_EQ(contentOf(zipPath, "EMP_LIST_1.XML", dir / "y"), "<EMP/>");
     EXPECT_LT(fs::file_size(zipPath), 1000u);
