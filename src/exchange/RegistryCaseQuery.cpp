@@ -62,7 +62,7 @@ constexpr const char* kRecipientCases =
     "(s.polis = :smo or (1 = :inogor and r.inogor = '1')) and\n"
     "(s.id_pr is null or exists (select 1 from stacion s2 join reports r2 on r2.repn = s2.repn\n"
     "  where s2.id_ill = s.id_pr and (r2.inogor <> r.inogor or r2.oplat <> r.oplat or r2.tip_stac <> r.tip_stac)))\n"
-    "order by coalesce(s.onco_sluch, 0), s.id_ill, m.nom_mtl, mu.id, o.id";
+    "order by coalesce(s.onco_sluch, 0), s.id_ill, m.nom_mtl, m.id, mu.id, o.id";
 
 // What hangs off the cases and stays of the registries, one query each.
 constexpr const char* kCaseDiagnoses =
