@@ -191,7 +191,11 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
             perCase.push_back(secondsOf(results[i]) * 1000.0 / static_cast<double>(sizes[i]));
             std::printf(" %8.3f |", perCase.back());
         }
-        std::printf(" %9.2f |\n", perCase.front() > 0 ? perCase.back() / perCase.front() : 0.0);
+        // A stage that takes no measurable time (a seam) has no ratio.
+        if (perCase.front() < 0.001)
+            std::printf(" %9s |\n", "-");
+        else
+            std::printf(" %9.2f |\n", perCase.back() / perCase.front());
     };
     for (int s = 0; s < StageCount; ++s)
         line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.seconds[s]; });
