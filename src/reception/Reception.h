@@ -112,6 +112,9 @@ struct FatalStop {
     std::vector<std::string> lines;   // reason lines
     std::vector<std::string> closing = fatalStopClosingLines();
     bool banner = true;
+    // In the mode "Принять" the banner also names the versions the received
+    // file was calculated with; a run that does not read them says false.
+    bool fileVersions = true;
     // The message shown when the banner cannot be written; {path} and
     // {error} are replaced. Empty: the failure goes to the log window.
     std::string bannerFailureMessage = "Ошибка записи версий в файл процессинга: {path}. {error}";
