@@ -293,14 +293,7 @@ bool invoiceRead(BudgetRun& run)
 {
     auto& ctx = run.ctx;
     auto& state = run.state;
-    for (const char* stem : {"sfakt", "sreestr", "profils"}) {
-        const std::string name = stem + ts(ctx) + ".xls";
-        if (inFolder(ctx, name))
-            continue;
-        ctx.act.writeLine("Отсутствует файл " + name);
-        if (std::string_view(stem) != "profils")
-            state.packageFatal = true;
-    }
+    state.packageFatal = reception::writeMissingWorkbooks(ctx);
     if (state.packageFatal) {
         stopForMissingFiles(ctx);
         return false;

@@ -53,16 +53,8 @@ void createAct(ReceptionContext& ctx)
     } catch (const std::exception& e) {
         throw std::runtime_error("Ошибка при открытии файла " + act.actFileName + ". " + e.what());
     }
-    reception::ActHeader header;
-    if (request.hospital)
-        header.hospitalFullName = (*request.hospital)["FNAME"].textOr("");
+    reception::ActHeader header = reception::actHeader(ctx, start);
     header.payKindText = "бюджет";
-    header.dPS = request.dPS;
-    header.dPP = request.dPP;
-    header.stacType = request.stacType;
-    header.receptionDate = request.receptionDate;
-    header.startTime = start;
-    header.databasePath = ctx.dm.ibdbPath();
     ctx.act.writeLines(reception::actHeaderLines(header));
 }
 

@@ -81,16 +81,7 @@ void createAct(ReceptionContext& ctx)
     } catch (const std::exception& e) {
         ctx.ui.message("", "Ошибка при открытии файла " + act.actFileName + ". " + e.what());
     }
-    ActHeader header;
-    if (request.hospital)
-        header.hospitalFullName = (*request.hospital)["FNAME"].textOr("");
-    header.dPS = request.dPS;
-    header.dPP = request.dPP;
-    header.stacType = request.stacType;
-    header.receptionDate = request.receptionDate;
-    header.startTime = start;
-    header.databasePath = ctx.dm.ibdbPath();
-    ctx.act.writeLines(actHeaderLines(header));
+    ctx.act.writeLines(actHeaderLines(actHeader(ctx, start)));
 }
 
 // Loads one half from the XML registries. An import error is shown with the
@@ -290,6 +281,21 @@ RunTransaction::~RunTransaction()
     ctx_.ibtr = nullptr;
     endRunOffice(ctx_);
     ctx_.dbfPackageSql.reset();
+}
+
+ActHeader actHeader(const ReceptionContext& ctx, DateTime start)
+{
+    const auto& request = ctx.request;
+    ActHeader header;
+    if (request.hospital)
+        header.hospitalFullName = (*request.hospital)["FNAME"].textOr("");
+    header.dPS = request.dPS;
+    header.dPP = request.dPP;
+    header.stacType = request.stacType;
+    header.receptionDate = request.receptionDate;
+    header.startTime = start;
+    header.databasePath = ctx.dm.ibdbPath();
+    return header;
 }
 
 ui::ProgressCaption progressCaption(const common::RunRequest& request)

@@ -121,6 +121,9 @@ struct FatalStop {
 };
 void fatalStop(ReceptionContext& ctx, const FatalStop& stop);
 
+// The act header of the run's request, started at `start`.
+ActHeader actHeader(const ReceptionContext& ctx, DateTime start);
+
 // The caption of the progress window: reception or forming.
 ui::ProgressCaption progressCaption(const common::RunRequest& request);
 
