@@ -322,3 +322,20 @@ TEST(BudgetRun, TheAcceptingRunHandsTheInvoiceFiguresAndTheRegisterVersionOn)
     ASSERT_EQ(seen.szStacion.size(), 1u);
     EXPECT_EQ(seen.szStacion[0]["ID"].toInt(), 1);
 }
+
+TEST(BudgetRun, TheBannerNamesThisProgramsVersionAndNoneOfAnEarlierReception)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.acceptWithWorkbooks();
+    f.run.act.fileVersions = "0.9/12"; // what a reception run left
+    f.run.act.calcVersions = "0.9/12";
+    f.receive();
+    const auto lines = readActLines(f.run.act.actFilePath);
+    ASSERT_GE(lines.size(), 7u);
+    const std::string dashes(52, '-');
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 6),
+              (std::vector<std::string>{dashes, "Текущие рассчёты осуществлялись на версиях: ", "Программы Quorin: 1.0.0",
+                                        "Базы данных: ", dashes}));
+    EXPECT_EQ(lines[6], "");
+}
