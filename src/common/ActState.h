@@ -27,6 +27,19 @@ struct ActTotals {
     int invoiceBedDays = 0;   // bed days of the invoice
     Money separatePartLocal;  // the separate invoice "_ON"
 
+    // The budget run's totals: the sums of its three error sections, its
+    // computed costs and intensive care, and the bed days it compares.
+    double blockingErrSum = 0;
+    double admissibleErrSum = 0;
+    double entryErrSum = 0;
+    Money budgetComputedTotal; // the costs the cost run wrote
+    Money budgetComputedSum;   // budgetComputedTotal rounded to kopecks
+    Money budgetInvoiceSum;    // the hospital's invoice sum of the registry
+    double budgetIntensiveCost = 0;
+    int budgetIntensiveDays = 0;
+    int budgetInvoiceBedDays = 0;
+    int budgetComputedBedDays = 0;
+
     void reset() { *this = ActTotals{}; }
 };
 

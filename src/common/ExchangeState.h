@@ -34,6 +34,7 @@ struct ExchangeState {
     bool halfHasData = false;   // the population half being treated has cases
     std::int32_t repnLocal = 0; // registry number of the local half
     std::int32_t repnInog = 0;  // registry number of the out-of-territory half
+    std::int32_t repnPlanLocal = 0; // the registry the budget run's plan tables read
     std::int32_t curRepn = 0;   // registry number last created or loaded
     std::int32_t curIdIll = 0;  // the last case id obtained
     // curRepn as the cost stage of the local half found it; the

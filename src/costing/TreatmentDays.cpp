@@ -91,16 +91,10 @@ int HolidayCalendar::countTreatmentDays(int stacType, DateTime dateBegin, DateTi
         // A walk between dates that are no calendar dates would count nothing
         // that means anything.
         if (valid && e >= b) {
-            const auto& off = holidays();
-            const auto& ex = exceptions(lpuId);
             const std::int64_t january2009 = dayOf(DateTime::fromDate(2009, 1, 11));
             for (std::int64_t d = b; d <= e; ++d) {
-                if (off.contains(d)) {
-                    if (!ex.worked.contains(d))
-                        --n;
-                } else if (ex.extraOff.contains(d)) {
+                if (isDayOff(DateTime(static_cast<double>(d)), lpuId))
                     --n;
-                }
                 if (d == january2009 && workedJanuary2009(lpuId))
                     ++n;
             }
@@ -112,6 +106,15 @@ int HolidayCalendar::countTreatmentDays(int stacType, DateTime dateBegin, DateTi
     if (b > e)
         return 0;
     return static_cast<int>(std::max<std::int64_t>(n, 0));
+}
+
+bool HolidayCalendar::isDayOff(DateTime day, std::int64_t lpuId)
+{
+    const std::int64_t d = dayOf(day);
+    const auto& ex = exceptions(lpuId);
+    if (holidays().contains(d))
+        return !ex.worked.contains(d);
+    return ex.extraOff.contains(d);
 }
 
 int HolidayCalendar::countWorkingDates(std::span<const DateTime> dates, std::int64_t lpuId)

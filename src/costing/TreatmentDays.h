@@ -30,6 +30,10 @@ public:
     // time of day plays no part.
     int countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd, std::int64_t lpuId);
 
+    // Whether the day is a day off at hospital lpuId: a holiday the hospital
+    // does not work, or one of its own extra days off.
+    bool isDayOff(DateTime day, std::int64_t lpuId);
+
     // How many of the dates are working days at hospital lpuId; a date given
     // twice counts twice.
     int countWorkingDates(std::span<const DateTime> dates, std::int64_t lpuId);

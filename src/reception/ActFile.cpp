@@ -77,7 +77,7 @@ std::vector<std::string> actHeaderLines(const ActHeader& h)
         "Акт первичного технологического контроля",
         "",
         "ЛПУ: " + common::trimText(h.hospitalFullName) + ".",
-        "Вид оплаты: ",
+        "Вид оплаты: " + h.payKindText,
         "Отчет за период с " + h.dPS.toDateText() + " по " + h.dPP.toDateText() + ".",
         type ? std::string(type->actLine) : "",
         "Дата приема: " + h.receptionDate.toDateText() + ". Время приема: " + h.startTime.toTimeText(),

@@ -53,6 +53,7 @@ struct ActHeader {
     DateTime receptionDate;
     DateTime startTime;
     std::string databasePath;
+    std::string payKindText; // after "Вид оплаты: "; the reception leaves it empty
 };
 std::vector<std::string> actHeaderLines(const ActHeader& header);
 

@@ -2,6 +2,7 @@
 
 #include "common/DateUtils.h"
 #include "common/TextUtils.h"
+#include "platform/db/SqlParams.h"
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "reception/DbfLoadRules.h"
@@ -16,19 +17,7 @@ using db::Value;
 
 namespace {
 
-// "insert into TABLE (A, B) values (:A, :B)" for the columns.
-std::string insertSql(std::string_view table, std::initializer_list<std::string_view> columns)
-{
-    std::string names;
-    std::string params;
-    for (const std::string_view column : columns) {
-        names += (names.empty() ? "" : ", ") + std::string(column);
-        params += (params.empty() ? ":" : ", :") + std::string(column);
-    }
-    return "insert into " + std::string(table) + " (" + names + ") values (" + params + ")";
-}
-
-const std::string kInsertStacion = insertSql(
+const std::string kInsertStacion = db::insertSql(
     "STACION",
     {"ID_ILL",    "REPN",       "IDCASE",      "FAMILY",      "NAME",      "FATHER",     "POL",       "DR",
      "VOZRAST",   "VOZRASTM",   "RESP",        "OBL",         "RAION",     "PUNCT",      "STRIT",     "COURP",
@@ -43,7 +32,7 @@ const std::string kInsertStacion = insertSql(
      "DATE_E",    "VPOLIS",     "MCOD",        "HASH",        "DOPFOND",   "PR_NOV",     "TAL_D",     "TAL_P",
      "TAL_NUM",   "NAPR_DATE",  "FOR_POM"});
 
-const std::string kInsertMtl = insertSql(
+const std::string kInsertMtl = db::insertSql(
     "MTL", {"ID",         "ID_ILL",    "REPN",      "NOM_MTL",   "OPLAT",     "OTDELENIE", "PROFILE",   "PR_OMS",
             "STAC_DIAG",  "KOD_MES",   "ACCOMP1",   "ACCOMP2",   "ACCOMP3",   "MES_ACC1",  "MES_ACC2",  "MES_ACC3",
             "ACCOMP_L1",  "ACCOMP_L2", "ACCOMP_L3", "COMP1",     "COMP2",     "COMP3",     "STAN_OBSL", "STAN_LECEN",
@@ -52,17 +41,17 @@ const std::string kInsertMtl = insertSql(
             "APP_KD",     "VR_SPEC",   "VR_FIO",    "IDDOKT",    "VMP_MET",   "VID_POM",   "DS_ONK",    "C_ZAB",
             "KDGUZO",     "URMES",     "P_PER"});
 
-const std::string kInsertDiag = insertSql("DIAGS", {"MTL_ID", "DIAG", "MES", "VR_ACTION", "STATUS"});
+const std::string kInsertDiag = db::insertSql("DIAGS", {"MTL_ID", "DIAG", "MES", "VR_ACTION", "STATUS"});
 
 const std::string kInsertOperat =
-    insertSql("OPERAT", {"ID_ILL", "REPN", "OPER", "COMPLIC", "ANAESTHES", "DATE_OPER", "TIME_OPER", "APP_ENDOK",
+    db::insertSql("OPERAT", {"ID_ILL", "REPN", "OPER", "COMPLIC", "ANAESTHES", "DATE_OPER", "TIME_OPER", "APP_ENDOK",
                          "APP_LASER", "APP_KRIOG", "FIO", "IDDOKT", "USLUG", "DIAG_USL"});
 
-const std::string kInsertParents = insertSql(
+const std::string kInsertParents = db::insertSql(
     "PARENTS", {"ID_ILL", "REPN", "FAMILY", "NAME", "FATHER", "DR", "SERIA", "NUMBER", "DOC_S", "DOC_N", "ADR", "OBL"});
 
 const std::string kInsertMtlusl =
-    insertSql("MTLUSL", {"ID_ILL", "REPN", "NOM_MTL", "DOKAZ", "USLUG", "KOLVO", "STAGE"});
+    db::insertSql("MTLUSL", {"ID_ILL", "REPN", "NOM_MTL", "DOKAZ", "USLUG", "KOLVO", "STAGE"});
 
 constexpr const char* kGetIdIll = "execute procedure GETID_ILL";
 constexpr const char* kGetMtlId = "execute procedure GETMTL_ID";

@@ -22,8 +22,9 @@ bool isDigit(char c)
 std::string dbfDiagnosisCode(std::string_view code)
 {
     std::string upper = text::upperCase(code);
-    if (upper.size() == 4 && upper[3] == '.')
-        upper.resize(3);
+    // Four characters, not bytes: a Cyrillic letter takes two.
+    if (text::characterCount(upper) == 4 && upper.back() == '.')
+        upper.pop_back();
     return upper;
 }
 

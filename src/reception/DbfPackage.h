@@ -34,6 +34,13 @@ inline constexpr const char* dischargedInPeriod =
     "(((s.out_stac>=:ps) and (s.out_stac<=:pp) and (s.res_lecen<>6)) or\n"
     "  ((s.dz>=:ps) and (s.dz<=:pp) and (s.res_lecen=6)))";
 
+// The rows of stacion.dbf (IDS) against its distinct ids (DISTINCT_IDS, a
+// blank id counted as one).
+inline constexpr const char* idCountsOfStacion =
+    "Select CAST(count(*) AS INTEGER) ids,\n"
+    "  (select CAST(count(*) AS INTEGER) from (select distinct id from stacion.dbf)) distinct_ids\n"
+    "from stacion.dbf";
+
 // The registry folder's package as local SQL, loaded at the first call of a
 // run and kept for its later stages. A damaged table is a DbfError.
 dbf::LocalSql& dbfPackage(ReceptionContext& ctx);

@@ -136,7 +136,8 @@ void startRunOfPaymentKind(ReceptionContext& ctx, const MainButtonHooks& hooks)
         hooks.receiveReport(ctx);
         break;
     case PaymentKind::Budget:
-        hooks.receiveBudgetReport(ctx);
+        if (hooks.receiveBudgetReport)
+            hooks.receiveBudgetReport(ctx);
         break;
     default:
         break;
@@ -232,9 +233,6 @@ MainButtonHooks MainButtonHooks::standard()
         exchange::prepareExchange(mode, ctx.request, ctx.run.exchange, ctx.dm.ibdb(), ctx.ui);
     };
     hooks.receiveReport = [](ReceptionContext& ctx) { reception::receiveReport(ctx); };
-    hooks.receiveBudgetReport = [](ReceptionContext& ctx) {
-        ctx.ui.message("", "Приём бюджетных отчётов в этой версии программы не выполняется.");
-    };
     hooks.reopenHospitalList = [] {};
     hooks.decimalSeparator = [] { return std::string(std::localeconv()->decimal_point); };
     return hooks;

@@ -13,7 +13,8 @@ struct MainButtonHooks {
     // The exchange set-up: sets xmlExchange and exchangeConfirmed, workDir
     // and the registry lists of the run; may change the payment kind.
     std::function<void(ReceptionContext&, exchange::ExchangeSetUp)> prepareExchange;
-    // The runs it dispatches to.
+    // The runs it dispatches to; the budget run comes from the module above
+    // the reception, set by whoever owns the button.
     std::function<void(ReceptionContext&)> receiveReport;
     std::function<void(ReceptionContext&)> receiveBudgetReport;
     // Re-opens the hospital list of the chosen month (the window's job).

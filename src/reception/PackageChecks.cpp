@@ -32,11 +32,6 @@ const std::string kPaymentKindMissing = std::string("Select s.* from stacion.dbf
                                         "  (s.pol_obl = :home_region) and\n"
                                         "  (id in (select id from mtl.dbf where oplat is null or oplat<1))";
 
-// The rows against the distinct ids (a blank id counted as one).
-constexpr const char* kIdCounts = "Select CAST(count(*) AS INTEGER) ids,\n"
-                                  "  (select CAST(count(*) AS INTEGER) from (select distinct id from stacion.dbf)) distinct_ids\n"
-                                  "from stacion.dbf";
-
 // History numbers given to more than one complete case of the period and type.
 const std::string kRepeatedNomib = std::string("Select s.nomib from stacion.dbf s\nWhere\n") + completeCaseOfType +
                                    "  (s.father is not null) and\n"
@@ -137,7 +132,7 @@ StageResult checkPaymentKindFilled(ReceptionContext& ctx)
 
 void warnDuplicateIds(ReceptionContext& ctx)
 {
-    const db::Row counts = dbfPackage(ctx).statement(kIdCounts, "Проверка двойных ID").one();
+    const db::Row counts = dbfPackage(ctx).statement(idCountsOfStacion, "Проверка двойных ID").one();
     if (counts["IDS"].toInt() <= counts["DISTINCT_IDS"].toInt())
         return;
     ctx.act.writeLines({"В Н И М А Н И Е !", "Обнаружены двойные ID.",

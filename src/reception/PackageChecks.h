@@ -29,6 +29,11 @@ StageResult packageChecks(ReceptionContext& ctx);
 // is an error naming them; the act is closed first.
 StageResult readWorkbookTotals(ReceptionContext& ctx);
 
+// The act's line "Отсутствует файл ..." for each of the hospital type's
+// workbooks sfakt, sreestr and profils (".xls") the registry folder lacks;
+// true when sfakt or sreestr is among them (profils is only noted).
+bool writeMissingWorkbooks(ReceptionContext& ctx);
+
 // The reason line of the accept mode's stops for missing files.
 inline constexpr const char* acceptMissingFilesLine =
     "Дальнейший прием отчета не возможен, в связи с тем, что не найдены все необходимые файлы.";

@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
 #include "reception/RunOffice.h"
+#include "reception/RunTransaction.h"
 
 #include <filesystem>
 #include <optional>
@@ -24,33 +25,6 @@ using common::SourceFormat;
 
 namespace {
 
-// The run's own transaction on the expertise database, made when the run
-// starts and handed to its stages through the context. Whatever the run has
-// not committed when it ends early is rolled back as this goes, and the
-// run's office and package copy go with it, whichever way the run ends.
-class RunTransaction {
-public:
-    explicit RunTransaction(ReceptionContext& ctx) : ctx_(ctx)
-    {
-        if (db::Connection* ibdb = ctx.dm.ibdb()) {
-            transaction_.emplace(*ibdb);
-            ctx.ibtr = &*transaction_;
-        }
-    }
-    ~RunTransaction()
-    {
-        ctx_.ibtr = nullptr;
-        endRunOffice(ctx_);
-        ctx_.dbfPackageSql.reset();
-    }
-    RunTransaction(const RunTransaction&) = delete;
-    RunTransaction& operator=(const RunTransaction&) = delete;
-
-private:
-    ReceptionContext& ctx_;
-    std::optional<db::Transaction> transaction_;
-};
-
 // The fund and the insurers form from their own database: no import, and a
 // half has data when the exchange set-up found registries of it.
 bool formingAtFundOrInsurer(const common::RunRequest& request)
@@ -65,11 +39,11 @@ void commit(ReceptionContext& ctx)
         ctx.ibtr->commit();
 }
 
-void insertBanner(ReceptionContext& ctx)
+void insertBanner(ReceptionContext& ctx, bool fileVersions = true)
 {
     const auto& act = ctx.run.act;
     common::insertVersionBanner(act.actFileName, 1, common::bannerCalcVersions(act.calcVersions), act.fileVersions,
-                                ctx.request.mode == Mode::Accept, ctx.run.exchange.isRepeatRegistry);
+                                fileVersions && ctx.request.mode == Mode::Accept, ctx.run.exchange.isRepeatRegistry);
 }
 
 // What the previous run left in the act's part of the state; the versions of
@@ -107,16 +81,7 @@ void createAct(ReceptionContext& ctx)
     } catch (const std::exception& e) {
         ctx.ui.message("", "Ошибка при открытии файла " + act.actFileName + ". " + e.what());
     }
-    ActHeader header;
-    if (request.hospital)
-        header.hospitalFullName = (*request.hospital)["FNAME"].textOr("");
-    header.dPS = request.dPS;
-    header.dPP = request.dPP;
-    header.stacType = request.stacType;
-    header.receptionDate = request.receptionDate;
-    header.startTime = start;
-    header.databasePath = ctx.dm.ibdbPath();
-    ctx.act.writeLines(actHeaderLines(header));
+    ctx.act.writeLines(actHeaderLines(actHeader(ctx, start)));
 }
 
 // Loads one half from the XML registries. An import error is shown with the
@@ -302,6 +267,36 @@ void endRun(ReceptionContext& ctx)
 
 } // namespace
 
+RunTransaction::RunTransaction(ReceptionContext& ctx) : ctx_(ctx)
+{
+    if (db::Connection* ibdb = ctx.dm.ibdb()) {
+        transaction_.emplace(*ibdb);
+        ctx.ibtr = &*transaction_;
+    }
+}
+
+RunTransaction::~RunTransaction()
+{
+    ctx_.ibtr = nullptr;
+    endRunOffice(ctx_);
+    ctx_.dbfPackageSql.reset();
+}
+
+ActHeader actHeader(const ReceptionContext& ctx, DateTime start)
+{
+    const auto& request = ctx.request;
+    ActHeader header;
+    if (request.hospital)
+        header.hospitalFullName = (*request.hospital)["FNAME"].textOr("");
+    header.dPS = request.dPS;
+    header.dPP = request.dPP;
+    header.stacType = request.stacType;
+    header.receptionDate = request.receptionDate;
+    header.startTime = start;
+    header.databasePath = ctx.dm.ibdbPath();
+    return header;
+}
+
 ui::ProgressCaption progressCaption(const common::RunRequest& request)
 {
     return request.mode == Mode::Form ? ui::ProgressCaption::Forming : ui::ProgressCaption::Reception;
@@ -333,7 +328,7 @@ void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
     ctx.act.close();
     if (stop.banner) {
         try {
-            insertBanner(ctx);
+            insertBanner(ctx, stop.fileVersions);
         } catch (const std::exception& e) {
             const std::string message = common::replaceAll(
                 common::replaceAll(stop.bannerFailureMessage, "{path}", ctx.run.act.actFileName), "{error}", e.what());

@@ -112,11 +112,17 @@ struct FatalStop {
     std::vector<std::string> lines;   // reason lines
     std::vector<std::string> closing = fatalStopClosingLines();
     bool banner = true;
+    // In the mode "Принять" the banner also names the versions the received
+    // file was calculated with; a run that does not read them says false.
+    bool fileVersions = true;
     // The message shown when the banner cannot be written; {path} and
     // {error} are replaced. Empty: the failure goes to the log window.
     std::string bannerFailureMessage = "Ошибка записи версий в файл процессинга: {path}. {error}";
 };
 void fatalStop(ReceptionContext& ctx, const FatalStop& stop);
+
+// The act header of the run's request, started at `start`.
+ActHeader actHeader(const ReceptionContext& ctx, DateTime start);
 
 // The caption of the progress window: reception or forming.
 ui::ProgressCaption progressCaption(const common::RunRequest& request);

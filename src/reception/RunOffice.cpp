@@ -7,8 +7,13 @@ namespace quorin::reception {
 
 void startRunOffice(ReceptionContext& ctx)
 {
+    startRunOfficeWith(ctx, {});
+}
+
+void startRunOfficeWith(ReceptionContext& ctx, const office::OfficeOptions& options)
+{
     try {
-        ctx.ownOffice = std::make_unique<office::Office>();
+        ctx.ownOffice = std::make_unique<office::Office>(options);
     } catch (const office::OfficeError&) {
         throw std::runtime_error("Не найден Excel!");
     }

@@ -9,6 +9,7 @@ namespace quorin::reception {
 // startOffice of the program: one hidden office for the run, kept in the
 // context; "Не найден Excel!" when it cannot be started.
 void startRunOffice(ReceptionContext& ctx);
+void startRunOfficeWith(ReceptionContext& ctx, const office::OfficeOptions& options);
 
 // closeWorkbooks of the program: closes what the run still has open; the
 // office stays.

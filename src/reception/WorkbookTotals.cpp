@@ -96,17 +96,9 @@ void stopOnFormat(ReceptionContext& ctx, const std::string& line)
 // Presence of the three workbooks (F5 for sfakt and sreestr).
 StageResult checkPresence(ReceptionContext& ctx)
 {
-    auto& state = ctx.run.checks;
-    for (const char* stem : {"sfakt", "sreestr", "profils"}) {
-        const std::string name = stem + ts(ctx) + ".xls";
-        if (inFolder(ctx, name))
-            continue;
-        ctx.act.writeLine("Отсутствует файл " + name);
-        if (std::string_view(stem) != "profils")
-            state.packageFault = true;
-    }
-    if (!state.packageFault)
+    if (!writeMissingWorkbooks(ctx))
         return StageResult::Continue;
+    ctx.run.checks.packageFault = true;
     FatalStop stop;
     stop.lines = {"", acceptMissingFilesLine};
     fatalStop(ctx, stop);
@@ -187,6 +179,19 @@ StageResult readTotals(ReceptionContext& ctx, std::string& faultyName)
 }
 
 } // namespace
+
+bool writeMissingWorkbooks(ReceptionContext& ctx)
+{
+    bool required = false;
+    for (const char* stem : {"sfakt", "sreestr", "profils"}) {
+        const std::string name = stem + ts(ctx) + ".xls";
+        if (inFolder(ctx, name))
+            continue;
+        ctx.act.writeLine("Отсутствует файл " + name);
+        required = required || std::string_view(stem) != "profils";
+    }
+    return required;
+}
 
 StageResult readWorkbookTotals(ReceptionContext& ctx)
 {

@@ -10,7 +10,8 @@ using common::StacType;
 TEST(DbfLoadRules, DiagnosisCodesAndPolicies)
 {
     const std::pair<const char*, const char*> codes[] = {
-        {"K35.", "K35"}, {"i20.", "I20"}, {"I20.0", "I20.0"}, {"i2", "I2"}, {"i2.", "I2."}, {"", ""}};
+        {"K35.", "K35"}, {"i20.", "I20"}, {"I20.0", "I20.0"}, {"i2", "I2"}, {"i2.", "I2."}, {"", ""},
+        {"т20.", "Т20"}, {"т2.", "Т2."}};
     for (const auto& [in, out] : codes)
         EXPECT_EQ(dbfDiagnosisCode(in), out) << in;
     const std::pair<const char*, const char*> policies[] = {

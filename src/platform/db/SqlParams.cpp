@@ -99,4 +99,15 @@ ParsedSql parseSqlParams(std::string_view sql, ParamStyle style)
     return out;
 }
 
+std::string insertSql(std::string_view table, std::initializer_list<std::string_view> columns)
+{
+    std::string names;
+    std::string params;
+    for (const std::string_view column : columns) {
+        names += (names.empty() ? "" : ", ") + std::string(column);
+        params += (params.empty() ? ":" : ", :") + std::string(column);
+    }
+    return "insert into " + std::string(table) + " (" + names + ") values (" + params + ")";
+}
+
 } // namespace quorin::db

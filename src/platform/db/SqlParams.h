@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,5 +25,8 @@ struct ParsedSql {
 };
 
 ParsedSql parseSqlParams(std::string_view sql, ParamStyle style);
+
+// "insert into TABLE (A, B) values (:A, :B)" for the columns.
+std::string insertSql(std::string_view table, std::initializer_list<std::string_view> columns);
 
 } // namespace quorin::db

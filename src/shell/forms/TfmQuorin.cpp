@@ -1,5 +1,6 @@
 #include "shell/forms/TfmQuorin.h"
 
+#include "budget/BudgetRun.h"
 #include "checks/OutOfTerritoryCheck.h"
 #include "common/DataModule.h"
 #include "common/RunAborted.h"
@@ -60,6 +61,7 @@ TfmQuorin::TfmQuorin(common::TDM& dm, ui::Ui& ui, QWidget* parent) : QWidget(par
 
     hooks_ = reception::MainButtonHooks::standard();
     hooks_.reopenHospitalList = [this] { reopenHospitalList(); };
+    hooks_.receiveBudgetReport = [](reception::ReceptionContext& ctx) { budget::receiveBudgetReport(ctx); };
 
     printerSetup_ = [](QPrinter& printer, QWidget* owner) {
         QPrintDialog dialog(&printer, owner);

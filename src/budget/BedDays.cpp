@@ -1,0 +1,85 @@
+#include "budget/BedDays.h"
+
+#include "costing/TreatmentDays.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Ui.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace quorin::budget {
+
+namespace {
+
+// The stays of a registry without bed days.
+constexpr const char* kSzKD = "select m.ID, m.ID_ILL, m.STARTD, m.FINISH from MTL m\n"
+                              "where m.REPN=:repn and m.KD is null\n"
+                              "order by m.ID";
+constexpr const char* kSzUpKD = "update MTL set KD=:kd, KDFMTL=:kd, KDOMS=:kd, KDMES=:kd where ID=:id";
+constexpr const char* kSzUpStac =
+    "update STACION s set\n"
+    "  s.KDF=(select sum(m.KD) from MTL m where m.ID_ILL=s.ID_ILL),\n"
+    "  s.KDMTL=(select sum(m.KD) from MTL m where m.ID_ILL=s.ID_ILL)\n"
+    "where s.REPN=:repn and s.KDMTL is null";
+
+// The hospitals that worked on 11.01.2009 by the budget run's count.
+bool workedJanuary2009(std::int64_t lpuId)
+{
+    return lpuId == 25 || lpuId == 27;
+}
+
+std::int64_t dayOf(DateTime date)
+{
+    return static_cast<std::int64_t>(std::floor(date.days()));
+}
+
+} // namespace
+
+int countBudgetStayDays(costing::HolidayCalendar& calendar, int stacType, DateTime start, DateTime finish,
+                        std::int64_t lpuId)
+{
+    const std::int64_t first = dayOf(start);
+    const std::int64_t last = dayOf(finish);
+    std::int64_t n = std::llabs(last - first);
+    if (stacType != 1) {
+        const std::int64_t january2009 = dayOf(DateTime::fromDate(2009, 1, 11));
+        for (std::int64_t d = first; d <= last; ++d) {
+            if (calendar.isDayOff(DateTime(static_cast<double>(d)), lpuId))
+                --n;
+            if (d == january2009 && workedJanuary2009(lpuId))
+                ++n;
+        }
+        ++n;
+    }
+    if (start.days() == finish.days())
+        n = 1;
+    else if (start.days() > finish.days())
+        n = 0;
+    return static_cast<int>(std::max<std::int64_t>(n, 0));
+}
+
+void recalcBedDays(db::Transaction& ibtr, ui::Ui& ui, common::StacType stacType, std::int64_t lpuId,
+                   std::int32_t repn)
+{
+    db::Statement stays(ibtr, kSzKD, "Расчет кол-ва койко-дней");
+    stays.set("repn", repn);
+    const auto rows = stays.all();
+    ui.setProgressText("Расчет кол-ва койко-дней...");
+    ui.setProgressPosition(0);
+    ui.setProgressMax(static_cast<int>(rows.size()));
+    costing::HolidayCalendar calendar(ibtr);
+    db::Statement update(ibtr, kSzUpKD, "Расчет кол-ва койко-дней");
+    const DateTime empty(0.0);
+    for (const db::Row& row : rows) {
+        const int days = countBudgetStayDays(calendar, static_cast<int>(stacType), row["STARTD"].dateOr(empty),
+                                             row["FINISH"].dateOr(empty), lpuId);
+        update.set("kd", days).set("id", row["ID"].toInt()).execute();
+        ui.stepProgress();
+        ui.processMessages();
+    }
+    ibtr.commitRetaining();
+    db::Statement(ibtr, kSzUpStac, "Расчет кол-ва койко-дней").set("repn", repn).execute();
+}
+
+} // namespace quorin::budget

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "platform/core/Money.h"
+#include "platform/db/Row.h"
+#include "reception/Reception.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorin::budget {
+
+using reception::StageResult;
+
+// What the budget run carries from stage to stage; each run starts it anew.
+struct BudgetState {
+    bool budgetActClean = true;          // no finding has kept the plan tables out of the act
+    bool loadWithoutBudgetCases = false; // the user chose to load a package without budget stays
+    bool licenceProfilesRepeated = false; // the hospital's licence rows repeat a profile
+    bool packageFatal = false;           // a package file is missing or a workbook unusable
+    std::string registerVersionText;     // "Принять": the version line of the register workbook
+
+    // The invoice figures of the mode "Принять": bed days (C17) and sum (I17)
+    // of the hospital's invoice workbook.
+    int invoiceBedDays = 0;
+    Money invoiceSum;
+
+    // The case selection (szStacion): the complete cases of the period and
+    // hospital type, all columns of stacion.dbf, in the order of the file.
+    std::vector<db::Row> szStacion;
+};
+
+struct BudgetRun;
+
+// The stages after the package checks and the two act sections the checks
+// call, in the order the run calls them. Each is a function of its own
+// module; a test may replace one.
+struct BudgetStages {
+    std::function<void(BudgetRun&)> expiringLicences;   // licences ending within 30 days (act and box)
+    std::function<void(BudgetRun&)> dbfCheckTables;     // duplicate records and overlapping stays of stacion.dbf
+    std::function<void(BudgetRun&)> load;               // B: the registry row and every selected case, committed
+    std::function<void(BudgetRun&)> checks;             // C: checks and the blocking-error section
+    std::function<void(BudgetRun&)> admissibleChecks;   // D: admissible and case-entry errors, committed
+    std::function<void(BudgetRun&)> costRun;            // E: bed days and costs of the budget stays
+    std::function<void(BudgetRun&)> reconciliation;     // F: computed sum against the invoice
+    std::function<StageResult(BudgetRun&)> registers;   // G ("Сформировать"): the Excel registers; Stop ends the run
+    std::function<void(BudgetRun&)> actSummary;         // H: summary, plan tables and signature line of the act
+
+    // The stages as the program has them.
+    static BudgetStages standard();
+};
+
+// One budget run: the reception's context (its act is the budget act), the
+// budget state and the stages.
+struct BudgetRun {
+    reception::ReceptionContext& ctx;
+    BudgetStages stages;
+    BudgetState state;
+};
+
+// The run of payment kind "бюджет": the act and its header, the package
+// checks, then the stages in order with their gates; the act is closed,
+// stamped with the version banner and shown at its end. The run works in a
+// transaction of its own on the expertise database; an error that no stage
+// handles rolls back what is uncommitted, closes the act as written, quits
+// the run's office, closes the progress window and restores the main window
+// before it leaves the run.
+void receiveBudgetReport(reception::ReceptionContext& ctx, const BudgetStages& stages = BudgetStages::standard());
+
+} // namespace quorin::budget

@@ -1,0 +1,34 @@
+#include "budget/BudgetRun.h"
+
+namespace quorin::budget {
+
+namespace {
+
+// A stage this version of the program does not carry out yet leaves one
+// line in the act.
+std::function<void(BudgetRun&)> seam(std::string name)
+{
+    return [name = std::move(name)](BudgetRun& run) { reception::writeSeamLine(run.ctx, name); };
+}
+
+} // namespace
+
+BudgetStages BudgetStages::standard()
+{
+    BudgetStages s;
+    s.expiringLicences = seam("Заканчивающиеся лицензии");
+    s.dbfCheckTables = seam("Двойные записи и пересечения сроков госпитализации");
+    s.load = seam("Загрузка данных");
+    s.checks = seam("Проверка ошибок");
+    s.admissibleChecks = seam("Проверка допустимых ошибок");
+    s.costRun = seam("Расчет стоимости лечения");
+    s.reconciliation = seam("Поиск разницы в суммах");
+    s.registers = [](BudgetRun& run) {
+        reception::writeSeamLine(run.ctx, "Формирование реестров Excel");
+        return StageResult::Continue;
+    };
+    s.actSummary = seam("Итоги акта");
+    return s;
+}
+
+} // namespace quorin::budget

@@ -1,0 +1,158 @@
+#include "budget/BedDays.h"
+#include "budget/BudgetPackageChecks.h"
+#include "budget/BudgetRun.h"
+
+#include "platform/db/Transaction.h"
+#include "platform/ui/Ui.h"
+#include "reception/ActFile.h"
+#include "reception/BudgetArchive.h"
+#include "reception/RunTransaction.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace quorin::budget {
+
+using common::Mode;
+using reception::ReceptionContext;
+
+namespace {
+
+// The office of the mode "Принять" first ("Не найден Excel!" ends the run
+// before any act), then what the previous run left: the totals, the
+// registry numbers, and the versions the banner names (this program's own;
+// the budget run reads none from the received files).
+void startRun(ReceptionContext& ctx)
+{
+    if (ctx.request.mode == Mode::Accept && ctx.startOffice)
+        ctx.startOffice(ctx);
+    auto& run = ctx.run;
+    run.act.actTotals.reset();
+    run.act.fileVersions.clear();
+    run.act.calcVersions = ctx.dm.programVersion;
+    run.exchange.repnLocal = 0;
+    run.exchange.repnInog = 0;
+    run.exchange.repnPlanLocal = 0;
+    run.exchange.curRepn = 0;
+}
+
+// The act "КрБ0503_0915.txt" in the registry folder, and its header.
+void createAct(ReceptionContext& ctx)
+{
+    const auto& request = ctx.request;
+    auto& act = ctx.run.act;
+    const DateTime start = ctx.now();
+    act.actShortName =
+        reception::actFilePrefix(request.stacType) + "Б" + reception::actNameStamp(request.receptionDate, start) + ".txt";
+    act.actFileName = (fs::path(request.folder) / act.actShortName).string();
+    act.actFilePath = act.actFileName;
+    try {
+        ctx.act.create(act.actFileName);
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Ошибка при открытии файла " + act.actFileName + ". " + e.what());
+    }
+    reception::ActHeader header = reception::actHeader(ctx, start);
+    header.payKindText = "бюджет";
+    ctx.act.writeLines(reception::actHeaderLines(header));
+}
+
+// The empty bed days of the run's registry, made durable; nothing when the
+// run made no registry.
+void fillBedDays(ReceptionContext& ctx)
+{
+    const std::int32_t repn = ctx.run.exchange.curRepn;
+    if (repn == 0)
+        return;
+    recalcBedDays(ctx.expertise(), ctx.ui, ctx.request.stacType, ctx.request.curLpuId, repn);
+    ctx.expertise().commitRetaining();
+}
+
+// The load-only path: the package is in the database, no checks follow.
+void endAfterLoad(ReceptionContext& ctx)
+{
+    fillBedDays(ctx);
+    ctx.ui.closeProgress();
+    ctx.ui.restoreMainWindow();
+    ctx.ui.message("Quorin.exe", "Все записи были успешно загружены.", ui::MessageIcon::Information);
+    ctx.act.close();
+}
+
+// The end of stage H: what the stages wrote is committed, the bed days
+// filled, the act closed, stamped with the version banner and shown; a
+// forming run then archives the received files.
+void endRun(ReceptionContext& ctx)
+{
+    ctx.expertise().commitRetaining();
+    fillBedDays(ctx);
+    ctx.ui.closeProgress();
+    reception::FatalStop end;
+    end.closing.clear();
+    end.fileVersions = false;
+    reception::fatalStop(ctx, end); // the act ends as a stop's does: banner, beep, viewer
+    if (ctx.request.mode == Mode::Form) {
+        reception::archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise());
+        ctx.expertise().commitRetaining();
+    }
+}
+
+// Stages B to G with their gates; false when the run has ended before the
+// act summary.
+bool runStages(BudgetRun& run)
+{
+    auto& ctx = run.ctx;
+    run.stages.load(run);
+    if (run.state.loadWithoutBudgetCases) {
+        endAfterLoad(ctx);
+        return false;
+    }
+    run.stages.checks(run);
+    run.stages.admissibleChecks(run);
+    run.stages.costRun(run);
+    run.stages.reconciliation(run);
+    return ctx.request.mode != Mode::Form || run.stages.registers(run) == StageResult::Continue;
+}
+
+void runBudget(BudgetRun& run)
+{
+    startRun(run.ctx);
+    createAct(run.ctx);
+    const PackageOutcome outcome = budgetPackageChecks(run);
+    if (outcome == PackageOutcome::Stopped)
+        return;
+    if (outcome == PackageOutcome::Load && !runStages(run))
+        return;
+    run.stages.actSummary(run);
+    endRun(run.ctx);
+}
+
+// A run that an error ends: the act stays as written, the windows as they
+// were before the run. Nothing here may hide the error itself.
+void abandon(ReceptionContext& ctx) noexcept
+{
+    try {
+        ctx.act.close();
+        ctx.ui.closeProgress();
+        ctx.ui.restoreMainWindow();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+void receiveBudgetReport(ReceptionContext& ctx, const BudgetStages& stages)
+{
+    BudgetRun budgetRun{ctx, stages, {}};
+    try {
+        // The transaction rolls back and the office quits as it goes, before
+        // the error leaves the run.
+        reception::RunTransaction transaction(ctx);
+        runBudget(budgetRun);
+    } catch (...) {
+        abandon(ctx);
+        throw;
+    }
+}
+
+} // namespace quorin::budget

@@ -1,0 +1,341 @@
+// The budget run's frame: the act and its header, the stops of the package
+// checks in both modes, the warnings that let the run go on, the question
+// about a package without budget stays, and the ways out of the run.
+#include "BudgetFixture.h"
+#include "platform/text/Codepage.h"
+#include "reception/RunOffice.h"
+
+using namespace quorin;
+using namespace quorin::test;
+using common::Mode;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kEquals(65, '=');
+const std::string kDashes(75, '-');
+const std::string kAcceptMissing =
+    "Дальнейший прием отчета не возможен, в связи с тем, что не найдены все необходимые файлы.";
+const std::string kNoCase = "В базе не найден ни один больной, относящийся к выбранному периоду.";
+const std::string kLicences = BudgetFixture::seamLine("Заканчивающиеся лицензии");
+const std::string kTables = BudgetFixture::seamLine("Двойные записи и пересечения сроков госпитализации");
+const std::string kSummary = BudgetFixture::seamLine("Итоги акта");
+
+std::vector<std::string> closing(std::vector<std::string> lines)
+{
+    for (const char* line : {"", "=", "", "Подпись экономиста:"})
+        lines.push_back(std::string(line) == "=" ? kEquals : line);
+    return lines;
+}
+
+std::vector<std::string> laterStages(Mode mode)
+{
+    std::vector<std::string> lines;
+    for (const char* stage : {"Загрузка данных", "Проверка ошибок", "Проверка допустимых ошибок",
+                              "Расчет стоимости лечения", "Поиск разницы в суммах"})
+        lines.push_back(BudgetFixture::seamLine(stage));
+    if (mode == Mode::Form)
+        lines.push_back(BudgetFixture::seamLine("Формирование реестров Excel"));
+    lines.push_back(kSummary);
+    return lines;
+}
+
+} // namespace
+
+TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::function<void(BudgetFixture&)> arrange;
+        std::vector<std::string> body; // the act after its header
+        bool banner;
+        std::vector<std::string> written = {"otpusk.dbf"}; // empty tables written all the same
+        bool archived = false; // the act and the files moved to "Бюджет" after the viewer
+    };
+    const auto noOplat = [](BudgetFixture& f) {
+        f.addCase(1);
+        f.package["mtl.dbf"].removeField("OPLAT");
+        f.package["mtl.dbf"].rows[0].erase("OPLAT");
+    };
+    const auto noReanimNorOplat = [noOplat](BudgetFixture& f) {
+        noOplat(f);
+        f.package["mtl.dbf"].removeField("REANIM");
+    };
+    const auto unfilledPaymentKind = [](BudgetFixture& f) {
+        f.addCase(1);
+        f.addCase(2, 21);
+        f.package["mtl.dbf"].rows[1]["OPLAT"] = "";
+    };
+    const auto noBudgetStay = [](BudgetFixture& f) {
+        f.addCase(1);
+        f.package["mtl.dbf"].rows[0]["OPLAT"] = "1";
+        f.ui.expectQuestion("Все равно загрузить данные в базу?", ui::MessageButton::No);
+    };
+    const auto noCaseInPeriod = [](BudgetFixture& f) {
+        f.package["stacion.dbf"].rows.push_back(localCase(1, DateTime::fromDate(2021, 2, 20)));
+        f.ui.expectMessage("Не найден ни одной больной относящийся к выбранному периоду");
+    };
+    const std::vector<std::string> listing = {
+        "",
+        "Формирование и прием отчета не возможен, в связи с тем, что",
+        "не у всех больных заполнен вид оплаты в mtl.dbf.",
+        "",
+        kDashes,
+        "|       Ист.бол.|             Фамилия|            Имя|            Отчество|",
+        kDashes,
+        "|         1002/2|              Иванов|           Иван|            Иванович|",
+        kDashes,
+        "",
+        "Подпись экономиста:"};
+    const std::vector<std::string> wrongStructure = {
+        "", "Формирование и прием отчета не возможен, в связи с тем, что не верная",
+        "структура файла mtl.dbf(нет поля OPLAT или OTDELENIE)."};
+
+    std::vector<Case> cases = {
+        {"no otpusk.dbf", Mode::Form, [](BudgetFixture& f) { f.addCase(1); },
+         {kLicences, "Отсутствует файл otpusk.dbf."}, true, {}},
+        {"no otpusk.dbf", Mode::Accept, [](BudgetFixture& f) { f.addCase(1); },
+         closing({kLicences, "Отсутствует файл otpusk.dbf.", "", kAcceptMissing}), true, {}},
+        {"hospital 25 without mtlusl.dbf", Mode::Form,
+         [](BudgetFixture& f) {
+             f.addCase(1);
+             f.request.curLpuId = 25;
+         },
+         {kLicences, "Отсутствует файл mtlusl.dbf"}, true},
+        {"mtl.dbf without REANIM and OPLAT", Mode::Form, noReanimNorOplat, {kLicences}, true},
+        {"mtl.dbf without REANIM and OPLAT", Mode::Accept, noReanimNorOplat,
+         closing({kLicences, "", "Дальнейший прием отчета не возможен, в связи с тем, что не верная",
+                  "структура файла mtl.dbf(нет поля REANIM)."}),
+         true},
+        {"mtl.dbf without OPLAT", Mode::Form, noOplat, closing([&] {
+             auto lines = wrongStructure;
+             lines.insert(lines.begin(), kLicences);
+             return lines;
+         }()),
+         true},
+        {"mtl.dbf without OPLAT", Mode::Accept, noOplat, closing([&] {
+             auto lines = wrongStructure;
+             lines.insert(lines.begin(), kLicences);
+             return lines;
+         }()),
+         true},
+        {"an unfilled payment kind", Mode::Form, unfilledPaymentKind, [&] {
+             auto lines = listing;
+             lines.insert(lines.begin(), kLicences);
+             return lines;
+         }(),
+         true},
+        {"an unfilled payment kind", Mode::Accept, unfilledPaymentKind, [&] {
+             auto lines = listing;
+             lines.insert(lines.begin(), kLicences);
+             return lines;
+         }(),
+         true},
+        {"no case in the period", Mode::Form, noCaseInPeriod, {kLicences, kTables, kNoCase}, false},
+        {"no case in the period", Mode::Accept, noCaseInPeriod, {kLicences, kTables, kNoCase}, false},
+        {"no budget stay, the question answered No", Mode::Form, noBudgetStay,
+         {kLicences, kTables, kNoCase, kSummary}, true, {"otpusk.dbf"}, true},
+        {"no budget stay, the question answered No", Mode::Accept, noBudgetStay,
+         {kLicences, kTables, kNoCase, kSummary}, true},
+        {"ВСЕГО in lower case among other words passes", Mode::Accept,
+         [](BudgetFixture& f) {
+             f.addCase(1);
+             f.acceptWithWorkbooks(" всего по ЛПУ ");
+         },
+         [] {
+             auto lines = laterStages(Mode::Accept);
+             lines.insert(lines.begin(), {kLicences, kTables});
+             return lines;
+         }(),
+         true},
+        {"an empty C17", Mode::Accept,
+         [](BudgetFixture& f) {
+             f.addCase(1);
+             f.acceptWithWorkbooks("ВСЕГО", "");
+         },
+         {kLicences, kTables, "Неверный формат файла счет-фактуры! Дальнейший прием невозможен."}, false},
+        {"every stage of a forming run", Mode::Form, [](BudgetFixture& f) { f.addCase(1); },
+         [] {
+             auto lines = laterStages(Mode::Form);
+             lines.insert(lines.begin(), {kLicences, kTables});
+             return lines;
+         }(),
+         true, {"otpusk.dbf"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Accept ? " (Принять)" : " (Сформировать)"));
+        BudgetFixture f;
+        f.request.mode = c.mode;
+        c.arrange(f);
+        if (c.mode == Mode::Accept && !std::filesystem::exists(f.folder() / "sfakt1.xls"))
+            f.acceptWithWorkbooks();
+        f.receive(c.written);
+        EXPECT_EQ(f.actBody(), c.body);
+        EXPECT_EQ(f.actHasBanner(), c.banner);
+        EXPECT_EQ(f.ui.beeps(), 1);
+        ASSERT_EQ(f.ui.acts().size(), 1u);
+        const fs::path act = f.run.act.actFilePath;
+        EXPECT_EQ(f.ui.acts()[0].path, (f.folder() / act.filename()).string());
+        EXPECT_EQ(act.parent_path() == f.folder() / "Бюджет", c.archived);
+        EXPECT_EQ(fs::exists(f.folder() / "Бюджет" / "stacion.dbf"), c.archived);
+        EXPECT_EQ(f.count("select count(*) from reports"), 0);
+        f.ui.verify();
+    }
+}
+
+TEST(BudgetRun, TheActIsNamedAfterTypeDayAndMinuteAndItsHeaderIsWrittenInWindows1251)
+{
+    BudgetFixture f;
+    f.package["stacion.dbf"].rows.push_back(localCase(1, DateTime::fromDate(2021, 2, 20)));
+    f.ui.expectMessage();
+    f.package.write(f.folder(), {"otpusk.dbf"});
+    auto ctx = f.packageContext();
+    ctx->now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 15, 42); };
+    budget::receiveBudgetReport(*ctx, f.stages);
+
+    const auto act = f.folder() / "КрБ0503_0915.txt";
+    ASSERT_TRUE(std::filesystem::exists(act));
+    EXPECT_EQ(f.run.act.actFilePath, act.string());
+    std::string header;
+    for (const std::string& line : {std::string("Акт первичного технологического контроля"), std::string(),
+                                    std::string("ЛПУ: ГБУЗ Городская больница №1."), std::string("Вид оплаты: бюджет"),
+                                    std::string("Отчет за период с 01.03.2021 по 31.03.2021."),
+                                    std::string("Тип стационара: круглосуточный."),
+                                    std::string("Дата приема: 05.03.2021. Время приема: 9:15:42"), std::string(),
+                                    "База данных: " + f.dm.ibdbPath(), std::string()})
+        header += text::toCp1251(line) + "\r\n";
+    EXPECT_EQ(readFile(act).substr(0, header.size()), header);
+}
+
+TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.addCase(1, 22); // the same ID twice
+    f.addCase(3, 25);
+    f.addCase(4, 25); // the history number of case 3, on the same admission
+    for (auto& row : f.package["stacion.dbf"].rows) {
+        row["NOMIB"] = "123";
+        row["NUM_KARTA"] = "45";
+    }
+    f.package["stacion.dbf"].rows[1]["NUM_KARTA"] = "46";
+    f.receive();
+    const auto body = f.actBody();
+    const std::vector<std::string> warnings = {
+        "В Н И М А Н И Е !",
+        "Обнаружены двойные ID.",
+        "Прием отчета Н Е В О З М О Ж Е Н даже если ошибки будут не найдены и суммы предоставленные ЛПУ и "
+        "посчитанные в МИАЦ сойдутся.",
+        "Для исправления пакета ЛПУ следует обратиться к разработчикам программы, в которой вводятся случаи лечения.",
+        "В Н И М А Н И Е !  Обнаружены записи с одинаковым номером истории болезни. Прием отчета будет Н Е В О З М "
+        "О Ж Е Н.",
+        "Номера историй болезни: 123/45."};
+    ASSERT_GE(body.size(), 1 + warnings.size());
+    EXPECT_EQ(std::vector<std::string>(body.begin() + 1, body.begin() + 1 + static_cast<long>(warnings.size())),
+              warnings);
+    EXPECT_EQ(body.back(), kSummary);
+    EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Загрузка данных")), body.end());
+}
+
+TEST(BudgetRun, WithoutAnOfficeTheAcceptingRunEndsBeforeAnyAct)
+{
+    BudgetFixture f;
+    f.request.mode = Mode::Accept;
+    f.addCase(1);
+    f.package.write(f.folder(), {"otpusk.dbf"});
+    auto ctx = f.packageContext();
+    ctx->startOffice = [](reception::ReceptionContext& c) {
+        office::OfficeOptions options;
+        options.soffice = "/nonexistent/soffice";
+        reception::startRunOfficeWith(c, options);
+    };
+    try {
+        budget::receiveBudgetReport(*ctx, f.stages);
+        ADD_FAILURE() << "the run went on without an office";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Не найден Excel!");
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(f.folder()))
+        EXPECT_EQ(entry.path().extension(), ".dbf") << entry.path();
+    EXPECT_TRUE(f.ui.acts().empty());
+}
+
+TEST(BudgetRun, AnErrorRollsBackClosesTheActAndRestoresTheWindowsBeforeItLeavesTheRun)
+{
+    BudgetFixture f;
+    f.request.mode = Mode::Accept;
+    f.addCase(1);
+    f.acceptWithWorkbooks();
+    office::Office* officeDuringRun = nullptr;
+    f.stages.checks = [&](budget::BudgetRun& run) {
+        db::Statement(run.ctx.expertise(), "insert into reports (repn, inogor) values (1, '0')", "реестр").execute();
+        run.ctx.act.writeLine("последняя строка");
+        run.ctx.ui.showProgress(ui::ProgressCaption::Reception);
+        officeDuringRun = run.ctx.office;
+        throw std::runtime_error("сбой проверки");
+    };
+    EXPECT_THROW(f.receive(), std::runtime_error);
+    EXPECT_NE(officeDuringRun, nullptr);
+    EXPECT_EQ(f.count("select count(*) from reports"), 0);
+    EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), "последняя строка");
+    EXPECT_FALSE(f.ui.progress().visible);
+    EXPECT_EQ(f.ui.journal().back(), "main.restore");
+    EXPECT_TRUE(f.ui.acts().empty());
+}
+
+TEST(BudgetRun, AYesLoadsThePackageAloneAndTheNextRunAsksAgain)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.package["mtl.dbf"].rows[0]["OPLAT"] = "1";
+    bool loaded = false;
+    f.stages.load = [&](budget::BudgetRun& run) { loaded = run.state.loadWithoutBudgetCases; };
+    f.ui.expectQuestion("Не найден ни одной больной с формой оплаты бюджет.", ui::MessageButton::Yes);
+    f.ui.expectMessage("Все записи были успешно загружены.");
+    f.receive();
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(f.ui.acts().empty());
+    EXPECT_FALSE(f.actHasBanner());
+    EXPECT_EQ(f.ui.messages().back().request.caption, "Quorin.exe");
+    EXPECT_EQ(f.ui.messages().back().request.icon, ui::MessageIcon::Information);
+
+    f.ui.expectQuestion("Все равно загрузить данные в базу?", ui::MessageButton::No);
+    f.receive();
+    EXPECT_EQ(f.ui.acts().size(), 1u);
+    f.ui.verify();
+}
+
+TEST(BudgetRun, TheAcceptingRunHandsTheInvoiceFiguresAndTheRegisterVersionOn)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.acceptWithWorkbooks("Всего", "100", "12345.67");
+    budget::BudgetState seen;
+    f.stages.load = [&](budget::BudgetRun& run) { seen = run.state; };
+    f.receive();
+    EXPECT_EQ(seen.invoiceBedDays, 100);
+    EXPECT_EQ(seen.invoiceSum, Money::fromRaw(123456700));
+    EXPECT_EQ(seen.registerVersionText, "Версия программы 5.1");
+    EXPECT_TRUE(seen.budgetActClean);
+    EXPECT_FALSE(seen.licenceProfilesRepeated);
+    ASSERT_EQ(seen.szStacion.size(), 1u);
+    EXPECT_EQ(seen.szStacion[0]["ID"].toInt(), 1);
+}
+
+TEST(BudgetRun, TheBannerNamesThisProgramsVersionAndNoneOfAnEarlierReception)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.acceptWithWorkbooks();
+    f.run.act.fileVersions = "0.9/12"; // what a reception run left
+    f.run.act.calcVersions = "0.9/12";
+    f.receive();
+    const auto lines = readActLines(f.run.act.actFilePath);
+    ASSERT_GE(lines.size(), 7u);
+    const std::string dashes(52, '-');
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 6),
+              (std::vector<std::string>{dashes, "Текущие рассчёты осуществлялись на версиях: ", "Программы Quorin: 1.0.0",
+                                        "Базы данных: ", dashes}));
+    EXPECT_EQ(lines[6], "");
+}
