@@ -30,7 +30,7 @@ db::Value dateOrNull(const xml::Node& base, std::string_view name)
     return db::Value(detail::xmlDate(base, name));
 }
 
-// A marker diagnostic's code and result must be numbers.
+// A marker diagnostic must name its marker.
 db::Value requiredInteger(const xml::Node& base, std::string_view name)
 {
     db::Value value = integerOrNull(base, name);
@@ -81,7 +81,7 @@ void storeDiagnostics(OncologyStatements& s, const xml::Node& onk, std::int64_t 
         if (type.optInt() == 1)
             q.set("IN_ID_G_S", integerOrNull(diag, "DIAG_CODE")).set("IN_ID_G_T", integerOrNull(diag, "DIAG_RSLT"));
         else if (type.optInt() == 2)
-            q.set("IN_ID_MARK", requiredInteger(diag, "DIAG_CODE")).set("IN_ID_M_R", requiredInteger(diag, "DIAG_RSLT"));
+            q.set("IN_ID_MARK", requiredInteger(diag, "DIAG_CODE")).set("IN_ID_M_R", integerOrNull(diag, "DIAG_RSLT"));
         q.execute();
     }
 }
