@@ -55,11 +55,9 @@ ReferenceList<Row> readList(const xml::Document& document, std::string_view elem
 {
     ReferenceList<Row> list;
     std::vector<xml::Node> elements;
-    if (const xml::Node root = document.root()) {
+    // The root is the list, never one of its elements.
+    if (const xml::Node root = document.root())
         collect(root, elementName, elements);
-        if (elements.empty() && root.name() == elementName)
-            elements.push_back(root);
-    }
     list.elementCount = elements.size();
     for (std::size_t i = 0; i < elements.size(); ++i) {
         try {
