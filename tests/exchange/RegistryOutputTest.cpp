@@ -26,6 +26,12 @@ bool wellFormed(const fs::path& xml)
     return os::runProgram("/usr/bin/xmllint", {"--noout", xml.string()}) == 0;
 }
 
+// The values selected for the stay of the case of that family.
+std::string ofCase(const std::string& family, const std::string& values)
+{
+    return "select " + values + " from stacion s join mtl m on m.id_ill = s.id_ill where s.family = '" + family + "'";
+}
+
 std::vector<db::Row> marks(OutputFixture& f)
 {
     return f.seen("select repn, uploaded, date_time_out_mek, date_time_lock from reports order by repn");
@@ -56,10 +62,6 @@ TEST(RegistryOutput, AHospitalFormsOnePackagePerRecipient)
     f.run("update mtl set pr_fed = null, pr_oms = 5 where id_ill = (select id_ill from stacion where family = 'ПЕТРОВА')");
     // A council and coefficients of the first case's stay; a referral and the
     // oncology data of the oncology case's.
-    const auto ofCase = [](const std::string& family, const std::string& values) {
-        return "select " + values + " from stacion s join mtl m on m.id_ill = s.id_ill where s.family = '" +
-               family + "'";
-    };
     f.run("insert into mtlusl (id, id_ill, repn, nom_mtl, dokaz, uslug, kolvo) " +
           ofCase("ПЕТРОВА", "1, s.id_ill, s.repn, m.nom_mtl, '05.03.2021', 'B03.016.003', 1"));
     f.run("insert into consilium (id_cons, id_ill, nom_mtl, pr_cons, dt_cons) " +
@@ -456,10 +458,6 @@ TEST(RegistryOutput, AnInsurerLoadsAPackageBack)
 {
     OutputFixture f;
     f.receive();
-    const auto ofCase = [](const std::string& family, const std::string& values) {
-        return "select " + values + " from stacion s join mtl m on m.id_ill = s.id_ill where s.family = '" +
-               family + "'";
-    };
     f.run("insert into consilium (id_cons, id_ill, nom_mtl, pr_cons, dt_cons) " +
           ofCase("ИВАНОВ", "1, s.id_ill, m.nom_mtl, 1, '04.03.2021'"));
     f.run("insert into consilium (id_cons, id_ill, nom_mtl, pr_cons) " +
