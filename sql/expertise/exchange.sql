@@ -38,6 +38,28 @@ CREATE TABLE VRACHI (
   CONSTRAINT PK_VRACHI PRIMARY KEY (EMP_ID)
 );
 
+/* The departments of the hospitals, filled by the import of reference files
+   (DEP_LIST_<n>.XML): DEP_CODE is the department's code in the exchange files,
+   MCOD the hospital's registry code, TYPE the kind of department; an empty
+   TO_DT is open. */
+CREATE TABLE DEPARTAMENT (
+  DEP_CODE INTEGER NOT NULL,
+  NAME     VARCHAR(250),
+  FROM_DT  TIMESTAMP,
+  TO_DT    TIMESTAMP,
+  MCOD     INTEGER,
+  TYPE     INTEGER,
+  ADDRESS  VARCHAR(250),
+  CONSTRAINT PK_DEPARTAMENT PRIMARY KEY (DEP_CODE)
+);
+
+/* The bed profiles of a department, as its reference file lists them. */
+CREATE TABLE PROFILE_LIST (
+  PROFILE  INTEGER NOT NULL,
+  DEP_CODE INTEGER NOT NULL
+);
+CREATE INDEX PROFILE_LIST_DEP_CODE ON PROFILE_LIST (DEP_CODE);
+
 /* The insurers: O_COD the policy code of their cases (STACION.POLIS), O_TERR
    the region code (STACION.POL_OBL), SMOCOD the federal code the registries
    name them by, TERR_OKATO the OKATO of their territory, OGRN their state

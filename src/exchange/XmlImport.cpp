@@ -4,6 +4,8 @@
 #include "common/ReportPeriod.h"
 #include "common/TextUtils.h"
 #include "exchange/ExchangeSetUp.h"
+#include "exchange/ReferenceFiles.h"
+#include "exchange/StayOncology.h"
 #include "exchange/XmlImportDetail.h"
 #include "platform/db/Connection.h"
 #include "platform/text/Case.h"
@@ -242,7 +244,7 @@ namespace detail {
 HalfLoad::HalfLoad(XmlImport& i, PopulationHalf h, std::vector<common::rRepn>& r)
     : import(i), half(h), registries(r), periodStart(common::periodStartMonth(i.request.dPS)),
       periodEnd(common::periodEndMonth(i.request.dPP)), calendar(i.expertise),
-      consiliumInsert(i.expertise, kConsiliumInsert, "Запись консилиума")
+      consiliumInsert(i.expertise, kConsiliumInsert, "Запись консилиума"), oncology(i.expertise)
 {
 }
 
@@ -251,8 +253,8 @@ HalfLoad::HalfLoad(XmlImport& i, PopulationHalf h, std::vector<common::rRepn>& r
 XmlImportSteps XmlImportSteps::standard()
 {
     XmlImportSteps steps;
-    steps.loadStayOncology = [](const StayOncologyArgs&) {};
-    steps.loadReferenceFiles = [](const ReferenceFilesArgs&) {};
+    steps.loadStayOncology = exchange::loadStayOncology;
+    steps.loadReferenceFiles = exchange::loadReferenceFiles;
     steps.createRepeatReports = [](PopulationHalf) {};
     return steps;
 }

@@ -28,6 +28,8 @@ class Node;
 // one population half per call.
 namespace quorin::exchange {
 
+struct OncologyStatements;
+
 // The local half (patients insured in the home region) and the
 // out-of-territory half of a registry.
 enum class PopulationHalf { Local = 0, Inog = 1 };
@@ -37,6 +39,7 @@ enum class PopulationHalf { Local = 0, Inog = 1 };
 struct StayOncologyArgs {
     db::Transaction& expertise;
     db::Statement& consiliumInsert; // the council insert, prepared once per import
+    OncologyStatements& oncology;   // likewise the oncology procedures
     const xml::Node& sl;
     std::int32_t idIll = 0;
     int nomMtl = 0; // the number the stay will get
@@ -54,8 +57,8 @@ struct ReferenceFilesArgs {
     std::filesystem::path workFolder;     // <workDir>temp/, where the copies are kept
 };
 
-// The steps of the import that are written apart; each does nothing until
-// its module is in the program. A test may replace one.
+// The steps of the import that are written apart; one that does nothing
+// waits for its module. A test may replace one.
 struct XmlImportSteps {
     std::function<void(const StayOncologyArgs&)> loadStayOncology;
     std::function<void(const ReferenceFilesArgs&)> loadReferenceFiles;

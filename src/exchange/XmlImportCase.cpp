@@ -388,7 +388,7 @@ void loadStays(HalfLoad& load, LoadedCase& loaded)
         // What the stay's failure takes back begins here.
         tr.commit();
         load.import.steps.loadStayOncology(
-            StayOncologyArgs{tr, load.consiliumInsert, sl, loaded.idIll, nomMtl, loaded.registry->repn});
+            StayOncologyArgs{tr, load.consiliumInsert, load.oncology, sl, loaded.idIll, nomMtl, loaded.registry->repn});
         loadWardStay(load, loaded, sl, nomMtl);
     }
 }

@@ -4,6 +4,7 @@
 // is loaded.
 
 #include "costing/TreatmentDays.h"
+#include "exchange/StayOncology.h"
 #include "exchange/XmlImport.h"
 #include "exchange/XmlNodes.h"
 #include "platform/core/DateTime.h"
@@ -82,6 +83,7 @@ struct HalfLoad {
     DateTime periodEnd;
     costing::HolidayCalendar calendar;
     db::Statement consiliumInsert;
+    OncologyStatements oncology;
     // The sanctions of the half, one transaction of the acts database.
     std::optional<db::Transaction> acts;
 

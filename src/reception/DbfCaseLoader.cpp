@@ -1,6 +1,7 @@
 #include "reception/DbfCaseLoader.h"
 
 #include "common/DateUtils.h"
+#include "common/OncologyProcedures.h"
 #include "common/TextUtils.h"
 #include "platform/db/SqlParams.h"
 #include "platform/text/Case.h"
@@ -66,16 +67,6 @@ constexpr const char* kGetIdDokt =
     "   or upper(v.SURNAME) || upper(substring(v.NAME from 1 for 1)) || upper(substring(v.PATR_NAME from 1 for 1))\n"
     "      like :pattern escape '\\'";
 
-constexpr const char* kNewOncology =
-    "execute procedure NEW_ONCOLOGY(:IN_ID_ILL, :IN_NOM_MTL, :IN_REPN, :IN_ID_CAUSE, :IN_ID_STAGE, :IN_ID_TUMOR, "
-    ":IN_ID_NODUS, :IN_ID_METAS, :IN_DIST_METAS, :IN_DOSE, :IN_FRACTIONS, :IN_WEIGHT, :IN_HEIGHT, :IN_BSA)";
-constexpr const char* kNewOncoDiagnostic = "execute procedure NEW_ONCO_DIAGNOSTIC(:IN_ID_ONCO, :IN_DIAG_DATE, "
-                                           ":IN_DIAG_TYPE, :IN_REC_RSLT, :IN_ID_G_S, :IN_ID_G_T, :IN_ID_MARK, :IN_ID_M_R)";
-constexpr const char* kNewOncoDecline = "execute procedure NEW_ONCO_DECLINE(:IN_ID_ONCO, :IN_ID_DEC, :IN_DATE_DEC)";
-constexpr const char* kNewOncoUslug = "execute procedure NEW_ONCO_USLUG(:IN_ID_ONCO, :IN_ID_U_TYPE, :IN_ID_SURGERY, "
-                                      ":IN_ID_T_LINE, :IN_ID_T_CYCLE, :IN_ID_R_TYPE, :IN_REFLEX)";
-constexpr const char* kNewOncoMedicals =
-    "execute procedure NEW_ONCO_MEDICALS(:IN_ID_ONC_USL, :IN_CODE_DRUG, :IN_CODE_SCHEM, :IN_DATE_INJ)";
 constexpr const char* kNewConsilium = "execute procedure NEW_CONSILIUM(:IN_ID_ILL, :IN_NOM_MTL, :IN_PR_CONS, :IN_DT_CONS)";
 constexpr const char* kNewOncoDirect =
     "execute procedure NEW_ONCO_DIRECT(:IN_ID_ILL, :IN_NOM_MTL, NULL, NULL, NULL, :IN_DIR_TYPE, :IN_METHOD, "
@@ -205,11 +196,11 @@ struct DbfCaseLoader::Statements {
           parents(t, kInsertParents, "Загрузка представителей"),
           mtlusl(t, kInsertMtlusl, "Загрузка услуг"),
           doctor(t, kGetIdDokt, "Поиск врача"),
-          oncology(t, kNewOncology, "Загрузка онкологии"),
-          oncoDiagnostic(t, kNewOncoDiagnostic, "Загрузка онкологической диагностики"),
-          oncoDecline(t, kNewOncoDecline, "Загрузка отказов"),
-          oncoUslug(t, kNewOncoUslug, "Загрузка онкологических услуг"),
-          oncoMedicals(t, kNewOncoMedicals, "Загрузка лекарственных препаратов"),
+          oncology(t, common::kNewOncology, "Загрузка онкологии"),
+          oncoDiagnostic(t, common::kNewOncoDiagnostic, "Загрузка онкологической диагностики"),
+          oncoDecline(t, common::kNewOncoDecline, "Загрузка отказов"),
+          oncoUslug(t, common::kNewOncoUslug, "Загрузка онкологических услуг"),
+          oncoMedicals(t, common::kNewOncoMedicals, "Загрузка лекарственных препаратов"),
           consilium(t, kNewConsilium, "Загрузка консилиумов"),
           oncoDirect(t, kNewOncoDirect, "Загрузка направлений")
     {

@@ -26,6 +26,12 @@ bool wellFormed(const fs::path& xml)
     return os::runProgram("/usr/bin/xmllint", {"--noout", xml.string()}) == 0;
 }
 
+// The values selected for the stay of the case of that family.
+std::string ofCase(const std::string& family, const std::string& values)
+{
+    return "select " + values + " from stacion s join mtl m on m.id_ill = s.id_ill where s.family = '" + family + "'";
+}
+
 std::vector<db::Row> marks(OutputFixture& f)
 {
     return f.seen("select repn, uploaded, date_time_out_mek, date_time_lock from reports order by repn");
@@ -56,10 +62,6 @@ TEST(RegistryOutput, AHospitalFormsOnePackagePerRecipient)
     f.run("update mtl set pr_fed = null, pr_oms = 5 where id_ill = (select id_ill from stacion where family = 'ПЕТРОВА')");
     // A council and coefficients of the first case's stay; a referral and the
     // oncology data of the oncology case's.
-    const auto ofCase = [](const std::string& family, const std::string& values) {
-        return "select " + values + " from stacion s join mtl m on m.id_ill = s.id_ill where s.family = '" +
-               family + "'";
-    };
     f.run("insert into mtlusl (id, id_ill, repn, nom_mtl, dokaz, uslug, kolvo) " +
           ofCase("ПЕТРОВА", "1, s.id_ill, s.repn, m.nom_mtl, '05.03.2021', 'B03.016.003', 1"));
     f.run("insert into consilium (id_cons, id_ill, nom_mtl, pr_cons, dt_cons) " +
@@ -413,12 +415,73 @@ TEST(RegistryOutput, TheFundWritesTheSanctionsOfTheActsDatabase)
     f.ui.verify();
 }
 
+namespace {
+
+// The councils, referrals and oncology data of the cases, by family, as text.
+const char* const kOncologyRows[] = {
+    "select s.family, c.nom_mtl, c.pr_cons, c.dt_cons from consilium c join stacion s on s.id_ill = c.id_ill "
+    "order by s.family, c.pr_cons",
+    "select s.family, d.nom_mtl, d.napr_mo, d.dir_type, d.method, d.uslug_to, d.date_dir from onco_direction d "
+    "join stacion s on s.id_ill = d.id_ill order by s.family, d.date_dir",
+    "select s.family, o.nom_mtl, o.id_cause, o.id_stage, o.id_tumor, o.dist_metas, o.dose, o.height, o.bsa "
+    "from oncology o join stacion s on s.id_ill = o.id_ill order by s.family",
+    "select s.family, d.diag_date, d.diag_type, d.id_g_s, d.id_g_t, d.id_mark, d.id_m_r, d.rec_rslt "
+    "from onco_diagnostic d join oncology o on o.id_onco = d.id_onco join stacion s on s.id_ill = o.id_ill "
+    "order by s.family, d.diag_type",
+    "select s.family, d.id_dec, d.date_dec from onco_decline d join oncology o on o.id_onco = d.id_onco "
+    "join stacion s on s.id_ill = o.id_ill order by s.family",
+    "select s.family, u.id_u_type, u.id_t_line, u.id_t_cycle, m.code_drug, m.code_schem, m.date_inj "
+    "from onco_uslug u join oncology o on o.id_onco = u.id_onco join stacion s on s.id_ill = o.id_ill "
+    "left join onco_medicals m on m.id_onc_usl = u.id_onc_usl order by s.family, u.id_u_type, m.date_inj",
+    "select emp_id, surname, patr_name, birth_dt from vrachi order by emp_id",
+    "select id, name_rus, name_latin from spr_lekar_trn order by id",
+};
+
+std::vector<std::string> asText(const std::vector<db::Row>& rows)
+{
+    std::vector<std::string> lines;
+    for (const auto& row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < row.size(); ++i)
+            line += (row.at(i).isNull() ? std::string("<null>") : row.at(i).toText()) + "|";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
 // The first insurer's package, received at the insurer's installation into a
-// database of its own, gives back the cases written.
+// database of its own, gives back the cases written, with their councils,
+// referrals and oncology data, and the sender's reference files.
 TEST(RegistryOutput, AnInsurerLoadsAPackageBack)
 {
     OutputFixture f;
     f.receive();
+    f.run("insert into consilium (id_cons, id_ill, nom_mtl, pr_cons, dt_cons) " +
+          ofCase("ИВАНОВ", "1, s.id_ill, m.nom_mtl, 1, '04.03.2021'"));
+    f.run("insert into consilium (id_cons, id_ill, nom_mtl, pr_cons) " +
+          ofCase("КУЗНЕЦОВ", "2, s.id_ill, m.nom_mtl, 3"));
+    f.run("insert into onco_direction (id_ill, nom_mtl, napr_mo, dir_type, method, uslug_to, date_dir) " +
+          ofCase("КУЗНЕЦОВ", "s.id_ill, m.nom_mtl, 370002, 3, 1, 'A06.09.005', '10.03.2021'"));
+    f.run("insert into oncology (id_onco, id_ill, nom_mtl, repn, id_cause, id_stage, id_tumor, dist_metas, dose, "
+          "height, bsa) " + ofCase("КУЗНЕЦОВ", "1, s.id_ill, m.nom_mtl, s.repn, 1, 12, 3, 1, 2.5, 172, 1.83"));
+    f.run("insert into onco_diagnostic (id, id_onco, diag_date, diag_type, id_g_s, id_g_t, rec_rslt) "
+          "values (1, 1, '05.03.2021', 1, 3, 4, 1)");
+    f.run("insert into onco_diagnostic (id, id_onco, diag_date, diag_type, id_mark, id_m_r) "
+          "values (2, 1, '05.03.2021', 2, 5, 6)");
+    f.run("insert into onco_decline (id, id_onco, id_dec, date_dec) values (1, 1, 2, '06.03.2021')");
+    f.run("insert into onco_uslug (id_onc_usl, id_onco, id_u_type, id_surgery) values (1, 1, 1, 2)");
+    f.run("insert into onco_uslug (id_onc_usl, id_onco, id_u_type, id_t_line, id_t_cycle) values (2, 1, 2, 1, 3)");
+    f.run("insert into onco_medicals (id_onc_usl, code_drug, code_schem, date_inj) values (2, 'RN1', 'sh1', '07.03.2021')");
+    f.run("insert into onco_medicals (id_onc_usl, code_drug, code_schem, date_inj) values (2, 'RN1', 'sh1', '06.03.2021')");
+    f.run("insert into vrachi (emp_id, surname, patr_name, birth_dt) values ('E1', 'Сидоров', null, '06.05.1970')");
+    f.run("insert into spr_lekar_trn (id, name_rus) values (6, 'Аспирин')");
+    f.tr->commit();
+    test::writeFile(f.temp / ("EMP_LIST_" + std::to_string(test::packageMcod) + ".XML"),
+                    "<EMP_LIST><EMPLOYEE><EMP_ID>E1</EMP_ID><SURNAME>Сидоров</SURNAME>"
+                    "<BIRTH_DT>1970-05-06</BIRTH_DT></EMPLOYEE></EMP_LIST>");
+    test::writeFile(f.temp / "holding.xml", "<HOLDINGS><HOLDING><ID>6</ID><NAME>Аспирин</NAME></HOLDING></HOLDINGS>");
     auto out = f.output();
     const auto package = exchange::splitDbfByInsurer(out, "2778");
     f.tr->commit();
@@ -472,4 +535,11 @@ TEST(RegistryOutput, AnInsurerLoadsAPackageBack)
         services.push_back(row["USLUG"].toText() + " " + row["MULTI"].toText() + " " + row["COST"].toText());
     EXPECT_EQ(services, (std::vector<std::string>{"A16.12.004 1 500", "B01.015.001 2 500"}));
     EXPECT_EQ(insurer.count("lekar"), 1);
+    for (const char* sql : kOncologyRows) {
+        SCOPED_TRACE(sql);
+        const auto sent = asText(f.seen(sql));
+        EXPECT_FALSE(sent.empty());
+        EXPECT_EQ(asText(insurer.seen(sql)), sent);
+    }
+    insurer.ui.verify();
 }
