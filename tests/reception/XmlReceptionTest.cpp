@@ -32,6 +32,9 @@ struct XmlReception : test::ReceptionFixture {
         {
             db::Transaction tr(*dm.ibdb());
             test::addPackageReferences(tr);
+            // The stays' bed profile, so that the checks find nothing.
+            test::execSql(tr, "insert into lst_koiki (tip, oms, datebeg) values (12, 1, '01.01.2020')");
+            test::execSql(tr, "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (12, 29, 12, '01.01.2020')");
             tr.commit();
         }
         request.role = common::Role::Fund;
@@ -45,6 +48,9 @@ struct XmlReception : test::ReceptionFixture {
         package.recipients = {test::insurerRecipient(1), test::fundRecipient()};
         package.recipients[0].main.cases = {test::packageCase("P1", "ИВАНОВ"), test::packageCase("P2", "ПЕТРОВ")};
         package.recipients[1].main.cases = {test::packageCase("P9", "СИДОРОВ")};
+        for (auto& recipient : package.recipients)
+            for (auto& c : recipient.main.cases)
+                c.stays[0].kuracia = 1;
     }
 
     void receive()
@@ -175,9 +181,9 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
     inog[0] = submittedAt(inog[0], 28000, 3);
     f.receive();
 
-    // The act from the local cost stage to the end of the out-of-territory one.
+    // The act from the local checks' total to the end of the out-of-territory cost stage.
     const auto act = test::readActLines(f.run.act.actFilePath);
-    const auto from = std::find(act.begin(), act.end(), "[Проверка ошибок (мест.): в этой версии программы не выполняется]");
+    const auto from = std::find(act.begin(), act.end(), "Всего по некорректным данным по местному населению: 0");
     const auto to = std::find(act.begin(), act.end(), "[Итоги акта: в этой версии программы не выполняется]");
     ASSERT_LT(from, to);
     const std::string ruler(92, '-');
@@ -192,7 +198,11 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
         ruler,
         "|                                                                    ИТОГО|         1399.25|",
         ruler,
-        "[Проверка ошибок (иног.): в этой версии программы не выполняется]",
+        "Ошибки, по которым прием реестра пролеченных больных по иногороднему населению не возможен не обнаружены.",
+        "Ошибки, которые не влияют на прием реестра пролеченных больных по иногороднему населению не обнаружены.",
+        "Ошибки, допущенные при формировании базы пролеченных больных по иногороднему населению по программе "
+        "\"Ветрокас\" не обнаружены.",
+        "Всего по некорректным данным по иногороднему населению: 0",
         "Обнаружена разница в сумме по ошибкам и в расчитанной сумме по иногороднему населению: -601.25",
         "В связи с этим проведено сравнение реестров пролеченных больных по иногороднему населению, предоставленного ЛПУ и",
         "сформированного в VA RAZ.",
@@ -242,7 +252,7 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
         EXPECT_EQ(reports[i]["SUM_SF"].toDouble(), registries[i].submitted);
         EXPECT_EQ(reports[i]["SUM_DBF"].toDouble(), registries[i].computed);
         EXPECT_EQ(reports[i]["VERSION_IN"].toText(), "2.0.1/2021.03");
-        EXPECT_EQ(reports[i]["VERSION_OUT"].toText(), "1.0.0");
+        EXPECT_EQ(reports[i]["VERSION_OUT"].toText(), "1.0.0/1"); // the program's and the database's
     }
     // Every stay priced; the listed cases' MEK sums are their computed costs.
     for (const auto& row : f.seen("select ocncost from mtl"))
