@@ -15,7 +15,8 @@
 namespace quorin::test {
 
 // A case of February 2021 at hospital 5 whose ward stays give no finding of
-// their own: each stay starts on the day the one before it ends.
+// their own: each stay starts on the day the one before it ends. Each case
+// is a person of its own (born on 1 January of 1940 + its id).
 struct CheckCase {
     int idIll = 0;
     int repn = 1;
@@ -39,6 +40,18 @@ struct CheckDb {
         exec("insert into smo (o_cod, o_terr, smocod, terr_okato) values ('2778', '1137', '45001', '37000')");
     }
 
+    // The database goes with the test: committing is much quicker than
+    // undoing what the test wrote.
+    ~CheckDb()
+    {
+        try {
+            tr->commit();
+        } catch (...) {
+        }
+    }
+    CheckDb(const CheckDb&) = delete;
+    CheckDb& operator=(const CheckDb&) = delete;
+
     static DateTime day(int d, int m = 2, int y = 2021) { return DateTime::fromDate(y, m, d); }
 
     void exec(const std::string& sql, Params params = {}) { execSql(*tr, sql, params); }
@@ -60,7 +73,7 @@ struct CheckDb {
              "smo_ok, vozrast, in_stac, out_stac, sres_lechen, sishod_lece, sum_mek) values (:id, :repn, :family, "
              "'ИВАН', 'ИВАНОВИЧ', :nomib, :dr, 1, 14, '3755310829000123', '2778', '45001', '37000', 41, :in_stac, "
              ":out_stac, 1, 1, :sum_mek)",
-             {{"id", c.idIll}, {"repn", c.repn}, {"family", c.family}, {"nomib", c.nomib}, {"dr", day(1, 1, 1980)},
+             {{"id", c.idIll}, {"repn", c.repn}, {"family", c.family}, {"nomib", c.nomib}, {"dr", day(1, 1, 1940 + c.idIll)},
               {"in_stac", day(1)}, {"out_stac", day(1 + 3 * c.stays)}, {"sum_mek", c.sumMek}});
         for (int i = 1; i <= c.stays; ++i)
             exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, profile, stac_diag, kod_mes, startd, finish, "

@@ -62,7 +62,7 @@ const RuleCase kRules[] = {
     {"update mtl set app_kd = 3 where id_ill = :id", "CONVOY_AGE_ERR", "2"},
     {"update stacion set napr_date = '02.02.2021' where id_ill = :id", "Err_napr_date", "2"},
     {"update stacion set napr_date = '01.02.2021 10:00' where id_ill = :id", "Err_napr_date", "0"},
-    {"update stacion set napr_date = '31.12.1979' where id_ill = :id", "Err_napr_date", "3"},
+    {"update stacion set napr_date = '31.12.1900' where id_ill = :id", "Err_napr_date", "3"},
     {"update stacion set vnov_d = 1500, vnov_m = 1200 where id_ill = :id", "ERR_VNOV_D_AND_M", "1"},
     {"update mtl set stac_diag = 'F20.0' where id_ill = :id", "ERR_PSYCHO_MAIN_MKB", "1"},
     {"update mtl set stac_diag = 'Y98' where id_ill = :id", "ERR_WRONG_MAIN_MKB", "1"},
