@@ -299,6 +299,35 @@ TEST(CheckStage, SectionsOfTheAct)
     }
 }
 
+// The out-of-territory half looks at the COVID finding right after the
+// joint-stay days, and registers it; the local half only notes it, last.
+TEST(CheckStage, TheOrderOfTheFindingsByHalf)
+{
+    const std::string jointStay = "Не указано кол-во дней совместного нахождения с ребенком одного из родителей";
+    const std::string weights = "Заполнены взаимоисключающие поля VNOV_D и VNOV_M. ";
+    const std::string covid = "Оплата пациентов с covid с началом лечения позже  невозможна для текущей ЛПУ. ";
+    const struct {
+        Half half;
+        std::vector<std::string> registered;
+    } cases[] = {
+        {Half::Local, {jointStay, jointStay + weights}},
+        {Half::Inog, {jointStay, jointStay + covid, jointStay + covid + weights}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.half));
+        StageRun r;
+        r.registry(1, c.half);
+        r.addCase({.idIll = 1, .nomib = "1"});
+        for (const char* column : {"OSH43", "ERR_VNOV_D_AND_M", "ERR_COVID_LPU"})
+            r.overlay(1, 1, column, "1");
+        r.check();
+        std::vector<std::string> registered;
+        for (const auto& e : r.run.checks.checkErrors)
+            registered.push_back(e.errorText);
+        EXPECT_EQ(registered, c.registered);
+    }
+}
+
 // A registered finding of the fund accepting: the check error, the case's
 // MEK row and its sanction in the acts database.
 TEST(CheckStage, AFindingOfTheFundBecomesASanction)
