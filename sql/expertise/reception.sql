@@ -457,3 +457,57 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+SET TERM ^ ;
+
+/* The fulfilment of the state assignment and the estimate for up to four
+   local (REPN_M) and four out-of-territory (REPN_I) registries, NULL naming
+   none: bed days and base-tariff costs of their ward stays of each
+   registry's payment kind, and the cost of one bed day. The assignment
+   itself is not kept in this database, so its figures and the percentages of
+   its fulfilment are 0 here. */
+CREATE PROCEDURE PRINT_SUMMARY (
+  REPN_M1 INTEGER, REPN_M2 INTEGER, REPN_M3 INTEGER, REPN_M4 INTEGER,
+  REPN_I1 INTEGER, REPN_I2 INTEGER, REPN_I3 INTEGER, REPN_I4 INTEGER)
+RETURNS (
+  KD_MZ        INTEGER,
+  KD_PR        INTEGER,
+  KD_PR_M      INTEGER,
+  KD_PR_I      INTEGER,
+  KD_PRC       DOUBLE PRECISION,
+  COST_MZ      DOUBLE PRECISION,
+  COST_PR_M    DOUBLE PRECISION,
+  COST_PR_I    DOUBLE PRECISION,
+  COST_PR_PRC  DOUBLE PRECISION,
+  COST_KD_MZ   DOUBLE PRECISION,
+  COST_KD_PR   DOUBLE PRECISION,
+  COST_KD_PR_M DOUBLE PRECISION,
+  COST_KD_PR_I DOUBLE PRECISION,
+  COST_KD_PRC  DOUBLE PRECISION)
+AS
+BEGIN
+  SELECT coalesce(sum(m.kd), 0), coalesce(sum(m.cost_trp), 0)
+    FROM mtl m JOIN reports r ON r.repn = m.repn
+    WHERE m.repn IN (:repn_m1, :repn_m2, :repn_m3, :repn_m4) AND m.oplat = r.oplat
+    INTO :kd_pr_m, :cost_pr_m;
+  SELECT coalesce(sum(m.kd), 0), coalesce(sum(m.cost_trp), 0)
+    FROM mtl m JOIN reports r ON r.repn = m.repn
+    WHERE m.repn IN (:repn_i1, :repn_i2, :repn_i3, :repn_i4) AND m.oplat = r.oplat
+    INTO :kd_pr_i, :cost_pr_i;
+  kd_mz = 0;
+  kd_pr = kd_pr_m + kd_pr_i;
+  kd_prc = 0;
+  cost_mz = 0;
+  cost_pr_prc = 0;
+  cost_kd_mz = 0;
+  cost_kd_prc = 0;
+  cost_kd_pr = 0;
+  cost_kd_pr_m = 0;
+  cost_kd_pr_i = 0;
+  IF (kd_pr > 0) THEN cost_kd_pr = (cost_pr_m + cost_pr_i) / kd_pr;
+  IF (kd_pr_m > 0) THEN cost_kd_pr_m = cost_pr_m / kd_pr_m;
+  IF (kd_pr_i > 0) THEN cost_kd_pr_i = cost_pr_i / kd_pr_i;
+  SUSPEND;
+END^
+
+SET TERM ; ^

@@ -34,6 +34,14 @@ void insertAt(std::vector<std::string>& lines, size_t index, std::string line)
 
 } // namespace
 
+std::string bannerCalcVersions(std::string_view calcVersions)
+{
+    std::string text(calcVersions);
+    if (!text.empty() && text.find('/') == std::string::npos)
+        text += "/";
+    return text;
+}
+
 void insertVersionBanner(const std::filesystem::path& actFile, size_t line, std::string_view calcVersions,
                          std::string_view fileVersions, bool acceptMode, bool isRepeatRegistry)
 {

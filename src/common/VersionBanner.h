@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace quorin::common {
@@ -20,5 +21,10 @@ namespace quorin::common {
 // fewer lines than the insertion needs.
 void insertVersionBanner(const std::filesystem::path& actFile, size_t line, std::string_view calcVersions,
                          std::string_view fileVersions, bool acceptMode, bool isRepeatRegistry);
+
+// A run's calcVersions for its banner: when the database's version was never
+// read (no checks ran), the text is the program version alone and stands
+// under "Программы Quorin: ", not under "Базы данных: ".
+std::string bannerCalcVersions(std::string_view calcVersions);
 
 } // namespace quorin::common

@@ -16,6 +16,11 @@ const std::string kSameRegistryKind =
     " coalesce(r2.pr_nov, 0) > coalesce(r.pr_nov, 0)";
 const std::string kEightRepns = "(:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8)";
 
+const std::string kLatestVersion =
+    "not exists (select * from stacion s2 join reports r2 on r2.repn = s2.repn\n"
+    " where s2.idcase = s.idcase and s2.repn in " + kEightRepns + " and\n" +
+    kSameRegistryKind + ")";
+
 // The stays of the registries' payment kind, each case counted in its latest
 // version (highest PR_NOV) among these registries; a case without IDCASE is
 // its only version.
@@ -24,10 +29,8 @@ const std::string kGetSumm =
     "from stacion s\n"
     "join reports r on r.repn = s.repn\n"
     "join mtl m on m.id_ill = s.id_ill and m.oplat = r.oplat\n"
-    "where s.repn in " + kEightRepns + " and\n"
-    "not exists (select * from stacion s2 join reports r2 on r2.repn = s2.repn\n"
-    " where s2.idcase = s.idcase and s2.repn in " + kEightRepns + " and\n" +
-    kSameRegistryKind + ")";
+    "where s.repn in " + kEightRepns + " and\n" +
+    kLatestVersion;
 
 // The stays of payment kind :oplat left without a KSG price, of cases without
 // MEK sums, each case in its latest version among its own registry and the
@@ -75,6 +78,11 @@ void setRepns(db::Statement& statement, const std::array<std::int32_t, N>& repns
 }
 
 } // namespace
+
+const std::string& latestVersionAmongEight()
+{
+    return kLatestVersion;
+}
 
 RegistrySums registrySums(db::Transaction& tr, const std::array<std::int32_t, 8>& repns)
 {

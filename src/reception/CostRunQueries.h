@@ -40,6 +40,12 @@ std::array<std::int32_t, N> repnsOrZero(const std::vector<common::rRepn>& repns)
     return out;
 }
 
+// The condition that case s (of registry r) is the latest version among the
+// registries :repn1 to :repn8: no case of its IDCASE stands in a registry of
+// the same hospital, month, year, hospital type, payment kind and population
+// half with a higher PR_NOV. A case without IDCASE is its only version.
+const std::string& latestVersionAmongEight();
+
 // What the sum query gives for eight registries: the computed and the
 // submitted sum of the latest version of every case, each rounded half up to
 // kopecks.

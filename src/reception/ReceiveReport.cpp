@@ -68,7 +68,7 @@ void commit(ReceptionContext& ctx)
 void insertBanner(ReceptionContext& ctx)
 {
     const auto& act = ctx.run.act;
-    common::insertVersionBanner(act.actFileName, 1, act.calcVersions, act.fileVersions,
+    common::insertVersionBanner(act.actFileName, 1, common::bannerCalcVersions(act.calcVersions), act.fileVersions,
                                 ctx.request.mode == Mode::Accept, ctx.run.exchange.isRepeatRegistry);
 }
 
@@ -242,12 +242,11 @@ bool closeAndShowAct(ReceptionContext& ctx)
     return true;
 }
 
-// The final act: its summary, the banner, the viewer, and the name of the
-// operation-cost analysis file, which stays as the main button made it.
+// The final act: its summary (which closes the progress window), the
+// banner, the viewer, and the name of the operation-cost analysis file,
+// which stays as the main button made it.
 void finishAct(ReceptionContext& ctx)
 {
-    ctx.ui.closeProgress();
-    ctx.ui.restoreMainWindow();
     ctx.stages.finalSummary(ctx);
     const bool shown = closeAndShowAct(ctx);
     if (shown && ctx.run.costing.analizOperatOn)

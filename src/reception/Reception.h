@@ -42,7 +42,7 @@ struct ReceptionStages {
     std::function<void(ReceptionContext&)> prepareDbfRegistry;        // numbering and conversion for XML
     std::function<void(ReceptionContext&, Half)> checks;              // technological-control checks
     std::function<void(ReceptionContext&, Half, bool)> costRun;       // cost run and reconciliation; bool: has data
-    std::function<void(ReceptionContext&)> finalSummary;              // totals, verdict and tables of the act
+    std::function<void(ReceptionContext&)> finalSummary;              // totals, verdict and tables; closes progress and act
     std::function<void(ReceptionContext&)> distribution;              // forming: XML packages for the insurers
 
     // The stages as the program has them.

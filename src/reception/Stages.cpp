@@ -2,6 +2,7 @@
 #include "reception/CostRun.h"
 #include "reception/DbfLoad.h"
 #include "reception/Distribution.h"
+#include "reception/FinalAct.h"
 #include "reception/PackageChecks.h"
 #include "reception/Reception.h"
 
@@ -45,7 +46,16 @@ ReceptionStages ReceptionStages::standard()
         CostStage stage = costStageOf(ctx);
         reception::costRun(stage, half, hasData);
     };
-    s.finalSummary = [](ReceptionContext& ctx) { writeSeamLine(ctx, "Итоги акта"); };
+    s.finalSummary = [](ReceptionContext& ctx) {
+        FinalActStage stage{.request = ctx.request,
+                            .totals = ctx.run.act.actTotals,
+                            .exchange = ctx.run.exchange,
+                            .repeatCaseErrors = ctx.run.checks.repeatRejected,
+                            .expertise = ctx.expertise(),
+                            .ui = ctx.ui,
+                            .act = ctx.act};
+        writeFinalAct(stage);
+    };
     s.distribution = [](ReceptionContext& ctx) {
         // The packages for the insurers are not built yet; the tail is.
         writeSeamLine(ctx, "Выгрузка реестров для СМО");

@@ -83,3 +83,19 @@ TEST(VersionBanner, AShortOrMissingActIsAnErrorAndStaysUntouched)
     EXPECT_EQ(readFile(dir / "act.txt"), shortAct);
     EXPECT_THROW(insertVersionBanner(dir / "missing.txt", 1, "7/1", "", false, false), std::runtime_error);
 }
+
+// A run that never read the database's version prints its program version
+// as the program's, not the database's.
+TEST(VersionBanner, AProgramVersionAloneIsTheProgramsInTheBanner)
+{
+    EXPECT_EQ(bannerCalcVersions("7.12.28/1.45"), "7.12.28/1.45");
+    EXPECT_EQ(bannerCalcVersions("7.12.28"), "7.12.28/");
+    EXPECT_EQ(bannerCalcVersions(""), "");
+
+    TempDir dir;
+    writeFile(dir / "act.txt", onDisk(act));
+    insertVersionBanner(dir / "act.txt", 1, bannerCalcVersions("7.12.28"), "", false, false);
+    EXPECT_EQ(readFile(dir / "act.txt"),
+              onDisk({act[0], dashes, "Текущие рассчёты осуществлялись на версиях: ", "Программы Quorin: 7.12.28",
+                      "Базы данных: ", dashes, act[1], act[2], act[3], act[4], act[5]}));
+}

@@ -98,6 +98,27 @@ TEST(ReceiveReport, ShowsTheActWhenAcceptingAndWhenAHospitalForms)
     }
 }
 
+// The version banner that cannot be written is reported with the act's
+// path and the reason, and the act is shown all the same.
+TEST(ReceiveReport, ABannerThatCannotBeWrittenIsReportedAndTheActShown)
+{
+    test::ReceptionFixture f;
+    auto ctx = f.context();
+    ctx->stages.costRun = withoutDatabase;
+    ctx->stages.finalSummary = [](ReceptionContext& c) {
+        c.act.close();
+        fs::remove(c.run.act.actFileName); // gone before the banner
+    };
+    const std::string path = (fs::path(f.request.folder) / "Кр0503_0905.txt").string();
+    f.ui.expectMessage("Ошибка записи версий в файл процессинга: " + path + ". Не удалось открыть файл акта " + path);
+    receiveReport(*ctx);
+
+    ASSERT_EQ(f.ui.acts().size(), 1u);
+    EXPECT_EQ(f.ui.acts()[0].path, path);
+    EXPECT_EQ(f.ui.beeps(), 1);
+    f.ui.verify();
+}
+
 TEST(ReceiveReport, AFatalStopClosesTheActAndNothingAfterItRuns)
 {
     test::ReceptionFixture f;

@@ -60,6 +60,12 @@ struct ReceptionFixture {
         ctx->stages.prepareDbfRegistry = [](ReceptionContext& c) {
             reception::writeSeamLine(c, "Подготовка реестра к выгрузке в XML");
         };
+        ctx->stages.finalSummary = [](ReceptionContext& c) {
+            c.ui.closeProgress();
+            c.ui.restoreMainWindow();
+            reception::writeSeamLine(c, "Итоги акта");
+            c.act.close();
+        };
         return ctx;
     }
 

@@ -6,11 +6,15 @@
 #include "platform/db/Firebird.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/text/Codepage.h"
+#include "common/TextUtils.h"
 #include "reception/Reception.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <sstream>
 
 using namespace quorin;
 using namespace quorin::reception;
@@ -58,6 +62,7 @@ struct XmlReception : test::ReceptionFixture {
         package.unpack(request.folder, run.exchange);
         run.exchange.payKindFolder = "ОМС";
         auto ctx = context();
+        ctx->stages.finalSummary = ReceptionStages::standard().finalSummary;
         receiveReport(*ctx);
     }
 
@@ -152,15 +157,11 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesTheHalfOut)
     f.ui.verify();
 }
 
-// The fund accepting a package of both halves, priced and reconciled: the
-// local case submitted above its price and the out-of-territory one below it
-// are listed, registered with error 206 and sanctioned; the case submitted
-// at its price is not.
-TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
+// The package priced: every stay at 28601.25, the local case P2 submitted at
+// 30000.5 and the out-of-territory one at 28000, with an acts database for
+// their sanctions.
+void pricePackage(XmlReception& f, test::ActsDb& acts)
 {
-    QUORIN_REQUIRE_PG();
-    test::ActsDb acts;
-    XmlReception f;
     {
         db::Transaction tr(*f.dm.ibdb());
         test::execSql(tr, "alter table spr_ksg_cost add UR2 double precision");
@@ -179,12 +180,34 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
     cases[1] = submittedAt(cases[1], 30000.5, 2);
     auto& inog = f.package.recipients[1].main.cases;
     inog[0] = submittedAt(inog[0], 28000, 3);
+}
+
+// The act's lines from `first` up to, not including, `last`.
+std::vector<std::string> actBetween(const std::vector<std::string>& act, const std::string& first,
+                                    const std::string& last)
+{
+    const auto from = std::find(act.begin(), act.end(), first);
+    const auto to = std::find(from, act.end(), last);
+    EXPECT_NE(to, act.end()) << first << " … " << last;
+    return {from, to};
+}
+
+// The fund accepting a package of both halves, priced and reconciled: the
+// local case submitted above its price and the out-of-territory one below it
+// are listed, registered with error 206 and sanctioned; the case submitted
+// at its price is not.
+TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
+{
+    QUORIN_REQUIRE_PG();
+    test::ActsDb acts;
+    XmlReception f;
+    pricePackage(f, acts);
     f.receive();
 
     // The act from the local checks' total to the end of the out-of-territory cost stage.
     const auto act = test::readActLines(f.run.act.actFilePath);
     const auto from = std::find(act.begin(), act.end(), "Всего по некорректным данным по местному населению: 0");
-    const auto to = std::find(act.begin(), act.end(), "[Итоги акта: в этой версии программы не выполняется]");
+    const auto to = std::find(act.begin(), act.end(), "Общая сумма по отчету: ") - 1;
     ASSERT_LT(from, to);
     const std::string ruler(92, '-');
     const std::string header = "|  Ист.бол.|                  Фамилия И.О.|    Сумма в ЛПУ|    Сумма в ОМС|Разница в суммах|";
@@ -269,5 +292,86 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
     EXPECT_EQ(totals.computedLocal, Money::fromDouble(57202.5));
     EXPECT_EQ(totals.invoiceInog, Money::fromRubles(26800));
     EXPECT_EQ(f.ui.acts().size(), 1u);
+    f.ui.verify();
+}
+
+// The whole act of the fund accepting the priced package, from its title to
+// its signature line, with the version banner after the title; as the file
+// is on disk (Windows-1251, CR LF).
+TEST(XmlReception, TheFundsWholeActOfAPackage)
+{
+    QUORIN_REQUIRE_PG();
+    test::ActsDb acts;
+    XmlReception f;
+    pricePackage(f, acts);
+    // One insurer each: the territory's two, and one of another territory.
+    f.package.recipients[0].main.cases[1].smo = "45002";
+    f.package.recipients[1].main.cases[0].smo = "45005";
+    f.receive();
+
+    std::string expected = test::readFile(test::sourceDir() / "tests/fixtures/reception/fund-accepts-package.txt");
+    expected = common::replaceAll(expected, "{database}", f.database.string());
+    std::string onDisk;
+    std::istringstream lines(expected);
+    for (std::string line; std::getline(lines, line);)
+        onDisk += text::toCp1251(line) + "\r\n";
+    EXPECT_EQ(test::readFile(f.run.act.actFilePath), onDisk);
+    if (HasFailure())
+        std::cerr << text::fromCp1251(test::readFile(f.run.act.actFilePath));
+    ASSERT_EQ(f.ui.acts().size(), 1u);
+    EXPECT_EQ(f.ui.beeps(), 1);
+    f.ui.verify();
+}
+
+// A registry the checks refused opens the final act with the refusal
+// banner, after the last section of the out-of-territory half.
+TEST(XmlReception, ARefusedRegistrysBannerFollowsTheOutOfTerritorySections)
+{
+    XmlReception f;
+    f.run.checks.repeatRejected = true;
+    f.receive();
+
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    const std::string stars(83, '*');
+    const auto banner = actBetween(act, "Всего по некорректным данным по иногороднему населению: 0",
+                                   "Общая сумма по отчету: ");
+    EXPECT_EQ(banner, (std::vector<std::string>{
+                          "Всего по некорректным данным по иногороднему населению: 0", stars,
+                          "********  Обнаружены ошибки, из-за которых реестр не может быть принят!   *********",
+                          stars, ""}));
+    f.ui.verify();
+}
+
+// A hospital forming its report: the act ends with the summary of both
+// halves, the banner names the current versions only (the database's as its
+// checks read it), and the hospital sees
+// the act before the distribution.
+TEST(XmlReception, AHospitalsFormingActEndsWithTheSummary)
+{
+    XmlReception f;
+    f.request.role = common::Role::Hospital;
+    f.request.mode = common::Mode::Form;
+    f.request.mainButtonOffered = true;
+    f.receive();
+
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    ASSERT_GT(act.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(act.begin() + 1, act.begin() + 6),
+              (std::vector<std::string>{std::string(52, '-'), "Текущие рассчёты осуществлялись на версиях: ",
+                                        "Программы Quorin: 1.0.0", "Базы данных: 1", std::string(52, '-')}));
+    const auto summary = std::find(act.begin(), act.end(), "Общая сумма по отчету: ");
+    ASSERT_NE(summary, act.end());
+    EXPECT_EQ(std::vector<std::string>(summary, act.end()),
+              (std::vector<std::string>{"Общая сумма по отчету: ", "По местным: ",
+                                        "         Сумма по счету: 57 202.50р.",
+                                        "         Сумма с учётом МЭК: 57 202.50р.",
+                                        "         Сумма по расчетам: 57 202.50р.", "", "По иногородним: ",
+                                        "         Сумма по счету: 28 601.25р.",
+                                        "         Сумма с учётом МЭК: 28 601.25р.",
+                                        "         Сумма по расчетам: 28 601.25р.",
+                                        "[Выгрузка реестров для СМО: в этой версии программы не выполняется]"}));
+    ASSERT_EQ(f.ui.acts().size(), 1u);
+    EXPECT_FALSE(f.ui.acts()[0].showJoinAct);
+    EXPECT_EQ(f.ui.beeps(), 1);
     f.ui.verify();
 }
