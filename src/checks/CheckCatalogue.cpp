@@ -1,6 +1,7 @@
 #include "checks/CheckCatalogue.h"
 
 #include "checks/ConsistencyChecks.h"
+#include "checks/Identification.h"
 #include "common/TextUtils.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Row.h"
@@ -337,7 +338,7 @@ std::vector<Entry> firstSectionEntries()
                         reg(Code::PlanAndVolume)));
     t.push_back(finding(65, flag("OSH33"), text(kTooManyAccompanying), reg(Code::PlanAndVolume)));
     t.push_back(finding(66,
-                        [](const RowCheck& c) { return c.is("h_smook", "37000") && c.text("h_smocod").empty(); },
+                        [](const RowCheck& c) { return c.is("h_smook", homeOkato) && c.text("h_smocod").empty(); },
                         text("Неизвестная СМО"), reg(Code::FormatAndLogic)));
     t.push_back(rule(67, &RowRules::mesCode));
     t.push_back(finding(68, flag("OSH39"), text(kNoReanimationMes), softNote));

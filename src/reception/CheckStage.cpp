@@ -9,6 +9,7 @@
 #include "platform/office/CellRange.h"
 #include "platform/os/FileNames.h"
 #include "platform/text/Case.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
 #include "reception/CheckActSections.h"
 #include "reception/RunOffice.h"
@@ -77,6 +78,13 @@ std::string registryList(const std::vector<std::int32_t>& numbers)
     return list + ")";
 }
 
+// The program's version and the database's: VERSION_BASE from its 8th
+// character on (the seven before it are a fixed prefix).
+std::string calcVersionsOf(const std::string& programVersion, std::string_view versionBase)
+{
+    return programVersion + "/" + std::string(versionBase.substr(text::firstCharacters(versionBase, 7).size()));
+}
+
 std::int32_t toInt32(const db::Value& value) { return static_cast<std::int32_t>(value.intOr(0)); }
 
 // A number of the registry workbook; anything else ends the run.
@@ -94,7 +102,7 @@ double workbookNumber(const std::string& text)
 class HalfCheck {
 public:
     HalfCheck(CheckStage& stage, Half half)
-        : s_(stage), half_(half), local_(half == Half::Local),
+        : s_(stage), local_(half == Half::Local),
           registries_(registryNumbers(local_ ? stage.run.exchange.repnsLocal : stage.run.exchange.repnsInog)),
           sections_(local_, [&stage](const std::string& line) { stage.act.writeLine(line); }),
           detail_(stage.expertise, kCaseDetailSql, "Проверка ошибок: данные случая"),
@@ -137,7 +145,6 @@ private:
     const RegistryWorkbookLine* workbookLine(const db::Row& row) const;
 
     CheckStage& s_;
-    Half half_;
     bool local_;
     std::vector<std::int32_t> registries_;
     CheckActSections sections_;
@@ -167,10 +174,8 @@ void HalfCheck::run()
     auto& exchange = s_.run.exchange;
     if (local_ && accepting() && !exchange.xmlExchange && exchange.sourceFormat == common::SourceFormat::None)
         readWorkbook();
-    if (!rows_.empty()) {
-        const std::string base = rows_.front()["VERSION_BASE"].textOr("");
-        s_.run.act.calcVersions = s_.programVersion + "/" + (base.size() > 7 ? base.substr(7) : std::string());
-    }
+    if (!rows_.empty())
+        s_.run.act.calcVersions = calcVersionsOf(s_.programVersion, rows_.front()["VERSION_BASE"].textOr(""));
     firstSection();
     secondSection();
     thirdSection();
@@ -182,8 +187,12 @@ void HalfCheck::run()
 
 void HalfCheck::countStays()
 {
-    db::Statement count(s_.expertise, kCountStaysSql + registryList(registries_), "Проверка ошибок: число МТЛ");
-    s_.ui.setProgressMax(static_cast<int>(count.one()["CNT"].toInt()));
+    int stays = 0;
+    if (!registries_.empty()) {
+        db::Statement count(s_.expertise, kCountStaysSql + registryList(registries_), "Проверка ошибок: число МТЛ");
+        stays = static_cast<int>(count.one()["CNT"].toInt());
+    }
+    s_.ui.setProgressMax(stays);
     s_.ui.setProgressText("Проверка ошибок " + halfWord() + "...");
     s_.ui.processMessages();
 }
@@ -383,6 +392,7 @@ void HalfCheck::secondSection()
         if (isChecked(row)) {
             startRow(row);
             const auto detail = caseDetail(row);
+            // The rules of this pass register against the row's own case.
             state.curCaseId = toInt32(!local_ && detail ? (*detail)["ID_ILL"] : row["ID_ILL"]);
             checks::Findings findings(state, request);
             auto check = rowCheck(row, detail ? &*detail : nullptr, findings);
