@@ -61,10 +61,12 @@ struct CheckDb {
     // from a DBF package.
     void addRegistry(int repn, const char* inogor = "0", int tipStac = 1, bool fromDbf = false)
     {
+        std::optional<int> xmlrep;
+        if (!fromDbf)
+            xmlrep = 1;
         exec("insert into reports (repn, lpu, oplat, tip_stac, inogor, date_beg, date_end, pr_nov, xmlrep) "
              "values (:repn, 5, 1, :tip, :inogor, :b, :e, 1, :xmlrep)",
-             {{"repn", repn}, {"tip", tipStac}, {"inogor", inogor}, {"b", day(1)}, {"e", day(28)},
-              {"xmlrep", fromDbf ? db::Value() : db::Value(1)}});
+             {{"repn", repn}, {"tip", tipStac}, {"inogor", inogor}, {"b", day(1)}, {"e", day(28)}, {"xmlrep", xmlrep}});
     }
 
     void addCase(const CheckCase& c)
