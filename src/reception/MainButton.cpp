@@ -26,20 +26,6 @@ namespace settingKey = common::settingKey;
 
 namespace {
 
-// What the previous run left behind, before anything else happens.
-void clearPreviousRun(common::RunState& run)
-{
-    run.exchange.batchRun = false;
-    run.checks.repeatRejected = false;
-    run.exchange.isRepeatRegistry = false;
-    run.exchange.repeatIndex = 0;
-    run.exchange.zipKindFound = true;
-    run.checks.checkErrors.clear();
-    run.checks.casesWithSanctionSum.clear();
-    run.costing.zeroCostCases.clear();
-    run.exchange.xmlExchange = false;
-}
-
 // The choices go into the settings file, each at once, before any refusal; a
 // hospital is saved only when one is chosen.
 void saveChoices(ReceptionContext& ctx)
@@ -70,56 +56,6 @@ bool decimalPointAccepted(ReceptionContext& ctx, const MainButtonHooks& hooks)
                    "был равен \"точке\". Установите через \"Панель управления - Язык и региональные стандарты\"",
                    ui::MessageIcon::Warning);
     return false;
-}
-
-// Totals, the hospital, the reporting period, and the operation-cost
-// analysis file of round-the-clock care when it is asked for.
-void setUpPeriod(ReceptionContext& ctx)
-{
-    auto& request = ctx.request;
-    auto& run = ctx.run;
-    run.act.actTotals.reset();
-    if (!request.hospital)
-        throw std::runtime_error("Не выбрано ЛПУ: список ЛПУ не открыт.");
-    request.curLpuId = (*request.hospital)["ID"].toInt();
-    const common::ReportPeriod period =
-        common::setReportPeriod(request.month, request.yearText, request.payKind, request.curLpuId);
-    request.dPS = period.dPS;
-    request.dPP = period.dPP;
-    if (request.operAnaliz && request.stacType == common::StacType::RoundTheClock) {
-        const fs::path file = fs::path(request.folder) / "AnalizOperat.txt";
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        if (!out)
-            throw std::runtime_error("Не удалось создать файл " + file.string() + ": " + std::strerror(errno));
-        run.costing.analizOperatOn = true;
-        run.costing.analizOperatPath = file.string();
-    } else {
-        run.costing.analizOperatOn = false;
-    }
-}
-
-// Connects the acts database where it is in use. A failure switches it off
-// until the program starts again and refuses the run.
-bool connectActsDatabase(ReceptionContext& ctx)
-{
-    auto& dm = ctx.dm;
-    if (!dm.actsDbOn)
-        return true;
-    try {
-        if (!dm.con1())
-            throw std::runtime_error("no connection string");
-        dm.con1()->connect();
-        return true;
-    } catch (const std::exception&) {
-        // The error text may carry the server's words about the login; the
-        // box says what to do instead.
-        dm.actsDbOn = false;
-        dm.setActsConnectionString("");
-        ctx.ui.message("Ошибка подключения",
-                       "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите программу",
-                       ui::MessageIcon::Warning);
-        return false;
-    }
 }
 
 void deleteOnechcost(ReceptionContext& ctx, const fs::path& folder)
@@ -211,14 +147,83 @@ void startRunOfPaymentKind(ReceptionContext& ctx, const MainButtonHooks& hooks)
 // show the new counts, the progress window closes.
 void tidyUp(ReceptionContext& ctx, const MainButtonHooks& hooks)
 {
-    if (ctx.dm.con1() && ctx.dm.con1()->connected())
-        ctx.dm.con1()->disconnect();
+    disconnectActsDatabase(ctx);
     if (ctx.request.role != Role::Hospital && ctx.request.payKind != PaymentKind::Paid)
         hooks.reopenHospitalList();
     ctx.ui.closeProgress();
 }
 
 } // namespace
+
+void clearPreviousRun(common::RunState& run)
+{
+    run.exchange.batchRun = false;
+    run.checks.repeatRejected = false;
+    run.exchange.isRepeatRegistry = false;
+    run.exchange.repeatIndex = 0;
+    run.exchange.zipKindFound = true;
+    run.checks.checkErrors.clear();
+    run.checks.casesWithSanctionSum.clear();
+    run.costing.zeroCostCases.clear();
+    run.exchange.xmlExchange = false;
+}
+
+void setRunPeriod(ReceptionContext& ctx)
+{
+    auto& request = ctx.request;
+    ctx.run.act.actTotals.reset();
+    if (!request.hospital)
+        throw std::runtime_error("Не выбрано ЛПУ: список ЛПУ не открыт.");
+    request.curLpuId = (*request.hospital)["ID"].toInt();
+    const common::ReportPeriod period =
+        common::setReportPeriod(request.month, request.yearText, request.payKind, request.curLpuId);
+    request.dPS = period.dPS;
+    request.dPP = period.dPP;
+}
+
+void openOperationAnalysis(ReceptionContext& ctx)
+{
+    auto& request = ctx.request;
+    auto& run = ctx.run;
+    if (request.operAnaliz && request.stacType == common::StacType::RoundTheClock) {
+        const fs::path file = fs::path(request.folder) / "AnalizOperat.txt";
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        if (!out)
+            throw std::runtime_error("Не удалось создать файл " + file.string() + ": " + std::strerror(errno));
+        run.costing.analizOperatOn = true;
+        run.costing.analizOperatPath = file.string();
+    } else {
+        run.costing.analizOperatOn = false;
+    }
+}
+
+bool connectActsDatabase(ReceptionContext& ctx)
+{
+    auto& dm = ctx.dm;
+    if (!dm.actsDbOn)
+        return true;
+    try {
+        if (!dm.con1())
+            throw std::runtime_error("no connection string");
+        dm.con1()->connect();
+        return true;
+    } catch (const std::exception&) {
+        // The error text may carry the server's words about the login; the
+        // box says what to do instead.
+        dm.actsDbOn = false;
+        dm.setActsConnectionString("");
+        ctx.ui.message("Ошибка подключения",
+                       "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите программу",
+                       ui::MessageIcon::Warning);
+        return false;
+    }
+}
+
+void disconnectActsDatabase(ReceptionContext& ctx)
+{
+    if (ctx.dm.con1() && ctx.dm.con1()->connected())
+        ctx.dm.con1()->disconnect();
+}
 
 MainButtonHooks MainButtonHooks::standard()
 {
@@ -241,7 +246,8 @@ void bbQuorinClick(ReceptionContext& ctx, const MainButtonHooks& hooks)
     saveChoices(ctx);
     if (!decimalPointAccepted(ctx, hooks))
         return;
-    setUpPeriod(ctx);
+    setRunPeriod(ctx);
+    openOperationAnalysis(ctx);
     if (!connectActsDatabase(ctx))
         return;
     setUpExchange(ctx, hooks);

@@ -24,6 +24,20 @@ struct MainButtonHooks {
     static MainButtonHooks standard();
 };
 
+// The main button's preparations, which the combined report makes too.
+// What the previous run left behind: the batch and repeat flags, the check
+// errors, the stays without a price, the XML exchange flag.
+void clearPreviousRun(common::RunState& run);
+// Totals, the hospital (refused when none is chosen) and the reporting period.
+void setRunPeriod(ReceptionContext& ctx);
+// The operation-cost analysis file of round-the-clock care when it is asked
+// for (emptied when it exists), else the analysis off.
+void openOperationAnalysis(ReceptionContext& ctx);
+// Connects the acts database where it is in use. A failure switches it off
+// until the program starts again and refuses the run (false).
+bool connectActsDatabase(ReceptionContext& ctx);
+void disconnectActsDatabase(ReceptionContext& ctx);
+
 // The main button: resets what the previous run left, saves the choices,
 // refuses a decimal separator other than ".", sets the hospital and the
 // period, connects the acts database, sets up the exchange, copies a forming

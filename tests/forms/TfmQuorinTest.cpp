@@ -577,3 +577,30 @@ TEST_F(MainWindowTest, DiagnosticModeSaysWhenTheWindowLosesTheFocus)
     ui.verify();
     EXPECT_EQ(ui.messages().size(), 1u);
 }
+
+TEST_F(MainWindowTest, TheCombinedReportButtonReceivesTheChosenFolderForTheChosenHospital)
+{
+    createDatabase();
+    setting("Who_Detail", "2");
+    setting("who", "fund");
+    const fs::path folder = dir / "объединённый";
+    fs::create_directories(folder);
+    auto& w = createWindow();
+    ASSERT_FALSE(w.obQuorin->isHidden());
+    ASSERT_TRUE(w.dlb->setDirectory(QString::fromStdString(folder.string())));
+    selectRow(w, 1);
+    std::optional<std::string> seenFolder;
+    std::int64_t seenLpu = 0;
+    bool prepared = false;
+    w.combinedReportHooks().receiveReport = [&](reception::ReceptionContext& ctx) {
+        seenFolder = ctx.request.folder;
+        seenLpu = ctx.request.curLpuId;
+        prepared = ctx.iniFile && ctx.startOffice && ctx.reopenHospitalList;
+    };
+    w.obQuorin->click();
+    ui.verify();
+    ASSERT_TRUE(seenFolder);
+    EXPECT_EQ(*seenFolder, folder.string());
+    EXPECT_EQ(seenLpu, 2);
+    EXPECT_TRUE(prepared);
+}

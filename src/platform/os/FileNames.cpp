@@ -80,13 +80,17 @@ std::vector<fs::path> findFilesByMask(const fs::path& folder, std::string_view m
     return result;
 }
 
-std::optional<fs::path> findFileCaseInsensitive(const fs::path& folder, std::string_view name)
+namespace {
+
+// The entry of the folder called `name` without regard to case, a file or a
+// folder as asked.
+std::optional<fs::path> findEntryCaseInsensitive(const fs::path& folder, std::string_view name, bool wantFolder)
 {
     if (name.empty())
         return std::nullopt;
     std::error_code ec;
     const fs::path exact = folder / fs::path(std::string(name));
-    if (fs::exists(exact, ec) && !fs::is_directory(exact, ec))
+    if (fs::exists(exact, ec) && fs::is_directory(exact, ec) == wantFolder)
         return exact;
 
     const std::string wanted = text::foldCase(name);
@@ -96,13 +100,25 @@ std::optional<fs::path> findFileCaseInsensitive(const fs::path& folder, std::str
         return std::nullopt;
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const std::string candidate = it->path().filename().string();
-        if (text::foldCase(candidate) == wanted && !isDirectory(*it))
+        if (text::foldCase(candidate) == wanted && isDirectory(*it) == wantFolder)
             matches.push_back(candidate);
     }
     if (matches.empty())
         return std::nullopt;
     std::sort(matches.begin(), matches.end());
     return folder / matches.front();
+}
+
+} // namespace
+
+std::optional<fs::path> findFileCaseInsensitive(const fs::path& folder, std::string_view name)
+{
+    return findEntryCaseInsensitive(folder, name, false);
+}
+
+std::optional<fs::path> findFolderCaseInsensitive(const fs::path& folder, std::string_view name)
+{
+    return findEntryCaseInsensitive(folder, name, true);
 }
 
 } // namespace quorin::os

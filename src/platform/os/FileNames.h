@@ -16,6 +16,9 @@ namespace quorin::os {
 // not match. nullopt when the folder has no such file or cannot be read.
 std::optional<std::filesystem::path> findFileCaseInsensitive(const std::filesystem::path& folder,
                                                              std::string_view name);
+// The same for a subfolder: only folders match.
+std::optional<std::filesystem::path> findFolderCaseInsensitive(const std::filesystem::path& folder,
+                                                               std::string_view name);
 
 // Whether the name (UTF-8) fits a Windows file mask: "?" stands for one
 // character, "*" for any run of characters (none too); letters are compared

@@ -468,12 +468,22 @@ void TfmQuorin::bbCloseClick()
 
 void TfmQuorin::bbQuorinClick()
 {
-    guarded([this] {
+    startRun([this](reception::ReceptionContext& ctx) { reception::bbQuorinClick(ctx, hooks_); });
+}
+
+void TfmQuorin::obQuorinClick()
+{
+    startRun([this](reception::ReceptionContext& ctx) { budget::obQuorinClick(ctx, combinedReportHooks_); });
+}
+
+void TfmQuorin::startRun(const std::function<void(reception::ReceptionContext&)>& action)
+{
+    guarded([this, &action] {
         storeChoices();
         reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
         prepareRunContext(ctx);
         try {
-            reception::bbQuorinClick(ctx, hooks_);
+            action(ctx);
         } catch (...) {
             showChoices();
             throw;

@@ -2,6 +2,7 @@
 
 // moc reads no further than Qt needs: these headers use C++20 it cannot parse.
 #ifndef Q_MOC_RUN
+#include "budget/CombinedReport.h"
 #include "budget/JointAct.h"
 #include "common/RunState.h"
 #include "reception/MainButton.h"
@@ -72,6 +73,7 @@ public:
     reception::MainButtonHooks& mainButtonHooks() { return hooks_; }
     // How the joint act runs its office and ends; a test saves its sheet.
     budget::JointActHooks& jointActHooks() { return jointActHooks_; }
+    budget::CombinedReportHooks& combinedReportHooks() { return combinedReportHooks_; }
 
     // The settings dialog made by the start-up (btn1Click shows it).
     void setSettingsDialog(TfmProp* dialog) { fmProp_ = dialog; }
@@ -102,6 +104,7 @@ public:
     void markToUpload(MarkFilter filter);
     void N2Click();
     void bbQuorinClick();
+    void obQuorinClick();
     void btChIngClick();
     // The act viewer's "Объединенный акт", offered by the runs this window
     // starts: the acts of the current hospital for the run's month.
@@ -194,6 +197,9 @@ private:
     // What every reception this window starts gets from it: the settings file
     // and the act viewer's joint act.
     void prepareRunContext(reception::ReceptionContext& ctx);
+    // A run of the window's choices: the choices read, the context prepared,
+    // the choices shown again afterwards, errors in the standard box.
+    void startRun(const std::function<void(reception::ReceptionContext&)>& action);
 
     common::TDM& dm_;
     ui::Ui& ui_;
@@ -201,6 +207,7 @@ private:
     common::RunState run_;
     reception::MainButtonHooks hooks_;
     budget::JointActHooks jointActHooks_;
+    budget::CombinedReportHooks combinedReportHooks_ = budget::CombinedReportHooks::standard();
     HospitalListModel* hospitalModel_ = nullptr;
     TfmProp* fmProp_ = nullptr;
     PrinterSetup printerSetup_;
