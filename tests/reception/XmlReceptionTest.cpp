@@ -22,6 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The stays' curation category, so that the checks find nothing in them.
+void withCuration(test::ReceivedPackage& package)
+{
+    for (auto& recipient : package.recipients)
+        for (auto& c : recipient.main.cases)
+            c.stays[0].kuracia = 1;
+}
+
 // A fund's installation accepting a package of both halves from the hospital
 // the package names: the first insurer's two cases, the fund's one.
 struct XmlReception : test::ReceptionFixture {
@@ -52,9 +60,7 @@ struct XmlReception : test::ReceptionFixture {
         package.recipients = {test::insurerRecipient(1), test::fundRecipient()};
         package.recipients[0].main.cases = {test::packageCase("P1", "ИВАНОВ"), test::packageCase("P2", "ПЕТРОВ")};
         package.recipients[1].main.cases = {test::packageCase("P9", "СИДОРОВ")};
-        for (auto& recipient : package.recipients)
-            for (auto& c : recipient.main.cases)
-                c.stays[0].kuracia = 1;
+        withCuration(package);
     }
 
     void receive()
@@ -397,6 +403,7 @@ TEST(XmlReception, AHospitalFormsThePackagesOfItsRegistry)
     f.package.recipients[2].main.cases = {test::packageCase("P9", "СИДОРОВ")};
     f.package.recipients[2].main.cases[0].smo = "45005";
     f.package.recipients[2].main.cases[0].smoOk = "45000";
+    withCuration(f.package);
     const fs::path root = f.request.folder;
     f.package.unpack(root, f.run.exchange);
     f.run.exchange.payKindFolder = "ОМС";
