@@ -1,3 +1,4 @@
+#include "reception/CheckStage.h"
 #include "reception/CostRun.h"
 #include "reception/DbfLoad.h"
 #include "reception/Distribution.h"
@@ -39,7 +40,8 @@ ReceptionStages ReceptionStages::standard()
     s.loadDbfLocalHalf = reception::loadDbfLocalHalf;
     s.prepareDbfRegistry = reception::prepareDbfRegistry;
     s.checks = [](ReceptionContext& ctx, Half half) {
-        writeSeamLine(ctx, half == Half::Local ? "Проверка ошибок (мест.)" : "Проверка ошибок (иног.)");
+        CheckStage stage = checkStageOf(ctx);
+        checkHalf(stage, half);
     };
     s.costRun = [](ReceptionContext& ctx, Half half, bool hasData) {
         CostStage stage = costStageOf(ctx);

@@ -283,6 +283,9 @@ TEST(RegistryOutput, Failures)
         {"a totals query that fails",
          [](OutputFixture& f) {
              f.tr->commit();
+             // The checking procedure reads the column too.
+             f.run("drop procedure sp_proverki");
+             f.tr->commit();
              f.run("alter table mtl drop mtl_onco_status");
              f.tr->commit();
          },

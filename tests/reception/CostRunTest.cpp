@@ -485,6 +485,7 @@ TEST(CostRun, AnOutOfTerritoryLoopErrorEndsTheRun)
         c.run.exchange.halfHasData = true;
         return half == Half::Local ? 1 : 2;
     };
+    ctx->stages.checks = [](ReceptionContext&, Half) {};
     ctx->stages.costRun = [](ReceptionContext& c, Half half, bool hasData) {
         CostStage stage = costStageOf(c);
         stage.ksgSeams.groupKsg2021 = [](costing::CostDriver& d, const db::Row& row) {

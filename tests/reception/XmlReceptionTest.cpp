@@ -22,6 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The stays' curation category, so that the checks find nothing in them.
+void withCuration(test::ReceivedPackage& package)
+{
+    for (auto& recipient : package.recipients)
+        for (auto& c : recipient.main.cases)
+            c.stays[0].kuracia = 1;
+}
+
 // A fund's installation accepting a package of both halves from the hospital
 // the package names: the first insurer's two cases, the fund's one.
 struct XmlReception : test::ReceptionFixture {
@@ -36,6 +44,9 @@ struct XmlReception : test::ReceptionFixture {
         {
             db::Transaction tr(*dm.ibdb());
             test::addPackageReferences(tr);
+            // The stays' bed profile, so that the checks find nothing.
+            test::execSql(tr, "insert into lst_koiki (tip, oms, datebeg) values (12, 1, '01.01.2020')");
+            test::execSql(tr, "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (12, 29, 12, '01.01.2020')");
             tr.commit();
         }
         request.role = common::Role::Fund;
@@ -49,6 +60,7 @@ struct XmlReception : test::ReceptionFixture {
         package.recipients = {test::insurerRecipient(1), test::fundRecipient()};
         package.recipients[0].main.cases = {test::packageCase("P1", "ИВАНОВ"), test::packageCase("P2", "ПЕТРОВ")};
         package.recipients[1].main.cases = {test::packageCase("P9", "СИДОРОВ")};
+        withCuration(package);
     }
 
     void receive()
@@ -202,9 +214,9 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
     pricePackage(f, acts);
     f.receive();
 
-    // The act from the local cost stage to the end of the out-of-territory one.
+    // The act from the local checks' total to the end of the out-of-territory cost stage.
     const auto act = test::readActLines(f.run.act.actFilePath);
-    const auto from = std::find(act.begin(), act.end(), "[Проверка ошибок (мест.): в этой версии программы не выполняется]");
+    const auto from = std::find(act.begin(), act.end(), "Всего по некорректным данным по местному населению: 0");
     const auto to = std::find(act.begin(), act.end(), "Общая сумма по отчету: ") - 1;
     ASSERT_LT(from, to);
     const std::string ruler(92, '-');
@@ -219,7 +231,11 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
         ruler,
         "|                                                                    ИТОГО|         1399.25|",
         ruler,
-        "[Проверка ошибок (иног.): в этой версии программы не выполняется]",
+        "Ошибки, по которым прием реестра пролеченных больных по иногороднему населению не возможен не обнаружены.",
+        "Ошибки, которые не влияют на прием реестра пролеченных больных по иногороднему населению не обнаружены.",
+        "Ошибки, допущенные при формировании базы пролеченных больных по иногороднему населению по программе "
+        "\"Ветрокас\" не обнаружены.",
+        "Всего по некорректным данным по иногороднему населению: 0",
         "Обнаружена разница в сумме по ошибкам и в расчитанной сумме по иногороднему населению: -601.25",
         "В связи с этим проведено сравнение реестров пролеченных больных по иногороднему населению, предоставленного ЛПУ и",
         "сформированного в VA RAZ.",
@@ -269,7 +285,7 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
         EXPECT_EQ(reports[i]["SUM_SF"].toDouble(), registries[i].submitted);
         EXPECT_EQ(reports[i]["SUM_DBF"].toDouble(), registries[i].computed);
         EXPECT_EQ(reports[i]["VERSION_IN"].toText(), "2.0.1/2021.03");
-        EXPECT_EQ(reports[i]["VERSION_OUT"].toText(), "1.0.0");
+        EXPECT_EQ(reports[i]["VERSION_OUT"].toText(), "1.0.0/1"); // the program's and the database's
     }
     // Every stay priced; the listed cases' MEK sums are their computed costs.
     for (const auto& row : f.seen("select ocncost from mtl"))
@@ -327,17 +343,18 @@ TEST(XmlReception, ARefusedRegistrysBannerFollowsTheOutOfTerritorySections)
 
     const auto act = test::readActLines(f.run.act.actFilePath);
     const std::string stars(83, '*');
-    const auto banner = actBetween(act, "[Проверка ошибок (иног.): в этой версии программы не выполняется]",
+    const auto banner = actBetween(act, "Всего по некорректным данным по иногороднему населению: 0",
                                    "Общая сумма по отчету: ");
     EXPECT_EQ(banner, (std::vector<std::string>{
-                          "[Проверка ошибок (иног.): в этой версии программы не выполняется]", stars,
+                          "Всего по некорректным данным по иногороднему населению: 0", stars,
                           "********  Обнаружены ошибки, из-за которых реестр не может быть принят!   *********",
                           stars, ""}));
     f.ui.verify();
 }
 
 // A hospital forming its report: the act ends with the summary of both
-// halves, the banner names the current versions only, and the hospital sees
+// halves, the banner names the current versions only (the database's as its
+// checks read it), and the hospital sees
 // the act before the distribution.
 TEST(XmlReception, AHospitalsFormingActEndsWithTheSummary)
 {
@@ -351,7 +368,7 @@ TEST(XmlReception, AHospitalsFormingActEndsWithTheSummary)
     ASSERT_GT(act.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(act.begin() + 1, act.begin() + 6),
               (std::vector<std::string>{std::string(52, '-'), "Текущие рассчёты осуществлялись на версиях: ",
-                                        "Программы Quorin: 1.0.0", "Базы данных: ", std::string(52, '-')}));
+                                        "Программы Quorin: 1.0.0", "Базы данных: 1", std::string(52, '-')}));
     const auto summary = std::find(act.begin(), act.end(), "Общая сумма по отчету: ");
     ASSERT_NE(summary, act.end());
     EXPECT_EQ(std::vector<std::string>(summary, act.end()),
@@ -386,6 +403,7 @@ TEST(XmlReception, AHospitalFormsThePackagesOfItsRegistry)
     f.package.recipients[2].main.cases = {test::packageCase("P9", "СИДОРОВ")};
     f.package.recipients[2].main.cases[0].smo = "45005";
     f.package.recipients[2].main.cases[0].smoOk = "45000";
+    withCuration(f.package);
     const fs::path root = f.request.folder;
     f.package.unpack(root, f.run.exchange);
     f.run.exchange.payKindFolder = "ОМС";

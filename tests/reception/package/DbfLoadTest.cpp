@@ -38,6 +38,7 @@ std::vector<int> oplatInFile(const std::filesystem::path& folder)
 TEST(DbfLoad, StoresTheCasesOfTheLocalHalfByTheRules)
 {
     PackageFixture f;
+    f.runChecks = false; // what is stored, before the checks refuse some of it
     f.exec("insert into vrachi (emp_id, surname, name, patr_name) values ('E1', 'ПЕТРОВ', 'ПЕТР', 'ПЕТРОВИЧ')");
     f.exec("insert into vrachi (emp_id, surname, name, patr_name) values ('E2', 'ПЕТРОВ', 'ПАВЕЛ', 'ПАВЛОВИЧ')");
     f.exec("insert into vrachi (emp_id, surname, name, patr_name) values ('E3', 'СИДОРОВ', 'СЕРГЕЙ', 'ИВАНОВИЧ')");
@@ -181,6 +182,7 @@ TEST(DbfLoad, RepeatedCasesJoinTheSelectionWhateverTheirDates)
 TEST(DbfLoad, TwinsGetTheirNewbornCodesInTheOrderOfTheirCases)
 {
     PackageFixture f;
+    f.runChecks = false; // what is stored, before the checks refuse some of it
     f.request.dPS = DateTime::fromDate(2020, 3, 1);
     f.request.dPP = DateTime::fromDate(2020, 3, 31);
     f.request.yearText = "2020";
@@ -328,6 +330,34 @@ TEST(DbfLoad, AFundAcceptsWithTheInvoicedSumOfItsWorkbooks)
     EXPECT_EQ(f.count("select count(*) from stacion"), 2);
     EXPECT_EQ(f.run.act.actTotals.invoiceBedDays, 250);
     EXPECT_EQ(f.ui.acts().size(), 1u);
+}
+
+// A case whose ward stays are not numbered from 1 is an error of the
+// hospital's own database; its sum comes from the registry workbook, from the
+// first line below the header with its history number and surname.
+TEST(DbfLoad, TheFormingErrorsOfAFundsAcceptanceAreSummedFromTheRegistryWorkbook)
+{
+    PackageFixture f;
+    f.request.role = common::Role::Fund;
+    f.request.mode = Mode::Accept;
+    f.package["stacion.dbf"].rows = {localCase(1, march(20)), localCase(2, march(21))};
+    f.package["mtl.dbf"].rows = {wardStay(1, 2, march(10), march(20)), wardStay(2, 1, march(11), march(21))};
+    writeWorkbook(f.folder() / "sfakt1.xls", {{17, 1, " всего по счету"}, {17, 3, "250"}, {17, 8, "1000.50"}});
+    writeWorkbook(f.folder() / "sreestr1.xls", {{7, 2, "1001"}, {7, 3, "ПЕТРОВ П.П."}, {7, 14, "7"},
+                                                {8, 2, " 1001 "}, {8, 3, "ИВАНОВ И.И."}, {8, 14, "1500.5"},
+                                                {9, 3, "Итого"}, {10, 2, "1001"}, {10, 3, "ИВАНОВ"}, {10, 14, "9"}});
+    writeWorkbook(f.folder() / "profils1.xls", {{1, 1, "профили"}});
+    f.receive();
+
+    const auto body = f.actBody();
+    const auto title = std::find(body.begin(), body.end(),
+                                 "Обнаружены ошибки, допущенные при формировании базы пролеченных больных по местному "
+                                 "населению по программе \"Ветрокас\":");
+    ASSERT_LT(title + 6, body.end());
+    EXPECT_EQ(title[4], "|           1001|              ИВАНОВ|    1500.5|Наруш.нумер.МТЛов." + std::string(47, ' ') + "|");
+    EXPECT_EQ(title[6], "|                        ИТОГО СУММА |    1500.5|");
+    EXPECT_EQ(title[8], "Всего по некорректным данным по местному населению: 1500.5");
+    EXPECT_EQ(f.count("select count(*) from stacion"), 2);
 }
 
 TEST(DbfLoad, APackageFileThatCannotBeCorrectedStopsTheRunBeforeAnyRow)

@@ -26,6 +26,7 @@ struct PackageFixture : ReceptionFixture {
     std::filesystem::path dbPath = dir / "e.fdb";
     DbfPackage package = dbfPackage();
     std::unique_ptr<db::Connection> other; // a second workstation
+    bool runChecks = true;                 // false: the checks leave the stored cases alone
 
     PackageFixture()
     {
@@ -65,6 +66,8 @@ struct PackageFixture : ReceptionFixture {
         package.write(folder());
         auto ctx = packageContext();
         ctx->startOffice = [](reception::ReceptionContext& c) { c.office = &sharedOffice(); };
+        if (!runChecks)
+            ctx->stages.checks = [](reception::ReceptionContext&, reception::Half) {};
         reception::receiveReport(*ctx);
     }
 

@@ -1,0 +1,369 @@
+#include "CheckFixture.h"
+#include "ReceptionFixture.h"
+#include "acts/ActsDb.h"
+#include "common/ActTable.h"
+#include "common/TextUtils.h"
+#include "platform/text/Utf8.h"
+#include "platform/ui/ScriptedUi.h"
+#include "reception/CheckStage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorin {
+namespace {
+
+using common::Mode;
+using common::Role;
+using reception::Half;
+
+// The checks of a half of February 2021 over a fresh expertise database, at
+// the fund accepting an XML package unless a test says otherwise.
+struct StageRun : test::CheckDb {
+    common::RunRequest request;
+    common::RunState run;
+    ui::ScriptedUi ui;
+    reception::ActFile act;
+    std::function<std::vector<reception::RegistryWorkbookLine>()> workbook;
+    db::Connection* acts = nullptr;
+
+    StageRun()
+    {
+        request.role = Role::Fund;
+        request.mode = Mode::Accept;
+        request.yearText = "2021";
+        request.month = 2;
+        run.exchange.xmlExchange = true;
+        run.exchange.sourceFormat = common::SourceFormat::Xml;
+        act.create(dir.path() / "act.txt");
+    }
+
+    void registry(int repn, Half half)
+    {
+        addRegistry(repn, half == Half::Local ? "0" : "1");
+        common::rRepn entry;
+        entry.repn = repn;
+        (half == Half::Local ? run.exchange.repnsLocal : run.exchange.repnsInog).push_back(entry);
+    }
+
+    // Checks the halves that have registries and returns the act.
+    std::vector<std::string> check()
+    {
+        for (const Half half : {Half::Local, Half::Inog}) {
+            if ((half == Half::Local ? run.exchange.repnsLocal : run.exchange.repnsInog).empty())
+                continue;
+            reception::CheckStage stage{.request = request,
+                                        .run = run,
+                                        .expertise = *tr,
+                                        .ui = ui,
+                                        .act = act,
+                                        .acts = acts,
+                                        .actsDbOn = acts != nullptr,
+                                        .programVersion = "1.0.0",
+                                        .readRegistryWorkbook = workbook};
+            reception::checkHalf(stage, half);
+        }
+        act.close();
+        return test::readActLines(act.path());
+    }
+
+    std::int64_t count(const std::string& sql) { return rows(sql).at(0).at(0).toInt(); }
+};
+
+std::string padded(std::string_view text, std::size_t width)
+{
+    return std::string(text) + std::string(width - text::characterCount(text), ' ');
+}
+
+// A line of the sections' table.
+std::string row(const std::string& nomib, const std::string& family, const std::string& sum, std::string_view message)
+{
+    return "|" + common::rightAligned(nomib, 15) + "|" + common::rightAligned(family, 20) + "|" +
+           common::rightAligned(sum, 10) + "|" + padded(message, 65) + "|";
+}
+std::string next(std::string_view message) { return row("", "", "", message); }
+
+const std::string kRuler(115, '-');
+const std::string kHeader = "|       Ист.бол.|             Фамилия|     Сумма|Ошибка:" + std::string(58, ' ') + "|";
+const std::vector<std::string> kTable = {kRuler, kHeader, kRuler};
+
+std::vector<std::string> closing(const std::string& total)
+{
+    return {kRuler, "|                        ИТОГО СУММА |" + common::rightAligned(total, 10) + "|", std::string(49, '-')};
+}
+
+const std::string kBlockingTitle =
+    "Обнаружены ошибки, по которым прием реестра пролеченных больных по местному населению не возможен:";
+const std::string kSanctionTitle = "Обнаружены ошибки по местному населению, на которые были наложены санкции МЭК:";
+const std::string kAdmissibleTitle =
+    "Обнаружены ошибки, которые не повлияют на прием реестра пролеченных больных по местному населению:";
+const std::string kFormingTitle = "Обнаружены ошибки, допущенные при формировании базы пролеченных больных по местному "
+                                  "населению по программе \"Ветрокас\":";
+const std::string kNone1 =
+    "Ошибки, по которым прием реестра пролеченных больных по местному населению не возможен не обнаружены.";
+const std::string kNone2 =
+    "Ошибки, которые не влияют на прием реестра пролеченных больных по местному населению не обнаружены.";
+const std::string kNone3 = "Ошибки, допущенные при формировании базы пролеченных больных по местному населению по "
+                           "программе \"Ветрокас\" не обнаружены.";
+
+std::vector<std::string> join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+std::vector<std::string> inog(std::vector<std::string> lines)
+{
+    for (auto& l : lines)
+        l = common::replaceAll(l, "местному", "иногороднему");
+    return lines;
+}
+
+struct StageCase {
+    const char* name;
+    std::function<void(StageRun&)> setUp;
+    std::vector<std::string> act;
+    std::function<void(StageRun&)> after = nullptr;
+};
+
+const std::string k93(93, 'Z');
+
+const StageCase kCases[] = {
+    {"a case with a MEK sum is not checked",
+     [](StageRun& r) {
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "1", .sumMek = 0.0});
+         r.overlay(1, 1, "OSH41", "1");
+     },
+     {kNone1, kNone2, kNone3, "Всего по некорректным данным по местному населению: 0"}},
+    {"a soft finding lists the case in the first and the second section",
+     [](StageRun& r) {
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "Н-1"});
+         r.overlay(1, 1, "OSH39", "1");
+     },
+     join({{kSanctionTitle}, kTable, {row("Н-1", "ИВАНОВ", "", "Нет кода МЭС по реанимации")}, closing("0"),
+           {kAdmissibleTitle}, kTable, {row("Н-1", "ИВАНОВ", "", "Нет кода МЭС по реанимации")}, closing("0"),
+           {kNone3, "Всего по некорректным данным по местному населению: 0"}})},
+    {"the first listed row chooses the title; a case without an insurer is announced",
+     [](StageRun& r) {
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "1", .family = "ПЕТРОВ"});
+         r.addCase({.idIll = 2, .nomib = "2", .stays = 2});
+         r.overlay(1, 1, "OSH41", "1");
+         r.overlay(2, 1, "OSH39", "1");
+     },
+     join({{"В базе имеются страховые компании, не работающие на территории страхования 37000.", kBlockingTitle},
+           kTable,
+           {row("1", "ПЕТРОВ", "", "Отсутствует код страховой компании."),
+            row("2", "ИВАНОВ", "", "Нет кода МЭС по реанимации")},
+           closing("0"), {kAdmissibleTitle}, kTable, {row("2", "ИВАНОВ", "", "Нет кода МЭС по реанимации")},
+           closing("0"), {kNone3, "Всего по некорректным данным по местному населению: 0"}}),
+     [](StageRun& r) {
+         EXPECT_EQ(r.count("select count(*) from stacion"), 1);
+         EXPECT_EQ(r.count("select count(*) from mtl"), 2);
+     }},
+    {"a long message goes on in further lines",
+     [](StageRun& r) {
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "1"});
+         r.overlay(1, 1, "OSH12", "1");
+         r.overlay(1, 1, "OSH15", "1");
+         r.overlay(1, 1, "OSH16", "1");
+         r.overlay(1, 1, "OSH32", k93);
+     },
+     join({{kSanctionTitle}, kTable,
+           {row("1", "ИВАНОВ", "", "Отс.диаг.в МТЛ.Отс.рез.леч.в случае.Отс.исх.леч.в случае." + k93.substr(0, 8)),
+            next(k93.substr(8, 65)), next(k93.substr(73))},
+           closing("0"), {kNone2, kNone3, "Всего по некорректным данным по местному населению: 0"}})},
+    {"three ward stays of a case",
+     [](StageRun& r) {
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "1", .stays = 3});
+         for (int n = 1; n <= 3; ++n)
+             r.overlay(1, n, "OSH39", "1");
+     },
+     join({{kSanctionTitle}, kTable,
+           {row("1", "ИВАНОВ", "", "Нет кода МЭС по реанимации"), row("1", "ИВАНОВ", "", "Нет кода МЭС по реанимации"),
+            next("Следующий МТЛ:"), next("Нет кода МЭС по реанимации")},
+           closing("0"), {kAdmissibleTitle}, kTable,
+           {row("1", "ИВАНОВ", "", "Нет кода МЭС по реанимации"), row("1", "ИВАНОВ", "", "Нет кода МЭС по реанимации"),
+            row("1", "ИВАНОВ", "", "Нет кода МЭС по реанимации")},
+           closing("0"), {kNone3, "Всего по некорректным данным по местному населению: 0"}})},
+    {"a stay paid as budget care skips the checks of the others",
+     [](StageRun& r) {
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "1", .oplat = 2});
+         r.overlay(1, 1, "OSH5", "1");
+         r.overlay(1, 1, "OSH39", "1");
+         r.overlay(1, 1, "OSH36", "1");
+         r.overlay(1, 1, "OSH37", "1");
+     },
+     join({{kSanctionTitle}, kTable, {row("1", "ИВАНОВ", "", "Несоот.дат по стац.карте и МТЛ. ")}, closing("0"),
+           {kNone2, kFormingTitle}, kTable, {row("1", "ИВАНОВ", "", "Наруш.нумер.МТЛов.")}, closing("0"),
+           {"Всего по некорректным данным по местному населению: 0"}})},
+    {"a blocked case is deleted and its later stays still listed",
+     [](StageRun& r) {
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "1", .stays = 2});
+         r.addCase({.idIll = 2, .nomib = "2"});
+         r.overlay(1, 1, "OSH17", "1");
+         r.overlay(1, 2, "OSH39", "1");
+     },
+     join({{kBlockingTitle}, kTable,
+           {row("1", "ИВАНОВ", "", "Невозм.зн.поля DOKUMENT."), next("Следующий МТЛ:"),
+            next("Нет кода МЭС по реанимации")},
+           closing("0"), {kAdmissibleTitle}, kTable, {row("1", "ИВАНОВ", "", "Нет кода МЭС по реанимации")},
+           closing("0"), {kNone3, "Всего по некорректным данным по местному населению: 0"}}),
+     [](StageRun& r) {
+         EXPECT_EQ(r.count("select count(*) from stacion where id_ill = 1"), 0);
+         EXPECT_EQ(r.count("select count(*) from mtl where id_ill = 1"), 0);
+         EXPECT_EQ(r.count("select count(*) from mtl where id_ill = 2"), 1);
+     }},
+    {"a hospital accepting checks nothing",
+     [](StageRun& r) {
+         r.request.role = Role::Hospital;
+         r.registry(1, Half::Local);
+         r.registry(2, Half::Inog);
+         r.addCase({.idIll = 1, .nomib = "1"});
+         r.overlay(1, 1, "OSH41", "1");
+     },
+     join({{kNone1, kNone2, kNone3, "Всего по некорректным данным по местному населению: 0"},
+           inog({kNone1, kNone2, kNone3, "Всего по некорректным данным по местному населению: 0"})}),
+     [](StageRun& r) { EXPECT_EQ(r.count("select count(*) from stacion"), 1); }},
+    {"the fund forming writes nothing",
+     [](StageRun& r) {
+         r.request.mode = Mode::Form;
+         r.registry(1, Half::Local);
+         r.registry(2, Half::Inog);
+         r.addCase({.idIll = 1, .nomib = "1"});
+         r.overlay(1, 1, "OSH41", "1");
+     },
+     {},
+     [](StageRun& r) { EXPECT_EQ(r.count("select count(*) from stacion"), 1); }},
+    {"the out-of-territory half shows the loaded sum and the cases without an insurer",
+     [](StageRun& r) {
+         r.registry(2, Half::Inog);
+         r.addCase({.idIll = 1, .repn = 2, .nomib = "Н-1"});
+         r.overlay(1, 1, "OSH39", "1");
+         r.run.exchange.patients = {{.idIll = 1, .idPac = "1", .nhistory = "Н-1",
+                                     .wardStays = {{1, Money::fromDouble(1000.555), 0}}}};
+         r.run.exchange.loadErrors = {{}, {"Не определена СМО", "Н-7", "ПЕТРОВ"}};
+         r.run.exchange.unknownInsurerFound = true;
+     },
+     join({inog({kSanctionTitle}), kTable,
+           {row("Н-1", "ИВАНОВ", "1000.56", "Нет кода МЭС по реанимации"),
+            "|" + std::string(15, ' ') + "|" + std::string(20, ' ') + "|" + std::string(10, ' ') + "|" +
+                std::string(65, ' ') + "|",
+            "|" + common::rightAligned("Н-7", 15) + "|" + common::rightAligned("ПЕТРОВ", 20) + "|" +
+                std::string(10, ' ') + "|" + common::rightAligned("Не определена СМО", 65) + "|"},
+           closing("1000.56"), inog({kAdmissibleTitle}), kTable,
+           {row("Н-1", "ИВАНОВ", "", "Нет кода МЭС по реанимации")}, closing("0"),
+           inog({kNone3, "Всего по некорректным данным по местному населению: 1000.56"})}),
+     [](StageRun& r) { EXPECT_FALSE(r.run.exchange.unknownInsurerFound); }},
+    {"the local half of a DBF package sums its forming errors from the registry workbook",
+     [](StageRun& r) {
+         r.run.exchange.xmlExchange = false;
+         r.run.exchange.sourceFormat = common::SourceFormat::None;
+         r.registry(1, Half::Local);
+         r.addCase({.idIll = 1, .nomib = "5"});
+         r.addCase({.idIll = 2, .nomib = "6"});
+         r.overlay(1, 1, "OSH1", "1");
+         r.overlay(2, 1, "OSH37", "1");
+         r.workbook = [] {
+             return std::vector<reception::RegistryWorkbookLine>{
+                 {"5", "СИДОРОВ", "1"}, {"5", "  ИВАНОВ И.И.", "1234.5"}, {"6", "ИВАНОВ", ""}};
+         };
+     },
+     join({{kNone1, kNone2, kFormingTitle}, kTable,
+           {row("5", "ИВАНОВ", "1234.5", "Невозм.ном.МТЛ."), row("6", "ИВАНОВ", "", "Наруш.нумер.МТЛов.")},
+           closing("1234.5"), {"Всего по некорректным данным по местному населению: 1234.5"}}),
+     [](StageRun& r) { EXPECT_EQ(r.run.act.actTotals.checkSectionsLocal[2], 1234.5); }},
+};
+
+TEST(CheckStage, SectionsOfTheAct)
+{
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        StageRun r;
+        c.setUp(r);
+        EXPECT_EQ(r.check(), c.act);
+        if (c.after)
+            c.after(r);
+        r.ui.verify();
+    }
+}
+
+// The out-of-territory half looks at the COVID finding right after the
+// joint-stay days, and registers it; the local half only notes it, last.
+TEST(CheckStage, TheOrderOfTheFindingsByHalf)
+{
+    const std::string jointStay = "Не указано кол-во дней совместного нахождения с ребенком одного из родителей";
+    const std::string weights = "Заполнены взаимоисключающие поля VNOV_D и VNOV_M. ";
+    const std::string covid = "Оплата пациентов с covid с началом лечения позже  невозможна для текущей ЛПУ. ";
+    const struct {
+        Half half;
+        std::vector<std::string> registered;
+    } cases[] = {
+        {Half::Local, {jointStay, jointStay + weights}},
+        {Half::Inog, {jointStay, jointStay + covid, jointStay + covid + weights}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.half));
+        StageRun r;
+        r.registry(1, c.half);
+        r.addCase({.idIll = 1, .nomib = "1"});
+        for (const char* column : {"OSH43", "ERR_VNOV_D_AND_M", "ERR_COVID_LPU"})
+            r.overlay(1, 1, column, "1");
+        r.check();
+        std::vector<std::string> registered;
+        for (const auto& e : r.run.checks.checkErrors)
+            registered.push_back(e.errorText);
+        EXPECT_EQ(registered, c.registered);
+    }
+}
+
+// A registered finding of the fund accepting: the check error, the case's
+// MEK row and its sanction in the acts database.
+TEST(CheckStage, AFindingOfTheFundBecomesASanction)
+{
+    QUORIN_REQUIRE_PG();
+    test::ActsDb actsDb;
+    StageRun r;
+    r.acts = actsDb.connection.get();
+    r.registry(1, Half::Local);
+    r.addCase({.idIll = 1, .nomib = "1", .costSf = 1500});
+    r.overlay(1, 1, "ERR_P_PER", "1");
+    r.check();
+
+    ASSERT_EQ(r.run.checks.checkErrors.size(), 1u);
+    EXPECT_EQ(r.run.checks.checkErrors[0].errorCode, 207);
+    const auto mek = r.rows("select id_ill, error_type from mek_cases");
+    ASSERT_EQ(mek.size(), 1u);
+    EXPECT_EQ(mek[0]["ID_ILL"].toInt(), 1);
+    const auto sanctions = actsDb.sanctions();
+    ASSERT_EQ(sanctions.size(), 1u);
+    const auto& s = sanctions[0];
+    EXPECT_EQ(s["s_osn"].toInt(), 207);
+    EXPECT_EQ(s["smo"].toInt(), 45001);
+    EXPECT_EQ(s["sumv"].toDouble(), 1500);
+    EXPECT_EQ(s["s_sum"].toDouble(), 1500);
+    EXPECT_EQ(s["s_ist"].toInt(), 2);
+    // Without an expert act (ID_AKT -1) the stand-in files the sanction under
+    // the registry's own act.
+    db::Transaction read(*actsDb.connection);
+    EXPECT_EQ(db::Statement(read, "select id_report from acts where id = :id", "t").set("id", s["id_akt"]).scalar().toInt(),
+              1);
+    EXPECT_EQ(s["idcase"].toInt(), 1);
+    // The case is refused.
+    EXPECT_EQ(r.count("select count(*) from stacion"), 0);
+    EXPECT_EQ(r.run.act.calcVersions, "1.0.0/1");
+}
+
+} // namespace
+} // namespace quorin

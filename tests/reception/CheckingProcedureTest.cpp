@@ -1,0 +1,189 @@
+#include "CheckFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorin {
+namespace {
+
+using test::CheckCase;
+using test::CheckDb;
+
+// One ward stay changed by one statement, and what one column of its row
+// then holds.
+struct RuleCase {
+    const char* change;
+    const char* column;
+    const char* expected;
+    bool fromDbf = false;
+};
+
+// Each rule the procedure computes, on both sides of its boundary.
+const RuleCase kRules[] = {
+    {"update mtl set stan_obsl = 4 where id_ill = :id", "OSH2", "0"},
+    {"update mtl set stan_obsl = 5 where id_ill = :id", "OSH2", "1"},
+    {"update mtl set kash_mes = 2 where id_ill = :id", "OSH4", "0"},
+    {"update mtl set kash_mes = 3 where id_ill = :id", "OSH4", "1"},
+    {"update mtl set extren = 2 where id_ill = :id", "OSH8", "1"},
+    {"update mtl set profile = 0 where id_ill = :id", "OSH11", "1"},
+    {"update mtl set stac_diag = ' ' where id_ill = :id", "OSH12", "1"},
+    {"update mtl set stac_diag = ' ' where id_ill = :id", "osh48", "1"},
+    {"update stacion set sres_lechen = null where id_ill = :id", "OSH15", "1"},
+    {"update stacion set dokument = 14 where id_ill = :id", "OSH17", "0"},
+    {"update stacion set dokument = 15 where id_ill = :id", "OSH17", "1"},
+    {"update stacion set pol = 3 where id_ill = :id", "OSH18", "1"},
+    {"update stacion set dr = null where id_ill = :id", "OSH19", "1"},
+    {"update stacion set number = '', d_nomber = ' ' where id_ill = :id", "OSH27", "1"},
+    {"update mtl set mes_acc3 = '5', accomp3 = 'I10', accomp_l3 = 1 where id_ill = :id", "OSH33", "1"},
+    {"update mtl set mes_acc3 = '0', accomp3 = 'I10', accomp_l3 = 1 where id_ill = :id", "OSH33", "0"},
+    {"update stacion set in_stac = '31.01.2021' where id_ill = :id", "OSH36", "1"},
+    {"update stacion set in_stac = '01.02.2021 23:59' where id_ill = :id", "OSH36", "0"},
+    {"update mtl set nom_mtl = 2 where id_ill = :id", "OSH37", "1"},
+    {"update mtl set nom_mtl = 0 where id_ill = :id", "OSH1", "1"},
+    {"update mtl set intensiv = 1, reanim = 0 where id_ill = :id", "OSH39", "1"},
+    {"update mtl set intensiv = 3, kod_mes_it = '100' where id_ill = :id", "OSH40", "0"},
+    {"update mtl set intensiv = 4, kod_mes_it = '100' where id_ill = :id", "OSH40", "1"},
+    {"update stacion set polis = '0' where id_ill = :id", "OSH41", "1"},
+    {"update mtl set append = 1, app_kd = 0 where id_ill = :id", "OSH43", "0"},
+    {"update mtl set append = 1, app_kd = 0 where id_ill = :id", "OSH43", "1", true},
+    {"update mtl set vr_spec = null where id_ill = :id", "MTRERR7", "0"},
+    {"update mtl set vr_spec = null where id_ill = :id", "MTRERR7", "1", true},
+    {"update stacion set dokument = 1, f_docs = 0, vpolis = 1 where id_ill = :id", "MTRERR5", "1"},
+    {"update stacion set dokument = 1, f_docs = 0, vpolis = 3 where id_ill = :id", "MTRERR5", "0"},
+    {"update mtl set kod_mes = '6000000' where id_ill = :id", "MES_ERR", ""},
+    {"update mtl set kod_mes = '6000001' where id_ill = :id", "MES_ERR", "1 6000001"},
+    {"update mtl set kod_mes = 'st13.002' where id_ill = :id", "MES_ERR", ""},
+    {"update mtl set tal_d = '03.02.2021' where id_ill = :id", "TALON_ERR", "1"},
+    {"update mtl set tal_d = '02.02.2021' where id_ill = :id", "TALON_ERR", "0"},
+    {"update mtl set app_kd = 3 where id_ill = :id", "CONVOY_AGE_ERR", "2"},
+    {"update stacion set napr_date = '02.02.2021' where id_ill = :id", "Err_napr_date", "2"},
+    {"update stacion set napr_date = '01.02.2021 10:00' where id_ill = :id", "Err_napr_date", "0"},
+    {"update stacion set napr_date = '31.12.1900' where id_ill = :id", "Err_napr_date", "3"},
+    {"update stacion set vnov_d = 1500, vnov_m = 1200 where id_ill = :id", "ERR_VNOV_D_AND_M", "1"},
+    {"update mtl set stac_diag = 'F20.0' where id_ill = :id", "ERR_PSYCHO_MAIN_MKB", "1"},
+    {"update mtl set stac_diag = 'Y98' where id_ill = :id", "ERR_WRONG_MAIN_MKB", "1"},
+    {"update mtl set stac_diag = 'Y99' where id_ill = :id", "ERR_WRONG_MAIN_MKB", "0"},
+    {"insert into parents (id_ill, family, name, father, dr, number, obl) values (:id, 'ИВАНОВА', '', 'П', '01.01.1990', "
+     "'1', '37')",
+     "OSH_PAR2", "1"},
+    {"insert into parents (id_ill, family, name, father, dr, number, obl) values (:id, 'ИВАНОВА', 'А', 'П', '01.01.1990', "
+     "'1', '37')",
+     "OSH_PAR7", "1", true},
+    {"insert into operat (id, id_ill, nom_mtl, uslug) values (:id, :id, 1, 'A25.09.001')", "ERR_USL_AND_COVID", "0"},
+};
+
+// Each case of the table is a case of its own, in the XML registry 1 or
+// the DBF registry 2.
+TEST(CheckingProcedure, EachRuleAtItsBoundary)
+{
+    CheckDb db;
+    db.exec("insert into mes_it (kod, datefrom, srok) values ('100', '01.01.2020', 3)");
+    db.addRegistry(1);
+    db.addRegistry(2, "0", 1, true);
+    int id = 0;
+    for (const auto& rule : kRules) {
+        ++id;
+        db.addCase({.idIll = id, .repn = rule.fromDbf ? 2 : 1, .nomib = std::to_string(id)});
+        db.exec(rule.change, {{"id", id}});
+    }
+    std::map<std::int64_t, db::Row> byCase;
+    for (auto& row : db.proverki(1, 2))
+        byCase.emplace(row["ID_ILL"].toInt(), std::move(row));
+    ASSERT_EQ(byCase.size(), std::size(kRules));
+    id = 0;
+    for (const auto& rule : kRules) {
+        SCOPED_TRACE(std::string(rule.change) + " → " + rule.column);
+        EXPECT_EQ(byCase.at(++id)[rule.column].textOr(""), rule.expected);
+    }
+}
+
+// The findings this body leaves to an installation's own never fire, even
+// on a stay that breaks every rule it does compute.
+TEST(CheckingProcedure, SilentFindingsStayQuiet)
+{
+    CheckDb db;
+    db.addRegistry(1, "0", 1, true);
+    db.addCase({.idIll = 1, .nomib = "1"});
+    db.exec("update mtl set stan_obsl = 0, stan_lecen = 0, kash_mes = 0, res_lechen = 0, ishod_lece = 0, kuracia = 0, "
+            "extren = 5, interrupt = 5, profile = 0, stac_diag = 'C50', intensiv = 9, append = 1, vr_spec = null");
+    db.exec("update stacion set dokument = 99, pol = 0, dr = null, polis = '', sres_lechen = 0, smo = '', "
+            "vnov_d = 1, vnov_m = 1, napr_date = '01.01.2022'");
+    const auto row = db.proverki(1).at(0);
+    EXPECT_EQ(row["OSH2"].toText(), "1"); // a positive control
+    for (const char* column :
+         {"OSH9", "OSH13", "OSH14", "OSH20", "OSH21_1", "OSH21_2", "OSH21_3", "OSH21_4", "OSH23", "OSH24", "OSH25",
+          "OSH26", "OSH28", "OSH29", "OSH30", "OSH31", "OSH32", "OSH34", "OSH35", "OSH42", "OSH44", "OSH45", "OSH46",
+          "osh47", "OSH49", "OSH_VOV", "plan_err", "eco_err", "CNT_USL_ERR", "BED_SPEC_ERR", "MTRERR4", "MTRERR10",
+          "Err_napravlen", "ERR_P_PER", "ERR_VB_P", "ERR_FOR_POM", "ERR_REAB", "ERR_NOVOR", "ERR_PROFILE_V002",
+          "ERR_PROFILE_V020", "ERR_VPOLIS", "ERR_VNOV_D", "ERR_VNOV_M", "ERR_RSLT", "ERR_ISHOD", "ERR_INV", "ERR_MSE",
+          "ERR_MTL_IDDOKT", "ERR_OPERAT_IDDOKT", "ERR_DIAG_USL", "ERR_VID_VME", "ERR_NPL", "ERR_PAC_DOST",
+          "ERR_PAR_DOST", "ERR_CRITERIES", "ERR_PROF_POL", "ERR_PROF_VOZR", "ERR_KSG_ID_REAB", "ERR_COVID_LPU"})
+        EXPECT_EQ(row[column].toText(), "0") << column;
+    for (const char* column : {"OSH_PAR0", "osh_povtor", "prvs_err", "prof_err", "DIAGGRP_ERR", "IS_COVID_MTL"})
+        EXPECT_EQ(row[column].toInt(), 0) << column;
+    for (const char* column : {"OSH22_1", "Lekar_err", "COMP_NAME", "profile_name_bed", "profile_name_main"})
+        EXPECT_EQ(row[column].toText(), "") << column;
+    for (const char* column : {"CANT_CURE_COVID_AFTER_DATE", "REPN_PREV_MEK", "ID_ILL_PREV_MEK", "DATE_END_PREV_MEK"})
+        EXPECT_TRUE(row[column].isNull()) << column;
+}
+
+// The rows of two registries in the order of discharge, case and stay, with
+// what the procedure tells of each.
+TEST(CheckingProcedure, RowsOfTheRegistries)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addRegistry(2);
+    db.addRegistry(3);
+    db.addCase({.idIll = 1, .nomib = "A", .stays = 2, .costSf = 700});
+    db.addCase({.idIll = 2, .repn = 2, .nomib = "B", .sumMek = 0.0});
+    db.addCase({.idIll = 3, .repn = 3, .nomib = "C"});
+    db.exec("insert into diags (id, mtl_id, diag, status, num) values (1, 11, 'E11', 23, 2)");
+    db.exec("insert into diags (id, mtl_id, diag, status, num) values (2, 11, 'I10', 22, 1)");
+    db.exec("update stacion set sum_mek = 250 where id_ill = 1");
+    db.exec("update stacion set smo = null where id_ill = 2");
+    db.exec("update mtl set stac_diag = 'C50.1' where id = 12");
+    db.exec("insert into mes (kod, datefrom, nozolog, voz, ur_g, ur_r, ur_k) values ('3000001', '01.01.2021', "
+            "'I20', '1', 'Г', '-', 'К')");
+    db.overlay(2, 1, "OSH5", "1");
+
+    const auto rows = db.proverki(1, 2);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        int idIll, nomMtl, mtlCnt;
+        double sumMek, caseCost;
+        const char* diagList;
+        int oncoStatus;
+        const char* osh5;
+    } expected[] = {{2, 1, 1, 0, 500, "I20.0", 0, "1"},
+                    {1, 1, 2, 250, 1400, "I20.0,I10(23),E11(22)", 0, "0"},
+                    {1, 2, 2, 250, 1400, "C50.1", 1, "0"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = rows[i];
+        EXPECT_EQ(row["ID_ILL"].toInt(), expected[i].idIll);
+        EXPECT_EQ(row["NOMMTL"].toInt(), expected[i].nomMtl);
+        EXPECT_EQ(row["MTLCNT"].toInt(), expected[i].mtlCnt);
+        EXPECT_EQ(row["SUM_MEK"].toDouble(), expected[i].sumMek);
+        EXPECT_EQ(row["CASE_COST_IN"].toDouble(), expected[i].caseCost);
+        EXPECT_EQ(row["DIAG_LIST"].toText(), expected[i].diagList);
+        EXPECT_EQ(row["MTL_ONCO_STATUS"].toInt(), expected[i].oncoStatus);
+        EXPECT_EQ(row["OSH5"].toText(), expected[i].osh5);
+        EXPECT_EQ(row["VERSION_BASE"].toText(), "VERSION1");
+        EXPECT_EQ(row["h_smocod"].toText(), "45001"); // by the policy code where the case has none
+        EXPECT_EQ(row["usl_ok"].toInt(), 1);
+        EXPECT_EQ(row["lpu_mcod"].toText(), "450005");
+        EXPECT_EQ(row["NOZOLOG"].toText(), "I20");
+        EXPECT_EQ(row["UR_K"].toText(), "К");
+    }
+    // A case without a MEK sum is the one to check.
+    EXPECT_EQ(db.proverki(3).at(0)["SUM_MEK"].toDouble(), -1);
+    EXPECT_TRUE(db.proverki(4).empty());
+}
+
+} // namespace
+} // namespace quorin
