@@ -101,6 +101,7 @@ WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospita
     WardStay s = test::packageStay(++n.stayId);
     s.nomMtl = nomMtl;
     s.vidmtl = 0; // a stay of its own, not merged into the one before
+    s.kuracia = 1; // a curation category, as the checks require of every stay
     s.startd = march(start);
     s.finish = march(start + days);
     s.startdT = "09:05";
@@ -153,7 +154,7 @@ RegistryCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient 
     c.stacType = dayHospital ? common::StacType::DayHospital : common::StacType::RoundTheClock;
     const int stays = seq.oneIn(6) ? 2 + seq.below(2) : 1;
     // A transfer goes to a KSG of another class, never back to one the case
-    // had. Day care starts the next day and counts both ends.
+    // had, and starts on the day the stay before it ended.
     const int kinds = static_cast<int>(dayHospital ? dayCare.size() : roundTheClock.size());
     int kind = seq.below(kinds);
     int day = 1 + seq.below(10);
@@ -168,7 +169,7 @@ RegistryCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient 
         c.stays.push_back(makeStay(seq, n, g, dayHospital, k, day, days));
         total += *c.stays.back().tarif;
         bedDays += *c.stays.back().kdoms;
-        day += dayHospital ? days + 1 : days;
+        day += days;
         kind = (kind + 1) % kinds;
     }
     c.outStac = c.stays.back().finish;
@@ -255,6 +256,9 @@ void addReferenceData(db::Connection& expertise)
     db::Transaction tr(expertise);
     test::addPackageReferences(tr);
     exec(tr, "update lpu set fed_lpu = 0, fname = 'ГБУЗ Городская больница №1' where id = 7");
+    // The stays' bed profile, known to the checks.
+    exec(tr, "insert into lst_koiki (tip, oms, datebeg) values (12, 1, '01.01.2020')");
+    exec(tr, "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (12, 29, 12, '01.01.2020')");
     execOn(tr, "insert into ur_koef (level_plan, level_result, date_beg) values (2, 'ur2', :d)", DateTime::fromDate(2020, 1, 1));
     for (const auto& [day, name] : {std::pair{8, "Международный женский день"}})
         db::Statement(tr, "insert into holiday (id, holiday, holiname, holiwork) values (:id, :d, :name, 0)", "Праздники")
