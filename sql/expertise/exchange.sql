@@ -73,4 +73,30 @@ CREATE TABLE RESULT_FED (
 );
 CREATE INDEX RESULT_FED_IDRMP ON RESULT_FED (IDRMP);
 
+/* Reference values the registry output reports with a ward stay's KSG: the
+   coefficient of differentiation (KOEF) and the base cost of a treatment case
+   (COST, TP 1 round-the-clock care, 5 day care) valid from DBEG/DATEBEG to
+   DEND/DATEEND; an empty end date is open. Maintained outside the program. */
+CREATE TABLE KOEF_DIFF (
+  KOEF DOUBLE PRECISION,
+  DBEG TIMESTAMP,
+  DEND TIMESTAMP
+);
+
+CREATE TABLE BASE_COST (
+  TP       SMALLINT,
+  COST     DOUBLE PRECISION,
+  DATEBEG  TIMESTAMP,
+  DATEEND  TIMESTAMP
+);
+
+/* The medical profiles of the federal classifier (KOD_NEW, PROFIL_BED.ID_MP)
+   of the program's own profile codes (KOD_OLD, MTL.PR_OMS): the output's
+   profile of a ward stay that has none of its own. */
+CREATE TABLE FED_TO_VIDIR (
+  KOD_OLD INTEGER,
+  KOD_NEW INTEGER
+);
+CREATE INDEX FED_TO_VIDIR_OLD ON FED_TO_VIDIR (KOD_OLD);
+
 COMMIT;

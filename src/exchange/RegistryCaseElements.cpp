@@ -140,15 +140,19 @@ void appendCompletedCase(xml::Node zap, const RegistryContext& context, const Re
         }
     }
 
-    // A stay merged into the one before it joins that stay's SL. The first
-    // stay of a case always opens one, so that nothing of a case ends up in
-    // another case's SL.
+    // A stay merged into the one before it joins that stay's SL. Merged stays
+    // at the start of a case join the SL of the case's first stay of its own;
+    // a case without one gets one SL from its first stay, so that nothing of
+    // a case ends up in another case's SL.
     CaseServices written;
     for (auto first = c.stays.begin(); first != c.stays.end();) {
-        auto last = std::next(first);
+        auto opener = std::find_if(first, c.stays.end(), [](const WardStay& s) { return !mergedIntoPrevious(s); });
+        if (opener == c.stays.end())
+            opener = first;
+        auto last = std::next(opener);
         while (last != c.stays.end() && mergedIntoPrevious(*last))
             ++last;
-        appendStay(zsl, context, c, first, last, written);
+        appendStay(zsl, context, c, *opener, first, last, written);
         first = last;
     }
 }

@@ -42,9 +42,11 @@ std::string det(const RegistryCase& registryCase);
 // The Z_SL of a case, with its SL elements.
 void appendCompletedCase(xml::Node zap, const RegistryContext& context, const RegistryCase& registryCase);
 
-// One SL from a ward stay and the stays merged into it (`first` to `last`).
+// One SL from a ward stay (`opener`) and the stays merged into it: `first`
+// to `last`, the opener among them.
 void appendStay(xml::Node zsl, const RegistryContext& context, const RegistryCase& registryCase,
-                std::vector<WardStay>::const_iterator first, std::vector<WardStay>::const_iterator last,
+                const WardStay& opener, std::vector<WardStay>::const_iterator first,
+                std::vector<WardStay>::const_iterator last,
                 CaseServices& written);
 
 } // namespace quorin::exchange::detail

@@ -176,7 +176,7 @@ struct WardStay {
     std::optional<Oncology> oncology;
     std::string kodMes;
     // KSG_KPG
-    OptInt ksgId;
+    std::string ksgId;       // MTL.KSG_ID, the KSG code
     std::string ksgCodeKind; // "0", "1" or "" for the form of the KSG code
     OptDouble kz, kz2;       // SPR_KSG_COST.KZ, KZ2 of the KSG on the discharge date
     OptDouble baseCost;      // BASE_COST.COST on the discharge date

@@ -30,7 +30,7 @@ std::string koefProductText(const std::vector<KsgCoefficient>& coefficients)
 void appendKsg(xml::Node sl, const RegistryContext& context, const WardStay& stay)
 {
     xml::Node ksg = always(sl, "KSG_KPG");
-    always(ksg, "N_KSG", intToXml(stay.ksgId));
+    always(ksg, "N_KSG", trimText(stay.ksgId));
     always(ksg, "VER_KSG", context.yearText);
     always(ksg, "KSG_PG", stay.ksgCodeKind);
     always(ksg, "KOEF_Z", numberToXml(stay.kz));
@@ -201,10 +201,9 @@ void appendServices(xml::Node sl, const RegistryContext& context, const Registry
 
 } // namespace
 
-void appendStay(xml::Node zsl, const RegistryContext& context, const RegistryCase& c, Stays first, Stays last,
-                CaseServices& written)
+void appendStay(xml::Node zsl, const RegistryContext& context, const RegistryCase& c, const WardStay& stay,
+                Stays first, Stays last, CaseServices& written)
 {
-    const WardStay& stay = *first;
     const bool settling = context.fundOrInsurerForming();
     Money ocncost, costSf, onechCost;
     for (Stays s = first; s != last; ++s) {

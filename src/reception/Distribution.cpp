@@ -1,6 +1,7 @@
 #include "reception/Distribution.h"
 
 #include "common/Choices.h"
+#include "exchange/RegistryOutput.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Ui.h"
@@ -66,6 +67,21 @@ std::optional<fs::path> moveToFreeName(const fs::path& folder, const fs::path& t
         if (!fs::exists(fs::symlink_status(candidate, ec)))
             return std::nullopt;
     }
+}
+
+void distributeRegistries(exchange::RegistryOutput& output)
+{
+    ui::Ui& ui = output.ui;
+    if (output.request.minimiseDuringRun)
+        ui.minimiseMainWindow();
+    ui.setProgressText("Выборка данных...");
+    ui.showProgress(ui::ProgressCaption::Forming);
+    ui.setProgressText("Выборка для Орлин-МЕД МС...");
+    exchange::splitDbfByInsurer(output, "2778");
+    ui.setProgressText("Выборка для ООО \"Заметина\"...");
+    exchange::splitDbfByInsurer(output, "2779");
+    if (!output.exchange.repnsInog.empty())
+        exchange::buildInsurerRegistry(output, " and (s.pol_obl<>1137)", exchange::PopulationHalf::Inog);
 }
 
 void finishDistribution(const common::RunRequest& request, const common::ExchangeState& exchange,

@@ -12,6 +12,9 @@
 namespace quorin::db {
 class Transaction;
 }
+namespace quorin::exchange {
+struct RegistryOutput;
+}
 namespace quorin::ui {
 class Ui;
 }
@@ -27,6 +30,11 @@ std::string periodFolderName(std::string_view payKindFolder, int month, std::str
 // nullopt when it could not be moved and keeps its name.
 std::optional<std::filesystem::path> moveToFreeName(const std::filesystem::path& folder,
                                                     const std::filesystem::path& target);
+
+// The packages of a forming run for its recipients: the local registries of
+// each regional insurer, then, when the run has out-of-territory registries,
+// those of the fund; with the progress window saying which is being built.
+void distributeRegistries(exchange::RegistryOutput& output);
 
 // The end of a forming run's distribution, once the packages are built. When
 // the exchange has a source, the work folder "temp" loses the copies of the

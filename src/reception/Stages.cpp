@@ -5,6 +5,7 @@
 #include "reception/PackageChecks.h"
 #include "reception/Reception.h"
 
+#include "exchange/RegistryOutput.h"
 #include "exchange/XmlImport.h"
 
 namespace quorin::reception {
@@ -55,8 +56,12 @@ ReceptionStages ReceptionStages::standard()
         writeFinalAct(stage);
     };
     s.distribution = [](ReceptionContext& ctx) {
-        // The packages for the insurers are not built yet; the tail is.
-        writeSeamLine(ctx, "Выгрузка реестров для СМО");
+        exchange::RegistryOutput output{ctx.request, ctx.run.exchange, ctx.ui};
+        output.expertise = ctx.ibtr;
+        output.acts = ctx.dm.con1();
+        output.actsDbOn = ctx.dm.actsDbOn;
+        output.calcVersions = ctx.run.act.calcVersions;
+        distributeRegistries(output);
         finishDistribution(ctx.request, ctx.run.exchange, ctx.run.act, ctx.ibtr, ctx.ui);
     };
     return s;

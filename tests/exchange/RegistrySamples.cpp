@@ -79,7 +79,7 @@ WardStay plainStay(std::int64_t id, std::int64_t nomMtl)
     s.firstDiag = "I20.0";
     s.stacDiag = "I20.0 ";
     s.kodMes = "st13.002";
-    s.ksgId = 13002;
+    s.ksgId = "13002";
     s.ksgCodeKind = "0";
     s.kz = 1.12;
     s.kz2 = 1;

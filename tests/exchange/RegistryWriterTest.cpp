@@ -1,6 +1,7 @@
 // The registry format through the writer of one file pair: each element the
 // format's edge cases concern, compared as whole text with the expected one.
 #include "exchange/RegistryWriter.h"
+#include "exchange/XmlValues.h"
 
 #include "exchange/XmlValueError.h"
 
@@ -162,17 +163,29 @@ TEST(RegistryFormat, StayWithAStayMergedIntoIt)
     EXPECT_EQ(w.sl(1).child("SL_ID").text(), "3");
 }
 
-TEST(RegistryFormat, AMergedFirstStayOpensTheCasesFirstSl)
+// A merged stay at the start of a case joins the case's next SL; a case of
+// merged stays alone gets one SL from its first stay.
+TEST(RegistryFormat, MergedStaysAtTheStartJoinTheCasesNextSl)
 {
     RegistryCase c = plainCase(508);
     c.stays.front().vidmtl = 1;
     c.stays.front().serviceRows = {{std::nullopt, Service{8001, DateTime::fromDate(2021, 5, 5), "B01.043.001", 1}}};
     c.stays.push_back(plainStay(5082, 2));
+    c.stays.push_back(plainStay(5083, 3));
     const Written w = write(hospitalForming(), c);
     ASSERT_EQ(w.zsl().children("SL").size(), 2u);
-    EXPECT_EQ(w.sl(0).child("SL_ID").text(), "1");
+    EXPECT_EQ(w.sl(0).child("SL_ID").text(), "2");
     EXPECT_EQ(w.sl(0).child("USL").child("CODE_USL").text(), "B01.043.001");
-    EXPECT_EQ(w.sl(1).child("SL_ID").text(), "2");
+    const Money both = c.stays[0].ocncost + c.stays[1].ocncost;
+    EXPECT_EQ(w.sl(0).child("SUM_M").text(), exchange::moneyToXml(both));
+    EXPECT_EQ(w.sl(1).child("SL_ID").text(), "3");
+
+    c.stays.resize(2);
+    c.stays[1].vidmtl = 2;
+    const Written alone = write(hospitalForming(), c);
+    ASSERT_EQ(alone.zsl().children("SL").size(), 1u);
+    EXPECT_EQ(alone.sl(0).child("SL_ID").text(), "1");
+    EXPECT_EQ(alone.sl(0).child("SUM_M").text(), exchange::moneyToXml(both));
 }
 
 TEST(RegistryFormat, KsgWithAndWithoutCoefficients)

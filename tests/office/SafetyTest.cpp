@@ -111,7 +111,7 @@ TEST(Safety, MacrosOfAWorkbookNeverRun)
     fs::create_directory(dir / "control");
     fs::copy_file(dir / "book.fods", dir / "control" / "book.fods");
     fs::create_directory(dir / "control-tmp");
-    runProgram({"/usr/bin/env", "TMPDIR=" + (dir / "control-tmp").string(), "/usr/bin/timeout", "-k", "5", "60",
+    runProgram({"/usr/bin/env", "TMPDIR=" + (dir / "control-tmp").string(), "/usr/bin/timeout", "-k", "5", "240",
                 QUORIN_SOFFICE, "--headless",
                 "--norestore", "-env:UserInstallation=file://" + (dir / "permissive").string(),
                 (dir / "control" / "book.fods").string()});

@@ -151,21 +151,25 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesTheHalfOut)
     f.ui.verify();
 }
 
-// The package priced: every stay at 28601.25, the local case P2 submitted at
-// 30000.5 and the out-of-territory one at 28000, with an acts database for
-// their sanctions.
-void pricePackage(XmlReception& f, test::ActsDb& acts)
+// Every stay of the package priced at 28601.25 (addPackagePrice), committed.
+void addPrice(XmlReception& f)
 {
     {
         db::Transaction tr(*f.dm.ibdb());
         test::execSql(tr, "alter table spr_ksg_cost add UR2 double precision");
         tr.commit();
     }
-    {
-        db::Transaction tr(*f.dm.ibdb());
-        addPackagePrice(tr);
-        tr.commit();
-    }
+    db::Transaction tr(*f.dm.ibdb());
+    addPackagePrice(tr);
+    tr.commit();
+}
+
+// The package priced: every stay at 28601.25, the local case P2 submitted at
+// 30000.5 and the out-of-territory one at 28000, with an acts database for
+// their sanctions.
+void pricePackage(XmlReception& f, test::ActsDb& acts)
+{
+    addPrice(f);
     f.dm.setActsConnectionString(acts.odbc);
     f.dm.con1()->connect();
     f.dm.actsDbOn = true;
@@ -357,10 +361,56 @@ TEST(XmlReception, AHospitalsFormingActEndsWithTheSummary)
                                         "         Сумма по расчетам: 57 202.50р.", "", "По иногородним: ",
                                         "         Сумма по счету: 28 601.25р.",
                                         "         Сумма с учётом МЭК: 28 601.25р.",
-                                        "         Сумма по расчетам: 28 601.25р.",
-                                        "[Выгрузка реестров для СМО: в этой версии программы не выполняется]"}));
+                                        "         Сумма по расчетам: 28 601.25р."}));
     ASSERT_EQ(f.ui.acts().size(), 1u);
     EXPECT_FALSE(f.ui.acts()[0].showJoinAct);
     EXPECT_EQ(f.ui.beeps(), 1);
+    f.ui.verify();
+}
+
+// A hospital's forming run of a small XML package through the program's own
+// stages: the registry is loaded and priced, the act shown, and each
+// recipient's package lands in the period's folder with the act, which the
+// registries name there.
+TEST(XmlReception, AHospitalFormsThePackagesOfItsRegistry)
+{
+    XmlReception f;
+    f.request.role = common::Role::Hospital;
+    f.request.mode = common::Mode::Form;
+    f.request.mainButtonOffered = true;
+    addPrice(f);
+    f.package.recipients = {test::insurerRecipient(1), test::insurerRecipient(2), test::fundRecipient()};
+    f.package.recipients[0].main.cases = {test::packageCase("P1", "ИВАНОВ")};
+    f.package.recipients[1].main.cases = {test::packageCase("P2", "ПЕТРОВ")};
+    f.package.recipients[1].main.cases[0].smo = "45002";
+    f.package.recipients[2].main.cases = {test::packageCase("P9", "СИДОРОВ")};
+    f.package.recipients[2].main.cases[0].smo = "45005";
+    f.package.recipients[2].main.cases[0].smoOk = "45000";
+    const fs::path root = f.request.folder;
+    f.package.unpack(root, f.run.exchange);
+    f.run.exchange.payKindFolder = "ОМС";
+    for (const char* name : {"EMP_LIST_370001.XML", "DEP_LIST_370001.XML", "HOLDING.XML"})
+        test::putFile(root / "temp" / name, "<x/>");
+    auto ctx = f.packageContext();
+    receiveReport(*ctx);
+
+    const auto& journal = f.ui.journal();
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "progress.text: Выборка данных..."), journal.end());
+    const fs::path period = root / "ОМС_март2021";
+    EXPECT_FALSE(fs::exists(root / "temp"));
+    for (const char* package : {"2778/HM370001S45001_21031.zip", "2779/HM370001S45002_21031.zip",
+                                "Иногородние/HM370001T45_21031.zip"})
+        EXPECT_TRUE(fs::exists(period / package)) << package;
+    for (const char* name : {"EMP_LIST_370001.XML", "DEP_LIST_370001.XML", "HOLDING.XML"})
+        EXPECT_FALSE(fs::exists(period / name)) << name;
+    const fs::path act = period / fs::path(f.run.act.actFilePath).filename();
+    EXPECT_EQ(f.run.act.actFilePath, act.string());
+    EXPECT_TRUE(fs::exists(act));
+    const auto reports = f.seen("select file_osh, uploaded from reports order by repn");
+    ASSERT_EQ(reports.size(), 2u);
+    for (const auto& row : reports) {
+        EXPECT_EQ(row["FILE_OSH"].toText(), act.string());
+        EXPECT_EQ(row["UPLOADED"].toInt(), 1);
+    }
     f.ui.verify();
 }

@@ -29,7 +29,7 @@ exchange::WardStay packageStay(std::int64_t nomMtl)
     s.firstDiag = "I20.0";
     s.stacDiag = "I20.0";
     s.kodMes = "st13.002";
-    s.ksgId = 13002;
+    s.ksgId = "13002";
     s.ksgCodeKind = "0";
     s.urKoef = 0.95;
     s.kashMes = 1;

@@ -1,9 +1,12 @@
 #include "ZipBuilder.h"
 
+#include "platform/os/Process.h"
 #include "platform/text/Codepage.h"
 
 #include <zip.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 
@@ -49,6 +52,23 @@ void writeZip(const std::filesystem::path& path, const std::vector<ZipItem>& ite
     }
     if (zip_close(archive) != 0)
         fail("close " + path.string());
+}
+
+std::string zipListingByPython(const std::filesystem::path& archive, const std::filesystem::path& scratch)
+{
+    const int rc = os::runProgram("/usr/bin/python3",
+                                  {"-c",
+                                   "import sys, zipfile\n"
+                                   "with open(sys.argv[2], 'w') as o:\n"
+                                   "    for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                   "        o.write('%s %d %d\\n' % (i.filename, i.compress_type, i.flag_bits & 6))\n",
+                                   archive.string(), scratch.string()});
+    if (rc != 0)
+        throw std::runtime_error("python3 could not read " + archive.string());
+    std::ifstream in(scratch, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 } // namespace quorin::test

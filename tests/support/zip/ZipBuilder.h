@@ -22,4 +22,9 @@ struct ZipItem {
 // the UTF-8 flag) unless an item asks otherwise.
 void writeZip(const std::filesystem::path& path, const std::vector<ZipItem>& items);
 
+// What python3's zipfile reads of an archive, an independent reader: a line
+// per entry with its name, method and deflate-level bits ("a.xml 8 2":
+// deflated, maximum). `scratch` is a file the listing passes through.
+std::string zipListingByPython(const std::filesystem::path& archive, const std::filesystem::path& scratch);
+
 } // namespace quorin::test
