@@ -47,7 +47,8 @@ constexpr const char* kInsertCase =
     " F_PLACEW, F_STREET, F_NPUNKT, F_OKSM, F_DELEGAT, F_STATUS, F_DOCS, VOV, DATE_N, DATE_E, VPOLIS, MCOD, PENSION,\n"
     " SERIA, NUMBER, SNILS, OKATOG, OKATOP, RSLT, ISHOD, IDCASE, NOVOR, VNOV_D, VNOV_M, SPRAV_DATE, SUM_MEK, SUM_MEE,\n"
     " SUM_EKMP, DOPFOND, PR_NOV, DZ, EXPERT, MR, DOST, KL_REG, KL_RAY, KL_G, KL_PUNKT, KL_STREET, OCNCOSTMTL,\n"
-    " MTLCOSTMTL, NAPR_DATE, ONCO_SLUCH, ENP, FOR_POM, OS_SLUCH, INV, DOCDATE, DOCORG, VB_P, KDMTL, SMO, SMO_OK)\n"
+    " MTLCOSTMTL, NAPR_DATE, ONCO_SLUCH, ENP, FOR_POM, OS_SLUCH, INV, DOCDATE, DOCORG, VB_P, KDMTL, SMO, SMO_OK,\n"
+    " MTLCNT)\n"
     "values (:ID_ILL, :FAMILY, :NAME, :FATHER, :POL, :DR, :D_SERIA, :D_NOMBER, :REPN, :HASH, :OBL, :RESP, :RAION,\n"
     " :PUNCT, :STRIT, :HOUSE, :COURP, :FLAT, :G_S, :NOMIB, :DOKUMENT, :POLIS, :POL_OBL, :SOCIUM, :KATEGOR, :PODR,\n"
     " :IN_STAC, :OUT_STAC, :NAPR_DIAG, :PROF_DIAG, :FIRST, :RW_RESULT, :AIDS_RESULT, :TRAVMA, :BL1_START, :BL1_END,\n"
@@ -57,13 +58,12 @@ constexpr const char* kInsertCase =
     " :VOV, :DATE_N, :DATE_E, :VPOLIS, :MCOD, :PENSION, :SERIA, :NUMBER, :SNILS, :OKATOG, :OKATOP, :RSLT, :ISHOD,\n"
     " :IDCASE, :NOVOR, :VNOV_D, :VNOV_M, :SPRAV_DATE, :SUM_MEK, :SUM_MEE, :SUM_EKMP, :DOPFOND, :PR_NOV, :DZ, :EXPERT,\n"
     " :MR, :DOST, :KL_REG, :KL_RAY, :KL_G, :KL_PUNKT, :KL_STREET, :OCNCOSTMTL, :MTLCOSTMTL, :NAPR_DATE, :ONCO_SLUCH,\n"
-    " :ENP, :FOR_POM, :OS_SLUCH, :INV, :DOCDATE, :DOCORG, :VB_P, :KDMTL, :SMO, :SMO_OK)";
+    " :ENP, :FOR_POM, :OS_SLUCH, :INV, :DOCDATE, :DOCORG, :VB_P, :KDMTL, :SMO, :SMO_OK, :MTLCNT)";
 constexpr const char* kInsertParent =
     "insert into Parents (id_ill, repn, family, name, father, DR, pol, seria, number, doc_s, doc_n, adr, obl, dost,\n"
     " DOCDATE, DOCORG)\n"
     "values (:id_ill, :repn, :family, :name, :father, :DR, :pol, :seria, :number, :doc_s, :doc_n, :adr, :obl, :dost,\n"
     " :DOCDATE, :DOCORG)";
-constexpr const char* kUpdateStayCount = "update STACION set MTLCNT = :mtlcnt where ID_ILL = :id_ill";
 
 // The insurer of a record as the registry and the directory name it.
 struct CaseInsurer {
@@ -288,7 +288,10 @@ void setCaseValues(HalfLoad& load, db::Statement& insert, const xml::Node& zap, 
         .set("VB_P", xmlValue(zsl, "VB_P", XmlValueKind::IntegerOrNull))
         .set("KDMTL", xmlValue(zsl, "KD_Z", XmlValueKind::Integer))
         .set("SMO", insurer.smo)
-        .set("SMO_OK", insurer.smoOk);
+        .set("SMO_OK", insurer.smoOk)
+        // The number of its stays is known before they load: no update of
+        // the row afterwards, which would cost a write and a commit per case.
+        .set("MTLCNT", static_cast<std::int64_t>(zsl.children("SL").size()));
 }
 
 // The MEK sum and the sanctions the file gives a case, where the role and
@@ -388,8 +391,6 @@ void loadStays(HalfLoad& load, LoadedCase& loaded)
             StayOncologyArgs{tr, load.consiliumInsert, sl, loaded.idIll, nomMtl, loaded.registry->repn});
         loadWardStay(load, loaded, sl, nomMtl);
     }
-    db::Statement count(tr, kUpdateStayCount, "Число движений случая");
-    count.set("mtlcnt", static_cast<std::int64_t>(stays.size())).set("id_ill", loaded.idIll).execute();
 }
 
 db::Value oldCode(db::Transaction& tr, const char* sql, std::int64_t code, DateTime out)

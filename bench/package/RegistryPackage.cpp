@@ -1,0 +1,292 @@
+#include "RegistryPackage.h"
+
+#include "XmlPackage.h"
+#include "ZipBuilder.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace quorin::bench {
+
+using exchange::RegistryCase;
+using exchange::WardStay;
+
+namespace {
+
+// A fixed linear congruential sequence: the same on every machine and
+// library, unlike the standard distributions.
+class Sequence {
+public:
+    std::uint32_t next()
+    {
+        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<std::uint32_t>(state_ >> 33);
+    }
+    // 0 .. n-1
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint32_t>(n)); }
+    bool oneIn(int n) { return below(n) == 0; }
+
+private:
+    std::uint64_t state_ = 20210301;
+};
+
+// A diagnosis the reference data groups into a KSG of its own, with the
+// KSG's tariff at level 2: round-the-clock and day care each have theirs,
+// each KSG of another class (two stays of one class are priced as one).
+struct Grouping {
+    const char* mkb;
+    const char* ksg;
+    double tariff;
+};
+constexpr std::array<Grouping, 6> roundTheClock = {{
+    {"I20.0", "st13.002", 28601.25},
+    {"G45.9", "st15.008", 21450.50},
+    {"J18.9", "st23.004", 26012.75},
+    {"K80.1", "st18.001", 19874.00},
+    {"N20.0", "st30.004", 17320.40},
+    {"S72.0", "st29.007", 40110.10},
+}};
+constexpr std::array<Grouping, 4> dayCare = {{
+    {"I11.9", "ds13.001", 12011.30},
+    {"E11.9", "ds19.001", 10450.00},
+    {"M42.1", "ds36.004", 9870.55},
+    {"J45.0", "ds23.001", 11300.90},
+}};
+
+constexpr std::array<const char*, 12> families = {"ИВАНОВ", "ПЕТРОВ", "СИДОРОВ", "КУЗНЕЦОВ", "СМИРНОВ", "ПОПОВ",
+                                                 "ВАСИЛЬЕВ", "СОКОЛОВ", "МИХАЙЛОВ", "НОВИКОВ", "ФЁДОРОВ", "МОРОЗОВ"};
+constexpr std::array<const char*, 8> names = {"ПЁТР", "ИВАН", "СЕРГЕЙ", "АЛЕКСЕЙ", "НИКОЛАЙ", "ЮРИЙ", "ОЛЕГ", "ДМИТРИЙ"};
+constexpr std::array<const char*, 4> accompanying = {"I10", "E78.0", "K29.5", "J44.9"};
+constexpr std::array<const char*, 3> complications = {"I50.0", "J96.0", "N17.9"};
+
+// One element of a fixed list, chosen by the sequence.
+template <class List>
+const auto& pick(Sequence& seq, const List& list)
+{
+    return list[static_cast<std::size_t>(seq.below(static_cast<int>(list.size())))];
+}
+
+DateTime march(int day)
+{
+    return DateTime::fromDate(packageYear, packageMonth, day);
+}
+
+// Where a case goes: the two regional insurers and the out-of-territory half.
+enum class Recipient { First, Second, Fund };
+
+Recipient recipientOf(Sequence& seq)
+{
+    const int r = seq.below(20);
+    return r < 9 ? Recipient::First : r < 17 ? Recipient::Second : Recipient::Fund;
+}
+
+struct Counters {
+    std::int64_t stayId = 0;
+    std::int64_t serviceId = 0;
+    PackageSize size;
+};
+
+// One ward stay of `days` from `start`, priced by the KSG of grouping `g`.
+WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospital, int nomMtl, int start, int days)
+{
+    WardStay s = test::packageStay(++n.stayId);
+    s.nomMtl = nomMtl;
+    s.vidmtl = 0; // a stay of its own, not merged into the one before
+    s.startd = march(start);
+    s.finish = march(start + days);
+    s.startdT = "09:05";
+    s.finishT = "14:00";
+    s.kdoms = dayHospital ? days + 1 : days; // day care counts both ends
+    s.firstDiag = g.mkb;
+    s.stacDiag = g.mkb;
+    s.kodMes = g.ksg;
+    s.tarif = g.tariff;
+    s.ocncost = Money::fromDouble(g.tariff);
+    s.costSf = s.ocncost;
+    if (seq.oneIn(3))
+        s.diagnoses.push_back({22, pick(seq, accompanying), ""});
+    if (seq.oneIn(12))
+        s.diagnoses.push_back({23, pick(seq, complications), ""});
+    if (seq.oneIn(3)) {
+        exchange::ServiceRow row;
+        exchange::Service service;
+        service.id = ++n.serviceId;
+        service.dokaz = march(start + 1);
+        service.uslug = seq.oneIn(2) ? "B01.015.001" : "A06.09.007";
+        service.kolvo = 1;
+        row.service = service;
+        s.serviceRows.push_back(row);
+        ++n.size.services;
+    }
+    ++n.size.stays;
+    return s;
+}
+
+// One case: about one in six has two or three stays, one in fifty a
+// representative; three in ten are day care.
+RegistryCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient recipient)
+{
+    const std::string idPac = "P" + std::to_string(number);
+    RegistryCase c = test::packageCase(idPac, families[number % families.size()]);
+    c.name = pick(seq, names);
+    c.idcase = static_cast<std::int64_t>(number);
+    c.pol = 1 + seq.below(2);
+    c.dr = DateTime::fromDate(1940 + seq.below(60), 1 + seq.below(12), 1 + seq.below(28));
+    c.number = std::to_string(3755310829000000LL + static_cast<long long>(number));
+    c.enp = c.number;
+    if (recipient == Recipient::Second)
+        c.smo = "45002";
+    if (recipient == Recipient::Fund) {
+        c.smo = "45005";
+        c.smoOk = "45000";
+    }
+    const bool dayHospital = seq.below(10) < 3;
+    c.stacType = dayHospital ? common::StacType::DayHospital : common::StacType::RoundTheClock;
+    const int stays = seq.oneIn(6) ? 2 + seq.below(2) : 1;
+    // A transfer goes to a KSG of another class, never back to one the case
+    // had. Day care starts the next day and counts both ends.
+    const int kinds = static_cast<int>(dayHospital ? dayCare.size() : roundTheClock.size());
+    int kind = seq.below(kinds);
+    int day = 1 + seq.below(10);
+    c.inStac = march(day);
+    c.stays.clear();
+    double total = 0;
+    std::int64_t bedDays = 0;
+    for (int k = 1; k <= stays; ++k) {
+        const Grouping& g = dayHospital ? dayCare[static_cast<std::size_t>(kind)] : roundTheClock[static_cast<std::size_t>(kind)];
+        // No short-stay reductions, and every stay ends within the month.
+        const int days = 4 + seq.below(dayHospital ? 3 : 4);
+        c.stays.push_back(makeStay(seq, n, g, dayHospital, k, day, days));
+        total += *c.stays.back().tarif;
+        bedDays += *c.stays.back().kdoms;
+        day += dayHospital ? days + 1 : days;
+        kind = (kind + 1) % kinds;
+    }
+    c.outStac = c.stays.back().finish;
+    c.kdmtl = bedDays;
+    c.mtlcostmtl = total;
+    if (seq.oneIn(50)) {
+        c.vozrast = 9;
+        c.dr = DateTime::fromDate(2011, 5, 14);
+        c.parent.family = "ПАВЛОВА";
+        c.parent.name = "ЕЛЕНА";
+        c.parent.father = "ИГОРЕВНА";
+        c.parent.pol = 2;
+        c.parent.dr = DateTime::fromDate(1985, 2, 3);
+        ++n.size.representatives;
+    }
+    ++n.size.cases;
+    return c;
+}
+
+std::string readBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The package of one recipient: its pair written by the registry writer,
+// zipped as "<zipName>.ZIP" with a fixed time on every entry.
+void writeZipped(const fs::path& folder, test::PackageRecipient recipient)
+{
+    const fs::path pairFolder = folder / (recipient.zipName + ".pair");
+    fs::remove_all(pairFolder);
+    recipient.main.save(pairFolder);
+    std::vector<test::ZipItem> items;
+    for (const auto& name : {recipient.main.caseFileName, recipient.main.persFileName}) {
+        test::ZipItem item;
+        item.name = name + ".XML";
+        item.bytes = readBytes(pairFolder / (name + ".xml"));
+        item.modified = 1617350400; // 2 April 2021
+        items.push_back(std::move(item));
+    }
+    fs::remove_all(pairFolder);
+    test::writeZip(folder / (recipient.zipName + ".ZIP"), items);
+}
+
+void exec(db::Transaction& tr, const std::string& sql)
+{
+    db::Statement(tr, sql, "Справочники пакета").execute();
+}
+
+void execOn(db::Transaction& tr, const std::string& sql, DateTime day)
+{
+    db::Statement(tr, sql, "Справочники пакета").set("d", day).execute();
+}
+
+} // namespace
+
+PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases)
+{
+    std::array<test::PackageRecipient, 3> recipients = {test::insurerRecipient(1), test::insurerRecipient(2),
+                                                        test::fundRecipient()};
+    Sequence seq;
+    Counters n;
+    for (std::size_t number = 1; number <= cases; ++number) {
+        const Recipient to = recipientOf(seq);
+        recipients[static_cast<std::size_t>(to)].main.cases.push_back(makeCase(seq, n, number, to));
+    }
+    fs::create_directories(folder);
+    for (auto& r : recipients)
+        writeZipped(folder, r);
+    return n.size;
+}
+
+void addReferenceData(db::Connection& expertise)
+{
+    {
+        db::Transaction tr(expertise);
+        exec(tr, "alter table spr_ksg_cost add UR2 double precision");
+        tr.commit();
+    }
+    db::Transaction tr(expertise);
+    test::addPackageReferences(tr);
+    exec(tr, "update lpu set fed_lpu = 0, fname = 'ГБУЗ Городская больница №1' where id = 7");
+    execOn(tr, "insert into ur_koef (level_plan, level_result, date_beg) values (2, 'ur2', :d)", DateTime::fromDate(2020, 1, 1));
+    for (const auto& [day, name] : {std::pair{8, "Международный женский день"}})
+        db::Statement(tr, "insert into holiday (id, holiday, holiname, holiwork) values (:id, :d, :name, 0)", "Праздники")
+            .set("id", day)
+            .set("d", march(day))
+            .set("name", name)
+            .execute();
+    int id = 0;
+    // The plan is by hospital type; the KSG tables have one set for round-the-clock
+    // care (1) and one for all day care (5).
+    const auto addKsgs = [&](common::StacType type, int ts, const auto& groupings) {
+        const int tipStac = static_cast<int>(type);
+        db::Statement(tr, "insert into planindex (id, lpu, oplat, ts, profile, years, pg_gy) values (:id, 7, 1, :ts, 12, 2021, 10)",
+                      "План")
+            .set("id", tipStac)
+            .set("ts", tipStac)
+            .execute();
+        for (const Grouping& g : groupings) {
+            db::Statement(tr, "insert into spr_ksg (ksg_id, ts, gr, sgr, oplat, ovshort, ovlong, is_hir_ksg, dbeg) "
+                              "values (:ksg, :ts, 5, 0, 1, 0, 0, 0, :d)", "КСГ")
+                .set("ksg", g.ksg).set("ts", ts).set("d", DateTime::fromDate(2019, 1, 1)).execute();
+            db::Statement(tr, "insert into spr_ksg_cost (id, ksg, ts, dbeg, ur2) values (:id, :ksg, :ts, :d, :cost)", "Тариф КСГ")
+                .set("id", ++id).set("ksg", g.ksg).set("ts", ts).set("d", DateTime::fromDate(2019, 1, 1))
+                .set("cost", g.tariff).execute();
+            db::Statement(tr, "insert into spr_ksg_group (id, ksg_id, ts, mkb, dbeg) values (:id, :ksg, :ts, :mkb, :d)", "Группировка КСГ")
+                .set("id", ++id).set("ksg", g.ksg).set("ts", ts).set("mkb", g.mkb).set("d", DateTime::fromDate(2019, 1, 1))
+                .execute();
+        }
+    };
+    addKsgs(common::StacType::RoundTheClock, 1, roundTheClock);
+    addKsgs(common::StacType::DayHospital, 5, dayCare);
+    tr.commit();
+}
+
+} // namespace quorin::bench

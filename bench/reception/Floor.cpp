@@ -1,0 +1,131 @@
+#include "Floor.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+#include <libxml/parser.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <stdexcept>
+
+namespace quorin::bench {
+
+namespace {
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The rows of a table, grouped by one of their columns.
+using Rows = std::vector<db::Row>;
+std::map<std::int64_t, Rows> rowsBy(db::Transaction& tr, const std::string& table, const std::string& key,
+                                    const std::string& order = "id")
+{
+    std::map<std::int64_t, Rows> grouped;
+    db::Statement query(tr, "select * from " + table + " order by " + key + ", " + order, "floor: read " + table);
+    query.open();
+    while (query.next())
+        grouped[query.row()[key].toInt()].push_back(query.row());
+    return grouped;
+}
+
+// One insert of every column a table's rows have, prepared once.
+class Insert {
+public:
+    Insert(db::Transaction& tr, std::string table) : tr_(tr), table_(std::move(table)) {}
+    void write(const Rows& rows)
+    {
+        for (const auto& row : rows) {
+            if (!statement_)
+                prepare(row);
+            for (std::size_t i = 0; i < columns_.size(); ++i)
+                statement_->set(columns_[i], row.at(i));
+            statement_->execute();
+        }
+    }
+
+private:
+    void prepare(const db::Row& row)
+    {
+        columns_ = row.columns();
+        std::string names, params;
+        for (const auto& c : columns_) {
+            names += (names.empty() ? "" : ", ") + c;
+            params += (params.empty() ? ":" : ", :") + c;
+        }
+        statement_.emplace(tr_, "insert into " + table_ + " (" + names + ") values (" + params + ")",
+                           "floor: write " + table_);
+    }
+
+    db::Transaction& tr_;
+    std::string table_;
+    std::vector<std::string> columns_;
+    std::optional<db::Statement> statement_;
+};
+
+const Rows& rowsOf(const std::map<std::int64_t, Rows>& grouped, std::int64_t key)
+{
+    static const Rows none;
+    const auto it = grouped.find(key);
+    return it == grouped.end() ? none : it->second;
+}
+
+} // namespace
+
+double parseFloor(const std::vector<std::filesystem::path>& xmlFiles)
+{
+    xmlInitParser();
+    const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& file : xmlFiles) {
+        xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, options);
+        if (!doc)
+            throw std::runtime_error("libxml2 could not parse " + file.string());
+        xmlFreeDoc(doc);
+    }
+    return secondsSince(start);
+}
+
+double insertFloor(db::Connection& imported, db::Connection& empty)
+{
+    std::map<std::int64_t, Rows> cases, stays, diagnoses, medicines, operations, services, councils, parents;
+    {
+        db::Transaction read(imported, {db::Isolation::Snapshot, true});
+        cases = rowsBy(read, "stacion", "id_ill", "id_ill");
+        stays = rowsBy(read, "mtl", "id_ill", "nom_mtl");
+        diagnoses = rowsBy(read, "diags", "mtl_id");
+        medicines = rowsBy(read, "lekar", "mtl_id", "dbeg");
+        operations = rowsBy(read, "operat", "id_ill");
+        services = rowsBy(read, "mtlusl", "id_ill");
+        councils = rowsBy(read, "consilium", "id_ill", "id_cons");
+        parents = rowsBy(read, "parents", "id_ill", "family");
+    }
+    const auto start = std::chrono::steady_clock::now();
+    db::Transaction tr(empty);
+    Insert caseInsert(tr, "stacion"), stayInsert(tr, "mtl"), diagInsert(tr, "diags"), medicineInsert(tr, "lekar"),
+        operationInsert(tr, "operat"), serviceInsert(tr, "mtlusl"), councilInsert(tr, "consilium"),
+        parentInsert(tr, "parents");
+    for (const auto& [idIll, caseRows] : cases) {
+        caseInsert.write(caseRows);
+        tr.commit();
+        for (const auto& stay : rowsOf(stays, idIll)) {
+            stayInsert.write({stay});
+            const std::int64_t mtlId = stay["ID"].toInt();
+            diagInsert.write(rowsOf(diagnoses, mtlId));
+            medicineInsert.write(rowsOf(medicines, mtlId));
+            tr.commit();
+        }
+        operationInsert.write(rowsOf(operations, idIll));
+        serviceInsert.write(rowsOf(services, idIll));
+        councilInsert.write(rowsOf(councils, idIll));
+        parentInsert.write(rowsOf(parents, idIll));
+        tr.commit();
+    }
+    return secondsSince(start);
+}
+
+} // namespace quorin::bench

@@ -1,0 +1,248 @@
+// reception_bench: the fund's reception of a hospital's XML registry package
+// in "Принять", stage by stage, beside the floor of the same machine (parsing
+// the package's files with libxml2 alone, inserting its rows with the same
+// commits and nothing else). Everything happens in a temporary folder that
+// is removed at the end.
+//
+//   reception_bench [--cases N] [--growth] [--package FOLDER] [--reference FILE]
+//                   [--role fund|hospital|insurer1|insurer2] [--mode accept|form]
+//                   [--hospital LPU_ID] [--period YYYY-MM] [--keep FOLDER]
+
+#include "ReceptionRun.h"
+
+#include "platform/os/Process.h"
+#include "platform/ui/ScriptedUi.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace quorin;
+using namespace quorin::bench;
+
+namespace {
+
+struct Options {
+    RunOptions run;
+    bool growth = false;
+    std::optional<fs::path> keep;
+};
+
+[[noreturn]] void usage(const std::string& problem)
+{
+    throw std::invalid_argument(problem + "\nusage: reception_bench [--cases N] [--growth] [--package FOLDER] "
+                                          "[--reference FILE] [--role fund|hospital|insurer1|insurer2] "
+                                          "[--mode accept|form] [--hospital LPU_ID] [--period YYYY-MM] [--keep FOLDER]");
+}
+
+Options parse(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc)
+                usage(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--cases") {
+            o.run.cases = std::stoul(value());
+        } else if (arg == "--growth") {
+            o.growth = true;
+        } else if (arg == "--package") {
+            o.run.package = fs::absolute(value());
+        } else if (arg == "--reference") {
+            o.run.reference = fs::absolute(value());
+        } else if (arg == "--role") {
+            static const std::map<std::string, common::Role> roles = {{"fund", common::Role::Fund},
+                                                                     {"hospital", common::Role::Hospital},
+                                                                     {"insurer1", common::Role::FirstInsurer},
+                                                                     {"insurer2", common::Role::SecondInsurer}};
+            const auto it = roles.find(value());
+            if (it == roles.end())
+                usage("unknown role");
+            o.run.role = it->second;
+        } else if (arg == "--mode") {
+            const std::string mode = value();
+            if (mode != "accept" && mode != "form")
+                usage("unknown mode");
+            o.run.mode = mode == "accept" ? common::Mode::Accept : common::Mode::Form;
+        } else if (arg == "--hospital") {
+            o.run.hospital = std::stoll(value());
+        } else if (arg == "--period") {
+            const std::string period = value();
+            if (period.size() != 7 || period[4] != '-')
+                usage("the period is YYYY-MM");
+            o.run.year = std::stoi(period.substr(0, 4));
+            o.run.month = std::stoi(period.substr(5, 2));
+            if (o.run.month < 1 || o.run.month > 12)
+                usage("the period is YYYY-MM");
+        } else if (arg == "--keep") {
+            o.keep = fs::absolute(value());
+        } else {
+            usage("unknown argument " + arg);
+        }
+    }
+    if (o.growth && (o.run.package || o.keep))
+        usage("--growth generates its own packages and keeps nothing");
+    return o;
+}
+
+// The folder everything is written in: a new temporary one, removed when
+// this goes (also after a failure), or the --keep folder, left as it is.
+class WorkPlace {
+public:
+    explicit WorkPlace(const std::optional<fs::path>& keep)
+    {
+        if (keep) {
+            if (fs::exists(*keep) && !fs::is_empty(*keep))
+                throw std::runtime_error(keep->string() + " is not empty");
+            fs::create_directories(*keep);
+            path_ = *keep;
+            return;
+        }
+        std::string pattern = (fs::temp_directory_path() / "quorin-reception-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+        path_ = pattern;
+        remove_ = true;
+    }
+    ~WorkPlace()
+    {
+        std::error_code ec;
+        if (remove_)
+            fs::remove_all(path_, ec);
+    }
+    WorkPlace(const WorkPlace&) = delete;
+    WorkPlace& operator=(const WorkPlace&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool remove_ = false;
+};
+
+fs::path sourceDir()
+{
+    const char* dir = std::getenv("QUORIN_SOURCE_DIR");
+    return dir && *dir ? fs::path(dir) : fs::path(QUORIN_DEFAULT_SOURCE_DIR);
+}
+
+// The empty expertise database of sql/, made once and copied for each run.
+fs::path makeTemplate(const fs::path& root)
+{
+    const fs::path path = root / "template.fdb";
+    const int status = os::runProgram(sourceDir() / "scripts" / "mkdb", {"expertise", path.string()});
+    if (status != 0)
+        throw std::runtime_error("scripts/mkdb expertise failed with status " + std::to_string(status));
+    return path;
+}
+
+RunResult receiveIn(const RunOptions& options, const fs::path& root, const fs::path& templateDb,
+                    const std::string& folder)
+{
+    const fs::path place = root / folder;
+    fs::create_directories(place);
+    RunResult r = receivePackage(options, place, templateDb);
+    for (const auto& problem : r.problems)
+        std::fprintf(stderr, "reception_bench: %s\n", problem.c_str());
+    return r;
+}
+
+void printRun(const RunResult& r)
+{
+    std::printf("Reception of %zu cases with %zu ward stays\n\n", r.cases, r.stays);
+    std::printf("| %-46s | %9s |\n", "stage", "seconds");
+    std::printf("|%s|%s|\n", std::string(48, '-').c_str(), std::string(10, '-').c_str());
+    for (int s = 0; s < StageCount; ++s) {
+        const auto stage = static_cast<Stage>(s);
+        const std::string name = std::string(stageName(stage)) + (r.seam[s] ? " (seam: not built yet)" : "");
+        std::printf("| %-46s | %9.3f |\n", name.c_str(), r.seconds[s]);
+    }
+    const double floor = r.parseFloor + r.insertFloor;
+    std::printf("| %-46s | %9.3f |\n", "floor: parsing the XML files (libxml2 alone)", r.parseFloor);
+    std::printf("| %-46s | %9.3f |\n", "floor: inserting the rows, same commits", r.insertFloor);
+    std::printf("| %-46s | %9.3f |\n", "floor: both", floor);
+    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f\n",
+                (r.seconds[LocalLoad] + r.seconds[InogLoad]) / floor, r.seconds[Whole] / floor);
+}
+
+void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunResult>& results)
+{
+    std::printf("Milliseconds per case\n\n| %-46s |", "stage");
+    for (const auto n : sizes)
+        std::printf(" %8zu |", n);
+    std::printf(" %9s |\n|%s|", "last/first", std::string(48, '-').c_str());
+    for (std::size_t i = 0; i <= sizes.size(); ++i)
+        std::printf("%s|", std::string(i == sizes.size() ? 11 : 10, '-').c_str());
+    std::printf("\n");
+    const auto line = [&](const std::string& name, auto secondsOf) {
+        std::printf("| %-46s |", name.c_str());
+        std::vector<double> perCase;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            perCase.push_back(secondsOf(results[i]) * 1000.0 / static_cast<double>(sizes[i]));
+            std::printf(" %8.3f |", perCase.back());
+        }
+        // A stage that takes no measurable time (a seam) has no ratio.
+        if (perCase.front() < 0.001)
+            std::printf(" %9s |\n", "-");
+        else
+            std::printf(" %9.2f |\n", perCase.back() / perCase.front());
+    };
+    for (int s = 0; s < StageCount; ++s)
+        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.seconds[s]; });
+    line("floor: parsing", [](const RunResult& r) { return r.parseFloor; });
+    line("floor: inserting", [](const RunResult& r) { return r.insertFloor; });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        const Options o = parse(argc, argv);
+        // What the run's scripted ui did not expect is a problem of the run, told with it.
+        ui::ScriptedUi::setUnverifiedReporter([](const std::string&) {});
+        const WorkPlace place(o.keep);
+        // The embedded engine's lock files stay inside the work place too.
+        if (!std::getenv("FIREBIRD_LOCK")) {
+            fs::create_directories(place.path() / "fblock");
+            setenv("FIREBIRD_LOCK", (place.path() / "fblock").c_str(), 1);
+        }
+        const fs::path templateDb = makeTemplate(place.path());
+        bool failed = false;
+        if (!o.growth) {
+            const RunResult r = receiveIn(o.run, place.path(), templateDb, "run");
+            printRun(r);
+            failed = !r.problems.empty();
+        } else {
+            const std::vector<std::size_t> sizes = {1000, 2000, 5000, 10000};
+            std::vector<RunResult> results;
+            for (const auto n : sizes) {
+                RunOptions run = o.run;
+                run.cases = n;
+                results.push_back(receiveIn(run, place.path(), templateDb, "run-" + std::to_string(n)));
+                failed = failed || !results.back().problems.empty();
+                std::printf("N = %zu:\n", n);
+                printRun(results.back());
+                std::printf("\n");
+                std::fflush(stdout);
+                // What one size leaves is of no use to the next.
+                fs::remove_all(place.path() / ("run-" + std::to_string(n)));
+            }
+            printGrowth(sizes, results);
+        }
+        return failed ? 1 : 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reception_bench: %s\n", e.what());
+        return 1;
+    }
+}
