@@ -4,6 +4,9 @@ set(QUORIN_SOURCE_DIR ${CMAKE_SOURCE_DIR})
 
 option(QUORIN_WERROR "Warnings in the program's own code are errors" OFF)
 option(QUORIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+# The fuzz targets of the readers of outside files (fuzz/): a build of its own
+# with clang, made by scripts/fuzz; the normal build never has them.
+option(QUORIN_FUZZ "Build the libFuzzer targets of the readers (clang only)" OFF)
 
 # Warnings for our own code; vendor headers are included as SYSTEM where needed.
 function(quorin_warnings target)
@@ -25,6 +28,16 @@ if(QUORIN_SANITIZE)
     "ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0"
     "LSAN_OPTIONS=suppressions=${sanitizers}/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
+if(QUORIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QUORIN_FUZZ needs clang (CC=clang CXX=clang++); scripts/fuzz sets it up")
+  endif()
+  # Every library is instrumented for coverage; only the targets link the fuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 
 # quorin_library(<target> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])

@@ -32,6 +32,8 @@ TEST(BadInput, DamagedTablesAreRefusedWithTheFileNamed)
     noFieldListEnd[32 + 64] = ' ';
     std::string countTooBig = good;
     countTooBig[4] = 4;
+    std::string fieldPastRecord = good; // the first field's length runs past the record
+    fieldPastRecord[32 + 16] = static_cast<char>(200);
 
     const std::vector<BrokenCase> cases = {
         {"empty file", "", "короче заголовка"},
@@ -43,6 +45,8 @@ TEST(BadInput, DamagedTablesAreRefusedWithTheFileNamed)
         {"field list without its end", noFieldListEnd, "конец списка полей"},
         {"unknown field type", rawDbf({{"ID", 'I', 4}}, {"abcd"}), "неизвестного типа"},
         {"field of length 0", rawDbf({{"ID", 'N', 0}}, {""}), "нулевой длины"},
+        {"field length past the record", fieldPastRecord, "длина записи"},
+        {"file of zeros", std::string(4096, '\0'), "неверная длина заголовка"},
     };
     quorin::test::TempDir dir;
     for (const BrokenCase& c : cases) {

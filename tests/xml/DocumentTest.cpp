@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -166,6 +167,35 @@ TEST(Document, HostileAndBrokenInputGivesAClearErrorOrAHarmlessResult)
         EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // the parser's complaints go into the error
         EXPECT_FALSE(watch.touched());
     }
+}
+
+// A file of one text node of 100 MB is refused by the parser's limit on a
+// text node, not read into a tree; the whole attempt stays within a few
+// hundred MB (the file, its decoded copy and what the parser took).
+TEST(Document, AHundredMegabyteTextNodeIsAClearErrorWithinBoundedMemory)
+{
+    test::TempDir dir;
+    const auto file = dir / "HM1137T37_2403001.xml";
+    {
+        std::string bytes = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<ZL_LIST><ZAP>";
+        bytes.append(100u * 1024 * 1024, 'x');
+        bytes += "</ZAP></ZL_LIST>\n";
+        test::writeFile(file, bytes);
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    try {
+        Document::load(file);
+        ADD_FAILURE() << "loaded";
+    } catch (const XmlError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+        EXPECT_NE(message.find("текст элемента длиннее 8 МБ"), std::string::npos) << message;
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long peakMb = std::max(before.ru_maxrss, after.ru_maxrss) / 1024;
+    EXPECT_LT(peakMb, 768);
 }
 
 TEST(Document, AcceptsAnInternalDoctypeWithoutEntities)

@@ -136,3 +136,41 @@ TEST(ZipArchive, AFileThatIsNoArchiveIsAnError)
     EXPECT_THROW(Archive::open(dir / "broken.zip"), ZipError);
     EXPECT_THROW(Archive::open(dir / "missing.zip"), ZipError);
 }
+
+namespace {
+
+void putLittleEndian32(std::string& bytes, std::size_t at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+TEST(ZipArchive, AnEntryClaimingFourGigabytesIsRefusedBeforeAnythingIsWritten)
+{
+    test::TempDir dir;
+    const auto package = dir / "bomb.zip";
+    test::writeZip(package, {{"small.xml", "<a/>"}, {"HM1137T37_2403001.xml", std::string(64 * 1024, '0')}});
+    // Both headers of the second entry say it unpacks to almost 4 GB.
+    std::string bytes = test::readFile(package);
+    const std::size_t local = bytes.find("PK\x03\x04", 1);
+    const std::size_t central = bytes.rfind("PK\x01\x02");
+    ASSERT_NE(local, std::string::npos);
+    ASSERT_NE(central, std::string::npos);
+    putLittleEndian32(bytes, local + 22, 0xFFFFFFFEu);
+    putLittleEndian32(bytes, central + 24, 0xFFFFFFFEu);
+    test::writeFile(package, bytes);
+
+    const auto out = dir / "out";
+    fs::create_directory(out);
+    try {
+        Archive::open(package).extract({0, 1}, out);
+        ADD_FAILURE() << "extracted";
+    } catch (const ZipError& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("HM1137T37_2403001.xml"), std::string::npos) << message;
+        EXPECT_NE(message.find("не более чем на 256 МБ"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(folderListing(out).empty());
+}

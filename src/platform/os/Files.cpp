@@ -113,7 +113,10 @@ std::optional<std::string> readWholeFile(const fs::path& path)
 
 void writeFileAtomic(const fs::path& path, std::string_view bytes, FileAccess access)
 {
-    auto [temp, fd] = makeTempBeside(path);
+    // Named apart, not as a structured binding: a lambda may capture these.
+    const auto made = makeTempBeside(path);
+    const fs::path& temp = made.first;
+    const int fd = made.second;
     auto fail = [&](const char* what) {
         const int err = errno;
         close(fd);

@@ -10,7 +10,9 @@
 #include <libxml/tree.h>
 
 #include <cctype>
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 
 namespace quorin::xml {
@@ -26,10 +28,11 @@ void initLibrary()
 struct ParseState {
     std::string refusal;    // why the document was refused
     std::string firstError; // the first fault: later ones are its echoes
+    std::size_t textRun = 0; // bytes of text since the last tag
 };
 thread_local ParseState* current = nullptr;
 
-void refuse(void* ctx, const char* reason)
+void refuse(void* ctx, const std::string& reason)
 {
     if (current && current->refusal.empty())
         current->refusal = reason;
@@ -85,6 +88,40 @@ xmlParserInputPtr onResolveEntity(void* ctx, const xmlChar*, const xmlChar*)
     return nullptr;
 }
 
+// The registries' texts are short. A text of megabytes is a file made to
+// exhaust the reader (this libxml2 lets one text node grow without end, and
+// slowly), so it is refused at the first piece past the limit.
+constexpr std::size_t maxTextRun = 8u * 1024 * 1024;
+
+void onCharacters(void* ctx, const xmlChar* text, int length)
+{
+    if (current) {
+        current->textRun += static_cast<std::size_t>(length);
+        if (current->textRun > maxTextRun) {
+            refuse(ctx, "текст элемента длиннее " + std::to_string(maxTextRun / (1024 * 1024)) + " МБ");
+            return;
+        }
+    }
+    xmlSAX2Characters(ctx, text, length);
+}
+
+void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri,
+                    int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                    const xmlChar** attributes)
+{
+    if (current)
+        current->textRun = 0;
+    xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
+                          attributes);
+}
+
+void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
+{
+    if (current)
+        current->textRun = 0;
+    xmlSAX2EndElementNs(ctx, localname, prefix, uri);
+}
+
 // The encoding named by the XML declaration at the start of the bytes, lower
 // case; empty when there is no declaration or it names none.
 std::string declaredEncoding(std::string_view bytes)
@@ -117,6 +154,18 @@ public:
     ~GlobalErrorsCaught() { xmlSetStructuredErrorFunc(nullptr, nullptr); }
     GlobalErrorsCaught(const GlobalErrorsCaught&) = delete;
     GlobalErrorsCaught& operator=(const GlobalErrorsCaught&) = delete;
+};
+
+struct MemoryReader {
+    std::string_view rest;
+    static int read(void* context, char* buffer, int length)
+    {
+        auto& reader = *static_cast<MemoryReader*>(context);
+        const std::size_t n = std::min(reader.rest.size(), static_cast<std::size_t>(length));
+        std::memcpy(buffer, reader.rest.data(), n);
+        reader.rest.remove_prefix(n);
+        return static_cast<int>(n);
+    }
 };
 
 struct ContextFree {
@@ -173,6 +222,9 @@ Document Document::parse(std::string_view bytes, const std::string& sourceName)
     sax->externalSubset = onExternalSubset;
     sax->resolveEntity = onResolveEntity;
     sax->serror = onError;
+    sax->characters = onCharacters;
+    sax->startElementNs = onStartElement;
+    sax->endElementNs = onEndElement;
 
     // No DTD loading, no entity substitution, no network; blanks between
     // elements are layout, not content.
@@ -193,8 +245,11 @@ Document Document::parse(std::string_view bytes, const std::string& sourceName)
     {
         current = &state;
         const GlobalErrorsCaught caught;
-        doc = xmlCtxtReadMemory(ctxt.get(), bytes.data(), static_cast<int>(bytes.size()), sourceName.c_str(),
-                                nullptr, options);
+        // Read through a callback, not as one block of memory: libxml2 copies
+        // a block whole and moves what is left of it at every step, which
+        // makes a large file slow out of all proportion.
+        MemoryReader reader{bytes};
+        doc = xmlCtxtReadIO(ctxt.get(), MemoryReader::read, nullptr, &reader, sourceName.c_str(), nullptr, options);
         current = nullptr;
     }
     auto owner = doc ? std::make_unique<Owner>(doc) : nullptr;

@@ -100,8 +100,27 @@ EntryKind entryKind(zip_t* archive, zip_uint64_t index, const std::string& name)
                    ".");
 }
 
-std::string readEntry(zip_t* archive, const fs::path& path, const Entry& entry)
+// What the chosen entries of one extraction may hold together. They are all
+// held in memory until every one is read; a month's exchange files are a few
+// tens of megabytes, and an entry that claims or unpacks to more (a ZIP bomb)
+// is refused before it can take the memory of the run.
+constexpr std::size_t maxExtractedBytes = 256u * 1024 * 1024;
+
+[[noreturn]] void tooLarge(const fs::path& path, const Entry& entry)
 {
+    throw ZipError("Элемент \"" + entry.name + "\" пакета " + path.filename().string() +
+                   " не распакован: пакет распаковывается не более чем на " +
+                   std::to_string(maxExtractedBytes / (1024 * 1024)) + " МБ");
+}
+
+// The entry's bytes; `budget` is what the extraction may still read, and
+// loses what this entry took.
+std::string readEntry(zip_t* archive, const fs::path& path, const Entry& entry, std::size_t& budget)
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, entry.index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) && stat.size > budget)
+        tooLarge(path, entry);
     zip_file_t* file = zip_fopen_index(archive, entry.index, 0);
     if (!file)
         throw ZipError("Не удалось прочитать элемент \"" + entry.name + "\" пакета " + path.filename().string() + ": " +
@@ -109,13 +128,19 @@ std::string readEntry(zip_t* archive, const fs::path& path, const Entry& entry)
     std::string bytes;
     char buffer[64 * 1024];
     zip_int64_t n = 0;
-    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0) {
+        if (static_cast<std::size_t>(n) > budget - bytes.size()) {
+            zip_fclose(file);
+            tooLarge(path, entry);
+        }
         bytes.append(buffer, static_cast<std::size_t>(n));
+    }
     const std::string error = n < 0 ? zip_file_strerror(file) : "";
     zip_fclose(file);
     if (n < 0)
         throw ZipError("Не удалось прочитать элемент \"" + entry.name + "\" пакета " + path.filename().string() + ": " +
                        error);
+    budget -= bytes.size();
     return bytes;
 }
 
@@ -167,13 +192,14 @@ Archive Archive::open(const fs::path& path)
 void Archive::extract(const std::vector<std::size_t>& chosen, const fs::path& folder) const
 {
     std::vector<std::pair<const Entry*, std::string>> files;
+    std::size_t budget = maxExtractedBytes;
     for (const std::size_t index : chosen) {
         if (index >= entries_.size())
             throw ZipError("В пакете " + path_.filename().string() + " нет элемента с номером " +
                            std::to_string(index));
         const Entry& entry = entries_[index];
         if (!entry.isFolder)
-            files.emplace_back(&entry, readEntry(handle_->archive, path_, entry));
+            files.emplace_back(&entry, readEntry(handle_->archive, path_, entry, budget));
     }
     for (const auto& [entry, bytes] : files) {
         const fs::path target = folder / entry->baseName;

@@ -49,7 +49,9 @@ public:
     // is read and checked before the first file is written; each file is
     // written whole under a temporary name and renamed, keeps the entry's
     // modification time, and gets the usual permissions of a new file (never
-    // an executable bit). A folder entry is skipped.
+    // an executable bit). A folder entry is skipped. The chosen entries
+    // together may unpack to no more than 256 MB: an entry that claims or
+    // unpacks to more is refused before anything is written.
     void extract(const std::vector<std::size_t>& chosen, const std::filesystem::path& folder) const;
 
 private:

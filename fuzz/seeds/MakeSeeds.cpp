@@ -1,0 +1,103 @@
+// Writes the seed corpus of each fuzz target, made by the tests' own
+// builders, into <folder>/<target>/:  fuzz_seeds <folder>
+// A new target adds its seeds here under its own name.
+#include "DbfPackage.h"
+#include "XmlPackage.h"
+#include "ZipBuilder.h"
+
+#include "platform/os/IniFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace quorin;
+
+namespace {
+
+std::string readFile(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+DateTime march(int day)
+{
+    return DateTime::fromDate(2021, 3, day);
+}
+
+// Every table of a package with two cases, one of them marked deleted.
+void dbfSeeds(const fs::path& out)
+{
+    auto package = test::dbfPackage();
+    package["stacion.dbf"].rows = {test::localCase(1, march(20)), test::localCase(2, march(25))};
+    package["stacion.dbf"].deletedRows = {1};
+    package["mtl.dbf"].rows = {test::wardStay(1, 1, march(10), march(20)), test::wardStay(2, 1, march(15), march(25))};
+    package.write(out);
+    // The same case table in Windows-1251.
+    test::writeDbfTable(out / "stacion1251.dbf", package["stacion.dbf"], dbf::CodePage::Cp1251);
+}
+
+// A file pair of two cases, the second with two ward stays and a sanction.
+test::PackagePair registryPair()
+{
+    auto pair = test::insurerRecipient(1).main;
+    auto second = test::packageCase("2", "ПЕТРОВА");
+    second.stays.push_back(test::packageStay(2));
+    pair.cases = {test::packageCase("1", "ИВАНОВ"), second};
+    return pair;
+}
+
+void xmlSeeds(const fs::path& out)
+{
+    registryPair().save(out);
+}
+
+void zipSeeds(const fs::path& out, const fs::path& xmlFolder)
+{
+    std::vector<test::ZipItem> items;
+    for (const auto& entry : fs::directory_iterator(xmlFolder))
+        items.push_back({entry.path().filename().string(), readFile(entry.path())});
+    test::writeZip(out / "package.zip", items);
+    test::writeZip(out / "utf8.zip", {{"Реестр/Пакет.xml", "<ZL_LIST/>", test::ZipItem::Naming::Utf8Flag},
+                                      {"Реестр/", "", test::ZipItem::Naming::Cp866, false, true}});
+}
+
+void settingsSeeds(const fs::path& out)
+{
+    os::IniFile ini(out / "quorin.ini");
+    ini.writeText("Main", "Path", "C:\\Quorin\\Базы");
+    ini.writeInteger("Main", "Role", 2);
+    ini.writeText("Настройки", "Год", "\"2021\"");
+    std::ofstream(out / "comments.ini", std::ios::binary) << "; note\r\n[A]\r\nk = v\r\n\r\n[b]\nK=\n=x\n[";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seeds <folder>\n";
+        return 2;
+    }
+    const fs::path root = argv[1];
+    auto folder = [&root](const char* target) {
+        const fs::path path = root / target;
+        fs::remove_all(path);
+        fs::create_directories(path);
+        return path;
+    };
+    try {
+        dbfSeeds(folder("dbf"));
+        xmlSeeds(folder("xml_registry"));
+        zipSeeds(folder("zip_package"), root / "xml_registry");
+        settingsSeeds(folder("settings_file"));
+    } catch (const std::exception& e) {
+        std::cerr << "fuzz_seeds: " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
+}
