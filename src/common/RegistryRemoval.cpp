@@ -8,8 +8,8 @@ namespace {
 
 // Children before their parents, so that no foreign key is left dangling.
 constexpr const char* kDeletes[] = {
-    "delete from ONCO_MEDICALS where ID_ONC_USL in (select u.ID_ONC_USL from ONCO_USLUG u "
-    "join ONCOLOGY o on o.ID_ONCO=u.ID_ONCO where o.REPN=:repn)",
+    ("delete from ONCO_MEDICALS where ID_ONC_USL in (select u.ID_ONC_USL from ONCO_USLUG u "
+     "join ONCOLOGY o on o.ID_ONCO=u.ID_ONCO where o.REPN=:repn)"),
     "delete from ONCO_USLUG where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
     "delete from ONCO_DIAGNOSTIC where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
     "delete from ONCO_DECLINE where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
