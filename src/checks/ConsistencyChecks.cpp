@@ -86,17 +86,6 @@ std::string dateText(const db::Value& value)
     return date ? date->toDateText() : std::string();
 }
 
-// "(1,2,3)"; an empty list holds no registry.
-std::string registryList(const std::vector<std::int32_t>& registries)
-{
-    if (registries.empty())
-        return "(null)";
-    std::string list = "(";
-    for (std::size_t i = 0; i < registries.size(); ++i)
-        list += (i ? "," : "") + std::to_string(registries[i]);
-    return list + ")";
-}
-
 void bindPerson(db::Statement& q, const CheckedStay& stay)
 {
     q.set("id_ill", stay.idIll)
@@ -253,8 +242,9 @@ CheckedStay CheckedStay::fromCheckRow(const db::Row& row)
 void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
                                 const CheckedStay& stay, common::CheckState& state)
 {
-    db::Statement qFindCross(expertise, kFindCrossStart + registryList(halfRegistries) + "))",
+    db::Statement qFindCross(expertise, kFindCrossStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + ")))"),
                              "Поиск пересечений сроков с другими реестрами");
+    db::bindNumbered(qFindCross, "repn", halfRegistries);
     bindPerson(qFindCross, stay);
     for (const db::Row& row : qFindCross.all()) {
         state.caseBlockingError = true;
@@ -268,8 +258,11 @@ std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std:
 {
     if (halfRegistries.empty())
         return {};
-    db::Statement qFindCross(expertise, kPaidEarlierStart + registryList(halfRegistries) + ")" + kPaidEarlierEnd,
+    db::Statement qFindCross(expertise,
+                             kPaidEarlierStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + "))") +
+                                 kPaidEarlierEnd,
                              "Поиск записей, предъявленных повторно");
+    db::bindNumbered(qFindCross, "repn", halfRegistries);
     bindPerson(qFindCross, stay);
     qFindCross.set("nom_mtl", stay.nomMtl).set("diag_mtl", stay.stacDiag);
     const auto rows = qFindCross.all();

@@ -115,7 +115,7 @@ std::string withRepns(std::string_view sql, std::size_t count)
 {
     std::string text(sql);
     const std::string_view marker = "%REPNS%";
-    text.replace(text.find(marker), marker.size(), repnParams(count));
+    text.replace(text.find(marker), marker.size(), db::numberedParams("repn", count));
     return text;
 }
 
@@ -123,7 +123,7 @@ std::vector<db::Row> readAll(db::Transaction& tr, std::string_view sql, const st
                              const char* step)
 {
     db::Statement query(tr, withRepns(sql, repns.size()), step);
-    bindRepns(query, repns);
+    db::bindNumbered(query, "repn", repns);
     return query.all();
 }
 
@@ -435,27 +435,13 @@ void addProfilesOfBed(db::Transaction& tr, std::vector<OutputCase>& cases,
 
 } // namespace
 
-std::string repnParams(std::size_t count)
-{
-    std::string list;
-    for (std::size_t i = 1; i <= count; ++i)
-        list += (i > 1 ? ", :repn" : ":repn") + std::to_string(i);
-    return list;
-}
-
-void bindRepns(db::Statement& statement, const std::vector<std::int32_t>& repns)
-{
-    for (std::size_t i = 0; i < repns.size(); ++i)
-        statement.set("repn" + std::to_string(i + 1), repns[i]);
-}
-
 RecipientCases readRecipientCases(db::Transaction& expertise, const CaseSelection& selection)
 {
     RecipientCases result;
     if (selection.repns.empty())
         return result;
     db::Statement query(expertise, withRepns(kRecipientCases, selection.repns.size()), "Выгрузка реестра");
-    bindRepns(query, selection.repns);
+    db::bindNumbered(query, "repn", selection.repns);
     query.set("smo", selection.smo).set("inogor", selection.inogor);
 
     // A case's rows follow each other; a stay's rows too.

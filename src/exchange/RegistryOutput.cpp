@@ -295,9 +295,9 @@ private:
     {
         std::string sql = kMarkUploaded;
         const std::string_view marker = "%REPNS%";
-        sql.replace(sql.find(marker), marker.size(), detail::repnParams(repns.size()));
+        sql.replace(sql.find(marker), marker.size(), db::numberedParams("repn", repns.size()));
         db::Statement mark(*out_.expertise, sql, "Отметка выгрузки реестров");
-        detail::bindRepns(mark, repns);
+        db::bindNumbered(mark, "repn", repns);
         mark.set("sent", out_.now()).execute();
     }
 

@@ -20,11 +20,6 @@ class Transaction;
 
 namespace quorin::exchange::detail {
 
-// The registry numbers as parameters ":repn1, :repn2, ..." of a list of
-// `count`; the names come from the count, never from the values.
-std::string repnParams(std::size_t count);
-void bindRepns(db::Statement& statement, const std::vector<std::int32_t>& repns);
-
 // Which cases a recipient gets: those of the registries with its policy
 // code, or, for the out-of-territory group, those of the out-of-territory
 // registries.

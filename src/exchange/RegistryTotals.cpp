@@ -39,7 +39,7 @@ std::string recipientTotalsSql(std::size_t repnCount)
 {
     std::string text = kRecipientTotals;
     const std::string_view marker = "%REPNS%";
-    text.replace(text.find(marker), marker.size(), repnParams(repnCount));
+    text.replace(text.find(marker), marker.size(), db::numberedParams("repn", repnCount));
     return text;
 }
 
@@ -47,7 +47,7 @@ RecipientTotals readTotals(db::Transaction& expertise, const std::string& sql, c
 {
     RecipientTotals totals;
     db::Statement query(expertise, sql, "Итоги выгрузки реестра");
-    bindRepns(query, selection.repns);
+    db::bindNumbered(query, "repn", selection.repns);
     query.set("smo", selection.smo).set("inogor", selection.inogor);
     for (const auto& row : query.all()) {
         totals.ocn += row["OCN"].moneyOr(Money());

@@ -70,14 +70,6 @@ std::vector<std::int32_t> registryNumbers(const std::vector<common::rRepn>& regi
     return numbers;
 }
 
-std::string registryList(const std::vector<std::int32_t>& numbers)
-{
-    std::string list = "(";
-    for (std::size_t i = 0; i < numbers.size(); ++i)
-        list += (i ? "," : "") + std::to_string(numbers[i]);
-    return list + ")";
-}
-
 // The program's version and the database's: VERSION_BASE from its 8th
 // character on (the seven before it are a fixed prefix).
 std::string calcVersionsOf(const std::string& programVersion, std::string_view versionBase)
@@ -189,7 +181,9 @@ void HalfCheck::countStays()
 {
     int stays = 0;
     if (!registries_.empty()) {
-        db::Statement count(s_.expertise, kCountStaysSql + registryList(registries_), "Проверка ошибок: число МТЛ");
+        db::Statement count(s_.expertise, kCountStaysSql + ("(" + db::numberedParams("repn", registries_.size()) + ")"),
+                            "Проверка ошибок: число МТЛ");
+        db::bindNumbered(count, "repn", registries_);
         stays = static_cast<int>(count.one()["CNT"].toInt());
     }
     s_.ui.setProgressMax(stays);

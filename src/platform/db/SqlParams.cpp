@@ -110,4 +110,14 @@ std::string insertSql(std::string_view table, std::initializer_list<std::string_
     return "insert into " + std::string(table) + " (" + names + ") values (" + params + ")";
 }
 
+std::string numberedParams(std::string_view name, std::size_t count)
+{
+    if (count == 0)
+        return "null";
+    std::string list;
+    for (std::size_t i = 1; i <= count; ++i)
+        list += (i > 1 ? ", :" : ":") + std::string(name) + std::to_string(i);
+    return list;
+}
+
 } // namespace quorin::db

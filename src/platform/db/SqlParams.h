@@ -29,4 +29,9 @@ ParsedSql parseSqlParams(std::string_view sql, ParamStyle style);
 // "insert into TABLE (A, B) values (:A, :B)" for the columns.
 std::string insertSql(std::string_view table, std::initializer_list<std::string_view> columns);
 
+// ":name1, :name2, ..." for a list of `count` values bound one per parameter
+// (see bindNumbered); "null" when there is none, so "in (...)" holds nothing.
+// The text comes from the count, never from the values.
+std::string numberedParams(std::string_view name, std::size_t count);
+
 } // namespace quorin::db

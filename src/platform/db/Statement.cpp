@@ -256,4 +256,10 @@ void Statement::dropCursor()
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+void bindNumbered(Statement& statement, std::string_view name, const std::vector<std::int32_t>& values)
+{
+    for (std::size_t i = 0; i < values.size(); ++i)
+        statement.set(std::string(name) + std::to_string(i + 1), values[i]);
+}
+
 } // namespace quorin::db

@@ -90,4 +90,7 @@ private:
     Row row_;
 };
 
+// Binds values[i] to the parameter name + (i + 1) that numberedParams made.
+void bindNumbered(Statement& statement, std::string_view name, const std::vector<std::int32_t>& values);
+
 } // namespace quorin::db
