@@ -44,6 +44,10 @@ struct CheckStage {
     std::function<std::vector<RegistryWorkbookLine>()> readRegistryWorkbook{};
     // The checks of other modules that the catalogues call.
     checks::RowRules rules = checks::RowRules::standard();
+    // The central segment database: whether CSbase is set, and its connection
+    // (null when none was made).
+    bool csBaseConfigured = false;
+    db::Connection* csBase = nullptr;
     // The registry marks of the fund: repeat number before the checks, and
     // rejection after a repeat-case finding. None in this version.
     std::function<void(std::int32_t repn)> setPrNov{};
