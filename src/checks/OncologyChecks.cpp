@@ -186,7 +186,6 @@ void OncologyChecks::checkOncology(RowCheck& c)
 void OncologyChecks::checkServices(RowCheck& c)
 {
     auto& q = checkMtlusl_;
-    q.close();
     q.set("p_id_ill", c.row["ID_ILL"]).set("p_nom_mtl", c.row["NOMMTL"]);
     q.open();
     if (q.next()) {

@@ -59,7 +59,9 @@ struct CheckStage {
 // sanctions and writes the three sections of the act with the half's total.
 // Checks only at the fund accepting and at a hospital forming; a hospital or
 // an insurer accepting gets the sections' "not found" lines, the fund or an
-// insurer forming nothing. Errors pass to the caller and end the run.
+// insurer forming nothing. The out-of-territory half's checks open with a
+// line saying that its cases were not identified when the central segment is
+// configured but not connected. Errors pass to the caller and end the run.
 void checkHalf(CheckStage& stage, Half half);
 
 // The stage over a reception's context.

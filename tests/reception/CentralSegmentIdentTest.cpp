@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorin {
@@ -23,12 +24,13 @@ const char* const kNotIdentified = "Запись не проходила стр�
 
 DateTime feb(int d, int hour = 0) { return DateTime::fromDateTime(2021, 2, d, hour, 0, 0); }
 
-// One answer of the register for the period of case 1's stay (01.02.2021 to
-// 04.02.2021), by default for the patient himself, matching his policy and
-// document, from another territory, answered the day after the discharge.
+// One answer of the register for the period of the case's stay (01.02.2021
+// to 04.02.2021), by default for the patient himself (born on the case's
+// birth date), matching his policy and document, from another territory,
+// answered the day after the discharge.
 struct Answer {
     std::string fam = "ИВАНОВ", im = "ИВАН", ot = "ИВАНОВИЧ";
-    DateTime dr = DateTime::fromDate(1941, 1, 1);
+    std::optional<DateTime> dr{};
     std::optional<std::string> famP{}, imP{}, otP{};
     std::optional<DateTime> drP{};
     std::string terr = "46000";
@@ -40,7 +42,8 @@ struct Answer {
     DateTime dateEdit = feb(5, 10);
 };
 
-// An out-of-territory case of one stay and a central segment the test fills.
+// Out-of-territory cases, each in a registry of its own, and a central
+// segment the test fills.
 struct IdentRun : test::RowRuleRun {
     IdentRun()
     {
@@ -48,7 +51,6 @@ struct IdentRun : test::RowRuleRun {
         central = db::firebirdConnection({(dir.path() / "central.fdb").string(), "SYSDBA", "", 3});
         central->connect();
         centralTr = std::make_unique<db::Transaction>(*central);
-        registry(1, Half::Inog);
     }
     ~IdentRun()
     {
@@ -64,8 +66,11 @@ struct IdentRun : test::RowRuleRun {
     // "45 01" 123456.
     void addInsured(int stays = 1)
     {
-        addCase({.idIll = 1, .nomib = "1", .stays = stays});
-        exec("update stacion set novor = 0, smo_ok = '46000', d_seria = '45 01', d_nomber = '123456' where id_ill = 1");
+        ++id;
+        registry(id, Half::Inog);
+        addCase({.idIll = id, .repn = id, .nomib = "1", .stays = stays});
+        exec("update stacion set novor = 0, smo_ok = '46000', d_seria = '45 01', d_nomber = '123456' where id_ill = :id",
+             {{"id", id}});
     }
 
     void add(const Answer& a)
@@ -75,7 +80,8 @@ struct IdentRun : test::RowRuleRun {
                       "spolis, npolis, docser, docnum, answer, date_1, date_2, date_edit) values (:fam, :im, :ot, :dr, "
                       ":fam_p, :im_p, :ot_p, :dr_p, :b, :e, :terr, :spolis, :npolis, :docser, :docnum, :answer, :d1, "
                       ":d2, :edit)",
-                      {{"fam", a.fam}, {"im", a.im}, {"ot", a.ot}, {"dr", a.dr}, {"fam_p", a.famP}, {"im_p", a.imP},
+                      {{"fam", a.fam}, {"im", a.im}, {"ot", a.ot},
+                       {"dr", a.dr.value_or(DateTime::fromDate(1940 + id, 1, 1))}, {"fam_p", a.famP}, {"im_p", a.imP},
                        {"ot_p", a.otP}, {"dr_p", a.drP}, {"b", feb(1)}, {"e", feb(4)}, {"terr", a.terr},
                        {"spolis", a.spolis}, {"npolis", a.npolis}, {"docser", a.docser}, {"docnum", a.docnum},
                        {"answer", a.answer}, {"d1", a.date1}, {"d2", a.date2}, {"edit", a.dateEdit}});
@@ -86,12 +92,16 @@ struct IdentRun : test::RowRuleRun {
     {
         checks::RowRules rules;
         rules.centralIdentification = checks::centralIdentificationRule();
-        firstSection(1, CheckHalf::Inog, rules, central.get());
+        firstSection(id, CheckHalf::Inog, rules, central.get());
         return registered(CheckErrorCode::Identification);
     }
 
+    // The stay's column in the checking procedure's row.
+    void column(const std::string& name, db::Value value) { overlay(id, 1, name, std::move(value)); }
+
     std::unique_ptr<db::Connection> central;
     std::unique_ptr<db::Transaction> centralTr;
+    int id = 0; // the case being checked
 };
 
 struct IdentCase {
@@ -105,11 +115,11 @@ const IdentCase kIdentCases[] = {
     {"a matching answer that covers the stay", [](IdentRun& r) { r.add({}); }, {}},
     {"a newborn is looked up by the representative",
      [](IdentRun& r) {
-         r.overlay(1, 1, "NOVOR", 1);
-         r.overlay(1, 1, "PR_FAM", "ПЕТРОВА ");
-         r.overlay(1, 1, "PR_IM", "АННА");
-         r.overlay(1, 1, "PR_OT", "ИВАНОВНА");
-         r.overlay(1, 1, "PR_DR", DateTime::fromDate(1990, 5, 6));
+         r.column("NOVOR", 1);
+         r.column("PR_FAM", "ПЕТРОВА ");
+         r.column("PR_IM", "АННА");
+         r.column("PR_OT", "ИВАНОВНА");
+         r.column("PR_DR", DateTime::fromDate(1990, 5, 6));
          r.add({.fam = "НОВОРОЖДЕННЫЙ",
                 .famP = "ПЕТРОВА",
                 .imP = "АННА",
@@ -143,13 +153,13 @@ const IdentCase kIdentCases[] = {
      [](IdentRun& r) { r.add({.answer = 2, .date2 = feb(3)}); }, {}},
     {"a series written with the number",
      [](IdentRun& r) {
-         r.overlay(1, 1, "NUMBER", "АБ123456");
+         r.column("NUMBER", "АБ123456");
          r.add({.spolis = "АБ", .npolis = "123456"});
      },
      {}},
     {"an insurer of the home territory",
      [](IdentRun& r) {
-         r.exec("update stacion set smo_ok = '37000' where id_ill = 1");
+         r.column("H_SMOOK", "37000");
          r.add({.terr = "37000", .npolis = "999", .docnum = ""});
      },
      {}},
@@ -157,9 +167,10 @@ const IdentCase kIdentCases[] = {
 
 TEST(CentralSegmentIdent, ExaminesTheAnswersFromTheLatest)
 {
+    IdentRun r;
     for (const auto& c : kIdentCases) {
         SCOPED_TRACE(c.name);
-        IdentRun r;
+        r.run.checks = {};
         r.addInsured();
         c.setUp(r);
         EXPECT_EQ(r.identify(), c.registered);

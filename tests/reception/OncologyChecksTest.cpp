@@ -84,21 +84,25 @@ const OncologyCase kOncologyCases[] = {
 
 TEST(OncologyChecks, RegisterEachVerdictOfTheStay)
 {
+    // Each case is a registry and a case of its own.
+    test::RowRuleRun r;
+    int id = 0;
     for (const auto& c : kOncologyCases) {
         SCOPED_TRACE(c.name);
-        test::RowRuleRun r;
-        r.addRegistry(1, c.half == CheckHalf::Local ? "0" : "1");
-        r.addCase({.idIll = 1, .nomib = "1"});
-        r.overlay(1, 1, "MTL_ONCO_STATUS", 1);
+        ++id;
+        r.run.checks = {};
+        r.addRegistry(id, c.half == CheckHalf::Local ? "0" : "1");
+        r.addCase({.idIll = id, .repn = id, .nomib = "1"});
+        r.overlay(id, 1, "MTL_ONCO_STATUS", 1);
         for (const auto& [column, value] : c.row)
-            r.overlay(1, 1, column, value);
+            r.overlay(id, 1, column, value);
         for (const auto& [column, value] : c.verdicts)
             r.exec(std::string("update or insert into proverki_onco_overlay (id_ill, nom_mtl, ") + column +
-                       ") values (1, 1, :value) matching (id_ill, nom_mtl)",
-                   {{"value", value}});
+                       ") values (:id, 1, :value) matching (id_ill, nom_mtl)",
+                   {{"id", id}, {"value", value}});
         checks::RowRules rules;
         rules.oncologyChecks = checks::oncologyChecksRule();
-        r.firstSection(1, c.half, rules);
+        r.firstSection(id, c.half, rules);
         EXPECT_EQ(r.registered(CheckErrorCode::FormatAndLogic), c.registered);
         EXPECT_EQ(r.run.checks.checkErrors.size(), c.registered.size());
         EXPECT_FALSE(r.run.checks.caseBlockingError);

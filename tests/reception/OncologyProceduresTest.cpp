@@ -13,12 +13,15 @@ namespace {
 
 using test::Params;
 
-// Stay 1 of case 1 runs from 01.02.2021 to 04.02.2021; stay 2 follows it.
+// Each case of a test is one of its own in one database: stay 1 of the case
+// runs from 01.02.2021 to 04.02.2021, stay 2 follows it.
 struct OncoDb : test::CheckDb {
-    OncoDb()
+    OncoDb() { addRegistry(1); }
+
+    void nextCase()
     {
-        addRegistry(1);
-        addCase({.idIll = 1, .stays = 2});
+        ++id;
+        addCase({.idIll = id, .stays = 2});
     }
 
     // Every input NULL but the ones given, as the loaders call them.
@@ -34,7 +37,7 @@ struct OncoDb : test::CheckDb {
     {
         db::Statement st(*tr, common::kNewOncology, "test");
         fill(st, values);
-        st.set("IN_ID_ILL", 1).set("IN_NOM_MTL", stay).set("IN_REPN", 1);
+        st.set("IN_ID_ILL", id).set("IN_NOM_MTL", stay).set("IN_REPN", 1);
         return static_cast<int>(st.one()["OUT_ID_ONCO"].toInt());
     }
     void diagnostic(int onco, Params values)
@@ -55,12 +58,12 @@ struct OncoDb : test::CheckDb {
                          "execute procedure NEW_ONCO_DIRECT(:IN_ID_ILL, :IN_NOM_MTL, :IN_USLUG_FROM, :IN_DATE_FROM, "
                          ":IN_NAPR_MO, :IN_DIR_TYPE, :IN_METHOD, :IN_USLUG_TO, :IN_DATE_DIR)",
                          "test");
-        fill(st, {{"IN_ID_ILL", 1}, {"IN_NOM_MTL", 1}, {"IN_DIR_TYPE", 1}, {"IN_DATE_DIR", date}});
+        fill(st, {{"IN_ID_ILL", id}, {"IN_NOM_MTL", 1}, {"IN_DIR_TYPE", 1}, {"IN_DATE_DIR", date}});
         st.execute();
     }
     void council(DateTime date)
     {
-        exec("execute procedure NEW_CONSILIUM(1, 1, 1, :date)", {{"date", date}});
+        exec("execute procedure NEW_CONSILIUM(:id, 1, 1, :date)", {{"id", id}, {"date", date}});
     }
 
     db::Row verdicts()
@@ -68,8 +71,10 @@ struct OncoDb : test::CheckDb {
         db::Statement st(*tr,
                          "execute procedure SP_PROVERKI_ONCO(:id_ill, :nom_mtl, :out_stac, 'C50.1', '', '', '', 1, 50, 1)",
                          "test");
-        return st.set("id_ill", 1).set("nom_mtl", 1).set("out_stac", day(10)).one();
+        return st.set("id_ill", id).set("nom_mtl", 1).set("out_stac", day(10)).one();
     }
+
+    int id = 0;
 };
 
 DateTime at(int d, int hour) { return DateTime::fromDateTime(2021, 2, d, hour, 0, 0); }
@@ -141,9 +146,10 @@ const BodyCase kBodyCases[] = {
 
 TEST(OncologyProcedure, GivesItsVerdictsAndNothingElse)
 {
+    OncoDb d;
     for (const auto& c : kBodyCases) {
         SCOPED_TRACE(c.name);
-        OncoDb d;
+        d.nextCase();
         c.setUp(d);
         const db::Row out = d.verdicts();
         ASSERT_EQ(out.size(), 38u);
@@ -161,6 +167,7 @@ TEST(OncologyProcedure, GivesItsVerdictsAndNothingElse)
 TEST(OncologyProcedure, OverlayValuesWin)
 {
     OncoDb d;
+    d.nextCase();
     d.oncology({{"IN_BSA", 7.0}});
     d.exec("insert into proverki_onco_overlay (id_ill, nom_mtl, out_err_bsa, out_err_stage, out_err_uslug_to) "
            "values (1, 1, 0, 1, 'A01.02.003')");
@@ -174,6 +181,7 @@ TEST(OncologyProcedure, OverlayValuesWin)
 TEST(ServiceProcedure, GivesTheOverlayThenTheFaultyServicesFirst)
 {
     OncoDb d;
+    d.nextCase();
     d.exec("insert into mtlusl (id, id_ill, repn, nom_mtl, uslug, kolvo) values (1, 1, 1, 1, 'A01', 1)");
     d.exec("insert into mtlusl (id, id_ill, repn, nom_mtl, uslug, kolvo) values (2, 1, 1, 1, 'B02', 0)");
     d.exec("insert into mtlusl (id, id_ill, repn, nom_mtl, uslug, kolvo) values (3, 1, 1, 1, 'C03', null)");
