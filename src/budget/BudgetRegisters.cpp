@@ -82,18 +82,15 @@ struct Registers {
     std::string hospitalText(std::string_view column) const { return common::trimText(hospital()[column].textOr("")); }
 };
 
-void announce(ui::Ui& ui, const std::string& text)
-{
-    ui.setProgressText(text);
-    ui.setProgressPosition(0);
-    ui.processMessages();
-}
-
-// Every file of that name, whatever the case of its letters: a register left
+// The register's step in the progress window, and its old workbook gone:
+// every file of its name, whatever the case of its letters, since one left
 // behind would be archived as this run's.
-void deleteOldRegister(const Registers& r, const std::string& name)
+void startRegister(const Registers& r, const std::string& progressText, const char* stem)
 {
-    for (const fs::path& old : os::findFilesByMask(r.folder, name))
+    r.ctx.ui.setProgressText(progressText);
+    r.ctx.ui.setProgressPosition(0);
+    r.ctx.ui.processMessages();
+    for (const fs::path& old : os::findFilesByMask(r.folder, r.name(stem)))
         if (!os::deleteFile(old))
             throw std::runtime_error("Не удалось удалить файл " + old.string());
 }
@@ -134,8 +131,7 @@ void saveRegister(const Registers& r, office::Workbook& book, const std::string&
 void summaryRegister(const Registers& r)
 {
     auto& ctx = r.ctx;
-    announce(ctx.ui, "Формирование сводного реестра...");
-    deleteOldRegister(r, r.name("Sfakt"));
+    startRegister(r, "Формирование сводного реестра...", "Sfakt");
     const auto found = findTemplate(r, "sfakt.xls");
     if (!found)
         return;
@@ -234,8 +230,7 @@ void profileRow(office::Sheet& sheet, int row, const std::string& label, const P
 void profileRegister(const Registers& r)
 {
     auto& ctx = r.ctx;
-    announce(ctx.ui, "Формирование реестра профилей коек...");
-    deleteOldRegister(r, r.name("Profils"));
+    startRegister(r, "Формирование реестра профилей коек...", "Profils");
     const auto found = findTemplate(r, "profils.xls");
     if (!found)
         return;
@@ -269,8 +264,7 @@ void profileRegister(const Registers& r)
 
 void patientRegister(const Registers& r)
 {
-    announce(r.ctx.ui, "Формирование реестра пролеченных больных...");
-    deleteOldRegister(r, r.name("Sreestr"));
+    startRegister(r, "Формирование реестра пролеченных больных...", "Sreestr");
 }
 
 // The run ends here: what it wrote stays as written, what it left
