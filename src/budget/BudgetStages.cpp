@@ -1,3 +1,5 @@
+#include "budget/BudgetActSummary.h"
+#include "budget/BudgetRegisters.h"
 #include "budget/BudgetRun.h"
 
 namespace quorin::budget {
@@ -23,11 +25,8 @@ BudgetStages BudgetStages::standard()
     s.admissibleChecks = seam("Проверка допустимых ошибок");
     s.costRun = seam("Расчет стоимости лечения");
     s.reconciliation = seam("Поиск разницы в суммах");
-    s.registers = [](BudgetRun& run) {
-        reception::writeSeamLine(run.ctx, "Формирование реестров Excel");
-        return StageResult::Continue;
-    };
-    s.actSummary = seam("Итоги акта");
+    s.registers = [](BudgetRun& run) { return budgetRegisters(run); };
+    s.actSummary = budgetActSummary;
     return s;
 }
 
