@@ -117,8 +117,39 @@ inline const std::string kEntryHeading = "Обнаружены ошибки, д�
 inline const std::string kNoEntry = "Ошибки, допущенные при формировании базы пролеченных больных по программе "
                                     "\"Ветрокас\" не обнаружены.";
 
+// The case's row and the continuation rows of its message, sliced by
+// characters.
+inline std::vector<std::string> caseRows(const std::string& nomib, const std::string& family, const std::string& sum,
+                                         std::string_view message)
+{
+    std::vector<std::string> rows;
+    do {
+        const auto slice = text::firstCharacters(message, 65);
+        rows.push_back(rows.empty() ? tableRow(nomib, family, sum, std::string(slice)) : continuation(std::string(slice)));
+        message.remove_prefix(slice.size());
+    } while (!message.empty());
+    return rows;
+}
+
+inline std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> lines;
+    for (const auto& part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
+}
+
 struct BudgetChecksFixture : BudgetFixture {
     bool actClean = true; // budgetActClean as the act summary found it
+
+    // "Принять" with a register workbook of these cells (rows from 7: B the
+    // history number, C the patient, N the sum).
+    void acceptWithRegister(const std::vector<WorkbookCell>& cells)
+    {
+        acceptWithWorkbooks();
+        std::filesystem::remove(folder() / "sreestr1.xls");
+        writeWorkbook(folder() / "sreestr1.xls", cells);
+    }
 
     // The run with a load that stores what `arrange` writes and commits it,
     // as the load does; the stages after the admissible-error checks leave
