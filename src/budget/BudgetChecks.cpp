@@ -36,9 +36,8 @@ std::int32_t caseId(const db::Row& row)
     return static_cast<std::int32_t>(row["ID_ILL"].toInt());
 }
 
-// Set-up: the procedure's rows, the gauge, the register workbook of the
-// mode "Принять", and what the loop needs to know of every case before it
-// deletes any.
+// What the loop knows of the registry's cases, read before it deletes any,
+// and the case of the last row it wrote.
 struct Loop {
     std::unordered_set<std::int32_t> budgetCases;
     std::unordered_set<std::int32_t> casesWithMainStayRow; // the procedure gives them a row with VMTL 1
@@ -56,6 +55,8 @@ void openRegisterWorkbook(BudgetRun& run)
     run.state.registerRows.reset();
 }
 
+// Set-up: the procedure's rows, the gauge, the register workbook of the
+// mode "Принять", and the cases' main stays and budget stays.
 Loop setUp(BudgetRun& run)
 {
     auto& ctx = run.ctx;
