@@ -1,8 +1,7 @@
-/* Expertise database: the budget run's load. */
+/* Expertise database: what the budget run's load writes besides the core
+   tables. */
 
-/* Leave periods of the budget ward stays (ID_ILL, NOM_MTL), written by the
-   budget load; NACH and KON are the leave's first and last day, 30.12.1899
-   when the package left them empty. */
+/* Leave periods of the ward stays of a budget registry. */
 CREATE TABLE OTPUSK (
   ID_ILL  INTEGER,
   REPN    INTEGER,
@@ -11,5 +10,3 @@ CREATE TABLE OTPUSK (
   KON     TIMESTAMP
 );
 CREATE INDEX OTPUSK_ID_ILL ON OTPUSK (ID_ILL);
-
-COMMIT;
