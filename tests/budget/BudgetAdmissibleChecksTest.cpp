@@ -59,7 +59,7 @@ TEST(BudgetAdmissibleChecks, TheTwoSectionsAndTheTotalOfIncorrectData)
          [](db::Transaction& tr) {
              storeCase(tr, 1);
              storeSql(tr, "update mtl set intensiv = 2 where id_ill = :id", 1);
-             storeLeave(tr, 1, 1, db::Value(), march(3));
+             storeLeave(tr, 1, 1, std::nullopt, march(3));
          },
          joined({tableHead(kBlockingHeading),
                  caseRows("1001", "ИВАНОВ", "", "Нет кода МЭС по реанимацииОтсут.дата нач.леч.отпуска"),

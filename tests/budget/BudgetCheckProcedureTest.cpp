@@ -103,7 +103,7 @@ TEST(BudgetCheckProcedure, ACleanStayRaisesNothingAndEachChangedFieldItsFlag)
         {"POLIS 0", 1, sql("update stacion set polis = '0' where id_ill = :id"), {{"OSH41"}}},
         {"NUM_KARTA 0", 1, sql("update stacion set num_karta = 0 where id_ill = :id"), {{"ERR1"}}},
         {"a leave without its first day", 1,
-         [](db::Transaction& tr, int id) { storeLeave(tr, id, 1, db::Value(), march21(3)); }, {{"ERR3"}}},
+         [](db::Transaction& tr, int id) { storeLeave(tr, id, 1, std::nullopt, march21(3)); }, {{"ERR3"}}},
         {"a leave whose last day the load left empty", 1,
          [](db::Transaction& tr, int id) { storeLeave(tr, id, 1, march21(2), DateTime::fromDate(1899, 12, 30)); },
          {{"ERR4"}}},

@@ -11,6 +11,7 @@
 #include "platform/text/Utf8.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,13 @@ inline void storeCase(db::Transaction& tr, int id, int stays = 1)
             .execute();
 }
 
-inline void storeLeave(db::Transaction& tr, int id, int nom, db::Value nach, db::Value kon)
+// A leave of the stay; an empty date is NULL.
+inline void storeLeave(db::Transaction& tr, int id, int nom, std::optional<DateTime> nach, std::optional<DateTime> kon)
 {
-    execSql(tr, "insert into otpusk (id_ill, repn, nom_mtl, nach, kon) values (:id, 1, :nom, :nach, :kon)",
-            {{"id", id}, {"nom", nom}, {"nach", nach}, {"kon", kon}});
+    db::Statement st(tr, "insert into otpusk (id_ill, repn, nom_mtl, nach, kon) values (:id, 1, :nom, :nach, :kon)",
+                     "test");
+    st.set("id", id).set("nom", nom).set("nach", nach).set("kon", kon);
+    st.execute();
 }
 
 // The text right-aligned in `width` characters.
