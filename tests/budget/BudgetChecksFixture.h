@@ -156,8 +156,8 @@ struct BudgetChecksFixture : BudgetFixture {
     }
 
     // The run with a load that stores what `arrange` writes and commits it,
-    // as the load does; the stages after the admissible-error checks leave
-    // their seam lines.
+    // as the load does; the cost run and the reconciliation leave their seam
+    // lines, the registers and the summary stand aside.
     void receiveStored(const std::function<void(db::Transaction&)>& arrange)
     {
         addCase(1);
@@ -169,6 +169,7 @@ struct BudgetChecksFixture : BudgetFixture {
             auto& exchange = run.ctx.run.exchange;
             exchange.curRepn = exchange.repnLocal = exchange.repnPlanLocal = 1;
         };
+        stages.registers = [](budget::BudgetRun&) { return reception::StageResult::Continue; };
         stages.actSummary = [this](budget::BudgetRun& run) { actClean = run.state.budgetActClean; };
         receive();
     }
