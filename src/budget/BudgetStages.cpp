@@ -1,4 +1,6 @@
 #include "budget/BudgetActSummary.h"
+#include "budget/BudgetAdmissibleChecks.h"
+#include "budget/BudgetChecks.h"
 #include "budget/BudgetRegisters.h"
 #include "budget/BudgetRun.h"
 
@@ -21,8 +23,8 @@ BudgetStages BudgetStages::standard()
     s.expiringLicences = seam("Заканчивающиеся лицензии");
     s.dbfCheckTables = seam("Двойные записи и пересечения сроков госпитализации");
     s.load = seam("Загрузка данных");
-    s.checks = seam("Проверка ошибок");
-    s.admissibleChecks = seam("Проверка допустимых ошибок");
+    s.checks = budgetChecks;
+    s.admissibleChecks = budgetAdmissibleChecks;
     s.costRun = seam("Расчет стоимости лечения");
     s.reconciliation = seam("Поиск разницы в суммах");
     s.registers = [](BudgetRun& run) { return budgetRegisters(run); };
