@@ -1,6 +1,8 @@
 #include "reception/CheckStage.h"
 
+#include "checks/Identification.h"
 #include "checks/MekSanctions.h"
+#include "checks/ProgramRules.h"
 #include "common/MoneyUtils.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -486,6 +489,18 @@ CheckStage checkStageOf(ReceptionContext& ctx)
                      .actsDbOn = ctx.dm.actsDbOn,
                      .programVersion = ctx.dm.programVersion};
     stage.readRegistryWorkbook = [&ctx] { return readRegistryWorkbook(ctx); };
+    // The identity database is reached only when a rule first asks for it.
+    auto identification = std::make_shared<std::unique_ptr<checks::Identification>>();
+    checks::addProgramRules(stage.rules,
+                            {.ui = &ctx.ui,
+                             .settings = ctx.iniFile,
+                             .actsDbOn = ctx.dm.actsDbOn,
+                             .identification = [&ctx, identification]() -> checks::Identification& {
+                                 if (!*identification)
+                                     *identification =
+                                         std::make_unique<checks::Identification>(ctx.dm.conPgIdentity(), ctx.ui);
+                                 return **identification;
+                             }});
     return stage;
 }
 
