@@ -49,10 +49,26 @@ Outcome registered(int code, std::string m, bool blocking = false)
     return {.message = m, .blocking = blocking, .registered = {{code, m}}};
 }
 
-// The checks of one half of February 2021 over a fresh expertise database,
-// at the fund accepting an XML package, watching one rule: what it gives at
-// each row in each section.
-struct RuleRun : test::CheckDb {
+// One expertise database for the cases of a test: each case works in a
+// transaction of its own that is rolled back after it.
+struct SharedDb : test::CheckDb {
+    SharedDb()
+    {
+        tr->commit();
+        tr = std::make_unique<db::Transaction>(*connection);
+    }
+    void reset()
+    {
+        tr->rollback();
+        tr = std::make_unique<db::Transaction>(*connection);
+    }
+};
+
+// The checks of one half of February 2021, at the fund accepting an XML
+// package, watching one rule: what it gives at each row in each section.
+struct RuleRun {
+    SharedDb& db;
+    test::TempDir dir;
     common::RunRequest request;
     common::RunState run;
     ui::ScriptedUi ui;
@@ -61,7 +77,7 @@ struct RuleRun : test::CheckDb {
     std::vector<std::int32_t> rejected;
     std::vector<checks::RowRule RowRules::*> off; // rules left out of the run
 
-    RuleRun()
+    explicit RuleRun(SharedDb& shared) : db(shared)
     {
         request.role = Role::Fund;
         request.mode = Mode::Accept;
@@ -72,23 +88,32 @@ struct RuleRun : test::CheckDb {
         run.exchange.sourceFormat = common::SourceFormat::Xml;
         act.create(dir.path() / "act.txt");
     }
+    ~RuleRun() { db.reset(); }
+    RuleRun(const RuleRun&) = delete;
+    RuleRun& operator=(const RuleRun&) = delete;
+
+    void exec(const std::string& sql, test::Params params = {}) { db.exec(sql, params); }
+    void overlay(int idIll, int nomMtl, const std::string& column, db::Value value)
+    {
+        db.overlay(idIll, nomMtl, column, std::move(value));
+    }
 
     // One case of the half's registry 1 (local) or 2 (out-of-territory).
     void oneCase(Half half, test::CheckCase c = {.idIll = 1, .nomib = "Н-1"})
     {
         c.repn = half == Half::Local ? 1 : 2;
-        addRegistry(c.repn, half == Half::Local ? "0" : "1");
+        db.addRegistry(c.repn, half == Half::Local ? "0" : "1");
         common::rRepn entry;
         entry.repn = c.repn;
         (half == Half::Local ? run.exchange.repnsLocal : run.exchange.repnsInog).push_back(entry);
-        addCase(c);
+        db.addCase(c);
     }
 
     std::vector<Outcome> watch(checks::RowRule RowRules::*member, Half half)
     {
         reception::CheckStage stage{.request = request,
                                     .run = run,
-                                    .expertise = *tr,
+                                    .expertise = *db.tr,
                                     .ui = ui,
                                     .act = act,
                                     .programVersion = "1.0.0",
@@ -142,9 +167,10 @@ struct RuleCase {
 
 void runCases(checks::RowRule RowRules::*member, const std::vector<RuleCase>& cases)
 {
+    SharedDb db;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RuleRun r;
+        RuleRun r(db);
         r.oneCase(c.half);
         c.setUp(r);
         EXPECT_EQ(r.first(member, c.half), c.expected);
@@ -305,7 +331,8 @@ TEST(ProgramRules, BirthDateAndYears)
                blockingNote("Не введена или не корректная дата рождения.Год рожд.долж.нач.на 19 или 20.")}});
 
     // A discharge without a date ends the run and names the case.
-    RuleRun r;
+    SharedDb db;
+    RuleRun r(db);
     r.oneCase(Half::Local);
     r.exec("update stacion set out_stac = null");
     try {
@@ -420,9 +447,10 @@ TEST(ProgramRules, RepeatCases)
         {"5, any registry", Half::Inog, 5, 1, jan, notFound, true},
         {"4", Half::Local, 4, 2, feb, none(), false},
     };
+    SharedDb db;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RuleRun r;
+        RuleRun r(db);
         r.oneCase(c.half);
         r.overlay(1, 1, "OSH_POVTOR", c.finding);
         r.overlay(1, 1, "REP_PR_NOV", c.prNov);
@@ -451,12 +479,13 @@ TEST(ProgramRules, RepeatCaseFromLastMonth)
     const Outcome refused =
         blockingNote("Повторный случай с прошлого месяца может быть перенесён в текущий только если причина отказа - "
                      "превышение объёмов!; ");
+    SharedDb db;
     // Only the fund accepting asks; a hospital forming lets the case through.
     for (const auto& [previous, role, mode, expected] :
          {std::tuple{11, Role::Fund, Mode::Accept, none()}, std::tuple{12, Role::Fund, Mode::Accept, refused},
           std::tuple{12, Role::Hospital, Mode::Form, none()}}) {
         SCOPED_TRACE(previous);
-        RuleRun r;
+        RuleRun r(db);
         os::IniFile ini(r.dir / "quorin.ini");
         ini.writeText("Options", "AKTConStr", acts.odbc);
         r.services = {.ui = &r.ui, .settings = &ini, .actsDbOn = true, .identification = {}};
@@ -597,7 +626,8 @@ TEST(ProgramRules, FindingsOfOneColumn)
                none()}});
 
     // The ward-stay dates are checked in both sections.
-    RuleRun r;
+    SharedDb db;
+    RuleRun r(db);
     r.oneCase(Half::Local);
     r.overlay(1, 1, "STARTD", DateTime::fromDate(2021, 2, 5));
     r.overlay(1, 1, "FINISH", DateTime::fromDate(2021, 2, 4));
@@ -654,9 +684,10 @@ TEST(ProgramRules, CovidRegisterAndInsurance)
           .registered = {{216, notInRegister}, {210, notInRegister + notIdentified}}}},
         {"a hospital forming looks nothing up", Role::Hospital, Mode::Form, "3700000000000002", none()},
     };
+    SharedDb db;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        RuleRun r;
+        RuleRun r(db);
         r.request.role = c.role;
         r.request.mode = c.mode;
         std::unique_ptr<checks::Identification> made;
