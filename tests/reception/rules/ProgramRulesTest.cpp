@@ -1,4 +1,4 @@
-#include "CheckFixture.h"
+#include "../CheckFixture.h"
 #include "acts/ActsDb.h"
 #include "checks/Identification.h"
 #include "checks/ProgramRules.h"
@@ -165,9 +165,8 @@ struct RuleCase {
     Outcome expected;
 };
 
-void runCases(checks::RowRule RowRules::*member, const std::vector<RuleCase>& cases)
+void runCases(SharedDb& db, checks::RowRule RowRules::*member, const std::vector<RuleCase>& cases)
 {
-    SharedDb db;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         RuleRun r(db);
@@ -179,13 +178,14 @@ void runCases(checks::RowRule RowRules::*member, const std::vector<RuleCase>& ca
 
 TEST(ProgramRules, IntensiveCareDays)
 {
+    SharedDb db;
     auto stay = [](int days) {
         return [days](RuleRun& r) {
             r.exec("update mtl set startd = :s, finish = :f, intensiv = :i",
                    {{"s", test::CheckDb::day(1, 3)}, {"f", test::CheckDb::day(3, 3)}, {"i", days}});
         };
     };
-    runCases(&RowRules::intensiveCareDays,
+    runCases(db, &RowRules::intensiveCareDays,
              {{"three calendar days, three days of intensive care", Half::Local, stay(3), none()},
               {"four days of intensive care", Half::Inog, stay(4),
                registered(206, "Указано слишком большое число дней интенсивной терапии. ", true)}});
@@ -193,6 +193,7 @@ TEST(ProgramRules, IntensiveCareDays)
 
 TEST(ProgramRules, HighTechTicket)
 {
+    SharedDb db;
     auto ticket = [](const char* number, DateTime registryStart = test::CheckDb::day(1)) {
         return [number, registryStart](RuleRun& r) {
             r.request.payKind = common::PaymentKind::Vmp;
@@ -202,7 +203,7 @@ TEST(ProgramRules, HighTechTicket)
         };
     };
     const std::string bad = "Указан некорректный номер талона на ВМП: 12345. ";
-    runCases(&RowRules::highTechTicket,
+    runCases(db, &RowRules::highTechTicket,
              {{"a well-formed number", Half::Inog, ticket("01.0001.00001.001"), none()},
               {"a bad number out of territory", Half::Inog, ticket("12345"), registered(206, bad)},
               {"a bad number of a local patient", Half::Local, ticket("12345"), none()},
@@ -228,6 +229,7 @@ TEST(ProgramRules, HighTechTicket)
 
 TEST(ProgramRules, UnifiedPolicyNumber)
 {
+    SharedDb db;
     auto enp = [](DateTime registryStart, const char* number) {
         return [registryStart, number](RuleRun& r) {
             r.exec("update reports set date_beg = :d", {{"d", registryStart}});
@@ -236,7 +238,7 @@ TEST(ProgramRules, UnifiedPolicyNumber)
     };
     const DateTime july = DateTime::fromDate(2020, 7, 31);
     const DateTime august = DateTime::fromDate(2020, 8, 1);
-    runCases(&RowRules::unifiedPolicyNumber,
+    runCases(db, &RowRules::unifiedPolicyNumber,
              {{"none before August 2020", Half::Local, enp(july, "1"), none()},
               {"a short number from August 2020", Half::Local, enp(august, "1"),
                registered(207, "Не заполнен или заполнен некорректно ЕНП: \"1\"")},
@@ -249,6 +251,7 @@ TEST(ProgramRules, UnifiedPolicyNumber)
 // (VOZRAST, the age in years, would make every adult a child here).
 TEST(ProgramRules, PolicyAndDocument)
 {
+    SharedDb db;
     auto stacion = [](std::string assignments) {
         return [assignments = std::move(assignments)](RuleRun& r) { r.exec("update stacion set " + assignments); };
     };
@@ -266,7 +269,7 @@ TEST(ProgramRules, PolicyAndDocument)
         return o;
     };
     runCases(
-        &RowRules::policyAndDocument,
+        db, &RowRules::policyAndDocument,
         {{"no policy type: nothing after it", Half::Local, stacion("vpolis = null, number = null"),
           registered(207, nullType)},
          {"a unified number with a series: no document tests", Half::Local,
@@ -310,6 +313,7 @@ TEST(ProgramRules, PolicyAndDocument)
 
 TEST(ProgramRules, BirthDateAndYears)
 {
+    SharedDb db;
     auto dates = [](DateTime birth, DateTime admission, DateTime discharge) {
         return [=](RuleRun& r) {
             r.overlay(1, 1, "DR", birth);
@@ -320,7 +324,7 @@ TEST(ProgramRules, BirthDateAndYears)
     const DateTime born = DateTime::fromDate(1980, 5, 5);
     const DateTime out = DateTime::fromDate(2021, 1, 10);
     const std::string admission = "Год даты пост.в стац.дол.быть текущ.или предыд.";
-    runCases(&RowRules::birthInsuredNames,
+    runCases(db, &RowRules::birthInsuredNames,
              {{"admitted in the year before", Half::Local, dates(born, DateTime::fromDate(2020, 12, 20), out), none()},
               {"admitted in the same year", Half::Local, dates(born, DateTime::fromDate(2021, 1, 2), out), none()},
               {"admitted two years before", Half::Inog, dates(born, DateTime::fromDate(2019, 12, 31), out),
@@ -331,7 +335,6 @@ TEST(ProgramRules, BirthDateAndYears)
                blockingNote("Не введена или не корректная дата рождения.Год рожд.долж.нач.на 19 или 20.")}});
 
     // A discharge without a date ends the run and names the case.
-    SharedDb db;
     RuleRun r(db);
     r.oneCase(Half::Local);
     r.exec("update stacion set out_stac = null");
@@ -345,6 +348,7 @@ TEST(ProgramRules, BirthDateAndYears)
 
 TEST(ProgramRules, Names)
 {
+    SharedDb db;
     auto names = [](const char* family, const char* name, const char* father) {
         return [=](RuleRun& r) {
             r.overlay(1, 1, "FAMILY", family);
@@ -352,7 +356,7 @@ TEST(ProgramRules, Names)
             r.overlay(1, 1, "FATHER", father);
         };
     };
-    runCases(&RowRules::birthInsuredNames,
+    runCases(db, &RowRules::birthInsuredNames,
              {{"a hyphen is allowed", Half::Local, names("ИВАНОВА-ПЕТРОВА", "АННА", "ИВАНОВНА"), none()},
               {"a comma is not", Half::Inog, names("ИВАНОВ,ПЕТР", "ИВАН", "ИВАНОВИЧ"),
                softNote("В фамилии бол.есть недоп.символы(,).")},
@@ -363,6 +367,7 @@ TEST(ProgramRules, Names)
 
 TEST(ProgramRules, InsuredState)
 {
+    SharedDb db;
     auto patient = [](int months, const char* number, std::int64_t lpu = 5) {
         return [=](RuleRun& r) {
             r.request.curLpuId = lpu;
@@ -372,7 +377,7 @@ TEST(ProgramRules, InsuredState)
         };
     };
     const Outcome noPolicy = blockingNote("Не запол.полис у застр.бол.");
-    runCases(&RowRules::birthInsuredNames,
+    runCases(db, &RowRules::birthInsuredNames,
              {{"first form: two months without a policy", Half::Inog, patient(2, "0"), none()},
               {"first form: three months without a policy", Half::Inog, patient(3, " "), noPolicy},
               {"first form: local patients", Half::Local, patient(3, "0"), none()},
@@ -407,7 +412,7 @@ TEST(ProgramRules, InsuredState)
             r.off.push_back(&RowRules::birthInsuredNames);
         };
     };
-    runCases(&RowRules::birthInsuredNamesSecond,
+    runCases(db, &RowRules::birthInsuredNamesSecond,
              {{"second form: hospital 29 keeps the age", Half::Inog, patient(1, "0", 29), none()},
               {"second form: hospital 29, three months", Half::Inog, alone(patient(3, "0", 29)), noPolicy},
               {"second form: another hospital at any age", Half::Inog, patient(1, "0"), noPolicy},
@@ -504,6 +509,7 @@ TEST(ProgramRules, RepeatCaseFromLastMonth)
 
 TEST(ProgramRules, StandardCode)
 {
+    SharedDb db;
     auto standard = [](const char* code, const char* diagnoses, const char* group = "0") {
         return [=](RuleRun& r) {
             r.exec("update mtl set kod_mes = :k, stac_diag = 'I20.0'", {{"k", code}});
@@ -522,7 +528,7 @@ TEST(ProgramRules, StandardCode)
     };
     const Outcome outside = blockingNote("Несоот.диаг.МЭСу по осн.заб.(3100001, I20.0).");
     const Outcome unknown = blockingNote("Несущ.МЭС.по осн.заб.(3100001).");
-    runCases(&RowRules::mesCode,
+    runCases(db, &RowRules::mesCode,
              {{"the standard covers the diagnosis", Half::Local, standard("3100001", "I20-I25"), none()},
               {"it does not", Half::Inog, standard("3100001", "J10,K20"), outside},
               {"no standard of the code, local", Half::Local, standard("3100001", nullptr), none()},
@@ -542,7 +548,7 @@ TEST(ProgramRules, StandardCode)
                none()}});
 
     const std::string misfit = "Несоот.возр.МЭСу по осн.заб.(";
-    runCases(&RowRules::mesCodeSecond,
+    runCases(db, &RowRules::mesCodeSecond,
              {{"seven characters, the 4th is the group", Half::Local, standard("3001001", "I20-I25", "1"), none()},
               {"seven characters, another group", Half::Local, standard("3001001", "I20-I25", "2"),
                softNote(misfit + "3001001, I20.0).")},
@@ -561,33 +567,34 @@ TEST(ProgramRules, StandardCode)
 
 TEST(ProgramRules, FindingsOfOneColumn)
 {
+    SharedDb db;
     runCases(
-        &RowRules::staysOfPaymentKind,
+        db, &RowRules::staysOfPaymentKind,
         {{"a stay of the registry's payment kind", Half::Local, [](RuleRun&) {}, none()},
          {"none", Half::Inog, [](RuleRun& r) { r.exec("update mtl set oplat = 3"); },
           registered(207, "В случае нет МТЛ с указанным видом помощи. ", true)}});
-    runCases(&RowRules::attachmentCode,
+    runCases(db, &RowRules::attachmentCode,
              {{"no attachment", Half::Local, [](RuleRun& r) { r.overlay(1, 1, "MCOD", " "); },
                registered(210, "Отсутствует код прикрепления. ")},
               {"attached", Half::Local, [](RuleRun& r) { r.overlay(1, 1, "MCOD", "370001"); }, none()}});
-    runCases(&RowRules::docMarkedAtLoad,
+    runCases(db, &RowRules::docMarkedAtLoad,
              {{"listed twice", Half::Local,
                [](RuleRun& r) { r.run.checks.docFormatSuspects = {"1", "12", "1"}; },
                blockingNote("Нарушение заполнения док.уд.лич.Нарушение заполнения док.уд.лич.")}});
-    runCases(&RowRules::doctorAndSpecialty,
+    runCases(db, &RowRules::doctorAndSpecialty,
              {{"the stay's doctor and specialty given", Half::Local,
                [](RuleRun& r) { r.exec("update mtl set prvs = 76, iddokt = '12'"); }, none()},
               {"neither", Half::Inog, [](RuleRun& r) { r.exec("update mtl set prvs = null, iddokt = null"); },
                {.message = "Не указана специальность врача в МТЛНе указан врач в МТЛ",
                 .registered = {{207, "Не указана специальность врача в МТЛ"}, {207, "Не указан врач в МТЛ"}}}}});
-    runCases(&RowRules::oncologyFile,
+    runCases(db, &RowRules::oncologyFile,
              {{"an oncology mark without oncology", Half::Local,
                [](RuleRun& r) { r.exec("update stacion set onco_sluch = 1"); },
                registered(207, "Случай, не относящийся к онкологии, указан в файле с онко-случаями")},
               {"oncology without the mark", Half::Local,
                [](RuleRun& r) { r.exec("update mtl set mtl_onco_status = 1"); },
                registered(207, "Случай с данными по онкологии указан в файле с HM...")}});
-    runCases(&RowRules::newbornAgeAndDuplicates,
+    runCases(db, &RowRules::newbornAgeAndDuplicates,
              {{"a newborn of 61 days with a diagnosis twice", Half::Local,
                [](RuleRun& r) {
                    r.overlay(1, 1, "NOVOR", 1);
@@ -606,7 +613,7 @@ TEST(ProgramRules, FindingsOfOneColumn)
                    r.overlay(1, 1, "DIN_STAC", DateTime::fromDate(2021, 3, 2));
                },
                none()}});
-    runCases(&RowRules::veteransAndAttachment,
+    runCases(db, &RowRules::veteransAndAttachment,
              {{"both", Half::Local,
                [](RuleRun& r) {
                    r.overlay(1, 1, "OSH_VOV", "1");
@@ -617,7 +624,7 @@ TEST(ProgramRules, FindingsOfOneColumn)
                 .registered = {{207, "Не найден в реестре ветеранов ВОВ"},
                                {207, "Не найден в реестре ветеранов ВОВНе указана медицинская организация, к "
                                      "которой прикриплен пациент"}}}}});
-    runCases(&RowRules::diseaseCharacter,
+    runCases(db, &RowRules::diseaseCharacter,
              {{"an oncology stay without the character", Half::Inog,
                [](RuleRun& r) { r.exec("update mtl set mtl_onco_status = 1, c_zab = 4"); },
                {.message = "Характер основного заболевания не указан или указан неверно",
@@ -626,7 +633,6 @@ TEST(ProgramRules, FindingsOfOneColumn)
                none()}});
 
     // The ward-stay dates are checked in both sections.
-    SharedDb db;
     RuleRun r(db);
     r.oneCase(Half::Local);
     r.overlay(1, 1, "STARTD", DateTime::fromDate(2021, 2, 5));
