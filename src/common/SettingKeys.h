@@ -8,10 +8,10 @@ namespace quorin::common {
 inline constexpr std::string_view settingsFileName = "quorin.ini";
 inline constexpr std::string_view settingsSection = "Options";
 
-// Keys of [Options]. The last six are not in the template of a new file: the
+// Keys of [Options]. The last eight are not in the template of a new file: the
 // database logins, read with the user names' defaults and no built-in
-// password, and the archiver command (a program path, or a name looked up on
-// PATH).
+// password, the archiver command (a program path, or a name looked up on
+// PATH), and the fund's batch forming's work folder and upload folder.
 namespace settingKey {
 inline constexpr std::string_view vetrokasPath = "VetrokasPath";
 inline constexpr std::string_view oplat = "Oplat";
@@ -36,6 +36,8 @@ inline constexpr std::string_view identityHost = "IdentityHost";
 inline constexpr std::string_view identityUser = "IdentityUser";
 inline constexpr std::string_view identityPassword = "IdentityPassword";
 inline constexpr std::string_view rarCommand = "RarCommand";
+inline constexpr std::string_view batchWorkDir = "BatchWorkDir";
+inline constexpr std::string_view uploadDir = "UploadDir";
 } // namespace settingKey
 
 } // namespace quorin::common
