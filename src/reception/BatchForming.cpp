@@ -14,6 +14,7 @@
 #include "platform/ui/Ui.h"
 #include "reception/Distribution.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <stdexcept>
@@ -76,16 +77,23 @@ std::string withoutTrailingSeparator(std::string text)
     return text;
 }
 
+// Whether `inner` is `outer` or lies inside it, by their components.
+bool within(const fs::path& inner, const fs::path& outer)
+{
+    return std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end()).first == outer.end();
+}
+
 // The work folder is emptied whole before and after every run: a setting
-// that names the root, the home folder or a folder relative to wherever the
-// program was started would take far more than the batch's own files.
+// that names the root, the home folder or a folder above it, or a folder
+// relative to wherever the program was started would take far more than the
+// batch's own files.
 void checkWorkFolder(const fs::path& folder)
 {
     const std::string text = withoutTrailingSeparator(common::trimText(folder.string()));
     std::error_code ec;
     const fs::path resolved = fs::weakly_canonical(text, ec);
-    const fs::path home = fs::weakly_canonical(os::homeFolder(), ec);
-    if (text.empty() || !fs::path(text).is_absolute() || resolved == resolved.root_path() || resolved == home)
+    if (text.empty() || !fs::path(text).is_absolute() || resolved == resolved.root_path() ||
+        within(fs::weakly_canonical(os::homeFolder(), ec), resolved))
         throw std::runtime_error("Рабочая папка выгрузки \"" + text + "\" (ключ " +
                                  std::string(common::settingKey::batchWorkDir) +
                                  " файла quorin.ini) не может быть очищена: укажите отдельную папку.");
@@ -170,9 +178,9 @@ void copyPackages(const ReceptionContext& ctx, const UploadBatch& batch)
         const auto folder = recipientFolder(recipient.partyNo);
         if (!folder || recipient.fileSets.empty())
             continue;
-        const std::string name = exchange::packageName(recipient.fileSets[0]) + ".zip";
+        const std::string name = exchange::packageName(recipient.fileSets[0]);
         if (plainFileName(name))
-            os::copyFile(from / *folder / name, batch.uploadDir / name, true);
+            os::copyFile(from / *folder / (name + ".zip"), batch.uploadDir / (name + ".zip"), true);
     }
 }
 

@@ -180,6 +180,8 @@ TEST(BatchForming, RefusalsAndBatchesWithoutARun)
         {"the root as the work folder", [](BatchRun& f) { f.batch.workDir = "/"; }, nullptr, "BatchWorkDir"},
         {"the home folder as the work folder", [](BatchRun& f) { f.batch.workDir = os::homeFolder() / "."; },
          nullptr, "BatchWorkDir"},
+        {"a folder above the home folder as the work folder",
+         [](BatchRun& f) { f.batch.workDir = os::homeFolder().parent_path(); }, nullptr, "BatchWorkDir"},
         {"a relative work folder", [](BatchRun& f) { f.batch.workDir = "SpATemp"; }, nullptr, "BatchWorkDir"},
     };
     for (const auto& c : cases) {
@@ -204,8 +206,9 @@ TEST(BatchForming, RefusalsAndBatchesWithoutARun)
             f.press();
         }
         f.ui.verify();
-        if (c.box)
+        if (c.box) {
             EXPECT_EQ(f.ui.messages().at(0).request.text, c.box);
+        }
         EXPECT_EQ(f.prevMonth(), "3");
         EXPECT_TRUE(f.seen.empty());
         EXPECT_FALSE(f.run.exchange.batchRun);

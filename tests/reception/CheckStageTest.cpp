@@ -445,8 +445,9 @@ TEST(CheckStage, RegistryMarks)
             r.ui.expectMessage("NO_REJECTION");
         const auto act = r.check();
         r.ui.verify();
-        if (c.failureBoxes)
+        if (c.failureBoxes) {
             EXPECT_EQ(act.back(), "Всего по некорректным данным по иногороднему населению: 0");
+        }
         std::vector<std::int64_t> prNov;
         Rejected rejected;
         for (const auto& row : r.rows("select pr_nov, rejected from reports order by repn")) {
