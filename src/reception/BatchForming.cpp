@@ -31,14 +31,14 @@ namespace {
 
 // The hospital types of a hospital's accepted registries of a month whose
 // ward stays are paid the registry's way, with the number of their cases.
-constexpr const char* kUploadSql = "select l.upload_dir, r.tip_stac, count(distinct s.id_ill) cnt\n"
-                                   "from stacion s\n"
-                                   "join mtl m on m.id_ill = s.id_ill\n"
-                                   "join reports r on r.repn = s.repn\n"
-                                   "join lpu l on l.id = r.lpu\n"
-                                   "where r.see1 = 1 and r.see2 = 1 and m.oplat = r.oplat and r.oplat = :oplat\n"
-                                   "  and r.date_beg = :dbeg and r.lpu = :lpu\n"
-                                   "group by l.upload_dir, r.tip_stac";
+constexpr const char* ibq4 = "select l.upload_dir, r.tip_stac, count(distinct s.id_ill) cnt\n"
+                             "from stacion s\n"
+                             "join mtl m on m.id_ill = s.id_ill\n"
+                             "join reports r on r.repn = s.repn\n"
+                             "join lpu l on l.id = r.lpu\n"
+                             "where r.see1 = 1 and r.see2 = 1 and m.oplat = r.oplat and r.oplat = :oplat\n"
+                             "  and r.date_beg = :dbeg and r.lpu = :lpu\n"
+                             "group by l.upload_dir, r.tip_stac";
 
 constexpr std::array<PaymentKind, 3> kBatchKinds = {PaymentKind::Oms, PaymentKind::Vmp, PaymentKind::Rehab};
 
@@ -123,7 +123,7 @@ std::vector<int> acceptedStacTypes(ReceptionContext& ctx, PaymentKind kind)
     if (!ibdb)
         throw std::runtime_error("База экспертизы не открыта: файл настроек quorin.ini не прочитан.");
     db::Transaction reading(*ibdb, db::TransactionOptions{db::Isolation::ReadCommitted, true});
-    db::Statement query(reading, kUploadSql, "Выгрузка: реестры ЛПУ за месяц");
+    db::Statement query(reading, ibq4, "Выгрузка: реестры ЛПУ за месяц");
     query.set("oplat", static_cast<int>(kind))
         .set("dbeg", common::chosenMonthStart(ctx.request.month, ctx.request.yearText))
         .set("lpu", ctx.request.curLpuId);
