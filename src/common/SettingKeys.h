@@ -8,11 +8,12 @@ namespace quorin::common {
 inline constexpr std::string_view settingsFileName = "quorin.ini";
 inline constexpr std::string_view settingsSection = "Options";
 
-// Keys of [Options]. The last seven are not in the template of a new file: the
+// Keys of [Options]. The last ten are not in the template of a new file: the
 // database logins, read with the user names' defaults and no built-in
 // password, the archiver command (a program path, or a name looked up on
-// PATH), and the name of the regional health directorate that the budget
-// registers print (empty by default).
+// PATH), the name of the regional health directorate that the budget
+// registers print (empty by default), and the fund's batch forming's work
+// folder and upload folder.
 namespace settingKey {
 inline constexpr std::string_view vetrokasPath = "VetrokasPath";
 inline constexpr std::string_view oplat = "Oplat";
@@ -38,6 +39,8 @@ inline constexpr std::string_view identityUser = "IdentityUser";
 inline constexpr std::string_view identityPassword = "IdentityPassword";
 inline constexpr std::string_view rarCommand = "RarCommand";
 inline constexpr std::string_view healthDirectorate = "HealthDirectorate";
+inline constexpr std::string_view batchWorkDir = "BatchWorkDir";
+inline constexpr std::string_view uploadDir = "UploadDir";
 } // namespace settingKey
 
 } // namespace quorin::common

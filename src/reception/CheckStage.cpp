@@ -16,6 +16,7 @@
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
 #include "reception/CheckActSections.h"
+#include "reception/RegistryMarks.h"
 #include "reception/RunOffice.h"
 
 #include <algorithm>
@@ -201,8 +202,7 @@ void HalfCheck::countStays()
 void HalfCheck::readRows()
 {
     for (const auto repn : registries_)
-        if (s_.setPrNov)
-            s_.setPrNov(repn);
+        setPrNov(s_.expertise, s_.ui, s_.request.role, s_.run.exchange.repeatIndex, repn);
     db::Statement procedure(s_.expertise, kCheckingProcedureSql, "Проверка ошибок: SP_PROVERKI");
     for (std::size_t first = 0; first < std::max<std::size_t>(registries_.size(), 1); first += 4) {
         for (std::size_t i = 0; i < 4; ++i) {
@@ -375,9 +375,9 @@ void HalfCheck::firstSection()
         }
         nextRow();
     }
-    if (state.repeatRejected && s_.setRejected)
+    if (state.repeatRejected)
         for (const auto repn : registries_)
-            s_.setRejected(repn);
+            setRejected(s_.expertise, s_.ui, repn);
     if (exchange.unknownInsurerFound) {
         sections_.listLoadErrors(exchange.loadErrors, state.caseBlockingError);
         exchange.unknownInsurerFound = false;

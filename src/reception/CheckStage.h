@@ -48,15 +48,14 @@ struct CheckStage {
     // (null when none was made).
     bool csBaseConfigured = false;
     db::Connection* csBase = nullptr;
-    // The registry marks of the fund: repeat number before the checks, and
-    // rejection after a repeat-case finding. None in this version.
-    std::function<void(std::int32_t repn)> setPrNov{};
-    std::function<void(std::int32_t repn)> setRejected{};
 };
 
 // Checks the half's registries with the checking procedure, refuses the
 // blocked cases (they are deleted), registers the findings with their MEK
 // sanctions and writes the three sections of the act with the half's total.
+// Each registry of the half gets its repeat mark before the checks, and its
+// rejection mark after the first section once a repeat-case finding of the
+// run (of this half or the one before) has raised repeatRejected.
 // Checks only at the fund accepting and at a hospital forming; a hospital or
 // an insurer accepting gets the sections' "not found" lines, the fund or an
 // insurer forming nothing. The out-of-territory half's checks open with a

@@ -117,9 +117,7 @@ void setUpExchange(ReceptionContext& ctx, const MainButtonHooks& hooks)
             copyPackageForInsurers(ctx, kind->folder);
     }
 
-    auto& dm = ctx.dm;
-    if (exchange.xmlExchange && dm.hasCsBasePath() && !(dm.CS_base() && dm.CS_base()->connected()))
-        dm.reconnectCsBase();
+    connectCentralSegment(ctx);
 }
 
 // The run of the payment kind (the file-choice dialog may have changed it);
@@ -198,7 +196,7 @@ void openOperationAnalysis(ReceptionContext& ctx)
     }
 }
 
-bool connectActsDatabase(ReceptionContext& ctx)
+bool connectActsDatabase(ReceptionContext& ctx, ActsFailure failure)
 {
     auto& dm = ctx.dm;
     if (!dm.actsDbOn)
@@ -211,8 +209,10 @@ bool connectActsDatabase(ReceptionContext& ctx)
     } catch (const std::exception&) {
         // The error text may carry the server's words about the login; the
         // box says what to do instead.
-        dm.actsDbOn = false;
-        dm.setActsConnectionString("");
+        if (failure == ActsFailure::SwitchOff) {
+            dm.actsDbOn = false;
+            dm.setActsConnectionString("");
+        }
         ctx.ui.message("Ошибка подключения",
                        "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите программу",
                        ui::MessageIcon::Warning);
@@ -224,6 +224,13 @@ void disconnectActsDatabase(ReceptionContext& ctx)
 {
     if (ctx.dm.con1() && ctx.dm.con1()->connected())
         ctx.dm.con1()->disconnect();
+}
+
+void connectCentralSegment(ReceptionContext& ctx)
+{
+    auto& dm = ctx.dm;
+    if (ctx.run.exchange.xmlExchange && dm.hasCsBasePath() && !(dm.CS_base() && dm.CS_base()->connected()))
+        dm.reconnectCsBase();
 }
 
 MainButtonHooks MainButtonHooks::standard()

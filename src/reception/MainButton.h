@@ -34,10 +34,15 @@ void setRunPeriod(ReceptionContext& ctx);
 // The operation-cost analysis file of round-the-clock care when it is asked
 // for (emptied when it exists), else the analysis off.
 void openOperationAnalysis(ReceptionContext& ctx);
-// Connects the acts database where it is in use. A failure switches it off
-// until the program starts again and refuses the run (false).
-bool connectActsDatabase(ReceptionContext& ctx);
+// Connects the acts database where it is in use. A failure is said and
+// refuses the run (false); the main button's failure also switches the acts
+// database off until the program starts again, the batch's leaves it on.
+enum class ActsFailure { SwitchOff, KeepOn };
+bool connectActsDatabase(ReceptionContext& ctx, ActsFailure failure = ActsFailure::SwitchOff);
 void disconnectActsDatabase(ReceptionContext& ctx);
+// An exchange of XML registries needs the central segment: connected when
+// its database is named and it is not connected yet.
+void connectCentralSegment(ReceptionContext& ctx);
 
 // The main button: resets what the previous run left, saves the choices,
 // refuses a decimal separator other than ".", sets the hospital and the

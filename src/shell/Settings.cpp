@@ -1,13 +1,11 @@
 #include "shell/Settings.h"
 
+#include "platform/os/Account.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
 
 #include <array>
-#include <cstdlib>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -89,15 +87,6 @@ std::optional<int> prevInteger(os::IniFile& ini, std::string_view key, int defau
     return readInteger(ini, key, defaultValue);
 }
 
-fs::path homeFolder()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-        return pw->pw_dir;
-    return fs::current_path();
-}
-
 } // namespace
 
 std::string folderText(const fs::path& folder)
@@ -169,12 +158,19 @@ StartSettings readStartSettings(os::IniFile& ini, const fs::path& currentFolder)
 
 std::string defaultRepPath()
 {
-    return (homeFolder() / "exp_stacion").string();
+    return (os::homeFolder() / "exp_stacion").string();
 }
 
 std::string readRepPath(const os::IniFile& ini)
 {
     return readText(ini, settingKey::repPath, defaultRepPath());
+}
+
+BatchFolders readBatchFolders(const os::IniFile& ini)
+{
+    const fs::path home = os::homeFolder();
+    return {readText(ini, settingKey::batchWorkDir, (home / "SpATemp").string()),
+            readText(ini, settingKey::uploadDir, (home / "!Реестры ЛПУ" / "!выгрузка").string())};
 }
 
 std::string readExcelTemplateDir(const fs::path& exeFolder)

@@ -68,6 +68,16 @@ StartSettings readStartSettings(os::IniFile& iniFile, const std::filesystem::pat
 std::string defaultRepPath();
 std::string readRepPath(const os::IniFile& iniFile);
 
+// The folders of the fund's batch forming, read at each press: the work
+// folder of its forming runs (BatchWorkDir, by default "SpATemp" in the
+// user's home) and the folder that receives the packages (UploadDir, by
+// default "!Реестры ЛПУ/!выгрузка" there). A key present and empty is empty.
+struct BatchFolders {
+    std::string workDir;
+    std::string uploadDir;
+};
+BatchFolders readBatchFolders(const os::IniFile& iniFile);
+
 // ExcelPath of the settings file beside the executable ("Quorin.ini", then
 // "quorin.ini", then any case); empty when there is none.
 std::string readExcelTemplateDir(const std::filesystem::path& exeFolder);

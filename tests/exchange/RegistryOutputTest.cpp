@@ -231,6 +231,19 @@ TEST(RegistryOutput, EdgeCases)
              EXPECT_TRUE(packages[2]);
              EXPECT_TRUE(f.filesIn(f.temp / "2778").empty());
          }},
+        {"the fund's batch with the out-of-territory half unticked forms only the insurers' packages",
+         [](OutputFixture& f) {
+             f.exchange.batchRun = true;
+             f.request.cbMest = true;
+             f.request.cbInog = false;
+         },
+         [](OutputFixture& f) {
+             const auto packages = f.formAll();
+             EXPECT_TRUE(packages[0]);
+             EXPECT_TRUE(packages[1]);
+             EXPECT_FALSE(packages[2]);
+             EXPECT_TRUE(f.filesIn(f.temp / "Иногородние").empty());
+         }},
         {"the out-of-territory group at a hospital: the fund pays, no sums accepted, no sanctions",
          [](OutputFixture& f) { f.run("update stacion set sum_mek = 100"); },
          [](OutputFixture& f) {

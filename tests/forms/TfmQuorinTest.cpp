@@ -604,3 +604,58 @@ TEST_F(MainWindowTest, TheCombinedReportButtonReceivesTheChosenFolderForTheChose
     EXPECT_EQ(seenLpu, 2);
     EXPECT_TRUE(prepared);
 }
+
+// "Выгрузить всех" forms the marked hospitals in the work folder of the
+// settings, each run with its hospital's row, and shows what the batch left:
+// the last kind, the mode "Сформировать" and the work folder. An error of a
+// run goes to the standard box, and the batch flag does not outlive it.
+TEST_F(MainWindowTest, TheBatchFormsTheMarkedHospitalsInTheWorkFolderOfTheSettings)
+{
+    createDatabase();
+    {
+        auto connection = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
+        connection->connect();
+        db::Transaction tr(*connection);
+        db::Statement(tr, "update reports set oplat = 1", "реестр").execute();
+        db::Statement(tr, "insert into stacion (id_ill, repn) values (1, 2)", "случай").execute();
+        db::Statement(tr, "insert into mtl (id, id_ill, repn, nom_mtl, oplat) values (1, 1, 2, 1, 1)", "МТЛ").execute();
+        tr.commit();
+    }
+    setting("Who_Detail", "2");
+    const fs::path work = dir / "выгрузка" / "work";
+    setting("BatchWorkDir", work.string());
+    setting("UploadDir", (dir / "upload").string());
+    auto& w = createWindow();
+    w.cbMest->setChecked(true);
+    selectRow(w, 1);
+    w.DBGrid1DblClick(); // hospital 2 marked
+    selectRow(w, 0);
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> runs; // the hospital, its row's
+    bool fail = false;
+    auto& hooks = w.mainButtonHooks();
+    hooks.prepareExchange = [](reception::ReceptionContext& ctx, exchange::ExchangeSetUp) {
+        ctx.run.exchange.senders.clear();
+    };
+    hooks.receiveReport = [&](reception::ReceptionContext& ctx) {
+        runs.emplace_back(ctx.request.curLpuId, ctx.request.hospital ? (*ctx.request.hospital)["ID"].toInt() : 0);
+        EXPECT_EQ(ctx.request.folder, work.string());
+        if (fail)
+            throw std::runtime_error("Сбой формирования");
+    };
+    w.btnUPL->click();
+    ui.verify();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::pair<std::int64_t, std::int64_t>(2, 2)));
+    EXPECT_EQ(w.cbVidOp->currentIndex(), 6);
+    EXPECT_EQ(str(w.bbQuorin->text()), "Сформировать");
+    EXPECT_EQ(str(w.dlb->directory()), work.string());
+    EXPECT_EQ(os::IniFile(dir / "quorin.ini").readText("Options", "PrevMonth", ""), "3");
+
+    fail = true;
+    ui.expectMessage("Сбой формирования");
+    w.btnUPL->click();
+    ui.verify();
+    EXPECT_EQ(ui.messages().back().request.icon, ui::MessageIcon::Error);
+    EXPECT_FALSE(w.runState().exchange.batchRun);
+}

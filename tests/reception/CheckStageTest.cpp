@@ -6,10 +6,12 @@
 #include "platform/text/Utf8.h"
 #include "platform/ui/ScriptedUi.h"
 #include "reception/CheckStage.h"
+#include "reception/RegistryMarks.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct StageRun : test::CheckDb {
     reception::ActFile act;
     std::function<std::vector<reception::RegistryWorkbookLine>()> workbook;
     db::Connection* acts = nullptr;
+    checks::RowRules rules = checks::RowRules::standard();
 
     StageRun()
     {
@@ -63,7 +66,8 @@ struct StageRun : test::CheckDb {
                                         .acts = acts,
                                         .actsDbOn = acts != nullptr,
                                         .programVersion = "1.0.0",
-                                        .readRegistryWorkbook = workbook};
+                                        .readRegistryWorkbook = workbook,
+                                        .rules = rules};
             reception::checkHalf(stage, half);
         }
         act.close();
@@ -367,4 +371,114 @@ TEST(CheckStage, AFindingOfTheFundBecomesASanction)
 }
 
 } // namespace
+} // namespace quorin
+
+namespace quorin {
+namespace {
+
+// Registries 1 and 2 of the local half and 3 of the out-of-territory half,
+// each created as a new registry (PR_NOV 1) with a case.
+void threeRegistries(StageRun& r)
+{
+    r.registry(1, Half::Local);
+    r.registry(2, Half::Local);
+    r.registry(3, Half::Inog);
+    for (int repn = 1; repn <= 3; ++repn)
+        r.addCase({.idIll = repn, .repn = repn, .nomib = std::to_string(repn)});
+}
+
+// A repeat-case finding of the rules, on the local half only.
+void localRepeatFinding(StageRun& r)
+{
+    r.rules.repeatCases = [](checks::RowCheck& c) {
+        if (!c.inog())
+            c.state.repeatRejected = true;
+    };
+}
+
+} // namespace
+
+// The fund's repeat mark before the checks of each half, and the rejection
+// mark after the first section once the run's checks found a repeat case.
+TEST(CheckStage, RegistryMarks)
+{
+    using Rejected = std::vector<std::optional<std::int64_t>>;
+    const Rejected none(3);
+    const Rejected all(3, 1);
+    struct Case {
+        const char* name;
+        Role role;
+        Mode mode;
+        int repeatIndex;
+        std::function<void(StageRun&)> setUp;
+        std::vector<std::int64_t> prNov;
+        Rejected rejected;
+        int failureBoxes = 0;
+    };
+    const Case cases[] = {
+        {"the fund, a repeat package", Role::Fund, Mode::Accept, 1, nullptr, {2, 2, 2}, none},
+        {"the fund, a normal package", Role::Fund, Mode::Accept, 0,
+         [](StageRun& r) { r.exec("update reports set pr_nov = 2"); }, {1, 1, 1}, none},
+        {"a hospital keeps PR_NOV and marks rejected", Role::Hospital, Mode::Form, 1, localRepeatFinding, {1, 1, 1},
+         all},
+        {"an insurer keeps PR_NOV and marks rejected", Role::FirstInsurer, Mode::Accept, 1,
+         [](StageRun& r) { r.run.checks.repeatRejected = true; }, {1, 1, 1}, all},
+        {"a repeat case of the local half rejects both halves", Role::Fund, Mode::Accept, 0, localRepeatFinding,
+         {1, 1, 1}, all},
+        {"a failing update is said and the run goes on", Role::Fund, Mode::Accept, 1,
+         [](StageRun& r) {
+             r.exec("alter table reports add constraint no_rejection check (rejected is null)");
+             r.tr->commit();
+             r.run.checks.repeatRejected = true;
+         },
+         {2, 2, 2}, none, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StageRun r;
+        r.request.role = c.role;
+        r.request.mode = c.mode;
+        r.run.exchange.repeatIndex = c.repeatIndex;
+        threeRegistries(r);
+        if (c.setUp)
+            c.setUp(r);
+        for (int i = 0; i < c.failureBoxes; ++i)
+            r.ui.expectMessage("NO_REJECTION");
+        const auto act = r.check();
+        r.ui.verify();
+        if (c.failureBoxes) {
+            EXPECT_EQ(act.back(), "Всего по некорректным данным по иногороднему населению: 0");
+        }
+        std::vector<std::int64_t> prNov;
+        Rejected rejected;
+        for (const auto& row : r.rows("select pr_nov, rejected from reports order by repn")) {
+            prNov.push_back(row["PR_NOV"].toInt());
+            rejected.push_back(row["REJECTED"].isNull() ? std::nullopt : std::optional(row["REJECTED"].toInt()));
+        }
+        EXPECT_EQ(prNov, c.prNov);
+        EXPECT_EQ(rejected, c.rejected);
+    }
+}
+
+// What the marks answer: false where nothing may be marked or the update
+// failed, true for a registry number that matches no row.
+TEST(RegistryMarks, Results)
+{
+    test::CheckDb db;
+    db.addRegistry(1);
+    ui::ScriptedUi ui;
+    EXPECT_FALSE(reception::setPrNov(*db.tr, ui, Role::Hospital, 1, 1));
+    EXPECT_FALSE(reception::setPrNov(*db.tr, ui, Role::SecondInsurer, 1, 1));
+    EXPECT_TRUE(reception::setPrNov(*db.tr, ui, Role::Fund, 1, 99));
+    EXPECT_TRUE(reception::setRejected(*db.tr, ui, 99));
+    EXPECT_EQ(db.rows("select pr_nov from reports where repn = 1").at(0).at(0).toInt(), 1);
+
+    db.exec("alter table reports add constraint no_repeat check (pr_nov = 1)");
+    db.tr->commit();
+    ui.expectMessage("NO_REPEAT");
+    EXPECT_FALSE(reception::setPrNov(*db.tr, ui, Role::Fund, 1, 1));
+    EXPECT_TRUE(reception::setRejected(*db.tr, ui, 1)); // the transaction goes on
+    ui.verify();
+}
+
 } // namespace quorin

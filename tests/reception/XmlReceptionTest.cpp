@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/text/Codepage.h"
 #include "common/TextUtils.h"
+#include "reception/BatchForming.h"
 #include "reception/Reception.h"
 
 #include <gtest/gtest.h>
@@ -434,4 +435,37 @@ TEST(XmlReception, AHospitalFormsThePackagesOfItsRegistry)
         EXPECT_EQ(row["UPLOADED"].toInt(), 1);
     }
     f.ui.verify();
+}
+
+// The fund's batch over the registries it has accepted, with the program's
+// own forming run: each recipient's package lands in the upload folder, and
+// the work folder is left empty.
+TEST(XmlReception, TheFundsBatchUploadsThePackagesOfItsAcceptedRegistries)
+{
+    XmlReception f;
+    auto& inog = f.package.recipients[1].main.cases[0];
+    inog.smo = "45005";
+    inog.smoOk = "45000";
+    f.receive();
+    {
+        db::Transaction tr(*f.dm.ibdb());
+        test::execSql(tr, "update reports set see1 = 1, see2 = 1");
+        tr.commit();
+    }
+    f.request.cbMest = f.request.cbInog = true;
+    UploadBatch batch;
+    batch.markedLpus = {std::to_string(test::packageLpuId)};
+    batch.workDir = f.dir / "SpATemp";
+    batch.uploadDir = f.dir / "upload";
+    fs::create_directories(batch.uploadDir);
+    auto ctx = f.packageContext();
+    btnUPLClick(*ctx, batch);
+    f.ui.verify();
+
+    std::vector<std::string> uploaded;
+    for (const auto& entry : fs::directory_iterator(batch.uploadDir))
+        uploaded.push_back(entry.path().filename().string());
+    std::sort(uploaded.begin(), uploaded.end());
+    EXPECT_EQ(uploaded, (std::vector<std::string>{"HS45001M370001_21031.zip", "HT45M370001_21031.zip"}));
+    EXPECT_TRUE(fs::is_empty(batch.workDir));
 }

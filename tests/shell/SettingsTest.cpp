@@ -1,4 +1,5 @@
 #include "common/DataModule.h"
+#include "platform/os/Account.h"
 #include "platform/os/IniFile.h"
 #include "platform/text/Codepage.h"
 #include "shell/MainWindowRules.h"
@@ -274,6 +275,21 @@ TEST(Settings, ReportRootDefaultsToAFolderInTheHome)
     EXPECT_EQ(fs::path(defaultRepPath()).filename(), "exp_stacion");
     writeFile(dir / "quorin.ini", "[Options]\r\nREPPATH=/srv/reestry/\r\n");
     EXPECT_EQ(readRepPath(ini), "/srv/reestry/");
+}
+
+TEST(Settings, BatchFoldersDefaultToFoldersInTheHome)
+{
+    TempDir dir;
+    writeFile(dir / "quorin.ini", "[Options]\r\n");
+    IniFile ini(dir / "quorin.ini");
+    const fs::path home = quorin::os::homeFolder();
+    auto folders = readBatchFolders(ini);
+    EXPECT_EQ(folders.workDir, (home / "SpATemp").string());
+    EXPECT_EQ(folders.uploadDir, (home / "!Реестры ЛПУ" / "!выгрузка").string());
+    writeFile(dir / "quorin.ini", "[Options]\r\nBatchWorkDir=\r\nUploadDir=/srv/upload\r\n");
+    folders = readBatchFolders(ini);
+    EXPECT_EQ(folders.workDir, ""); // present and empty: empty, which the batch refuses
+    EXPECT_EQ(folders.uploadDir, "/srv/upload");
 }
 
 TEST(Settings, ExcelPathComesFromTheFileBesideTheExecutable)

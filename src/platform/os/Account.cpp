@@ -9,6 +9,16 @@
 #include <vector>
 
 namespace quorin::os {
+
+std::filesystem::path homeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return std::filesystem::current_path();
+}
+
 std::string computerName()
 {
     char buffer[256] = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,10 @@ Account accountFromLogin(std::string_view login, std::string_view userDomainEnv)
 
 // The account the process runs as; nullopt when the user cannot be looked up.
 std::optional<Account> getTokenAccount();
+
+// The home folder of the user the process runs as: $HOME, else the account's,
+// else the current folder.
+std::filesystem::path homeFolder();
 
 // True when the account's domain, trimmed, is `domain` (compared without regard
 // to ASCII case); false when the account cannot be looked up.

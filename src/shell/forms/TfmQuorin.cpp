@@ -473,6 +473,27 @@ void TfmQuorin::bbQuorinClick()
     startRun([this](reception::ReceptionContext& ctx) { reception::bbQuorinClick(ctx, hooks_); });
 }
 
+void TfmQuorin::btnUPLClick()
+{
+    startRun([this](reception::ReceptionContext& ctx) {
+        if (!state_.iniFile)
+            throw std::runtime_error("Файл настроек quorin.ini не открыт: папки выгрузки неизвестны.");
+        const BatchFolders folders = readBatchFolders(*state_.iniFile);
+        reception::UploadBatch batch;
+        const auto& ids = state_.markedLpus.ids();
+        batch.markedLpus.assign(ids.begin(), ids.end());
+        batch.workDir = folders.workDir;
+        batch.uploadDir = folders.uploadDir;
+        batch.hospitalRow = [this](std::int64_t id) -> std::optional<db::Row> {
+            const int row = findHospitalRow(state_.hospitals, id);
+            if (row < 0)
+                return std::nullopt;
+            return state_.hospitals[static_cast<size_t>(row)];
+        };
+        reception::btnUPLClick(ctx, batch, hooks_);
+    });
+}
+
 void TfmQuorin::obQuorinClick()
 {
     startRun([this](reception::ReceptionContext& ctx) { budget::obQuorinClick(ctx, combinedReportHooks_); });

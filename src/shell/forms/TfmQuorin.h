@@ -5,6 +5,7 @@
 #include "budget/CombinedReport.h"
 #include "budget/JointAct.h"
 #include "common/RunState.h"
+#include "reception/BatchForming.h"
 #include "reception/MainButton.h"
 #include "shell/HospitalList.h"
 #include "shell/MainState.h"
@@ -104,6 +105,9 @@ public:
     void markToUpload(MarkFilter filter);
     void N2Click();
     void bbQuorinClick();
+    // "Выгрузить всех": the marked hospitals formed in the work folder of
+    // the settings, their packages copied into the upload folder.
+    void btnUPLClick();
     void obQuorinClick();
     void btChIngClick();
     // The act viewer's "Объединенный акт", offered by the runs this window

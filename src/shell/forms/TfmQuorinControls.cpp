@@ -318,6 +318,7 @@ void TfmQuorin::connectHandlers()
     connect(bbClose, &QPushButton::clicked, this, [this] { bbCloseClick(); });
     connect(bbQuorin, &QPushButton::clicked, this, [this] { bbQuorinClick(); });
     connect(obQuorin, &QPushButton::clicked, this, [this] { obQuorinClick(); });
+    connect(btnUPL, &QPushButton::clicked, this, [this] { btnUPLClick(); });
     connect(btChIng, &QPushButton::clicked, this, [this] { btChIngClick(); });
     connect(N1, &QAction::triggered, this, [this] { N1Click(); });
     connect(N3, &QAction::triggered, this, [this] { markToUpload(MarkFilter::NotUploaded); });

@@ -74,7 +74,6 @@ struct RuleRun {
     ui::ScriptedUi ui;
     reception::ActFile act;
     checks::RuleServices services;
-    std::vector<std::int32_t> rejected;
     std::vector<checks::RowRule RowRules::*> off; // rules left out of the run
 
     explicit RuleRun(SharedDb& shared) : db(shared)
@@ -116,8 +115,7 @@ struct RuleRun {
                                     .expertise = *db.tr,
                                     .ui = ui,
                                     .act = act,
-                                    .programVersion = "1.0.0",
-                                    .setRejected = [this](std::int32_t repn) { rejected.push_back(repn); }};
+                                    .programVersion = "1.0.0"};
         checks::addProgramRules(stage.rules, services);
         for (const auto member : off)
             stage.rules.*member = nullptr;
@@ -463,8 +461,11 @@ TEST(ProgramRules, RepeatCases)
         EXPECT_EQ(r.first(&RowRules::repeatCases, c.half), c.expected);
         EXPECT_EQ(r.run.checks.repeatRejected, c.flag);
         // The half's registries are marked rejected after the first section.
-        EXPECT_EQ(r.rejected, c.flag ? std::vector<std::int32_t>{c.half == Half::Local ? 1 : 2}
-                                     : std::vector<std::int32_t>{});
+        std::vector<std::int64_t> rejected;
+        for (const auto& row : r.db.rows("select repn from reports where rejected = 1 order by repn"))
+            rejected.push_back(row["REPN"].toInt());
+        EXPECT_EQ(rejected, c.flag ? std::vector<std::int64_t>{c.half == Half::Local ? 1 : 2}
+                                   : std::vector<std::int64_t>{});
     }
 }
 
