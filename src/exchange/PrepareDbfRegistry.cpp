@@ -8,7 +8,6 @@
 #include "platform/text/Trim.h"
 
 #include <filesystem>
-#include <stdexcept>
 
 namespace fs = std::filesystem;
 
@@ -161,6 +160,7 @@ void prepareDbfRegistry(db::Transaction& t, const common::RunRequest& request, c
     fs::create_directories(temp);
 
     const std::vector<db::Row> rows = db::Statement(t, kNumbering, "Нумерация файлов реестра").set("repn", repn).all();
+    const DateTime now = DateTime::now();
     common::rRepn registry{repn, request.stacType, {}, {}, {}};
     common::rSender source = exchange.senders.empty() ? common::rSender{} : exchange.senders[0];
     if (exchange.senders.empty() && !rows.empty()) {
@@ -171,7 +171,6 @@ void prepareDbfRegistry(db::Transaction& t, const common::RunRequest& request, c
         source.lpuId = rows[0]["LPU_ID"].toInt();
         source.partyName = std::string(text::trimmed(rows[0]["NAME"].textOr("")));
     }
-    const DateTime now = DateTime::now();
     for (const db::Row& row : rows) {
         const auto insurer = insurerOfGroup(row["INSURER"].toInt());
         if (!insurer)
@@ -196,7 +195,7 @@ void prepareDbfRegistry(db::Transaction& t, const common::RunRequest& request, c
             .set("nschet", numbering.schetNumber)
             .set("code", numbering.schetCode)
             .set("dschet", now.datePart())
-            .set("date_beg", rows[0]["DATE_BEG"].toDate())
+            .set("date_beg", rows.at(0)["DATE_BEG"].toDate())
             .set("lpu_mcod", source.partyNo)
             .execute();
     db::Statement(t, kZeroNovor, "Коды новорожденных").set("repn", repn).execute();
