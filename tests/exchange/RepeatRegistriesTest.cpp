@@ -110,8 +110,10 @@ TEST(RepeatRegistries, AreMadeAtTheFundForTheRecipientsWhoseCasesWereRefused)
         {"out of territory", common::Role::Fund, PopulationHalf::Inog,
          {refusedFirstInsurer, {503, "1", 1, 1, {"2778:100", "2779:20"}}}, true, {{45}}},
     };
+    RepeatFixture f;
     for (const Case& c : cases) {
-        RepeatFixture f;
+        for (const char* table : {"xml_files", "stacion", "reports"})
+            f.run(std::string("delete from ") + table);
         f.request.role = c.role;
         for (const Registry& r : c.registries)
             addRegistry(f, r);
