@@ -121,4 +121,23 @@ CREATE TABLE FED_TO_VIDIR (
 );
 CREATE INDEX FED_TO_VIDIR_OLD ON FED_TO_VIDIR (KOD_OLD);
 
+SET TERM ^ ;
+
+/* Completes a registry loaded from a DBF package for the XML output: the
+   oncology status of its ward stays, which the DBF load does not write and
+   the checks and the output read (1: a "C" diagnosis or an oncology record
+   of the stay, else 0). Nothing else changes: COST_SF and XMLREP stay empty
+   for a DBF-sourced registry. An installation may keep a body of its own. */
+CREATE PROCEDURE SP_CONV_DBFTOXML (REPN INTEGER)
+AS
+BEGIN
+  UPDATE MTL M
+  SET M.MTL_ONCO_STATUS = IIF(M.STAC_DIAG STARTING WITH 'C' OR
+                              EXISTS (SELECT 1 FROM ONCOLOGY O
+                                      WHERE O.ID_ILL = M.ID_ILL AND O.NOM_MTL = M.NOM_MTL), 1, 0)
+  WHERE M.REPN = :REPN;
+END^
+
+SET TERM ; ^
+
 COMMIT;

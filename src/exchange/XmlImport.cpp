@@ -5,6 +5,7 @@
 #include "common/TextUtils.h"
 #include "exchange/ExchangeSetUp.h"
 #include "exchange/ReferenceFiles.h"
+#include "exchange/RepeatRegistries.h"
 #include "exchange/StayOncology.h"
 #include "exchange/XmlImportDetail.h"
 #include "platform/db/Connection.h"
@@ -255,7 +256,7 @@ XmlImportSteps XmlImportSteps::standard()
     XmlImportSteps steps;
     steps.loadStayOncology = exchange::loadStayOncology;
     steps.loadReferenceFiles = exchange::loadReferenceFiles;
-    steps.createRepeatReports = [](PopulationHalf) {};
+    steps.createRepeatReports = exchange::createRepeatReports;
     return steps;
 }
 
@@ -289,7 +290,7 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
     auto& registries = half == PopulationHalf::Local ? exchange.repnsLocal : exchange.repnsInog;
     if (registries.empty()) {
         if (exchange.isRepeatRegistry && !(exchange.withRoundClock && exchange.withDayCare))
-            im.steps.createRepeatReports(half);
+            im.steps.createRepeatReports(im, half);
         return;
     }
 

@@ -29,6 +29,7 @@ class Node;
 namespace quorin::exchange {
 
 struct OncologyStatements;
+struct XmlImport;
 
 // The local half (patients insured in the home region) and the
 // out-of-territory half of a registry.
@@ -62,8 +63,9 @@ struct ReferenceFilesArgs {
 struct XmlImportSteps {
     std::function<void(const StayOncologyArgs&)> loadStayOncology;
     std::function<void(const ReferenceFilesArgs&)> loadReferenceFiles;
-    // A repeat set without registries of the half.
-    std::function<void(PopulationHalf)> createRepeatReports;
+    // A repeat set without registries of the half; false when nothing was
+    // made (not the fund's installation, or an error it has shown).
+    std::function<bool(XmlImport&, PopulationHalf)> createRepeatReports;
 
     static XmlImportSteps standard();
 };

@@ -251,13 +251,20 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx)
     return StageResult::Continue;
 }
 
-void prepareDbfRegistry(ReceptionContext& ctx)
+StageResult prepareDbfRegistry(ReceptionContext& ctx)
 {
     auto& t = ctx.expertise();
     const std::int32_t repn = ctx.run.exchange.curRepn;
-    db::Statement(t, kSetProfilBed, "Профили коек").set("repn", repn).execute();
-    db::Statement(t, kSetMtlCnt, "Число движений").set("repn", repn).execute();
-    exchange::prepareDbfRegistry(t, ctx.request, ctx.run.exchange, repn, static_cast<int>(Half::Local));
+    try {
+        db::Statement(t, kSetProfilBed, "Профили коек").set("repn", repn).execute();
+        db::Statement(t, kSetMtlCnt, "Число движений").set("repn", repn).execute();
+        exchange::prepareDbfRegistry(t, ctx.request, ctx.run.exchange, repn);
+    } catch (const std::exception& e) {
+        // A registry without its numbers and conversion would go out wrong.
+        withdrawRegistry(ctx, e);
+        return StageResult::Stop;
+    }
+    return StageResult::Continue;
 }
 
 } // namespace quorin::reception

@@ -15,7 +15,9 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx);
 
 // After the load's commit: the bed profile of every ward stay and the stay
 // count of every case of the registry, then the registry's preparation for
-// XML (exchange::prepareDbfRegistry).
-void prepareDbfRegistry(ReceptionContext& ctx);
+// XML (exchange::prepareDbfRegistry), committed. A failure ends the run as a
+// failing load does: nothing of the preparation is kept, the registry is
+// removed (and that committed), the error is shown.
+StageResult prepareDbfRegistry(ReceptionContext& ctx);
 
 } // namespace quorin::reception

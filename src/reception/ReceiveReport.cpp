@@ -127,19 +127,19 @@ bool loadLocalHalf(ReceptionContext& ctx)
 }
 
 // Hand-over, checks and cost run of the local half, with the commits after
-// its load and after its checks.
-void treatLocalHalf(ReceptionContext& ctx)
+// its load and after its checks. False when the run has ended.
+bool treatLocalHalf(ReceptionContext& ctx)
 {
     auto& exchange = ctx.run.exchange;
     if (formingAtFundOrInsurer(ctx.request))
         exchange.halfHasData = !exchange.repnsLocal.empty();
     if (!exchange.halfHasData) {
         ctx.stages.costRun(ctx, Half::Local, false);
-        return;
+        return true;
     }
     commit(ctx);
-    if (!exchange.xmlExchange)
-        ctx.stages.prepareDbfRegistry(ctx);
+    if (!exchange.xmlExchange && ctx.stages.prepareDbfRegistry(ctx) == StageResult::Stop)
+        return false;
     if (exchange.sourceFormat != SourceFormat::Xml)
         exchange.xmlExchange = false;
     ctx.stages.checks(ctx, Half::Local);
@@ -151,6 +151,7 @@ void treatLocalHalf(ReceptionContext& ctx)
     }
     commit(ctx);
     ctx.stages.costRun(ctx, Half::Local, true);
+    return true;
 }
 
 // The out-of-territory half always comes through the XML import (the fund
@@ -355,7 +356,8 @@ void receiveReport(ReceptionContext& ctx)
         return;
     if (!loadLocalHalf(ctx))
         return;
-    treatLocalHalf(ctx);
+    if (!treatLocalHalf(ctx))
+        return;
     if (!loadInogHalf(ctx))
         return;
     treatInogHalf(ctx);

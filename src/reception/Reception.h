@@ -39,7 +39,7 @@ struct ReceptionStages {
     std::function<StageResult(ReceptionContext&)> packageChecks;     // expected files, structure, duplicates
     std::function<int(ReceptionContext&, Half)> loadXmlRegistry;      // returns the registry number
     std::function<StageResult(ReceptionContext&)> loadDbfLocalHalf;   // selection, workbooks, registry row, load
-    std::function<void(ReceptionContext&)> prepareDbfRegistry;        // numbering and conversion for XML
+    std::function<StageResult(ReceptionContext&)> prepareDbfRegistry; // numbering and conversion for XML
     std::function<void(ReceptionContext&, Half)> checks;              // technological-control checks
     std::function<void(ReceptionContext&, Half, bool)> costRun;       // cost run and reconciliation; bool: has data
     std::function<void(ReceptionContext&)> finalSummary;              // totals, verdict and tables; closes progress and act

@@ -63,8 +63,9 @@ struct ImportFixture {
         im.computerName = "workstation-number-one";
         im.acts = acts;
         im.actsDbOn = acts != nullptr;
-        im.steps.createRepeatReports = [this](exchange::PopulationHalf half) {
+        im.steps.createRepeatReports = [this](exchange::XmlImport&, exchange::PopulationHalf half) {
             repeatCalls.push_back(static_cast<int>(half));
+            return true;
         };
         return im;
     }

@@ -296,8 +296,9 @@ TEST(RegistryOutput, Failures)
         {"a totals query that fails",
          [](OutputFixture& f) {
              f.tr->commit();
-             // The checking procedure reads the column too.
+             // The checking procedure and the DBF conversion read the column too.
              f.run("drop procedure sp_proverki");
+             f.run("drop procedure sp_conv_dbftoxml");
              f.tr->commit();
              f.run("alter table mtl drop mtl_onco_status");
              f.tr->commit();

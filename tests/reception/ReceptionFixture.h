@@ -60,6 +60,7 @@ struct ReceptionFixture {
         };
         ctx->stages.prepareDbfRegistry = [](ReceptionContext& c) {
             reception::writeSeamLine(c, "Подготовка реестра к выгрузке в XML");
+            return reception::StageResult::Continue;
         };
         ctx->stages.finalSummary = [](ReceptionContext& c) {
             c.ui.closeProgress();

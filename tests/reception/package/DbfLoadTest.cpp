@@ -204,7 +204,8 @@ TEST(DbfLoad, TwinsGetTheirNewbornCodesInTheOrderOfTheirCases)
     std::vector<std::string> codes;
     for (const auto& row : f.rows("select novor from stacion order by idcase"))
         codes.push_back(valueText(row, "NOVOR"));
-    EXPECT_EQ(codes, (std::vector<std::string>{"11503201", "21503202", "<null>"}));
+    // The preparation for the exchange gives 0 to a case without a code.
+    EXPECT_EQ(codes, (std::vector<std::string>{"11503201", "21503202", "0"}));
     EXPECT_EQ(valueText(f.rows("select family from parents").at(0), "FAMILY"), "ИВАНОВА");
 }
 

@@ -1,0 +1,280 @@
+// A DBF-loaded registry made ready for the XML output: its recipients, file
+// names and numbers, the ward stays of its operations, the database's
+// conversion; and the forming run that sends it.
+#include "PackageFixture.h"
+#include "exchange/PrepareDbfRegistry.h"
+#include "platform/zip/Archive.h"
+
+#include <algorithm>
+
+using namespace quorin;
+using namespace quorin::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Cases of both regional insurers and one of another insurer, one stay each.
+void addInsuredCases(DbfPackage& package)
+{
+    const char* policies[] = {"2778", "2779", "2216"};
+    for (int id = 1; id <= 3; ++id) {
+        package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+        package["stacion.dbf"].rows.back()["POLIS"] = policies[id - 1];
+        package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+    }
+}
+
+std::string describe(const common::rAdresat& r)
+{
+    const common::rFile& f = r.fileSets.at(0);
+    return r.partyCode + " " + std::to_string(r.partyNo) + " " + r.partyName + ": " + f.caseFileName + " " +
+           f.persFileName + " " + f.oncoCaseFileName + " " + f.oncoPersFileName + " " + f.schetNumber + "/" +
+           std::to_string(f.schetCode);
+}
+
+std::string valueText(const db::Row& row, const char* column)
+{
+    return row[column].textOr("<null>");
+}
+
+} // namespace
+
+TEST(PrepareDbfRegistry, EachRegistryOfTheMonthTakesTheNextNumbersOfItsRecipients)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    addInsuredCases(f.package);
+    struct Run {
+        const char* before; // rows put into XML_FILES before the run
+        const char* num;
+        const char* nschet;
+        int code;
+    };
+    const Run runs[] = {
+        {"", "101", "1", 1},
+        {"", "102", "2", 2},
+        // Invoice numbers compared as numbers; one that is none is left out.
+        {"insert into xml_files (repn, smo_mcod, num, code, nschet, date_beg, lpu_mcod) "
+         "values (0, 45001, 90, 10, '10', '2021-03-01', 450001)",
+         "103", "11", 11},
+        {"insert into xml_files (repn, smo_mcod, num, code, nschet, date_beg, lpu_mcod) "
+         "values (0, 45001, 90, 10, 'А-12', '2021-03-01', 450001)",
+         "104", "12", 12},
+    };
+    for (const Run& run : runs) {
+        if (*run.before)
+            f.exec(run.before);
+        f.run = common::RunState{};
+        f.receive();
+        const auto& exchange = f.run.exchange;
+        ASSERT_EQ(exchange.senders.size(), 1u) << run.num;
+        const auto& source = exchange.senders[0];
+        EXPECT_EQ(source.partyCode, "M450001");
+        EXPECT_EQ(source.partyKind, common::PartyKind::Hospital);
+        EXPECT_EQ(source.partyNo, 450001);
+        EXPECT_EQ(source.lpuId, 7);
+        EXPECT_EQ(source.partyName, "ГБ1");
+        ASSERT_EQ(source.recipients.size(), 2u) << run.num; // none for the other insurer
+        const std::string n = std::string("_2103") + run.num;
+        const std::string invoice = std::string(run.nschet) + "/" + std::to_string(run.code);
+        EXPECT_EQ(describe(source.recipients[0]), "S45001 1 Орлинта: HM450001S45001" + n + " LM450001S45001" + n +
+                                                      " CM450001S45001" + n + " LCM450001S45001" + n + " " + invoice);
+        EXPECT_EQ(source.recipients[1].partyCode, "S45002");
+        EXPECT_EQ(source.recipients[1].partyName, "ЗМТ");
+        EXPECT_EQ(source.recipients[1].partyKind, common::PartyKind::Insurer);
+
+        ASSERT_EQ(exchange.repnsLocal.size(), 1u);
+        EXPECT_EQ(exchange.repnsLocal[0].repn, exchange.repnLocal);
+        const auto files = f.rows("select * from xml_files where repn = " + std::to_string(exchange.repnLocal) +
+                                  " order by smo_mcod");
+        ASSERT_EQ(files.size(), 2u) << run.num;
+        EXPECT_EQ(files[0]["SMO_MCOD"].toInt(), 45001);
+        EXPECT_EQ(files[0]["NUM"].toText(), run.num);
+        EXPECT_EQ(files[0]["NSCHET"].toText(), run.nschet);
+        EXPECT_EQ(files[0]["CODE"].toInt(), run.code);
+        EXPECT_EQ(files[0]["DATE_BEG"].toDate(), march(1));
+        EXPECT_EQ(files[0]["LPU_MCOD"].toInt(), 450001);
+        EXPECT_EQ(files[0]["DSCHET"].toDate(), files[0]["DSCHET"].toDate().datePart());
+        EXPECT_EQ(files[1]["SMO_MCOD"].toInt(), 45002);
+        // The second insurer's numbers go on by themselves.
+        EXPECT_EQ(files[1]["NUM"].toInt(), 101 + (&run - runs));
+        EXPECT_EQ(files[1]["NSCHET"].toText(), std::to_string(1 + (&run - runs)));
+    }
+}
+
+TEST(PrepareDbfRegistry, HighTechCareHasItsOwnNamesAndNoOncologyCases)
+{
+    struct Case {
+        common::PaymentKind kind;
+        const char* caseFile;
+        const char* persFile;
+        const char* payKindFolder;
+        std::vector<std::string> oncoSluch; // of the C case and the other
+    };
+    const Case cases[] = {
+        {common::PaymentKind::Oms, "HM450001S45001_2103101", "LM450001S45001_2103101", "ОМС", {"1", "<null>"}},
+        {common::PaymentKind::Vmp, "TM450001S45001_2103101", "LTM450001S45001_2103101", "ВМП", {"<null>", "<null>"}},
+    };
+    for (const Case& c : cases) {
+        PackageFixture f;
+        f.runChecks = false;
+        f.request.payKind = c.kind;
+        for (int id = 1; id <= 2; ++id) {
+            f.package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+            f.package["stacion.dbf"].rows.back()["POLIS"] = "2778";
+            f.package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+            f.package["mtl.dbf"].rows.back()["OPLAT"] = std::to_string(static_cast<int>(c.kind));
+        }
+        f.package["mtl.dbf"].rows[0]["STAC_DIAG"] = "C50.1";
+        f.receive();
+        const auto& recipient = f.run.exchange.senders.at(0).recipients.at(0);
+        EXPECT_EQ(recipient.fileSets.at(0).caseFileName, c.caseFile);
+        EXPECT_EQ(recipient.fileSets.at(0).persFileName, c.persFile);
+        EXPECT_EQ(f.run.exchange.payKindFolder, c.payKindFolder);
+        std::vector<std::string> onco;
+        for (const auto& row : f.rows("select onco_sluch from stacion order by idcase"))
+            onco.push_back(valueText(row, "ONCO_SLUCH"));
+        EXPECT_EQ(onco, c.oncoSluch) << c.caseFile;
+    }
+}
+
+TEST(PrepareDbfRegistry, EachOperationGoesToTheStayOfItsDate)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    auto& cases = f.package["stacion.dbf"].rows;
+    cases = {localCase(1, march(20)), localCase(2, march(20))};
+    cases[0]["IN_STAC"] = "01.03.2021";
+    f.package["mtl.dbf"].rows = {wardStay(1, 1, march(1), march(10)), wardStay(1, 2, march(10), march(20)),
+                                 wardStay(2, 1, march(10), march(20))};
+    for (const char* date : {"10.03.2021", "15.03.2021", "20.03.2021", "28.02.2021"})
+        f.package["operat.dbf"].rows.push_back({{"ID", "1"}, {"OPERATION", "5"}, {"DATA_OPER", date}});
+    // An operation of another registry keeps its stay.
+    f.exec("insert into operat (id, id_ill, repn, nom_mtl) values (900001, 900001, 0, 5)");
+    f.receive();
+
+    std::vector<std::string> stays;
+    for (const auto& row : f.rows("select o.nom_mtl from operat o join stacion s on s.id_ill = o.id_ill "
+                                  "order by o.date_oper"))
+        stays.push_back(valueText(row, "NOM_MTL"));
+    EXPECT_EQ(stays, (std::vector<std::string>{"<null>", "1", "2", "2"})); // 28.02, 10.03, 15.03, 20.03
+    EXPECT_EQ(f.rows("select nom_mtl from operat where id = 900001").at(0)["NOM_MTL"].toInt(), 5);
+    for (const auto& row : f.rows("select novor from stacion"))
+        EXPECT_EQ(valueText(row, "NOVOR"), "0");
+}
+
+TEST(PrepareDbfRegistry, OperationStaysAtTheTurnsOfStays)
+{
+    using exchange::OperationDate;
+    using exchange::StaySpan;
+    // Case 1: 01.03-10.03, 10.03-20.03; case 2: one stay 20.03-25.03 that
+    // begins on the day case 1 ends.
+    const std::vector<StaySpan> stays = {{1, 1, march(1), march(10)}, {1, 2, march(10), march(20)},
+                                         {2, 1, march(20), march(25)}};
+    struct Case {
+        std::int64_t idIll;
+        std::optional<DateTime> date;
+        std::optional<int> stay;
+    };
+    const Case cases[] = {
+        {1, march(1), 1}, {1, march(10), 1}, {1, march(11), 2}, {1, march(20), 2}, {1, march(21), std::nullopt},
+        {1, std::nullopt, std::nullopt},
+        // The end taken by case 1 does not keep case 2 from its first day.
+        {2, march(20), 1},
+    };
+    std::vector<OperationDate> operations;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        operations.push_back({static_cast<std::int64_t>(i), cases[i].idIll, cases[i].date});
+    const auto assigned = exchange::operationStays(stays, operations);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto found = assigned.find(static_cast<std::int64_t>(i));
+        EXPECT_EQ(found == assigned.end() ? std::nullopt : std::optional<int>(found->second), cases[i].stay) << i;
+    }
+}
+
+TEST(PrepareDbfRegistry, TheConversionSetsTheOncologyStatusOfTheRegistrysStaysAlone)
+{
+    PackageFixture f;
+    for (const char* sql : {
+             "insert into reports (repn, lpu) values (1, 7)",
+             "insert into reports (repn, lpu) values (2, 7)",
+             "insert into stacion (id_ill, repn, family) values (11, 1, 'А')",
+             "insert into stacion (id_ill, repn, family) values (21, 2, 'Б')",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd, cost_sf) values (1, 11, 1, 1, 'C50.1', 5, null)",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd, cost_sf) values (2, 11, 1, 2, 'D10', 6, 7)",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd) values (3, 11, 1, 3, 'I20', 7)",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag) values (4, 21, 2, 1, 'C61')",
+             "insert into oncology (id_onco, id_ill, nom_mtl, repn) values (1, 11, 2, 1)",
+         })
+        f.exec(sql);
+    const auto before = f.rows("select * from mtl order by id");
+    const auto otherTables = [&] {
+        return std::make_pair(f.rows("select * from stacion order by id_ill"), f.rows("select * from reports order by repn"));
+    };
+    const auto othersBefore = otherTables();
+    f.exec("execute procedure sp_conv_dbftoxml(1)");
+    const auto after = f.rows("select * from mtl order by id");
+
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::string> status;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        status.push_back(valueText(after[i], "MTL_ONCO_STATUS"));
+        for (std::size_t c = 0; c < after[i].size(); ++c) {
+            if (after[i].columns()[c] != "MTL_ONCO_STATUS") {
+                EXPECT_EQ(after[i].at(c), before[i].at(c)) << after[i].columns()[c];
+            }
+        }
+    }
+    EXPECT_EQ(status, (std::vector<std::string>{"1", "1", "0", "<null>"}));
+    const auto othersAfter = otherTables();
+    for (std::size_t i = 0; i < othersAfter.first.size(); ++i)
+        for (std::size_t c = 0; c < othersAfter.first[i].size(); ++c)
+            EXPECT_EQ(othersAfter.first[i].at(c), othersBefore.first[i].at(c));
+    for (std::size_t i = 0; i < othersAfter.second.size(); ++i)
+        for (std::size_t c = 0; c < othersAfter.second[i].size(); ++c)
+            EXPECT_EQ(othersAfter.second[i].at(c), othersBefore.second[i].at(c));
+}
+
+TEST(PrepareDbfRegistry, AHospitalsFormingRunSendsTheRegistryToEachInsurer)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    addInsuredCases(f.package);
+    f.receive();
+
+    const fs::path formed = f.folder() / "ОМС_март2021";
+    for (const char* package : {"2778/HM450001S45001_2103101.zip", "2779/HM450001S45002_2103101.zip"}) {
+        const fs::path zip = formed / package;
+        ASSERT_TRUE(fs::exists(zip)) << package;
+        std::vector<std::string> names;
+        const zip::Archive archive = zip::Archive::open(zip);
+        for (const auto& entry : archive.entries())
+            names.push_back(entry.baseName);
+        std::sort(names.begin(), names.end());
+        const std::string base = zip.stem().string().substr(1);
+        EXPECT_EQ(names, (std::vector<std::string>{"H" + base + ".xml", "L" + base + ".xml"})) << package;
+    }
+    std::vector<std::string> files;
+    for (const auto& row : f.rows("select smo_mcod, num, nschet, code from xml_files order by smo_mcod"))
+        files.push_back(row["SMO_MCOD"].toText() + " " + row["NUM"].toText() + " " + row["NSCHET"].toText() + " " +
+                        row["CODE"].toText());
+    EXPECT_EQ(files, (std::vector<std::string>{"45001 101 1 1", "45002 101 1 1"}));
+    EXPECT_EQ(f.count("select count(*) from reports where uploaded = 1"), 1);
+}
+
+TEST(PrepareDbfRegistry, AFailureEndsTheRunAndTakesTheRegistryAway)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    addInsuredCases(f.package);
+    // The hospital's code is no number: the numbering cannot match it.
+    f.exec("update lpu set mcod = '45A001' where id = 7");
+    f.ui.expectMessage();
+    f.receive();
+    f.ui.verify();
+    EXPECT_EQ(f.ui.messages().at(0).request.icon, ui::MessageIcon::Error);
+    for (const char* table : {"reports", "stacion", "mtl", "xml_files"})
+        EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
+    EXPECT_FALSE(fs::exists(f.folder() / "ОМС_март2021"));
+    EXPECT_EQ(f.ui.acts().size(), 0u);
+}
