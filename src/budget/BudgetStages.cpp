@@ -1,3 +1,5 @@
+#include "budget/BudgetCost.h"
+#include "budget/BudgetReconciliation.h"
 #include "budget/BudgetRun.h"
 
 namespace quorin::budget {
@@ -21,8 +23,8 @@ BudgetStages BudgetStages::standard()
     s.load = seam("Загрузка данных");
     s.checks = seam("Проверка ошибок");
     s.admissibleChecks = seam("Проверка допустимых ошибок");
-    s.costRun = seam("Расчет стоимости лечения");
-    s.reconciliation = seam("Поиск разницы в суммах");
+    s.costRun = budgetCostStage;
+    s.reconciliation = budgetReconciliation;
     s.registers = [](BudgetRun& run) {
         reception::writeSeamLine(run.ctx, "Формирование реестров Excel");
         return StageResult::Continue;

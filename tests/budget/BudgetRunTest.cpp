@@ -31,8 +31,7 @@ std::vector<std::string> closing(std::vector<std::string> lines)
 std::vector<std::string> laterStages(Mode mode)
 {
     std::vector<std::string> lines;
-    for (const char* stage : {"Загрузка данных", "Проверка ошибок", "Проверка допустимых ошибок",
-                              "Расчет стоимости лечения", "Поиск разницы в суммах"})
+    for (const char* stage : {"Загрузка данных", "Проверка ошибок", "Проверка допустимых ошибок"})
         lines.push_back(BudgetFixture::seamLine(stage));
     if (mode == Mode::Form)
         lines.push_back(BudgetFixture::seamLine("Формирование реестров Excel"));
