@@ -41,39 +41,40 @@ const std::string kBedProfileJoin =
     "left join LST_KOIKI k on k.TIP = m.PROFILE and\n"
     "  s.OUT_STAC between k.DATEBEG and coalesce(k.DATEEND, '31.12.9999')\n";
 
-// The tariff of a day-care run: a column of the fixed list, never a value
-// read from the database.
-std::string tariffOf(const std::string& column)
+// The budget tariff columns of MES; the hospital's level and kind pick one.
+constexpr const char* kTariffColumns[] = {"COSTTOWNGB",  "COSTTOWNSB",  "COSTTOWNHB", "COSTRAYONGB", "COSTRAYONSB",
+                                          "COSTRAYONHB", "COSTOBLGB",   "COSTOBLSB",  "COSTOBLHB"};
+
+std::string tariffColumnsOf(const std::string& alias)
 {
-    return column.empty() ? "cast(null as double precision)" : "mes." + column;
+    std::string list;
+    for (const char* column : kTariffColumns)
+        list += (list.empty() ? "" : ", ") + alias + "." + column;
+    return list;
 }
 
 // ibszQ: the ordinary budget stays of the registry with their case, bed
 // profile and MES row. Codes are texts: "0" is no standard.
-std::string ibszQ(const std::string& tariffColumn)
-{
-    return "select s.ID_ILL, s.IN_STAC, s.OUT_STAC, m.ID, m.NOM_MTL, m.PROFILE, m.PR_OMS, m.KOD_MES,\n"
-           "  m.KOD_MES_IT, m.INTENSIV, m.ISHOD_LECE, m.RES_LECHEN, m.STARTD, m.FINISH,\n"
-           "  coalesce(k.OMS, 0) OMS, mes.SROK, " + tariffOf(tariffColumn) + " TARIF\n"
-           "from STACION s\n"
-           "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n" +
-           kBedProfileJoin +
-           "left join MES mes on mes.KOD = m.KOD_MES\n"
-           "where s.REPN = :repn and (m.KOD_MES = '0' or " + periodMatch("mes") + ")\n"
-           "order by s.ID_ILL, m.NOM_MTL";
-}
+const std::string kIbszQ =
+    "select s.ID_ILL, s.IN_STAC, s.OUT_STAC, m.ID, m.NOM_MTL, m.PROFILE, m.PR_OMS, m.KOD_MES,\n"
+    "  m.KOD_MES_IT, m.INTENSIV, m.ISHOD_LECE, m.RES_LECHEN, m.STARTD, m.FINISH,\n"
+    "  coalesce(k.OMS, 0) OMS, mes.SROK, " + tariffColumnsOf("mes") + "\n"
+    "from STACION s\n"
+    "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n" +
+    kBedProfileJoin +
+    "left join MES mes on mes.KOD = m.KOD_MES\n"
+    "where s.REPN = :repn and (m.KOD_MES = '0' or " + periodMatch("mes") + ")\n"
+    "order by s.ID_ILL, m.NOM_MTL";
 
-// IBszqSMERT: the tariff of a stay by the MES version valid on its case's
+// IBszqSMERT: the tariffs of a stay by the MES version valid on its case's
 // discharge (a death ends the case on that day).
-std::string ibszqSMERT(const std::string& tariffColumn)
-{
-    return "select first 1 " + tariffOf(tariffColumn) + " TARIF\n"
-           "from STACION s\n"
-           "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n"
-           "join MES mes on mes.KOD = m.KOD_MES and mes.DATEFROM <= s.OUT_STAC and\n"
-           "  (mes.DATETO >= s.OUT_STAC or mes.DATETO is null)\n"
-           "where s.REPN = :repn and s.ID_ILL = :id_ill and m.ID = :id";
-}
+const std::string kIbszqSMERT =
+    "select first 1 " + tariffColumnsOf("mes") + "\n"
+    "from STACION s\n"
+    "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n"
+    "join MES mes on mes.KOD = m.KOD_MES and mes.DATEFROM <= s.OUT_STAC and\n"
+    "  (mes.DATETO >= s.OUT_STAC or mes.DATETO is null)\n"
+    "where s.REPN = :repn and s.ID_ILL = :id_ill and m.ID = :id";
 
 const std::string kMesIt = "select first 1 it.SROK from MES_IT it\n"
                            "where it.KOD = :kod and " + periodMatch("it");
@@ -164,11 +165,15 @@ public:
 
     void mainPass()
     {
-        db::Statement cursor(tr_, ibszQ(in_.tariffColumn), kStep);
+        db::Statement cursor(tr_, kIbszQ, kStep);
         cursor.set("repn", in_.repn)
             .set("ps", common::periodStartMonth(in_.dPS))
             .set("pe", common::periodEndMonth(in_.dPP));
         const std::vector<db::Row> rows = cursor.all();
+        // Day care is priced from the hospital's tariff column; a hospital
+        // without one stops the run before any stay is written.
+        if (!rows.empty() && in_.stacType != common::StacType::RoundTheClock)
+            tariffColumn_ = budgetTariffColumn(in_.urov, in_.gs, in_.hospital);
         startProgress(rows.size());
         std::int32_t previousCase = 0;
         int kdmtl = 0;
@@ -284,7 +289,8 @@ private:
     // norm is unpaid, and a licensed holiday counts for nothing.
     void dayCare(const db::Row& row, StayCost& cost, DateTime walkStart, DateTime finish)
     {
-        const Money tariff = row["RES_LECHEN"].intOr(0) == 6 ? deathTariff(row) : row["TARIF"].moneyOr(Money());
+        const Money tariff =
+            row["RES_LECHEN"].intOr(0) == 6 ? deathTariff(row) : row[tariffColumn_].moneyOr(Money());
         const int norm = static_cast<int>(row["SROK"].intOr(0));
         const auto& lic = licence(static_cast<int>(row["PR_OMS"].intOr(0)));
         int counter = 1;
@@ -312,9 +318,9 @@ private:
 
     Money deathTariff(const db::Row& row)
     {
-        db::Statement smert(tr_, ibszqSMERT(in_.tariffColumn), kStep);
+        db::Statement smert(tr_, kIbszqSMERT, kStep);
         const auto found = smert.set("repn", in_.repn).set("id_ill", row["ID_ILL"]).set("id", row["ID"]).maybeOne();
-        return found ? (*found)["TARIF"].moneyOr(Money()) : Money();
+        return found ? (*found)[tariffColumn_].moneyOr(Money()) : Money();
     }
 
     // LIC of the run's hospital and type for a profile; the program never
@@ -357,6 +363,7 @@ private:
     const DateTime reportMonthStart_;
     db::Statement upMtlb_;
     db::Statement upStac_;
+    std::string tariffColumn_;
     std::map<int, std::vector<checks::LicencePeriod>> licences_;
 };
 
@@ -391,22 +398,19 @@ void budgetCostStage(BudgetRun& run)
 {
     auto& ctx = run.ctx;
     const auto& request = ctx.request;
+    const auto field = [&](const char* name) {
+        return request.hospital && request.hospital->has(name) ? (*request.hospital)[name].textOr("") : std::string();
+    };
+    const std::string name = field("NAME");
     BudgetCostInputs inputs;
     inputs.repn = ctx.run.exchange.curRepn;
     inputs.lpuId = request.curLpuId;
     inputs.stacType = request.stacType;
     inputs.dPS = request.dPS;
     inputs.dPP = request.dPP;
-    if (request.stacType != common::StacType::RoundTheClock) {
-        const auto field = [&](const char* name) {
-            return request.hospital && request.hospital->has(name) ? (*request.hospital)[name].textOr("")
-                                                                   : std::string();
-        };
-        const std::string name = field("NAME");
-        inputs.tariffColumn = budgetTariffColumn(field("UROV"), field("GS"),
-                                                 (name.empty() ? "" : name + " ") + "(" +
-                                                     std::to_string(request.curLpuId) + ")");
-    }
+    inputs.urov = field("UROV");
+    inputs.gs = field("GS");
+    inputs.hospital = (name.empty() ? "" : name + " ") + "(" + std::to_string(request.curLpuId) + ")";
     budgetCostRun(ctx.expertise(), ctx.ui, inputs, ctx.run.act.actTotals);
 }
 

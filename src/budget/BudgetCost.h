@@ -34,7 +34,11 @@ struct BudgetCostInputs {
     common::StacType stacType = common::StacType::RoundTheClock;
     DateTime dPS;              // the reporting period
     DateTime dPP;
-    std::string tariffColumn;  // budgetTariffColumn of the hospital; day care only
+    // The hospital's LPU.UROV and LPU.GS, which pick the tariff column of day
+    // care, and how the error names the hospital when they pick none.
+    std::string urov;
+    std::string gs;
+    std::string hospital;
 };
 
 // Gives every ordinary budget stay of the registry (VIDMTL 0) whose MES row
@@ -43,12 +47,13 @@ struct BudgetCostInputs {
 // writes the stays and their cases' totals; at hospital 25 the service stays
 // (VIDMTL 1) are then priced from their services. Adds the costs to
 // budgetComputedTotal and the intensive-care days to budgetIntensiveDays.
-// Commits nothing; database errors pass to the caller.
+// A day-care registry with stays to cost at a hospital without a tariff
+// column is an error before anything is written. Commits nothing; database
+// errors pass to the caller.
 void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs,
                    common::ActTotals& totals);
 
-// Stage E of the budget run over the run's registry and hospital; the
-// tariff column of a day-care run is settled before anything is written.
+// Stage E of the budget run over the run's registry and hospital.
 void budgetCostStage(BudgetRun& run);
 
 } // namespace quorin::budget

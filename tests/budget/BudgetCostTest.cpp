@@ -42,10 +42,11 @@ Written readBack(BudgetCostDb& f, int stayId, int idIll)
     return w;
 }
 
-budget::BudgetCostInputs inputsOf(const BudgetCostDb& f, std::string tariffColumn = "COSTTOWNGB")
+budget::BudgetCostInputs inputsOf(const BudgetCostDb& f)
 {
+    const db::Row& hospital = *f.request.hospital;
     return {f.run.exchange.curRepn, f.request.curLpuId, f.request.stacType, f.request.dPS, f.request.dPP,
-            f.request.stacType == StacType::RoundTheClock ? std::string() : std::move(tariffColumn)};
+            hospital["UROV"].toText(), hospital["GS"].toText(), "ГБ"};
 }
 
 void costRun(BudgetCostDb& f)
@@ -309,8 +310,13 @@ TEST(BudgetCostRun, TheHospitalsLevelAndKindPickTheTariffColumn)
         const char* urov;
         const char* gs;
         std::optional<double> cost; // none: the run stops
+        StacType type = StacType::DayPolyclinic;
     };
-    const Run runs[] = {{"Г", "s", 1100 / 2.0}, {"К", "", 1600 / 2.0}, {"X", "s", std::nullopt}, {"Г", "G", std::nullopt}};
+    const Run runs[] = {{"Г", "s", 1100 / 2.0},
+                        {"К", "", 1600 / 2.0},
+                        {"X", "s", std::nullopt},
+                        {"Г", "G", std::nullopt},
+                        {"X", "s", 0, StacType::RoundTheClock}}; // no tariff read
     for (const Run& r : runs) {
         SCOPED_TRACE(std::string(r.urov) + "/" + r.gs);
         BudgetCostDb f;
@@ -323,7 +329,7 @@ TEST(BudgetCostRun, TheHospitalsLevelAndKindPickTheTariffColumn)
         }
         f.exec("insert into mes (kod, datefrom, srok" + names + ") values ('m1', :d, 10" + values + ")",
                {{"d", day(1, 1, 2000)}});
-        oneStay(f, StacType::DayPolyclinic, day(1), day(5));
+        oneStay(f, r.type, day(1), day(5));
         auto ctx = f.budgetContext();
         budget::BudgetRun run{*ctx, {}, {}};
         if (r.cost) {

@@ -1,7 +1,7 @@
 // The budget run's sum reconciliation: the computed sum stored with the
 // registry, the act section of the cases whose register sum differs, when
 // it is written and what it lists, and the computed bed days.
-#include "../reception/package/PackageFixture.h"
+#include "BudgetFixture.h"
 #include "BudgetCostFixture.h"
 #include "budget/BudgetReconciliation.h"
 #include "budget/RoundKop.h"
@@ -224,4 +224,36 @@ TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)
     budget::BudgetRun run{*ctx, {}, {}};
     budget::budgetReconciliation(run);
     EXPECT_EQ(ctx->run.act.actTotals.budgetComputedBedDays, 9);
+}
+
+TEST(BudgetReconciliation, TheRunCostsAndReconcilesWhatItsLoadWrote)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.acceptWithWorkbooks();
+    f.dm.versionLine = "Версия программы 5.1";
+    f.stages.load = [](budget::BudgetRun& run) {
+        auto& tr = run.ctx.expertise();
+        execSql(tr, "insert into reports (repn, lpu, oplat, tip_stac, inogor, date_beg, date_end, sum_sf) "
+                    "values (1, 7, 2, 1, '0', :b, :e, 12345.67)",
+                {{"b", march(1)}, {"e", march(31)}});
+        execSql(tr, "insert into stacion (id_ill, repn, in_stac, out_stac) values (1, 1, :b, :e)",
+                {{"b", march(1)}, {"e", march(5)}});
+        execSql(tr, "insert into mtl (id, id_ill, repn, nom_mtl, oplat, vidmtl, profile, kod_mes, startd, finish) "
+                    "values (1, 1, 1, 1, 2, 0, 10, '0', :b, :e)",
+                {{"b", march(1)}, {"e", march(5)}});
+        run.ctx.run.exchange.curRepn = 1;
+    };
+    f.receive();
+    EXPECT_EQ(f.rows("select kdfmtl from mtl")[0]["KDFMTL"].toInt(), 4);
+    EXPECT_EQ(f.rows("select sum_dbf from reports")[0]["SUM_DBF"].toDouble(), 0);
+    const auto lines = readActLines(f.run.act.actFilePath);
+    const auto first = std::find(lines.begin(), lines.end(),
+                                 "Обнаружена разница в сумме по ошибкам и в расчитанной сумме: 12345.67");
+    ASSERT_GE(lines.end() - first, 10);
+    const std::string ruler(92, '-');
+    EXPECT_EQ(std::vector<std::string>(first + 4, first + 10),
+              (std::vector<std::string>{ruler, section("0")[5], ruler, ruler,
+                                        "|" + common::rightAligned("ИТОГО", 73) + "|" + common::rightAligned("0", 16) + "|",
+                                        ruler}));
 }
