@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -41,40 +42,39 @@ const std::string kBedProfileJoin =
     "left join LST_KOIKI k on k.TIP = m.PROFILE and\n"
     "  s.OUT_STAC between k.DATEBEG and coalesce(k.DATEEND, '31.12.9999')\n";
 
-// The budget tariff columns of MES; the hospital's level and kind pick one.
-constexpr const char* kTariffColumns[] = {"COSTTOWNGB",  "COSTTOWNSB",  "COSTTOWNHB", "COSTRAYONGB", "COSTRAYONSB",
-                                          "COSTRAYONHB", "COSTOBLGB",   "COSTOBLSB",  "COSTOBLHB"};
-
-std::string tariffColumnsOf(const std::string& alias)
+// The tariff of day care: a column of the fixed list, never a text read
+// from the database; round-the-clock care reads none.
+std::string tariffOf(const std::optional<std::string>& column)
 {
-    std::string list;
-    for (const char* column : kTariffColumns)
-        list += (list.empty() ? "" : ", ") + alias + "." + column;
-    return list;
+    return column ? "mes." + *column : "cast(null as double precision)";
 }
 
 // ibszQ: the ordinary budget stays of the registry with their case, bed
 // profile and MES row. Codes are texts: "0" is no standard.
-const std::string kIbszQ =
-    "select s.ID_ILL, s.IN_STAC, s.OUT_STAC, m.ID, m.NOM_MTL, m.PROFILE, m.PR_OMS, m.KOD_MES,\n"
-    "  m.KOD_MES_IT, m.INTENSIV, m.ISHOD_LECE, m.RES_LECHEN, m.STARTD, m.FINISH,\n"
-    "  coalesce(k.OMS, 0) OMS, mes.SROK, " + tariffColumnsOf("mes") + "\n"
-    "from STACION s\n"
-    "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n" +
-    kBedProfileJoin +
-    "left join MES mes on mes.KOD = m.KOD_MES\n"
-    "where s.REPN = :repn and (m.KOD_MES = '0' or " + periodMatch("mes") + ")\n"
-    "order by s.ID_ILL, m.NOM_MTL";
+std::string ibszQ(const std::optional<std::string>& tariffColumn)
+{
+    return "select s.ID_ILL, s.IN_STAC, s.OUT_STAC, m.ID, m.NOM_MTL, m.PROFILE, m.PR_OMS, m.KOD_MES,\n"
+           "  m.KOD_MES_IT, m.INTENSIV, m.ISHOD_LECE, m.RES_LECHEN, m.STARTD, m.FINISH,\n"
+           "  coalesce(k.OMS, 0) OMS, mes.SROK, " + tariffOf(tariffColumn) + " TARIF\n"
+           "from STACION s\n"
+           "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n" +
+           kBedProfileJoin +
+           "left join MES mes on mes.KOD = m.KOD_MES\n"
+           "where s.REPN = :repn and (m.KOD_MES = '0' or " + periodMatch("mes") + ")\n"
+           "order by s.ID_ILL, m.NOM_MTL";
+}
 
-// IBszqSMERT: the tariffs of a stay by the MES version valid on its case's
+// IBszqSMERT: the tariff of a stay by the MES version valid on its case's
 // discharge (a death ends the case on that day).
-const std::string kIbszqSMERT =
-    "select first 1 " + tariffColumnsOf("mes") + "\n"
-    "from STACION s\n"
-    "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n"
-    "join MES mes on mes.KOD = m.KOD_MES and mes.DATEFROM <= s.OUT_STAC and\n"
-    "  (mes.DATETO >= s.OUT_STAC or mes.DATETO is null)\n"
-    "where s.REPN = :repn and s.ID_ILL = :id_ill and m.ID = :id";
+std::string ibszqSMERT(const std::optional<std::string>& tariffColumn)
+{
+    return "select first 1 " + tariffOf(tariffColumn) + " TARIF\n"
+           "from STACION s\n"
+           "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n"
+           "join MES mes on mes.KOD = m.KOD_MES and mes.DATEFROM <= s.OUT_STAC and\n"
+           "  (mes.DATETO >= s.OUT_STAC or mes.DATETO is null)\n"
+           "where s.REPN = :repn and s.ID_ILL = :id_ill and m.ID = :id";
+}
 
 const std::string kMesIt = "select first 1 it.SROK from MES_IT it\n"
                            "where it.KOD = :kod and " + periodMatch("it");
@@ -165,15 +165,20 @@ public:
 
     void mainPass()
     {
-        db::Statement cursor(tr_, kIbszQ, kStep);
+        const bool dayCare = in_.stacType != common::StacType::RoundTheClock;
+        if (dayCare)
+            tariffColumn_ = budgetTariffColumn(in_.urov, in_.gs);
+        db::Statement cursor(tr_, ibszQ(tariffColumn_), kStep);
         cursor.set("repn", in_.repn)
             .set("ps", common::periodStartMonth(in_.dPS))
             .set("pe", common::periodEndMonth(in_.dPP));
         const std::vector<db::Row> rows = cursor.all();
-        // Day care is priced from the hospital's tariff column; a hospital
-        // without one stops the run before any stay is written.
-        if (!rows.empty() && in_.stacType != common::StacType::RoundTheClock)
-            tariffColumn_ = budgetTariffColumn(in_.urov, in_.gs, in_.hospital);
+        // A hospital without a tariff column stops day care before any stay
+        // is written.
+        if (dayCare && !tariffColumn_ && !rows.empty())
+            throw std::runtime_error("Нет бюджетного тарифа для ЛПУ " + in_.hospital + ": уровень (UROV) \"" +
+                                     common::trimText(in_.urov) + "\", тип (GS) \"" + common::trimText(in_.gs) +
+                                     "\"");
         startProgress(rows.size());
         std::int32_t previousCase = 0;
         int kdmtl = 0;
@@ -290,7 +295,7 @@ private:
     void dayCare(const db::Row& row, StayCost& cost, DateTime walkStart, DateTime finish)
     {
         const Money tariff =
-            row["RES_LECHEN"].intOr(0) == 6 ? deathTariff(row) : row[tariffColumn_].moneyOr(Money());
+            row["RES_LECHEN"].intOr(0) == 6 ? deathTariff(row) : row["TARIF"].moneyOr(Money());
         const int norm = static_cast<int>(row["SROK"].intOr(0));
         const auto& lic = licence(static_cast<int>(row["PR_OMS"].intOr(0)));
         int counter = 1;
@@ -318,9 +323,9 @@ private:
 
     Money deathTariff(const db::Row& row)
     {
-        db::Statement smert(tr_, kIbszqSMERT, kStep);
+        db::Statement smert(tr_, ibszqSMERT(tariffColumn_), kStep);
         const auto found = smert.set("repn", in_.repn).set("id_ill", row["ID_ILL"]).set("id", row["ID"]).maybeOne();
-        return found ? (*found)[tariffColumn_].moneyOr(Money()) : Money();
+        return found ? (*found)["TARIF"].moneyOr(Money()) : Money();
     }
 
     // LIC of the run's hospital and type for a profile; the program never
@@ -363,25 +368,22 @@ private:
     const DateTime reportMonthStart_;
     db::Statement upMtlb_;
     db::Statement upStac_;
-    std::string tariffColumn_;
+    std::optional<std::string> tariffColumn_;
     std::map<int, std::vector<checks::LicencePeriod>> licences_;
 };
 
 } // namespace
 
-std::string budgetTariffColumn(std::string_view urov, std::string_view gs, std::string_view hospital)
+std::optional<std::string> budgetTariffColumn(std::string_view urov, std::string_view gs)
 {
     static const std::map<std::string, std::string, std::less<>> levels = {
         {"Г", "TOWN"}, {"Р", "RAYON"}, {"К", "OBL"}};
     static const std::map<std::string, std::string, std::less<>> letters = {
         {"", "G"}, {"g", "G"}, {"s", "S"}, {"h", "H"}};
-    const std::string level = common::trimText(std::string(urov));
-    const std::string kind = common::trimText(std::string(gs));
-    const auto word = levels.find(level);
-    const auto letter = letters.find(kind);
+    const auto word = levels.find(common::trimText(urov));
+    const auto letter = letters.find(common::trimText(gs));
     if (word == levels.end() || letter == letters.end())
-        throw std::runtime_error("Нет бюджетного тарифа для ЛПУ " + std::string(hospital) + ": уровень (UROV) \"" +
-                                 level + "\", тип (GS) \"" + kind + "\"");
+        return std::nullopt;
     return "COST" + word->second + letter->second + "B";
 }
 

@@ -4,6 +4,7 @@
 #include "platform/core/DateTime.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,9 @@ struct BudgetRun;
 
 // The column of MES that holds a hospital's budget tariff: "COST", the level
 // word of LPU.UROV ("Г" TOWN, "Р" RAYON, "К" OBL), the letter of LPU.GS
-// (empty or "g" G, "s" S, "h" H) and "B". Any other value has no column: an
-// error that names the hospital and both values.
-std::string budgetTariffColumn(std::string_view urov, std::string_view gs, std::string_view hospital);
+// (empty or "g" G, "s" S, "h" H) and "B"; blanks around them do not count.
+// Any other value has no column.
+std::optional<std::string> budgetTariffColumn(std::string_view urov, std::string_view gs);
 
 // What the cost run of one budget registry works on.
 struct BudgetCostInputs {
@@ -48,7 +49,8 @@ struct BudgetCostInputs {
 // (VIDMTL 1) are then priced from their services. Adds the costs to
 // budgetComputedTotal and the intensive-care days to budgetIntensiveDays.
 // A day-care registry with stays to cost at a hospital without a tariff
-// column is an error before anything is written. Commits nothing; database
+// column is an error that names the hospital and both values, before
+// anything is written. Commits nothing; database
 // errors pass to the caller.
 void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs,
                    common::ActTotals& totals);

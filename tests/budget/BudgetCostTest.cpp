@@ -302,9 +302,11 @@ TEST(BudgetCostRun, TheHospitalsLevelAndKindPickTheTariffColumn)
         const char* column;
     };
     const Column columns[] = {{"Г", "", "COSTTOWNGB"}, {"Г", "g", "COSTTOWNGB"}, {"Г", "s", "COSTTOWNSB"},
-                              {"Р", "h", "COSTRAYONHB"}, {"К", "", "COSTOBLGB"}, {"К", " s ", "COSTOBLSB"}};
+                              {"Р", "h", "COSTRAYONHB"}, {"К", "", "COSTOBLGB"}, {"К", " s ", "COSTOBLSB"},
+                              {"X", "s", nullptr},        {"Г", "G", nullptr}};
     for (const Column& c : columns)
-        EXPECT_EQ(budget::budgetTariffColumn(c.urov, c.gs, "ЛПУ 7"), c.column) << c.urov << c.gs;
+        EXPECT_EQ(budget::budgetTariffColumn(c.urov, c.gs), c.column ? std::optional<std::string>(c.column) : std::nullopt)
+            << c.urov << c.gs;
 
     struct Run {
         const char* urov;
