@@ -127,7 +127,7 @@ std::optional<std::string> caseLine(const db::Row& c, const RegisterRows& rows, 
     const std::string name = trimText(c["FAMILY"].textOr("")) + " " + initial(c["NAME"]) + initial(c["FATHER"]);
     const std::string nomib = trimText(c["NOMIB"].textOr(""));
     const std::string computedText = generalNumberText(std::nearbyint(computed * 100) / 100);
-    const std::string differenceText = generalNumberText(roundKop(difference.toDouble()));
+    const std::string differenceText = generalNumberText(roundKopToZero(difference.toDouble()));
     return actTableRow({{nomib, 10}, {name, 30}, {sumText, 15}, {computedText, 15}, {differenceText, 16}});
 }
 
@@ -175,7 +175,7 @@ void writeDifferenceSection(BudgetRun& run, double difference)
     }
     reception::closeWorkbook(ctx, book);
     act.writeLines({actRuler(kWidth),
-                    actTableRow({{kTotalWord, 73}, {generalNumberText(roundKop(listTotal.toDouble())), 16}}),
+                    actTableRow({{kTotalWord, 73}, {generalNumberText(roundKopToZero(listTotal.toDouble())), 16}}),
                     actRuler(kWidth)});
 }
 
@@ -198,15 +198,15 @@ void budgetReconciliation(BudgetRun& run)
     const std::int32_t repn = ctx.run.exchange.curRepn;
     const bool accepting = ctx.request.mode == common::Mode::Accept;
 
-    const double computedSum = roundKop(totals.budgetComputedTotal.toDouble());
+    const Money computedSum = roundKop(totals.budgetComputedTotal);
     const std::optional<Money> invoice = reception::registryInvoice(tr, repn);
     if (invoice)
-        reception::storeComputedSum(tr, repn, Money::fromDouble(computedSum));
+        reception::storeComputedSum(tr, repn, computedSum);
     totals.budgetInvoiceSum = accepting && invoice ? *invoice : Money();
-    totals.budgetComputedSum = Money::fromDouble(computedSum);
+    totals.budgetComputedSum = computedSum;
     const Money difference =
         totals.budgetInvoiceSum - totals.budgetComputedSum - Money::fromDouble(totals.blockingErrSum);
-    const double shown = roundKop(difference.toDouble());
+    const double shown = roundKopToZero(difference.toDouble());
 
     if (accepting && trimText(run.state.registerVersionText) == ctx.dm.versionLine && shown != 0 &&
         totals.budgetInvoiceSum > Money()) {

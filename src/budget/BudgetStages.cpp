@@ -1,5 +1,7 @@
+#include "budget/BudgetActSummary.h"
 #include "budget/BudgetCost.h"
 #include "budget/BudgetReconciliation.h"
+#include "budget/BudgetRegisters.h"
 #include "budget/BudgetRun.h"
 
 namespace quorin::budget {
@@ -25,11 +27,8 @@ BudgetStages BudgetStages::standard()
     s.admissibleChecks = seam("Проверка допустимых ошибок");
     s.costRun = budgetCostStage;
     s.reconciliation = budgetReconciliation;
-    s.registers = [](BudgetRun& run) {
-        reception::writeSeamLine(run.ctx, "Формирование реестров Excel");
-        return StageResult::Continue;
-    };
-    s.actSummary = seam("Итоги акта");
+    s.registers = [](BudgetRun& run) { return budgetRegisters(run); };
+    s.actSummary = budgetActSummary;
     return s;
 }
 

@@ -4,7 +4,20 @@
 
 namespace quorin::budget {
 
-double roundKop(double x)
+Money roundKop(Money amount)
+{
+    const std::int64_t raw = amount.raw();
+    const std::int64_t magnitude = raw < 0 ? -raw : raw;
+    const std::int64_t kopecks = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
+    return Money::fromRaw((raw < 0 ? -kopecks : kopecks) * 100);
+}
+
+Money roundKop(double amount)
+{
+    return roundKop(Money::fromDouble(amount));
+}
+
+double roundKopToZero(double x)
 {
     return std::trunc(x * 100 + 0.5000001) / 100;
 }

@@ -106,7 +106,7 @@ std::vector<std::string> section(const std::string& difference)
             ruler,
             "|       123|                   ПЕТРОВ П.П.|         500.25|            400|          100.25|",
             row("400", "СИДОРОВ С.С.", "300", "250", "50"),
-            row("500", "ОГЛЫ ..", "90.5", "100", "-9.49"), // roundKop cuts -9.5 towards zero
+            row("500", "ОГЛЫ ..", "90.5", "100", "-9.49"), // -9.5 is cut towards zero
             ruler,
             "|" + common::rightAligned("ИТОГО", 73) + "|" + common::rightAligned("140.75", 16) + "|",
             ruler};
@@ -114,12 +114,12 @@ std::vector<std::string> section(const std::string& difference)
 
 } // namespace
 
-TEST(BudgetReconciliation, RoundKopCutsNegativeAmountsTowardsZero)
+TEST(BudgetReconciliation, TheComparisonsCutNegativeAmountsTowardsZero)
 {
     const std::pair<double, double> cases[] = {{100.004, 100}, {100.005, 100.01}, {0.005, 0.01},
                                                {-0.01, 0},     {-0.02, -0.01},    {-0.015, 0}, {-9.5, -9.49}};
     for (const auto& [x, rounded] : cases)
-        EXPECT_EQ(budget::roundKop(x), rounded) << x;
+        EXPECT_EQ(budget::roundKopToZero(x), rounded) << x;
 }
 
 TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
@@ -170,7 +170,7 @@ TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
         EXPECT_TRUE(ctx->workbooks.empty());
         EXPECT_EQ(f.rows("select sum_dbf from reports where repn = 1")[0]["SUM_DBF"].optDouble(), c.sumDbf);
         EXPECT_EQ(totals.budgetInvoiceSum, Money::fromDouble(c.mode == Mode::Accept ? c.invoice.value_or(0) : 0));
-        EXPECT_EQ(totals.budgetComputedSum, Money::fromDouble(budget::roundKop(c.computed)));
+        EXPECT_EQ(totals.budgetComputedSum, budget::roundKop(c.computed));
         EXPECT_EQ(totals.budgetComputedBedDays, 18);
         EXPECT_EQ(totals.budgetInvoiceBedDays, 42);
     }
