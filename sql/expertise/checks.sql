@@ -27,17 +27,27 @@ CREATE INDEX PROFIL_TIP_PROF ON PROFIL (TIP_PROF);
 /* Medical standards (MES) by code and validity: SROK the standard's term
    in days, NOZOLOG the diagnoses it covers, VOZ its age group, UR_G, UR_R
    and UR_K the levels of care it is licensed for ("-" none). An empty
-   DATETO is open. */
+   DATETO is open. COST<level><kind>B are the budget tariffs of a stay by
+   the hospital's level (TOWN "Г", RAYON "Р", OBL "К") and kind (G, S, H). */
 CREATE TABLE MES (
-  KOD      VARCHAR(20),
-  DATEFROM TIMESTAMP,
-  DATETO   TIMESTAMP,
-  SROK     INTEGER,
-  NOZOLOG  VARCHAR(2000),
-  VOZ      VARCHAR(20),
-  UR_G     VARCHAR(20),
-  UR_R     VARCHAR(20),
-  UR_K     VARCHAR(20)
+  KOD        VARCHAR(20),
+  DATEFROM   TIMESTAMP,
+  DATETO     TIMESTAMP,
+  SROK       INTEGER,
+  NOZOLOG    VARCHAR(2000),
+  VOZ        VARCHAR(20),
+  UR_G       VARCHAR(20),
+  UR_R       VARCHAR(20),
+  UR_K       VARCHAR(20),
+  COSTTOWNGB  DOUBLE PRECISION,
+  COSTTOWNSB  DOUBLE PRECISION,
+  COSTTOWNHB  DOUBLE PRECISION,
+  COSTRAYONGB DOUBLE PRECISION,
+  COSTRAYONSB DOUBLE PRECISION,
+  COSTRAYONHB DOUBLE PRECISION,
+  COSTOBLGB   DOUBLE PRECISION,
+  COSTOBLSB   DOUBLE PRECISION,
+  COSTOBLHB   DOUBLE PRECISION
 );
 CREATE INDEX MES_KOD ON MES (KOD);
 

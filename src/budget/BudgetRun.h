@@ -1,11 +1,16 @@
 #pragma once
 
+#include "budget/RegisterSums.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Money.h"
 #include "platform/db/Row.h"
 #include "reception/Reception.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quorin::budget {
@@ -28,6 +33,30 @@ struct BudgetState {
     // The case selection (szStacion): the complete cases of the period and
     // hospital type, all columns of stacion.dbf, in the order of the file.
     std::vector<db::Row> szStacion;
+
+    // The rows of the checking procedure (SP_PROVERKI_B), one per ward stay
+    // of the registry: read once by the checks, walked again by the
+    // admissible-error checks.
+    std::vector<db::Row> checkRows;
+    // Cases whose first ward stay is of kind 1, as the checks found them
+    // before they deleted any case; and the cases they deleted.
+    std::unordered_set<std::int32_t> mainStayCases;
+    std::unordered_set<std::int32_t> blockedCases;
+
+    // The error section being written (ErrorSection.h): its heading and head
+    // are written, the sum of its cases, the register's sum of the case
+    // being written.
+    bool sectionStarted = false;
+    double sectionSum = 0;
+    std::string registerSumText;
+
+    // "Принять": the hospital's register workbook, opened by the checks and
+    // kept open for the later stages, and its rows once read.
+    office::Workbook* registerWorkbook = nullptr;
+    std::optional<std::vector<RegisterRow>> registerRows;
+
+    // The first day of the month of the period's end, for the cost run.
+    DateTime reportMonthStart;
 };
 
 struct BudgetRun;

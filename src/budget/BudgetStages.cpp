@@ -1,4 +1,6 @@
 #include "budget/BudgetActSummary.h"
+#include "budget/BudgetAdmissibleChecks.h"
+#include "budget/BudgetChecks.h"
 #include "budget/BudgetCost.h"
 #include "budget/BudgetReconciliation.h"
 #include "budget/BudgetRegisters.h"
@@ -23,8 +25,8 @@ BudgetStages BudgetStages::standard()
     s.expiringLicences = seam("Заканчивающиеся лицензии");
     s.dbfCheckTables = seam("Двойные записи и пересечения сроков госпитализации");
     s.load = seam("Загрузка данных");
-    s.checks = seam("Проверка ошибок");
-    s.admissibleChecks = seam("Проверка допустимых ошибок");
+    s.checks = budgetChecks;
+    s.admissibleChecks = budgetAdmissibleChecks;
     s.costRun = budgetCostStage;
     s.reconciliation = budgetReconciliation;
     s.registers = [](BudgetRun& run) { return budgetRegisters(run); };

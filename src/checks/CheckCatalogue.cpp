@@ -1,7 +1,9 @@
 #include "checks/CheckCatalogue.h"
 
+#include "checks/CentralSegmentIdent.h"
 #include "checks/ConsistencyChecks.h"
 #include "checks/Identification.h"
+#include "checks/OncologyChecks.h"
 #include "common/TextUtils.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Row.h"
@@ -23,6 +25,9 @@ std::string RowCheck::text(std::string_view column) const
 RowRules RowRules::standard()
 {
     RowRules rules;
+    rules.centralIdentification = centralIdentificationRule();
+    rules.serviceCheck = serviceCheckRule();
+    rules.oncologyChecks = oncologyChecksRule();
     rules.paidEarlier = [](RowCheck& c) {
         auto lines = checkPaidEarlier(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state, c.request);
         c.actLines.insert(c.actLines.end(), lines.begin(), lines.end());

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace quorin::db {
+class Connection;
 class Row;
 class Transaction;
 }
@@ -39,6 +40,8 @@ struct RowCheck {
     std::function<bool(std::int32_t idIll)> hasVidmtl1;
     // Lines a check adds to the act before the row's own line.
     std::vector<std::string> actLines;
+    // The central segment database when one is configured; null otherwise.
+    db::Connection* csBase = nullptr;
 
     bool inog() const { return half == CheckHalf::Inog; }
     // The row's column as text, empty for NULL.

@@ -1,43 +1,13 @@
 #include "reception/CheckActSections.h"
 
 #include "common/ActTable.h"
+#include "common/ErrorTable.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
-#include "platform/text/Utf8.h"
 
 #include <utility>
 
 namespace quorin::reception {
-
-namespace {
-
-constexpr std::size_t kWidth = 115;
-constexpr std::size_t kMessageWidth = 65;
-
-// The text, cut or padded with blanks to the message column's width.
-std::string messageCell(std::string_view text)
-{
-    std::string cell(text::firstCharacters(text, kMessageWidth));
-    cell.append(kMessageWidth - text::characterCount(cell), ' ');
-    return cell;
-}
-
-// The message in pieces of the message column's width; an empty one is one
-// empty piece.
-std::vector<std::string_view> messagePieces(std::string_view message)
-{
-    std::vector<std::string_view> pieces;
-    do {
-        const std::string_view piece = text::firstCharacters(message, kMessageWidth);
-        pieces.push_back(piece);
-        message.remove_prefix(piece.size());
-    } while (!message.empty());
-    return pieces;
-}
-
-const std::string kBlankColumns = "|" + std::string(15, ' ') + "|" + std::string(20, ' ') + "|" + std::string(10, ' ') + "|";
-
-} // namespace
 
 CheckActSections::CheckActSections(bool local, std::function<void(const std::string&)> writeLine)
     : local_(local), write_(std::move(writeLine))
@@ -83,27 +53,21 @@ void CheckActSections::open(bool blocking, bool byLoadErrors, bool foreignInsure
         break;
     }
     write_(half(title));
-    write_(common::actRuler(kWidth));
-    write_("|" + common::rightAligned("Ист.бол.", 15) + "|" + common::rightAligned("Фамилия", 20) + "|" +
-           common::rightAligned("Сумма", 10) + "|Ошибка:" + std::string(58, ' ') + "|");
-    write_(common::actRuler(kWidth));
+    for (const auto& line : common::errorTableHead())
+        write_(line);
 }
 
 void CheckActSections::writeRow(const std::string& nomib, const std::string& family, const std::string& sum,
                                 const std::string& message)
 {
-    const auto pieces = messagePieces(message);
-    write_("|" + common::rightAligned(nomib, 15) + "|" + common::rightAligned(family, 20) + "|" +
-           common::rightAligned(sum, 10) + "|" + messageCell(pieces.front()) + "|");
-    for (std::size_t i = 1; i < pieces.size(); ++i)
-        write_(kBlankColumns + messageCell(pieces[i]) + "|");
+    for (const auto& line : common::errorTableRows(nomib, family, sum, message))
+        write_(line);
 }
 
 void CheckActSections::writeContinued(const std::string& message)
 {
-    write_(kBlankColumns + messageCell("Следующий МТЛ:") + "|");
-    for (const auto piece : messagePieces(message))
-        write_(kBlankColumns + messageCell(piece) + "|");
+    for (const auto& line : common::errorTableLaterStay(message))
+        write_(line);
 }
 
 void CheckActSections::list(const Listed& row)
@@ -143,10 +107,8 @@ double CheckActSections::close()
 {
     const double total = total_;
     if (opened_) {
-        write_(common::actRuler(kWidth));
-        write_("|" + common::rightAligned("ИТОГО СУММА ", 36) + "|" +
-               common::rightAligned(generalNumberText(total), 10) + "|");
-        write_(common::actRuler(49));
+        for (const auto& line : common::errorTableTotal(total))
+            write_(line);
     } else {
         switch (section_) {
         case Refusing:

@@ -1,9 +1,11 @@
 #include "reception/CheckStage.h"
 
+#include "checks/CentralSegmentIdent.h"
 #include "checks/MekSanctions.h"
 #include "common/MoneyUtils.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/office/CellRange.h"
@@ -265,7 +267,8 @@ checks::RowCheck HalfCheck::rowCheck(const db::Row& row, const db::Row* detail, 
                             .expertise = s_.expertise,
                             .halfRegistries = registries_,
                             .hasVidmtl1 = [this](std::int32_t idIll) { return hasVidmtl1(idIll); },
-                            .actLines = {}};
+                            .actLines = {},
+                            .csBase = s_.csBaseConfigured ? s_.csBase : nullptr};
 }
 
 CheckActSections::Listed HalfCheck::listed(const db::Row& row) const
@@ -325,6 +328,10 @@ void HalfCheck::firstSection()
     const bool sanctions = (request.role != Role::Hospital && request.mode == Mode::Accept) ||
                            (request.role == Role::Hospital && request.mode == Mode::Form);
     sections_.begin(CheckActSections::Refusing);
+    // Out-of-territory cases that cannot be identified are said to be so,
+    // rather than passed in silence.
+    if (!local_ && !passRows().empty() && s_.csBaseConfigured && !(s_.csBase && s_.csBase->connected()))
+        s_.act.writeLine(checks::kCentralSegmentUnreachable);
     bool newCase = false;
     for (const auto& row : passRows()) {
         s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
@@ -486,6 +493,8 @@ CheckStage checkStageOf(ReceptionContext& ctx)
                      .actsDbOn = ctx.dm.actsDbOn,
                      .programVersion = ctx.dm.programVersion};
     stage.readRegistryWorkbook = [&ctx] { return readRegistryWorkbook(ctx); };
+    stage.csBaseConfigured = ctx.dm.hasCsBasePath();
+    stage.csBase = ctx.dm.CS_base();
     return stage;
 }
 

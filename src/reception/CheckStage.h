@@ -44,6 +44,10 @@ struct CheckStage {
     std::function<std::vector<RegistryWorkbookLine>()> readRegistryWorkbook{};
     // The checks of other modules that the catalogues call.
     checks::RowRules rules = checks::RowRules::standard();
+    // The central segment database: whether CSbase is set, and its connection
+    // (null when none was made).
+    bool csBaseConfigured = false;
+    db::Connection* csBase = nullptr;
     // The registry marks of the fund: repeat number before the checks, and
     // rejection after a repeat-case finding. None in this version.
     std::function<void(std::int32_t repn)> setPrNov{};
@@ -55,7 +59,9 @@ struct CheckStage {
 // sanctions and writes the three sections of the act with the half's total.
 // Checks only at the fund accepting and at a hospital forming; a hospital or
 // an insurer accepting gets the sections' "not found" lines, the fund or an
-// insurer forming nothing. Errors pass to the caller and end the run.
+// insurer forming nothing. The out-of-territory half's checks open with a
+// line saying that its cases were not identified when the central segment is
+// configured but not connected. Errors pass to the caller and end the run.
 void checkHalf(CheckStage& stage, Half half);
 
 // The stage over a reception's context.

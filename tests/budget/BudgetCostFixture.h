@@ -56,14 +56,6 @@ struct BudgetCostDb : ReceptionFixture {
         connection = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
         connection->connect();
         tr = std::make_unique<db::Transaction>(*connection);
-        // The tariff columns come with the budget checks' reference tables.
-        for (const char* column : kTariffColumns)
-            if (rows("select 1 from rdb$relation_fields where rdb$relation_name = 'MES' and "
-                     "trim(rdb$field_name) = :c",
-                     {{"c", column}})
-                    .empty())
-                exec("alter table MES add " + std::string(column) + " double precision");
-        tr->commit();
         request.payKind = common::PaymentKind::Budget;
         request.curLpuId = 7;
         setPeriod(3, 2021);

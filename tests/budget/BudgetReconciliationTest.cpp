@@ -232,6 +232,8 @@ TEST(BudgetReconciliation, TheRunCostsAndReconcilesWhatItsLoadWrote)
     f.addCase(1);
     f.acceptWithWorkbooks();
     f.dm.versionLine = "Версия программы 5.1";
+    f.stages.checks = [](budget::BudgetRun&) {};
+    f.stages.admissibleChecks = [](budget::BudgetRun&) {};
     f.stages.load = [](budget::BudgetRun& run) {
         auto& tr = run.ctx.expertise();
         execSql(tr, "insert into reports (repn, lpu, oplat, tip_stac, inogor, date_beg, date_end, sum_sf) "

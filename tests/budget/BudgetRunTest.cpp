@@ -66,9 +66,13 @@ std::vector<std::string> closing(std::vector<std::string> lines)
 
 std::vector<std::string> laterStages(Mode mode)
 {
-    std::vector<std::string> lines;
-    for (const char* stage : {"Загрузка данных", "Проверка ошибок", "Проверка допустимых ошибок"})
-        lines.push_back(BudgetFixture::seamLine(stage));
+    std::vector<std::string> lines = {
+        BudgetFixture::seamLine("Загрузка данных"),
+        "Ошибки, по которым прием реестра пролеченных больных не возможен не обнаружены.",
+        "Ошибки, которые не влияют на прием реестра пролеченных больных не обнаружены.",
+        "Ошибки, допущенные при формировании базы пролеченных больных по программе \"Ветрокас\" не обнаружены."};
+    if (mode == Mode::Accept)
+        lines.push_back("Всего по некорректным данным : 0");
     if (mode == Mode::Form)
         lines.push_back(BudgetFixture::seamLine("Формирование реестров Excel"));
     return lines + emptySummary(mode, mode == Mode::Accept ? 100 : 0); // the fixture's invoice: 100 bed days

@@ -1,0 +1,201 @@
+#include "budget/BudgetChecks.h"
+
+#include "budget/CheckRules.h"
+#include "budget/ErrorSection.h"
+#include "common/TextUtils.h"
+#include "platform/db/Statement.h"
+#include "platform/os/FileNames.h"
+#include "platform/ui/Ui.h"
+#include "reception/RunOffice.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace quorin::budget {
+
+namespace {
+
+constexpr const char* kSpProverkiB = "select * from SP_PROVERKI_B (:repn, :tip_stac, :lpu)";
+
+// ibKolvo: the gauge's maximum.
+constexpr const char* kKolvo = "SELECT CAST(COUNT(*) AS INTEGER) as CNT FROM mtl WHERE repn = :repn";
+
+// MTL1 for the whole registry: the kind of each case's ward stays in the
+// order they were loaded; the first of a case decides its main-stay flag.
+constexpr const char* kMtl1 = "select ID_ILL, VIDMTL from MTL where REPN = :repn order by ID_ILL, ID";
+
+// ibszSp for the whole registry: the cases with a budget ward stay.
+constexpr const char* kSzSp = "select distinct ID_ILL from MTL where REPN = :repn and OPLAT = 2";
+
+constexpr const char* kCross = "select SUM(ERR) from CROSS_OTPUSK(:p_id_ill,:p_num_mtl)";
+constexpr const char* kDeleteStacion = "delete from stacion where id_ill=:id_ill";
+constexpr const char* kDeleteMtl = "delete from mtl where id_ill=:id_ill";
+
+std::int32_t caseId(const db::Row& row)
+{
+    return static_cast<std::int32_t>(row["ID_ILL"].toInt());
+}
+
+// What the loop knows of the registry's cases, read before it deletes any,
+// and the case of the last row it wrote.
+struct Loop {
+    std::unordered_set<std::int32_t> budgetCases;
+    std::unordered_set<std::int32_t> casesWithMainStayRow; // the procedure gives them a row with VMTL 1
+    std::int32_t lastBlockingCase = 0;
+};
+
+void openRegisterWorkbook(BudgetRun& run)
+{
+    auto& ctx = run.ctx;
+    const std::string name = "sreestr" + std::to_string(static_cast<int>(ctx.request.stacType)) + ".xls";
+    const auto path = os::findFileCaseInsensitive(ctx.request.folder, name);
+    if (!path)
+        throw std::runtime_error("Не найден файл " + (std::filesystem::path(ctx.request.folder) / name).string());
+    run.state.registerWorkbook = &reception::openRunWorkbook(ctx, *path);
+    run.state.registerRows.reset();
+}
+
+// Set-up: the procedure's rows, the gauge, the register workbook of the
+// mode "Принять", and the cases' main stays and budget stays.
+Loop setUp(BudgetRun& run)
+{
+    auto& ctx = run.ctx;
+    auto& state = run.state;
+    auto& tr = ctx.expertise();
+    const std::int32_t repn = ctx.run.exchange.curRepn;
+    ctx.ui.setProgressText("Проверка ошибок...");
+    ctx.ui.setProgressPosition(0);
+
+    db::Statement procedure(tr, kSpProverkiB, "Проверка ошибок");
+    procedure.set("repn", repn)
+        .set("tip_stac", static_cast<int>(ctx.request.stacType))
+        .set("lpu", ctx.request.curLpuId);
+    state.checkRows = procedure.all();
+
+    auto& checks = ctx.run.checks;
+    checks.caseBlockingError = checks.caseSoftError = checks.caseFormError = false;
+    resetErrorSection(state);
+    ctx.ui.setProgressMax(
+        static_cast<int>(db::Statement(tr, kKolvo, "Проверка ошибок").set("repn", repn).scalar().toInt()));
+    if (ctx.request.mode == common::Mode::Accept)
+        openRegisterWorkbook(run);
+
+    Loop loop;
+    state.mainStayCases.clear();
+    state.blockedCases.clear();
+    std::int32_t previous = 0;
+    for (const db::Row& stay : db::Statement(tr, kMtl1, "Проверка ошибок").set("repn", repn).all()) {
+        const std::int32_t id = caseId(stay);
+        if (id != previous && stay["VIDMTL"].intOr(0) == 1)
+            state.mainStayCases.insert(id);
+        previous = id;
+    }
+    for (const db::Row& row : db::Statement(tr, kSzSp, "Проверка ошибок").set("repn", repn).all())
+        loop.budgetCases.insert(caseId(row));
+    for (const db::Row& row : state.checkRows)
+        if (row["VMTL"].intOr(0) == 1)
+            loop.casesWithMainStayRow.insert(caseId(row));
+    return loop;
+}
+
+// Statements bound once for the whole loop.
+struct LoopStatements {
+    db::Statement cross;
+    db::Statement deleteStacion;
+    db::Statement deleteMtl;
+
+    explicit LoopStatements(db::Transaction& tr)
+        : cross(tr, kCross, "Проверка перекрытия отпусков"),
+          deleteStacion(tr, kDeleteStacion, "Удаление случая с ошибками"),
+          deleteMtl(tr, kDeleteMtl, "Удаление случая с ошибками")
+    {
+    }
+};
+
+// Writes a blocking row into the section: the case's first row with its sum
+// from the register ("Принять"), a later one after "Следующий МТЛ:".
+void writeBlockingRow(BudgetRun& run, const db::Row& row, bool firstOfCase, const std::string& message)
+{
+    auto& state = run.state;
+    if (!firstOfCase) {
+        writeErrorLaterStay(run, message);
+        return;
+    }
+    const std::string nomib = nomibText(row);
+    const std::string family = common::trimText(row["FAMILY"].textOr(""));
+    state.registerSumText.clear();
+    if (run.ctx.request.mode == common::Mode::Accept)
+        state.registerSumText = registerSumByStays(registerRows(run), nomib, family, row["KOL"].intOr(0));
+    writeErrorCase(run, kBlockingSection, nomib, family, message);
+    state.budgetActClean = false;
+    if (!state.registerSumText.empty())
+        state.sectionSum += registerSumValue(state.registerSumText);
+}
+
+void checkRow(BudgetRun& run, Loop& loop, LoopStatements& statements, const db::Row& row)
+{
+    auto& ctx = run.ctx;
+    auto& checks = ctx.run.checks;
+    checks.caseMessage.clear();
+    checks.caseBlockingError = checks.caseSoftError = checks.caseFormError = false;
+    const std::int32_t id = caseId(row);
+    if (!loop.budgetCases.contains(id))
+        return;
+
+    const RuleContext context{ctx.request.stacType, run.state.licenceProfilesRepeated,
+                              run.state.mainStayCases.contains(id), loop.casesWithMainStayRow.contains(id),
+                              ctx.request.dPP};
+    Findings findings;
+    if (row["OPLAT"].intOr(0) == 2)
+        budgetStayRules(row, RuleSet::Checks, context, findings);
+    stayDateRules(row, context, findings);
+    leaveAndDiagnosisRules(row, findings);
+    statements.cross.set("p_id_ill", id).set("p_num_mtl", row["N_MTL"]);
+    if (statements.cross.scalar().intOr(0) > 0)
+        findings.add("Перекрытие сроков леч.отпуска.", true);
+
+    checks.caseMessage = findings.message;
+    checks.caseSoftError = findings.soft;
+    // Blocking sticks to a case once one of its rows is written.
+    checks.caseBlockingError = findings.blocking || id == loop.lastBlockingCase;
+    if (!checks.caseBlockingError)
+        return;
+    if (!checks.caseMessage.empty()) {
+        const bool firstOfCase = id != loop.lastBlockingCase;
+        loop.lastBlockingCase = id;
+        writeBlockingRow(run, row, firstOfCase, checks.caseMessage);
+    }
+    if (run.state.blockedCases.insert(id).second) {
+        statements.deleteStacion.set("id_ill", id).execute();
+        statements.deleteMtl.set("id_ill", id).execute();
+    }
+}
+
+} // namespace
+
+void budgetChecks(BudgetRun& run)
+{
+    auto& ctx = run.ctx;
+    Loop loop = setUp(run);
+    LoopStatements statements(ctx.expertise());
+    std::optional<std::string> interruption;
+    // An error ends the loop at its row; the section closes as usual and the
+    // act says why the rows after it were not checked.
+    try {
+        for (const db::Row& row : run.state.checkRows) {
+            checkRow(run, loop, statements, row);
+            ctx.ui.stepProgress();
+            ctx.ui.processMessages();
+        }
+    } catch (const std::exception& e) {
+        interruption = e.what();
+    }
+    if (const auto sum = closeErrorSection(run, kBlockingSection))
+        ctx.run.act.actTotals.blockingErrSum = *sum;
+    if (interruption) {
+        ctx.act.writeLine("Проверка ошибок прервана: " + *interruption);
+        run.state.budgetActClean = false;
+    }
+}
+
+} // namespace quorin::budget

@@ -1,0 +1,135 @@
+// The budget run's checks over stored cases: the blocking section read back
+// whole, the cases left in STACION and MTL after the commit, and what the
+// admissible-error checks then write.
+#include "BudgetChecksFixture.h"
+
+using namespace quorin;
+using namespace quorin::test;
+using common::Mode;
+
+namespace {
+
+std::vector<std::string> blocking(std::initializer_list<std::vector<std::string>> rows, const std::string& total)
+{
+    std::vector<std::string> lines = tableHead(kBlockingHeading);
+    for (const auto& part : rows)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return joined({lines, tableTotal(total)});
+}
+
+const std::vector<std::string> kNoAdmissibleNorEntry = {kNoAdmissible, kNoEntry};
+
+} // namespace
+
+TEST(BudgetChecks, BlockingRowsAreWrittenAndTheirCasesDeleted)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        std::function<void(db::Transaction&)> arrange;
+        std::vector<std::string> sections; // from the checks to the cost run
+        std::vector<std::int64_t> stored; // cases left in STACION and MTL
+        bool actClean;
+        std::vector<WorkbookCell> register_ = {};
+    };
+    const std::string birthMessages =
+        "Отс.дата рожд.Не введена или не корректная дата рождения.Год рожд.долж.нач.на 19 или 20.";
+    const std::vector<Case> cases = {
+        {"a case without a budget stay", Mode::Form,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeSql(tr, "update mtl set oplat = 1, stac_diag = ' ' where id_ill = :id", 1);
+             storeSql(tr, "update stacion set num_karta = 0 where id_ill = :id", 1);
+         },
+         {kNoBlocking, kNoAdmissible, kNoEntry}, {1}, true},
+        {"a blocking case with later stays", Mode::Form,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1, 3);
+             storeSql(tr, "update mtl set profile = 0 where id_ill = :id and nom_mtl = 1", 1);
+             storeSql(tr, "update mtl set stan_obsl = 5 where id_ill = :id and nom_mtl = 2", 1);
+             storeCase(tr, 2);
+         },
+         joined({blocking({caseRows("1001", "ИВАНОВ", "", "Отс.проф.в МТЛ."), {continuation("Следующий МТЛ:")},
+                           {continuation("Невозм.зн.поля STAN_OBSL.")}},
+                          "0"),
+                 kNoAdmissibleNorEntry}),
+         {2}, false},
+        {"soft findings only", Mode::Form,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeSql(tr, "update mtl set intensiv = 2 where id_ill = :id", 1);
+         },
+         joined({{kNoBlocking},
+                 tableHead(kAdmissibleHeading),
+                 caseRows("1001", "ИВАНОВ", "", "Нет кода МЭС по реанимации"),
+                 tableTotal("0"),
+                 {kNoEntry}}),
+         {1}, true},
+        {"KOD_MES 6000000 at type 1", Mode::Form,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeSql(tr, "update mtl set kod_mes = '6000000' where id_ill = :id", 1);
+         },
+         joined({blocking({caseRows("1001", "ИВАНОВ", "", "Несоот.кода МЭСа типу стац.(6000000)")}, "0"),
+                 kNoAdmissibleNorEntry}),
+         {}, false},
+        {"an empty birth date", Mode::Form,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeSql(tr, "update stacion set dr = null where id_ill = :id", 1);
+         },
+         joined({blocking({caseRows("1001", "ИВАНОВ", "", birthMessages)}, "0"), kNoAdmissibleNorEntry}), {},
+         false},
+        {"overlapping leaves", Mode::Form,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeLeave(tr, 1, 1, march(2), march(3));
+             storeLeave(tr, 1, 1, march(3), march(4));
+         },
+         joined({blocking({caseRows("1001", "ИВАНОВ", "", "Перекрытие сроков леч.отпуска.")}, "0"),
+                 kNoAdmissibleNorEntry}),
+         {}, false},
+        {"the register's sums of a case of one stay and of one of two", Mode::Accept,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeSql(tr, "update mtl set profile = 0 where id_ill = :id", 1);
+             storeCase(tr, 2, 2);
+             storeSql(tr, "update mtl set stan_obsl = 5 where id_ill = :id and nom_mtl = 1", 2);
+         },
+         joined({blocking({caseRows("1001", "ИВАНОВ", "150.5", "Отс.проф.в МТЛ."),
+                           caseRows("1002", "ИВАНОВ", "140", "Невозм.зн.поля STAN_OBSL.")},
+                          "290.5"),
+                 kNoAdmissibleNorEntry, {"Всего по некорректным данным : 290.5"}}),
+         {}, false,
+         {{7, 2, "1002"}, {7, 3, "ИВАНОВ И.И."}, {7, 14, "70"},
+          {8, 2, "1001"}, {8, 3, "ИВАНОВ И.И."}, {8, 14, "150.5"},
+          {9, 2, "ИТОГО по 1002"}, {9, 3, "ИВАНОВ И.И."}, {9, 14, "140"},
+          {10, 3, "Итого"}, {10, 14, "1000"}}},
+        {"a register sum that is not a number", Mode::Accept,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeSql(tr, "update mtl set profile = 0 where id_ill = :id", 1);
+             storeCase(tr, 2);
+             storeSql(tr, "update mtl set profile = 0 where id_ill = :id", 2);
+         },
+         joined({tableHead(kBlockingHeading),
+                 caseRows("1001", "ИВАНОВ", "12,5", "Отс.проф.в МТЛ."),
+                 tableTotal("0"),
+                 {"Проверка ошибок прервана: «12,5» не является числом"},
+                 kNoAdmissibleNorEntry,
+                 {"Всего по некорректным данным : 0"}}),
+         {1, 2}, false, {{7, 2, "1001"}, {7, 3, "ИВАНОВ"}, {7, 14, "12,5"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BudgetChecksFixture f;
+        f.request.mode = c.mode;
+        if (c.mode == Mode::Accept)
+            f.acceptWithRegister(c.register_);
+        f.receiveStored(c.arrange);
+        EXPECT_EQ(f.checkSections(), c.sections);
+        EXPECT_EQ(f.storedCases(), c.stored);
+        EXPECT_EQ(f.actClean, c.actClean);
+        f.ui.verify();
+    }
+}
