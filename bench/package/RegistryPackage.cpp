@@ -286,6 +286,10 @@ void addReferenceData(db::Connection& expertise)
             db::Statement(tr, "insert into spr_ksg_group (id, ksg_id, ts, mkb, dbeg) values (:id, :ksg, :ts, :mkb, :d)", "Группировка КСГ")
                 .set("id", ++id).set("ksg", g.ksg).set("ts", ts).set("mkb", g.mkb).set("d", DateTime::fromDate(2019, 1, 1))
                 .execute();
+            // The standard of the code covers its diagnosis, as the checks ask.
+            db::Statement(tr, "update or insert into mes (kod, datefrom, nozolog) values (:ksg, :d, :mkb) matching (kod)",
+                          "Стандарт")
+                .set("ksg", g.ksg).set("d", DateTime::fromDate(2019, 1, 1)).set("mkb", g.mkb).execute();
         }
     };
     addKsgs(common::StacType::RoundTheClock, 1, roundTheClock);

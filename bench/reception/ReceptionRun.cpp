@@ -13,6 +13,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/ScriptedUi.h"
 #include "platform/zip/Archive.h"
+#include "reception/CheckStage.h"
 #include "reception/MainButton.h"
 #include "reception/Reception.h"
 
@@ -55,9 +56,13 @@ reception::ReceptionStages timedStages(RunResult& r)
         Timer timer(t[half == Half::Local ? LocalLoad : InogLoad]);
         return load(ctx, half);
     };
-    s.checks = [&t, checks = s.checks](ReceptionContext& ctx, Half half) {
+    s.checks = [&t](ReceptionContext& ctx, Half half) {
         Timer timer(t[half == Half::Local ? LocalChecks : InogChecks]);
-        checks(ctx, half);
+        // The bench has no identity database: the fund's insurance
+        // identification and COVID-19 register look-ups are left out.
+        auto stage = reception::checkStageOf(ctx);
+        stage.rules.covidAndIdentification = nullptr;
+        reception::checkHalf(stage, half);
     };
     s.costRun = [&t, cost = s.costRun](ReceptionContext& ctx, Half half, bool hasData) {
         Timer timer(t[half == Half::Local ? LocalCost : InogCost]);

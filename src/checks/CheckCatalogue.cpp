@@ -4,6 +4,7 @@
 #include "checks/ConsistencyChecks.h"
 #include "checks/Identification.h"
 #include "checks/OncologyChecks.h"
+#include "checks/ProgramRules.h"
 #include "common/TextUtils.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Row.h"
@@ -28,6 +29,7 @@ RowRules RowRules::standard()
     rules.centralIdentification = centralIdentificationRule();
     rules.serviceCheck = serviceCheckRule();
     rules.oncologyChecks = oncologyChecksRule();
+    addProgramRules(rules);
     rules.paidEarlier = [](RowCheck& c) {
         auto lines = checkPaidEarlier(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state, c.request);
         c.actLines.insert(c.actLines.end(), lines.begin(), lines.end());
@@ -266,8 +268,7 @@ std::vector<Entry> firstSectionEntries()
         [](const RowCheck& c) { return c.text("Lekar_err"); }, reg(Code::FormatAndLogic)));
     t.push_back(rule(27, &RowRules::attachmentCode, Halves::Local));
     t.push_back(finding(28, both(xmlExchange, flag("ERR_USL_AND_COVID")),
-                        text("Необоснованное применение двух классификационных критериев: A25.09.001 и доп.диагноза "
-                             "U07.1, U07.2. "),
+                        text(kUslAndCovidMessage),
                         reg(Code::FormatAndLogic), Halves::Local));
     t.push_back(rule(29, &RowRules::policyAndDocument, Halves::Both, xmlExchange));
     t.push_back(rule(30, &RowRules::doctorAndSpecialty));

@@ -1,7 +1,9 @@
 #include "reception/CheckStage.h"
 
 #include "checks/CentralSegmentIdent.h"
+#include "checks/Identification.h"
 #include "checks/MekSanctions.h"
+#include "checks/ProgramRules.h"
 #include "common/MoneyUtils.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -495,6 +498,18 @@ CheckStage checkStageOf(ReceptionContext& ctx)
     stage.readRegistryWorkbook = [&ctx] { return readRegistryWorkbook(ctx); };
     stage.csBaseConfigured = ctx.dm.hasCsBasePath();
     stage.csBase = ctx.dm.CS_base();
+    // The identity database is reached only when a rule first asks for it.
+    auto identification = std::make_shared<std::unique_ptr<checks::Identification>>();
+    checks::addProgramRules(stage.rules,
+                            {.ui = &ctx.ui,
+                             .settings = ctx.iniFile,
+                             .actsDbOn = ctx.dm.actsDbOn,
+                             .identification = [&ctx, identification]() -> checks::Identification& {
+                                 if (!*identification)
+                                     *identification =
+                                         std::make_unique<checks::Identification>(ctx.dm.conPgIdentity(), ctx.ui);
+                                 return **identification;
+                             }});
     return stage;
 }
 

@@ -15,7 +15,8 @@
 namespace quorin::test {
 
 // A case of February 2021 at hospital 5 whose ward stays give no finding of
-// their own: each stay starts on the day the one before it ends. Each case
+// their own: each stay starts on the day the one before it ends, its
+// standard covers its diagnosis, its doctor and policy are given. Each case
 // is a person of its own (born on 1 January of 1940 + its id).
 struct CheckCase {
     int idIll = 0;
@@ -38,6 +39,9 @@ struct CheckDb {
         tr = std::make_unique<db::Transaction>(*connection);
         exec("insert into lpu (id, name, mcod, urov) values (5, 'ЛПУ 5', '450005', 'Г')");
         exec("insert into smo (o_cod, o_terr, smocod, terr_okato) values ('2778', '1137', '45001', '37000')");
+        // The standard of the cases' stays, for adults, licensed at every level.
+        exec("insert into mes (kod, datefrom, nozolog, voz, ur_g, ur_r, ur_k) "
+             "values ('3000001', '01.01.2000', 'I20.0', '0', '+', '+', '+')");
     }
 
     // The database goes with the test: committing is much quicker than
@@ -71,17 +75,17 @@ struct CheckDb {
 
     void addCase(const CheckCase& c)
     {
-        exec("insert into stacion (id_ill, repn, family, name, father, nomib, dr, pol, dokument, number, polis, smo, "
-             "smo_ok, vozrast, in_stac, out_stac, sres_lechen, sishod_lece, sum_mek) values (:id, :repn, :family, "
-             "'ИВАН', 'ИВАНОВИЧ', :nomib, :dr, 1, 14, '3755310829000123', '2778', '45001', '37000', 41, :in_stac, "
-             ":out_stac, 1, 1, :sum_mek)",
+        exec("insert into stacion (id_ill, repn, family, name, father, nomib, dr, pol, dokument, number, enp, vpolis, "
+             "polis, smo, smo_ok, mcod, vozrast, vozrastm, in_stac, out_stac, sres_lechen, sishod_lece, sum_mek) "
+             "values (:id, :repn, :family, 'ИВАН', 'ИВАНОВИЧ', :nomib, :dr, 1, 14, '3755310829000123', "
+             "'3755310829000123', 3, '2778', '45001', '37000', '370001', 41, 500, :in_stac, :out_stac, 1, 1, :sum_mek)",
              {{"id", c.idIll}, {"repn", c.repn}, {"family", c.family}, {"nomib", c.nomib}, {"dr", day(1, 1, 1940 + c.idIll)},
               {"in_stac", day(1)}, {"out_stac", day(1 + 3 * c.stays)}, {"sum_mek", c.sumMek}});
         for (int i = 1; i <= c.stays; ++i)
             exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, profile, stac_diag, kod_mes, startd, finish, "
                  "stan_obsl, stan_lecen, kash_mes, res_lechen, ishod_lece, kuracia, extren, interrupt, vidmtl, "
-                 "cost_sf) values (:id, :id_ill, :repn, :nom, :oplat, 1, 'I20.0', '3000001', :startd, :finish, 1, 1, "
-                 "1, 1, 1, 1, 0, 0, 0, :cost_sf)",
+                 "cost_sf, pr_fed, prvs, iddokt) values (:id, :id_ill, :repn, :nom, :oplat, 1, 'I20.0', '3000001', "
+                 ":startd, :finish, 1, 1, 1, 1, 1, 1, 0, 0, 0, :cost_sf, 3, 76, '1')",
                  {{"id", c.idIll * 10 + i}, {"id_ill", c.idIll}, {"repn", c.repn}, {"nom", i}, {"oplat", c.oplat},
                   {"startd", day(1 + 3 * (i - 1))}, {"finish", day(1 + 3 * i)}, {"cost_sf", c.costSf}});
     }

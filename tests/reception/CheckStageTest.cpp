@@ -198,6 +198,7 @@ const StageCase kCases[] = {
     {"a stay paid as budget care skips the checks of the others",
      [](StageRun& r) {
          r.registry(1, Half::Local);
+         r.exec("update reports set oplat = 2");
          r.addCase({.idIll = 1, .nomib = "1", .oplat = 2});
          r.overlay(1, 1, "OSH5", "1");
          r.overlay(1, 1, "OSH39", "1");

@@ -147,6 +147,7 @@ TEST(CheckingProcedure, RowsOfTheRegistries)
     db.exec("update stacion set sum_mek = 250 where id_ill = 1");
     db.exec("update stacion set smo = null where id_ill = 2");
     db.exec("update mtl set stac_diag = 'C50.1' where id = 12");
+    db.exec("delete from mes"); // the fixture's own standard of the code
     db.exec("insert into mes (kod, datefrom, nozolog, voz, ur_g, ur_r, ur_k) values ('3000001', '01.01.2021', "
             "'I20', '1', 'Г', '-', 'К')");
     db.overlay(2, 1, "OSH5", "1");

@@ -7,6 +7,7 @@
 #include "platform/os/IniFile.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/ScriptedUi.h"
+#include "reception/CheckStage.h"
 #include "reception/MainButton.h"
 
 #include <filesystem>
@@ -75,6 +76,13 @@ struct ReceptionFixture {
         auto ctx = std::make_unique<reception::ReceptionContext>(request, run, dm, ui);
         ctx->iniFile = iniFile.get();
         ctx->now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
+        // No identity database here: the fund's insurance identification and
+        // COVID-19 register look-ups are left out of the checks.
+        ctx->stages.checks = [](reception::ReceptionContext& c, reception::Half half) {
+            auto stage = reception::checkStageOf(c);
+            stage.rules.covidAndIdentification = nullptr;
+            reception::checkHalf(stage, half);
+        };
         return ctx;
     }
 };

@@ -22,12 +22,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The stays' curation category, so that the checks find nothing in them.
+// The stays' curation category and the patients' attachment (to the
+// hospital itself), so that the checks find nothing in them.
 void withCuration(test::ReceivedPackage& package)
 {
     for (auto& recipient : package.recipients)
-        for (auto& c : recipient.main.cases)
+        for (auto& c : recipient.main.cases) {
             c.stays[0].kuracia = 1;
+            c.mcod = std::to_string(test::packageMcod);
+        }
 }
 
 // A fund's installation accepting a package of both halves from the hospital

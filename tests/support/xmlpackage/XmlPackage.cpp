@@ -205,6 +205,8 @@ void addPackageReferences(db::Transaction& expertise)
              "insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')",
              "insert into result_fed (idrmp, old_result, datebeg, dateend) values (101, 3, '01.01.2011', '31.12.2020')",
              "insert into result_fed (idrmp, old_result, datebeg) values (101, 4, '01.01.2021')",
+             // The standard of the package stays, covering their diagnosis.
+             "insert into mes (kod, datefrom, nozolog) values ('st13.002', '01.01.2000', 'I20.0')",
          })
         db::Statement(expertise, sql, "test references").execute();
 }
