@@ -12,7 +12,8 @@ SET TERM ^ ;
    submitted and what the cost run computed: the case's computed cost and bed
    days, the bed days submitted for its ward stays of the registry's payment
    kind, its MEK sum and the registry's insurer, hospital, report date, type
-   and version. */
+   and version; the patient's birth date and the case's number of ward stays
+   of every kind. */
 CREATE PROCEDURE SP_ANALIZ (REPN1 INTEGER, REPN2 INTEGER, REPN3 INTEGER, REPN4 INTEGER)
 RETURNS (
   ID_ILL       INTEGER,
@@ -29,19 +30,22 @@ RETURNS (
   LPU_MCOD     VARCHAR(6),
   REP_DATE_END TIMESTAMP,
   TIP_STAC     INTEGER,
-  REP_PR_NOV   SMALLINT)
+  REP_PR_NOV   SMALLINT,
+  DR           TIMESTAMP,
+  KOL          INTEGER)
 AS
 BEGIN
   FOR SELECT s.id_ill, s.repn, s.family, s.name, s.father, s.nomib, s.mtlcostmtl, s.kdmtl,
              (SELECT sum(m.kd_in) FROM mtl m WHERE m.id_ill = s.id_ill AND m.oplat = r.oplat),
-             s.sum_mek, s.smo, l.mcod, r.date_end, r.tip_stac, r.pr_nov
+             s.sum_mek, s.smo, l.mcod, r.date_end, r.tip_stac, r.pr_nov, s.dr,
+             (SELECT count(*) FROM mtl m WHERE m.id_ill = s.id_ill)
       FROM stacion s
       JOIN reports r ON r.repn = s.repn
       LEFT JOIN lpu l ON l.id = r.lpu
       WHERE s.repn IN (:repn1, :repn2, :repn3, :repn4)
       ORDER BY s.repn, s.id_ill
       INTO :id_ill, :repn, :family, :name, :father, :nomib, :mtlcostmtl, :kdmtl, :kd_in,
-           :sum_mek, :smocod, :lpu_mcod, :rep_date_end, :tip_stac, :rep_pr_nov
+           :sum_mek, :smocod, :lpu_mcod, :rep_date_end, :tip_stac, :rep_pr_nov, :dr, :kol
   DO
     SUSPEND;
 END^

@@ -1,6 +1,8 @@
 #include "budget/BudgetActSummary.h"
 #include "budget/BudgetAdmissibleChecks.h"
 #include "budget/BudgetChecks.h"
+#include "budget/BudgetCost.h"
+#include "budget/BudgetReconciliation.h"
 #include "budget/BudgetRegisters.h"
 #include "budget/BudgetRun.h"
 
@@ -25,8 +27,8 @@ BudgetStages BudgetStages::standard()
     s.load = seam("Загрузка данных");
     s.checks = budgetChecks;
     s.admissibleChecks = budgetAdmissibleChecks;
-    s.costRun = seam("Расчет стоимости лечения");
-    s.reconciliation = seam("Поиск разницы в суммах");
+    s.costRun = budgetCostStage;
+    s.reconciliation = budgetReconciliation;
     s.registers = [](BudgetRun& run) { return budgetRegisters(run); };
     s.actSummary = budgetActSummary;
     return s;

@@ -1,5 +1,7 @@
 #include "budget/RoundKop.h"
 
+#include <cmath>
+
 namespace quorin::budget {
 
 Money roundKop(Money amount)
@@ -13,6 +15,11 @@ Money roundKop(Money amount)
 Money roundKop(double amount)
 {
     return roundKop(Money::fromDouble(amount));
+}
+
+double roundKopToZero(double x)
+{
+    return std::trunc(x * 100 + 0.5000001) / 100;
 }
 
 } // namespace quorin::budget

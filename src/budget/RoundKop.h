@@ -10,4 +10,10 @@ namespace quorin::budget {
 Money roundKop(Money amount);
 Money roundKop(double amount);
 
+// The kopeck rounding of the sum reconciliation's comparisons and lines:
+// Trunc(x × 100 + 0.5000001) / 100. Halves go up for positive amounts; a
+// negative amount is cut towards zero (−0.01 gives 0, −0.02 gives −0.01), so
+// that a computed sum one kopeck above the invoice is no difference.
+double roundKopToZero(double x);
+
 } // namespace quorin::budget

@@ -77,6 +77,11 @@ KsgSeams KsgSeams::standard()
     return {costing::groupKsg2019, costing::groupKsg2021, costing::finishCaseKsg};
 }
 
+const char* caseTotalsSql()
+{
+    return kUpStac;
+}
+
 const char* mtlUpdateSql(std::string_view yearText)
 {
     return (yearText == "2014" ? kUpMtl2014 : kUpMtl).c_str();

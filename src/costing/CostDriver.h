@@ -64,6 +64,11 @@ struct KsgSeams {
 // without the coefficient, comment, coefficient list and base cost.
 const char* mtlUpdateSql(std::string_view yearText);
 
+// The update of a case's totals (ibqUpStac): KDMTL and COPALLCOSTMTL as
+// given (:p_KDMTL, :p_CopAllCostMTL), OCNCOSTMTL and MTLCOSTMTL the sums of
+// the costs of its stays of payment kind :oplat; the case is :p_id_ill.
+const char* caseTotalsSql();
+
 // Prices the ward stays of a cost loop, one call per row of the cost cursor,
 // in the cursor's order (by discharge, case and stay number). Statements are
 // prepared at their first use and kept for the loop. Database errors pass to

@@ -117,6 +117,11 @@ bool HolidayCalendar::isDayOff(DateTime day, std::int64_t lpuId)
     return ex.extraOff.contains(d);
 }
 
+bool HolidayCalendar::isHoliday(DateTime day)
+{
+    return holidays().contains(dayOf(day));
+}
+
 int HolidayCalendar::countWorkingDates(std::span<const DateTime> dates, std::int64_t lpuId)
 {
     if (dates.empty())

@@ -34,6 +34,10 @@ public:
     // does not work, or one of its own extra days off.
     bool isDayOff(DateTime day, std::int64_t lpuId);
 
+    // Whether the region's calendar lists the day as a holiday, whatever a
+    // hospital's exceptions say.
+    bool isHoliday(DateTime day);
+
     // How many of the dates are working days at hospital lpuId; a date given
     // twice counts twice.
     int countWorkingDates(std::span<const DateTime> dates, std::int64_t lpuId);

@@ -20,8 +20,9 @@ const std::string kNoCase = "В базе не найден ни один бол�
 const std::string kLicences = BudgetFixture::seamLine("Заканчивающиеся лицензии");
 const std::string kTables = BudgetFixture::seamLine("Двойные записи и пересечения сроков госпитализации");
 
-// The act summary of a run whose stages computed nothing.
-std::vector<std::string> emptySummary(Mode mode)
+// The act summary of a run whose stages computed nothing; the invoice's bed
+// days reach it when the reconciliation has run.
+std::vector<std::string> emptySummary(Mode mode, int invoiceBedDays = 0)
 {
     if (mode == Mode::Form)
         return {"", "      Сумма по расчетам: 0.00р.", "  В т.ч. по инт.терапии: 0.00р.", " Койко-дней по расчетам: 0",
@@ -31,13 +32,14 @@ std::vector<std::string> emptySummary(Mode mode)
             "      Сумма по расчетам: 0.00р.",
             "  В т.ч. по инт.терапии: 0.00р.",
             "       Разница в суммах: 0.00р.",
-            "    Койко-дней по счету: 0",
+            "    Койко-дней по счету: " + std::to_string(invoiceBedDays),
             " Койко-дней по расчетам: 0",
             "  В т.ч. по инт.терапии: 0",
-            "   Разница в койко-днях: 0",
+            "   Разница в койко-днях: " + std::to_string(invoiceBedDays),
             "",
             "Суммы предоставленные ЛПУ и посчитанные МИАЦ сошлись.",
-            "Количество койко-дней предоставленное ЛПУ и посчитанное МИАЦ сошлось.",
+            std::string("Количество койко-дней предоставленное ЛПУ и посчитанное МИАЦ ") +
+                (invoiceBedDays == 0 ? "сошлось." : "не сошлось."),
             "",
             "Подпись экономиста:"};
 }
@@ -71,11 +73,9 @@ std::vector<std::string> laterStages(Mode mode)
         "Ошибки, допущенные при формировании базы пролеченных больных по программе \"Ветрокас\" не обнаружены."};
     if (mode == Mode::Accept)
         lines.push_back("Всего по некорректным данным : 0");
-    for (const char* stage : {"Расчет стоимости лечения", "Поиск разницы в суммах"})
-        lines.push_back(BudgetFixture::seamLine(stage));
     if (mode == Mode::Form)
         lines.push_back(BudgetFixture::seamLine("Формирование реестров Excel"));
-    return lines + emptySummary(mode);
+    return lines + emptySummary(mode, mode == Mode::Accept ? 100 : 0); // the fixture's invoice: 100 bed days
 }
 
 } // namespace
