@@ -1,3 +1,5 @@
+#include "budget/BudgetLicences.h"
+#include "budget/BudgetLoad.h"
 #include "budget/BudgetRun.h"
 
 namespace quorin::budget {
@@ -18,7 +20,7 @@ BudgetStages BudgetStages::standard()
     BudgetStages s;
     s.expiringLicences = seam("Заканчивающиеся лицензии");
     s.dbfCheckTables = seam("Двойные записи и пересечения сроков госпитализации");
-    s.load = seam("Загрузка данных");
+    s.load = loadBudgetPackage;
     s.checks = seam("Проверка ошибок");
     s.admissibleChecks = seam("Проверка допустимых ошибок");
     s.costRun = seam("Расчет стоимости лечения");

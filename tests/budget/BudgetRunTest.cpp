@@ -31,7 +31,7 @@ std::vector<std::string> closing(std::vector<std::string> lines)
 std::vector<std::string> laterStages(Mode mode)
 {
     std::vector<std::string> lines;
-    for (const char* stage : {"Загрузка данных", "Проверка ошибок", "Проверка допустимых ошибок",
+    for (const char* stage : {"Проверка ошибок", "Проверка допустимых ошибок",
                               "Расчет стоимости лечения", "Поиск разницы в суммах"})
         lines.push_back(BudgetFixture::seamLine(stage));
     if (mode == Mode::Form)
@@ -52,6 +52,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
         bool banner;
         std::vector<std::string> written = {"otpusk.dbf"}; // empty tables written all the same
         bool archived = false; // the act and the files moved to "Бюджет" after the viewer
+        int registries = 0;    // REPORTS rows the load left
     };
     const auto noOplat = [](BudgetFixture& f) {
         f.addCase(1);
@@ -148,7 +149,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
              lines.insert(lines.begin(), {kLicences, kTables});
              return lines;
          }(),
-         true},
+         true, {"otpusk.dbf"}, false, 1},
         {"an empty C17", Mode::Accept,
          [](BudgetFixture& f) {
              f.addCase(1);
@@ -161,7 +162,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
              lines.insert(lines.begin(), {kLicences, kTables});
              return lines;
          }(),
-         true, {"otpusk.dbf"}, true},
+         true, {"otpusk.dbf"}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Accept ? " (Принять)" : " (Сформировать)"));
@@ -179,7 +180,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
         EXPECT_EQ(f.ui.acts()[0].path, (f.folder() / act.filename()).string());
         EXPECT_EQ(act.parent_path() == f.folder() / "Бюджет", c.archived);
         EXPECT_EQ(fs::exists(f.folder() / "Бюджет" / "stacion.dbf"), c.archived);
-        EXPECT_EQ(f.count("select count(*) from reports"), 0);
+        EXPECT_EQ(f.count("select count(*) from reports"), c.registries);
         f.ui.verify();
     }
 }
@@ -235,7 +236,7 @@ TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
     EXPECT_EQ(std::vector<std::string>(body.begin() + 1, body.begin() + 1 + static_cast<long>(warnings.size())),
               warnings);
     EXPECT_EQ(body.back(), kSummary);
-    EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Загрузка данных")), body.end());
+    EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Проверка ошибок")), body.end());
 }
 
 TEST(BudgetRun, WithoutAnOfficeTheAcceptingRunEndsBeforeAnyAct)
@@ -268,6 +269,7 @@ TEST(BudgetRun, AnErrorRollsBackClosesTheActAndRestoresTheWindowsBeforeItLeavesT
     f.addCase(1);
     f.acceptWithWorkbooks();
     office::Office* officeDuringRun = nullptr;
+    f.stages.load = [](budget::BudgetRun&) {};
     f.stages.checks = [&](budget::BudgetRun& run) {
         db::Statement(run.ctx.expertise(), "insert into reports (repn, inogor) values (1, '0')", "реестр").execute();
         run.ctx.act.writeLine("последняя строка");
