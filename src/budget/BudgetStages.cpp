@@ -1,3 +1,4 @@
+#include "budget/BudgetDbfTables.h"
 #include "budget/BudgetLicences.h"
 #include "budget/BudgetLoad.h"
 #include "budget/BudgetRun.h"
@@ -18,8 +19,8 @@ std::function<void(BudgetRun&)> seam(std::string name)
 BudgetStages BudgetStages::standard()
 {
     BudgetStages s;
-    s.expiringLicences = seam("Заканчивающиеся лицензии");
-    s.dbfCheckTables = seam("Двойные записи и пересечения сроков госпитализации");
+    s.expiringLicences = listExpiringLicences;
+    s.dbfCheckTables = budgetDbfCheckTables;
     s.load = loadBudgetPackage;
     s.checks = seam("Проверка ошибок");
     s.admissibleChecks = seam("Проверка допустимых ошибок");

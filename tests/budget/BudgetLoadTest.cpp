@@ -12,6 +12,9 @@ using common::Mode;
 namespace {
 
 const std::string kNoCase = "В базе не найден ни один больной, относящийся к выбранному периоду.";
+const std::string kNoDoubles = "Двойных записей в базе не обнаружено.";
+const std::string kNoOverlaps =
+    "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.";
 
 // Stages after the load that leave the database alone.
 void loadOnly(budget::BudgetStages& stages)
@@ -153,10 +156,7 @@ TEST(BudgetLoad, TheLoadOnlyPathCommitsTheRegistryFillsItsBedDaysAndShowsTheBoxA
     f.ui.expectQuestion("Все равно загрузить данные в базу?", ui::MessageButton::Yes);
     f.ui.expectMessage("Все записи были успешно загружены.");
     f.receive();
-    EXPECT_EQ(f.actBody(), (std::vector<std::string>{BudgetFixture::seamLine("Заканчивающиеся лицензии"),
-                                                     BudgetFixture::seamLine(
-                                                         "Двойные записи и пересечения сроков госпитализации"),
-                                                     kNoCase}));
+    EXPECT_EQ(f.actBody(), (std::vector<std::string>{kNoDoubles, kNoOverlaps, kNoCase}));
     EXPECT_FALSE(f.actHasBanner());
     EXPECT_TRUE(f.ui.acts().empty());
     EXPECT_FALSE(f.ui.progress().visible);
@@ -193,9 +193,9 @@ TEST(BudgetLoad, AFailedLoadLeavesNoRowOfTheRunAndTheActWhereItStood)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         BudgetFixture f;
-        f.addCase(1, 20);
+        f.addCase(1, 11);
         f.addCase(2, 21);
-        f.addCase(3, 22);
+        f.addCase(3, 31);
         c.arrange(f);
         try {
             f.receive();
@@ -208,7 +208,7 @@ TEST(BudgetLoad, AFailedLoadLeavesNoRowOfTheRunAndTheActWhereItStood)
         }
         for (const char* table : {"REPORTS", "STACION", "MTL", "OTPUSK", "OPERAT", "MTLUSL"})
             EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
-        EXPECT_EQ(f.actBody().back(), BudgetFixture::seamLine("Двойные записи и пересечения сроков госпитализации"));
+        EXPECT_EQ(f.actBody().back(), kNoOverlaps);
         EXPECT_FALSE(f.actHasBanner());
         EXPECT_TRUE(f.ui.acts().empty());
         EXPECT_FALSE(f.ui.progress().visible);

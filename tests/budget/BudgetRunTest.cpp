@@ -17,8 +17,9 @@ const std::string kDashes(75, '-');
 const std::string kAcceptMissing =
     "Дальнейший прием отчета не возможен, в связи с тем, что не найдены все необходимые файлы.";
 const std::string kNoCase = "В базе не найден ни один больной, относящийся к выбранному периоду.";
-const std::string kLicences = BudgetFixture::seamLine("Заканчивающиеся лицензии");
-const std::string kTables = BudgetFixture::seamLine("Двойные записи и пересечения сроков госпитализации");
+const std::string kNoDoubles = "Двойных записей в базе не обнаружено.";
+const std::string kNoOverlaps =
+    "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.";
 const std::string kSummary = BudgetFixture::seamLine("Итоги акта");
 
 std::vector<std::string> closing(std::vector<std::string> lines)
@@ -95,50 +96,30 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
 
     std::vector<Case> cases = {
         {"no otpusk.dbf", Mode::Form, [](BudgetFixture& f) { f.addCase(1); },
-         {kLicences, "Отсутствует файл otpusk.dbf."}, true, {}},
+         {"Отсутствует файл otpusk.dbf."}, true, {}},
         {"no otpusk.dbf", Mode::Accept, [](BudgetFixture& f) { f.addCase(1); },
-         closing({kLicences, "Отсутствует файл otpusk.dbf.", "", kAcceptMissing}), true, {}},
+         closing({"Отсутствует файл otpusk.dbf.", "", kAcceptMissing}), true, {}},
         {"hospital 25 without mtlusl.dbf", Mode::Form,
          [](BudgetFixture& f) {
              f.addCase(1);
              f.request.curLpuId = 25;
          },
-         {kLicences, "Отсутствует файл mtlusl.dbf"}, true},
-        {"mtl.dbf without REANIM and OPLAT", Mode::Form, noReanimNorOplat, {kLicences}, true},
+         {"Отсутствует файл mtlusl.dbf"}, true},
+        {"mtl.dbf without REANIM and OPLAT", Mode::Form, noReanimNorOplat, {}, true},
         {"mtl.dbf without REANIM and OPLAT", Mode::Accept, noReanimNorOplat,
-         closing({kLicences, "", "Дальнейший прием отчета не возможен, в связи с тем, что не верная",
+         closing({"", "Дальнейший прием отчета не возможен, в связи с тем, что не верная",
                   "структура файла mtl.dbf(нет поля REANIM)."}),
          true},
-        {"mtl.dbf without OPLAT", Mode::Form, noOplat, closing([&] {
-             auto lines = wrongStructure;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }()),
-         true},
-        {"mtl.dbf without OPLAT", Mode::Accept, noOplat, closing([&] {
-             auto lines = wrongStructure;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }()),
-         true},
-        {"an unfilled payment kind", Mode::Form, unfilledPaymentKind, [&] {
-             auto lines = listing;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }(),
-         true},
-        {"an unfilled payment kind", Mode::Accept, unfilledPaymentKind, [&] {
-             auto lines = listing;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }(),
-         true},
-        {"no case in the period", Mode::Form, noCaseInPeriod, {kLicences, kTables, kNoCase}, false},
-        {"no case in the period", Mode::Accept, noCaseInPeriod, {kLicences, kTables, kNoCase}, false},
+        {"mtl.dbf without OPLAT", Mode::Form, noOplat, closing(wrongStructure), true},
+        {"mtl.dbf without OPLAT", Mode::Accept, noOplat, closing(wrongStructure), true},
+        {"an unfilled payment kind", Mode::Form, unfilledPaymentKind, listing, true},
+        {"an unfilled payment kind", Mode::Accept, unfilledPaymentKind, listing, true},
+        {"no case in the period", Mode::Form, noCaseInPeriod, {kNoDoubles, kNoOverlaps, kNoCase}, false},
+        {"no case in the period", Mode::Accept, noCaseInPeriod, {kNoDoubles, kNoOverlaps, kNoCase}, false},
         {"no budget stay, the question answered No", Mode::Form, noBudgetStay,
-         {kLicences, kTables, kNoCase, kSummary}, true, {"otpusk.dbf"}, true},
+         {kNoDoubles, kNoOverlaps, kNoCase, kSummary}, true, {"otpusk.dbf"}, true},
         {"no budget stay, the question answered No", Mode::Accept, noBudgetStay,
-         {kLicences, kTables, kNoCase, kSummary}, true},
+         {kNoDoubles, kNoOverlaps, kNoCase, kSummary}, true},
         {"ВСЕГО in lower case among other words passes", Mode::Accept,
          [](BudgetFixture& f) {
              f.addCase(1);
@@ -146,7 +127,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
          },
          [] {
              auto lines = laterStages(Mode::Accept);
-             lines.insert(lines.begin(), {kLicences, kTables});
+             lines.insert(lines.begin(), {kNoDoubles, kNoOverlaps});
              return lines;
          }(),
          true, {"otpusk.dbf"}, false, 1},
@@ -155,11 +136,11 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
              f.addCase(1);
              f.acceptWithWorkbooks("ВСЕГО", "");
          },
-         {kLicences, kTables, "Неверный формат файла счет-фактуры! Дальнейший прием невозможен."}, false},
+         {kNoDoubles, kNoOverlaps, "Неверный формат файла счет-фактуры! Дальнейший прием невозможен."}, false},
         {"every stage of a forming run", Mode::Form, [](BudgetFixture& f) { f.addCase(1); },
          [] {
              auto lines = laterStages(Mode::Form);
-             lines.insert(lines.begin(), {kLicences, kTables});
+             lines.insert(lines.begin(), {kNoDoubles, kNoOverlaps});
              return lines;
          }(),
          true, {"otpusk.dbf"}, true, 1},
@@ -232,9 +213,8 @@ TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
         "В Н И М А Н И Е !  Обнаружены записи с одинаковым номером истории болезни. Прием отчета будет Н Е В О З М "
         "О Ж Е Н.",
         "Номера историй болезни: 123/45."};
-    ASSERT_GE(body.size(), 1 + warnings.size());
-    EXPECT_EQ(std::vector<std::string>(body.begin() + 1, body.begin() + 1 + static_cast<long>(warnings.size())),
-              warnings);
+    ASSERT_GE(body.size(), warnings.size());
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + static_cast<long>(warnings.size())), warnings);
     EXPECT_EQ(body.back(), kSummary);
     EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Проверка ошибок")), body.end());
 }
