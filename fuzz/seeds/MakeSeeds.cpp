@@ -2,6 +2,7 @@
 // builders, into <folder>/<target>/:  fuzz_seeds <folder>
 // A new target adds its seeds here under its own name.
 #include "DbfPackage.h"
+#include "ReferenceXml.h"
 #include "XmlPackage.h"
 #include "ZipBuilder.h"
 
@@ -66,6 +67,21 @@ void zipSeeds(const fs::path& out, const fs::path& xmlFolder)
                                       {"Реестр/", "", test::ZipItem::Naming::Cp866, false, true}});
 }
 
+// One file of each kind, with an element that ends its list (a date that
+// does not convert) and one without its key.
+void referenceSeeds(const fs::path& out)
+{
+    std::ofstream(out / "doctors.xml", std::ios::binary)
+        << test::referenceDocument("EMP_LIST", test::doctor("E1") + test::doctor("E2", "2021-03-31", "Кузнецов", false) +
+                                                   test::doctor("E3", "2021-13-45"));
+    std::ofstream(out / "departments.xml", std::ios::binary)
+        << test::referenceDocument("DEP_LIST", test::department("10", {4, 2}) + test::department("11", {}) +
+                                                   test::department("", {1}));
+    std::ofstream(out / "drugs.xml", std::ios::binary)
+        << test::referenceDocument("HOLDINGS", test::holding("1", "Аспирин", "Aspirinum") + test::holding("2", "Но-шпа") +
+                                                   test::holding("x", "Ошибка"));
+}
+
 void settingsSeeds(const fs::path& out)
 {
     os::IniFile ini(out / "quorin.ini");
@@ -95,6 +111,7 @@ int main(int argc, char** argv)
         xmlSeeds(folder("xml_registry"));
         zipSeeds(folder("zip_package"), root / "xml_registry");
         settingsSeeds(folder("settings_file"));
+        referenceSeeds(folder("reference_files"));
     } catch (const std::exception& e) {
         std::cerr << "fuzz_seeds: " << e.what() << '\n';
         return 1;

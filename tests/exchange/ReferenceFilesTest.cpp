@@ -1,4 +1,5 @@
 #include "ImportFixture.h"
+#include "ReferenceXml.h"
 #include "exchange/ReferenceFiles.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,11 @@
 
 using namespace quorin;
 using exchange::PopulationHalf;
+using test::department;
+using test::doctor;
+using test::holding;
 using test::ImportFixture;
+using test::referenceDocument;
 
 namespace fs = std::filesystem;
 
@@ -16,54 +21,6 @@ namespace {
 
 const std::string kEmpList = "EMP_LIST_" + std::to_string(test::packageMcod) + ".XML";
 const std::string kDepList = "DEP_LIST_" + std::to_string(test::packageMcod) + ".XML";
-
-// "<NAME>text</NAME>" for every pair; a pair without text is left out.
-std::string elements(const std::vector<std::pair<std::string, std::string>>& fields)
-{
-    std::string out;
-    for (const auto& [name, text] : fields)
-        out += "<" + name + ">" + text + "</" + name + ">";
-    return out;
-}
-
-std::string document(const std::string& root, const std::string& body)
-{
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + root + ">" + body + "</" + root + ">\n";
-}
-
-std::string doctor(const std::string& empId, const std::string& endDate = {}, const std::string& surname = "Сидоров",
-                   bool withPatrName = true)
-{
-    std::vector<std::pair<std::string, std::string>> f = {
-        {"EMP_ID", empId},      {"SPEC_CODE", "76"}, {"MD_CODE", "7"},          {"SURNAME", surname},
-        {"NAME", "Иван"},       {"BIRTH_DT", "1970-05-06"}, {"START_DATE", "2000-01-02"},
-        {"MCOD", "370001"},     {"CATEGORY_CODE", "1"}};
-    if (withPatrName)
-        f.push_back({"PATR_NAME", "Петрович"});
-    if (!endDate.empty())
-        f.push_back({"END_DATE", endDate});
-    return "<EMPLOYEE>" + elements(f) + "</EMPLOYEE>";
-}
-
-std::string department(const std::string& code, const std::vector<int>& profiles, const std::string& name = "Хирургия",
-                       const std::string& fromDate = "2020-01-01")
-{
-    std::string list;
-    for (const int p : profiles)
-        list += "<PROFILE>" + std::to_string(p) + "</PROFILE>";
-    return "<DEPARTMENT>" +
-           elements({{"DEP_CODE", code}, {"FROM_DT", fromDate}, {"TO_DT", "2030-12-31"}, {"MCOD", "370001"},
-                     {"TYPE", "1"}, {"NAME", name}, {"ADDRESS", "ул. Ленина, 1"}}) +
-           "<PROFILE_LIST>" + list + "</PROFILE_LIST></DEPARTMENT>";
-}
-
-std::string holding(const std::string& id, const std::string& name, const std::string& latin = {})
-{
-    std::vector<std::pair<std::string, std::string>> f = {{"ID", id}, {"NAME", name}};
-    if (!latin.empty())
-        f.push_back({"LATIN_NAME", latin});
-    return "<HOLDING>" + elements(f) + "</HOLDING>";
-}
 
 // The reference files of a recipient's package, by file name.
 using Files = std::map<std::string, std::string>;
@@ -101,7 +58,7 @@ TEST(ReferenceFiles, DoctorsDepartmentsAndDrugs)
          {"insert into vrachi (emp_id, spec_code, md_code, surname, name, patr_name, birth_dt, start_date, end_date, "
           "mcod, category_code) values ('E1', 76, '7', 'Сидоров', 'Иван', 'Петрович', '06.05.1970', '02.01.2000', "
           "'01.01.2020', '370001', 1)"},
-         {{kEmpList, document("EMP_LIST", doctor("E1"))}},
+         {{kEmpList, referenceDocument("EMP_LIST", doctor("E1"))}},
          [](ImportFixture& f) {
              EXPECT_EQ(f.seen("select end_date from vrachi where emp_id = 'E1'")[0].at(0).toDate(),
                        DateTime::fromDate(2020, 1, 1));
@@ -110,14 +67,14 @@ TEST(ReferenceFiles, DoctorsDepartmentsAndDrugs)
          {"insert into vrachi (emp_id, spec_code, md_code, surname, name, patr_name, birth_dt, start_date, end_date, "
           "mcod, category_code) values ('E1', 76, '7', 'Сидоров', 'Иван', 'Петрович', '06.05.1970', '02.01.2000', "
           "'01.01.2020', '370001', 1)"},
-         {{kEmpList, document("EMP_LIST", doctor("E1", "2021-03-31"))}},
+         {{kEmpList, referenceDocument("EMP_LIST", doctor("E1", "2021-03-31"))}},
          [](ImportFixture& f) {
              EXPECT_EQ(f.seen("select end_date from vrachi where emp_id = 'E1'")[0].at(0).toDate(),
                        DateTime::fromDate(2021, 3, 31));
          }},
         {"a doctor who differs is updated, new doctors inserted with or without a patronymic",
          {"insert into vrachi (emp_id, surname) values ('E1', 'Старый')"},
-         {{kEmpList, document("EMP_LIST", doctor("E1") + doctor("E2", {}, "Кузнецов", false) + doctor("E3"))}},
+         {{kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("E2", {}, "Кузнецов", false) + doctor("E3"))}},
          [](ImportFixture& f) {
              const auto rows = f.seen("select emp_id, surname, patr_name, spec_code, birth_dt, end_date, mcod "
                                       "from vrachi order by emp_id");
@@ -135,7 +92,7 @@ TEST(ReferenceFiles, DoctorsDepartmentsAndDrugs)
           "(10, 'Хирургия', null, '31.12.2030', 370001, 1, 'ул. Ленина, 1')",
           "insert into departament (dep_code, name, from_dt, to_dt, mcod, type, address) values "
           "(11, 'Хирургия', '01.06.2019', '31.12.2030', 370001, 1, 'ул. Ленина, 1')"},
-         {{kDepList, document("DEP_LIST", department("10", {}) + department("11", {}))}},
+         {{kDepList, referenceDocument("DEP_LIST", department("10", {}) + department("11", {}))}},
          [](ImportFixture& f) {
              const auto rows = f.seen("select dep_code, from_dt from departament order by dep_code");
              ASSERT_EQ(rows.size(), 2u);
@@ -148,7 +105,7 @@ TEST(ReferenceFiles, DoctorsDepartmentsAndDrugs)
           "insert into profile_list (profile, dep_code) values (3, 10)",
           "insert into profile_list (profile, dep_code) values (2, 20)",
           "insert into profile_list (profile, dep_code) values (5, 30)"},
-         {{kDepList, document("DEP_LIST", department("10", {1, 3}) + department("20", {2, 4}) +
+         {{kDepList, referenceDocument("DEP_LIST", department("10", {1, 3}) + department("20", {2, 4}) +
                                                 department("30", {}, "Терапия"))}},
          [](ImportFixture& f) {
              const auto rows = f.seen("select dep_code, profile from profile_list order by dep_code, profile");
@@ -162,7 +119,7 @@ TEST(ReferenceFiles, DoctorsDepartmentsAndDrugs)
          }},
         {"drugs inserted without a latin name, updated in place",
          {"insert into spr_lekar_trn (id, name_rus, name_latin, inn_id) values (5, 'Старое', 'Vetus', 9)"},
-         {{"holding.xml", document("HOLDINGS", holding("5", "Новое", "Novum") + holding("6", "Аспирин"))}},
+         {{"holding.xml", referenceDocument("HOLDINGS", holding("5", "Новое", "Novum") + holding("6", "Аспирин"))}},
          [](ImportFixture& f) {
              const auto rows = f.seen("select id, name_rus, name_latin, inn_id from spr_lekar_trn order by id");
              ASSERT_EQ(rows.size(), 2u);
@@ -200,14 +157,14 @@ TEST(ReferenceFiles, WorkFolderKeepsTheFirstCopy)
     f.package.recipients[0].main.cases = {test::packageCase("P1", "ПЕТРОВ")};
     f.package.recipients[1].main.cases = {test::packageCase("P2", "ИВАНОВ")};
     f.unpack();
-    const std::string first = document("EMP_LIST", doctor("E1"));
-    const std::string second = document("EMP_LIST", doctor("E1", {}, "Смирнов"));
-    const std::string drugsBefore = document("HOLDINGS", holding("1", "Прежний"));
+    const std::string first = referenceDocument("EMP_LIST", doctor("E1"));
+    const std::string second = referenceDocument("EMP_LIST", doctor("E1", {}, "Смирнов"));
+    const std::string drugsBefore = referenceDocument("HOLDINGS", holding("1", "Прежний"));
     test::writeFile(workTemp(f) / "Holding.XML", drugsBefore);
     test::writeFile(workTemp(f) / f.package.recipients[0].zipName / kEmpList, first);
     test::writeFile(workTemp(f) / f.package.recipients[1].zipName / "emp_list_370001.xml", second);
     test::writeFile(workTemp(f) / f.package.recipients[1].zipName / "HOLDING.XML",
-                    document("HOLDINGS", holding("2", "Новый")));
+                    referenceDocument("HOLDINGS", holding("2", "Новый")));
     f.load(PopulationHalf::Local);
     f.ui.verify();
     EXPECT_EQ(f.seen("select surname from vrachi where emp_id = 'E1'")[0].at(0).toText(), "Смирнов");
@@ -239,22 +196,22 @@ TEST(ReferenceFiles, Failures)
         longName += "Ж";
     const std::vector<FailureCase> table = {
         {"a doctor insert refused ends the doctors, the file is kept",
-         {{kEmpList, document("EMP_LIST", doctor("E1") + doctor("E2", {}, longName) + doctor("E3"))}},
+         {{kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("E2", {}, longName) + doctor("E3"))}},
          "insert into vrachi (emp_id, spec_code", true,
          [](ImportFixture& f) { EXPECT_EQ(f.count("vrachi"), 1); }},
         {"a doctor without EMP_ID ends the doctors, the file stays in the package",
-         {{kEmpList, document("EMP_LIST", doctor("E1") + doctor("") + doctor("E3"))}}, "EMP_ID не заполнен\n\n1",
+         {{kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("") + doctor("E3"))}}, "EMP_ID не заполнен\n\n1",
          false, [](ImportFixture& f) { EXPECT_EQ(f.count("vrachi"), 1); }},
         {"a broken department ends the departments, the file is kept",
-         {{kDepList, document("DEP_LIST", department("10", {1}) + department("11", {1}, longName + longName +
+         {{kDepList, referenceDocument("DEP_LIST", department("10", {1}) + department("11", {1}, longName + longName +
                                                                                    longName + longName + longName) +
                                                 department("12", {1}))}},
          "\n11\n1", true, [](ImportFixture& f) { EXPECT_EQ(f.count("departament"), 1); }},
         {"a department whose number does not convert",
-         {{kDepList, document("DEP_LIST", department("10", {1}) + department("X", {1}))}}, "\nX\n1", true,
+         {{kDepList, referenceDocument("DEP_LIST", department("10", {1}) + department("X", {1}))}}, "\nX\n1", true,
          [](ImportFixture& f) { EXPECT_EQ(f.count("departament"), 1); }},
         {"a drug without its ID ends the drugs, the file is kept",
-         {{"HOLDING.XML", document("HOLDINGS", holding("1", "А") + holding("", "Б") + holding("3", "В"))}},
+         {{"HOLDING.XML", referenceDocument("HOLDINGS", holding("1", "А") + holding("", "Б") + holding("3", "В"))}},
          "ID не заполнен\n\n1", true, [](ImportFixture& f) { EXPECT_EQ(f.count("spr_lekar_trn"), 1); }},
         {"a file that does not parse loads nothing and stays in the package",
          {{kEmpList, "<EMP_LIST>\n<EMPLOYEE><EMP_ID>E1</EMP_ID>\n</EMP_LIST>"}}, kEmpList.c_str(), false,
@@ -279,7 +236,7 @@ TEST(ReferenceFiles, Failures)
 // The readers take the bytes of a file, as a fuzz target does.
 TEST(ReferenceFiles, ReadersOfBytes)
 {
-    const auto doctors = exchange::parseEmployees(document("EMP_LIST", doctor("E1") + doctor("E2", "2021-13-45")), "e");
+    const auto doctors = exchange::parseEmployees(referenceDocument("EMP_LIST", doctor("E1") + doctor("E2", "2021-13-45")), "e");
     EXPECT_EQ(doctors.elementCount, 2u);
     ASSERT_EQ(doctors.rows.size(), 1u);
     EXPECT_EQ(*doctors.rows[0].patrName, "Петрович");
@@ -287,7 +244,7 @@ TEST(ReferenceFiles, ReadersOfBytes)
     EXPECT_EQ(doctors.error->key, "E2");
     EXPECT_EQ(doctors.error->position, 1u);
 
-    const auto departments = exchange::parseDepartments(document("DEP_LIST", department("10", {4, 2})), "d");
+    const auto departments = exchange::parseDepartments(referenceDocument("DEP_LIST", department("10", {4, 2})), "d");
     ASSERT_EQ(departments.rows.size(), 1u);
     EXPECT_EQ(departments.rows[0].profiles, (std::vector<std::int64_t>{4, 2}));
     EXPECT_FALSE(departments.error);
