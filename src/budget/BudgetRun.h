@@ -28,6 +28,13 @@ struct BudgetState {
     // The case selection (szStacion): the complete cases of the period and
     // hospital type, all columns of stacion.dbf, in the order of the file.
     std::vector<db::Row> szStacion;
+
+    // The error table of the act being written (BudgetErrorSection.h): its
+    // heading is written, the hospital's sums of its cases, the sum of the
+    // case being written as the workbook holds it.
+    bool sectionStarted = false;
+    double sectionSum = 0;
+    std::string registerSumText;
 };
 
 struct BudgetRun;
