@@ -1,6 +1,8 @@
+#include "budget/BudgetActSummary.h"
 #include "budget/BudgetDbfTables.h"
 #include "budget/BudgetLicences.h"
 #include "budget/BudgetLoad.h"
+#include "budget/BudgetRegisters.h"
 #include "budget/BudgetRun.h"
 
 namespace quorin::budget {
@@ -26,11 +28,8 @@ BudgetStages BudgetStages::standard()
     s.admissibleChecks = seam("Проверка допустимых ошибок");
     s.costRun = seam("Расчет стоимости лечения");
     s.reconciliation = seam("Поиск разницы в суммах");
-    s.registers = [](BudgetRun& run) {
-        reception::writeSeamLine(run.ctx, "Формирование реестров Excel");
-        return StageResult::Continue;
-    };
-    s.actSummary = seam("Итоги акта");
+    s.registers = [](BudgetRun& run) { return budgetRegisters(run); };
+    s.actSummary = budgetActSummary;
     return s;
 }
 

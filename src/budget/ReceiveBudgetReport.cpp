@@ -81,12 +81,12 @@ void endAfterLoad(ReceptionContext& ctx)
 
 // The end of stage H: what the stages wrote is committed, the bed days
 // filled, the act closed, stamped with the version banner and shown; a
-// forming run then archives the received files.
+// forming run then archives the received files. A main window minimised for
+// the run comes back last.
 void endRun(ReceptionContext& ctx)
 {
     ctx.expertise().commitRetaining();
     fillBedDays(ctx);
-    ctx.ui.closeProgress();
     reception::FatalStop end;
     end.closing.clear();
     end.fileVersions = false;
@@ -95,6 +95,8 @@ void endRun(ReceptionContext& ctx)
         reception::archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise());
         ctx.expertise().commitRetaining();
     }
+    if (ctx.request.minimiseDuringRun)
+        ctx.ui.restoreMainWindow();
 }
 
 // Stages B to G with their gates; false when the run has ended before the

@@ -8,10 +8,11 @@ namespace quorin::common {
 inline constexpr std::string_view settingsFileName = "quorin.ini";
 inline constexpr std::string_view settingsSection = "Options";
 
-// Keys of [Options]. The last six are not in the template of a new file: the
+// Keys of [Options]. The last seven are not in the template of a new file: the
 // database logins, read with the user names' defaults and no built-in
-// password, and the archiver command (a program path, or a name looked up on
-// PATH).
+// password, the archiver command (a program path, or a name looked up on
+// PATH), and the name of the regional health directorate that the budget
+// registers print (empty by default).
 namespace settingKey {
 inline constexpr std::string_view vetrokasPath = "VetrokasPath";
 inline constexpr std::string_view oplat = "Oplat";
@@ -36,6 +37,7 @@ inline constexpr std::string_view identityHost = "IdentityHost";
 inline constexpr std::string_view identityUser = "IdentityUser";
 inline constexpr std::string_view identityPassword = "IdentityPassword";
 inline constexpr std::string_view rarCommand = "RarCommand";
+inline constexpr std::string_view healthDirectorate = "HealthDirectorate";
 } // namespace settingKey
 
 } // namespace quorin::common

@@ -20,7 +20,41 @@ const std::string kNoCase = "В базе не найден ни один бол�
 const std::string kNoDoubles = "Двойных записей в базе не обнаружено.";
 const std::string kNoOverlaps =
     "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.";
-const std::string kSummary = BudgetFixture::seamLine("Итоги акта");
+
+// The act summary of a run whose stages computed nothing.
+std::vector<std::string> emptySummary(Mode mode)
+{
+    if (mode == Mode::Form)
+        return {"", "      Сумма по расчетам: 0.00р.", "  В т.ч. по инт.терапии: 0.00р.", " Койко-дней по расчетам: 0",
+                "  В т.ч. по инт.терапии: 0", ""};
+    return {"",
+            "         Сумма по счету: 0.00р.",
+            "      Сумма по расчетам: 0.00р.",
+            "  В т.ч. по инт.терапии: 0.00р.",
+            "       Разница в суммах: 0.00р.",
+            "    Койко-дней по счету: 0",
+            " Койко-дней по расчетам: 0",
+            "  В т.ч. по инт.терапии: 0",
+            "   Разница в койко-днях: 0",
+            "",
+            "Суммы предоставленные ЛПУ и посчитанные МИАЦ сошлись.",
+            "Количество койко-дней предоставленное ЛПУ и посчитанное МИАЦ сошлось.",
+            "",
+            "Подпись экономиста:"};
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The registers of a forming run stand aside: they have tests of their own.
+reception::StageResult registersSeam(budget::BudgetRun& run)
+{
+    reception::writeSeamLine(run.ctx, "Формирование реестров Excel");
+    return reception::StageResult::Continue;
+}
 
 std::vector<std::string> closing(std::vector<std::string> lines)
 {
@@ -37,8 +71,7 @@ std::vector<std::string> laterStages(Mode mode)
         lines.push_back(BudgetFixture::seamLine(stage));
     if (mode == Mode::Form)
         lines.push_back(BudgetFixture::seamLine("Формирование реестров Excel"));
-    lines.push_back(kSummary);
-    return lines;
+    return lines + emptySummary(mode);
 }
 
 } // namespace
@@ -117,9 +150,9 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
         {"no case in the period", Mode::Form, noCaseInPeriod, {kNoDoubles, kNoOverlaps, kNoCase}, false},
         {"no case in the period", Mode::Accept, noCaseInPeriod, {kNoDoubles, kNoOverlaps, kNoCase}, false},
         {"no budget stay, the question answered No", Mode::Form, noBudgetStay,
-         {kNoDoubles, kNoOverlaps, kNoCase, kSummary}, true, {"otpusk.dbf"}, true},
+         std::vector<std::string>{kNoDoubles, kNoOverlaps, kNoCase} + emptySummary(Mode::Form), true, {"otpusk.dbf"}, true},
         {"no budget stay, the question answered No", Mode::Accept, noBudgetStay,
-         {kNoDoubles, kNoOverlaps, kNoCase, kSummary}, true},
+         std::vector<std::string>{kNoDoubles, kNoOverlaps, kNoCase} + emptySummary(Mode::Accept), true},
         {"ВСЕГО in lower case among other words passes", Mode::Accept,
          [](BudgetFixture& f) {
              f.addCase(1);
@@ -149,6 +182,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
         SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Accept ? " (Принять)" : " (Сформировать)"));
         BudgetFixture f;
         f.request.mode = c.mode;
+        f.stages.registers = registersSeam;
         c.arrange(f);
         if (c.mode == Mode::Accept && !std::filesystem::exists(f.folder() / "sfakt1.xls"))
             f.acceptWithWorkbooks();
@@ -202,6 +236,7 @@ TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
         row["NUM_KARTA"] = "45";
     }
     f.package["stacion.dbf"].rows[1]["NUM_KARTA"] = "46";
+    f.stages.registers = registersSeam;
     f.receive();
     const auto body = f.actBody();
     const std::vector<std::string> warnings = {
@@ -215,7 +250,9 @@ TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
         "Номера историй болезни: 123/45."};
     ASSERT_GE(body.size(), warnings.size());
     EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + static_cast<long>(warnings.size())), warnings);
-    EXPECT_EQ(body.back(), kSummary);
+    const auto summary = emptySummary(Mode::Form);
+    ASSERT_GE(body.size(), summary.size());
+    EXPECT_EQ(std::vector<std::string>(body.end() - static_cast<long>(summary.size()), body.end()), summary);
     EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Проверка ошибок")), body.end());
 }
 

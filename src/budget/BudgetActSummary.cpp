@@ -1,0 +1,90 @@
+#include "budget/BudgetActSummary.h"
+
+#include "budget/BudgetPlanTables.h"
+#include "budget/RoundKop.h"
+#include "common/MoneyUtils.h"
+#include "platform/ui/Ui.h"
+
+#include <string>
+#include <vector>
+
+namespace quorin::budget {
+
+namespace {
+
+// Whole kopecks, the rest cut off.
+std::int64_t cutKopecks(Money amount)
+{
+    return amount.raw() / 100;
+}
+
+// The summary, its colons in column 24.
+std::vector<std::string> summaryLines(const common::ActTotals& t, Money intensiveCost, bool accepting)
+{
+    using common::formatMoney;
+    std::vector<std::string> out = {""};
+    if (accepting)
+        out.push_back("         Сумма по счету: " + formatMoney(t.budgetInvoiceSum));
+    out.push_back("      Сумма по расчетам: " + formatMoney(t.budgetComputedSum));
+    out.push_back("  В т.ч. по инт.терапии: " + formatMoney(intensiveCost));
+    if (accepting) {
+        out.push_back("       Разница в суммах: " + formatMoney(roundKop(t.budgetInvoiceSum - t.budgetComputedSum)));
+        out.push_back("    Койко-дней по счету: " + std::to_string(t.budgetInvoiceBedDays));
+    }
+    out.push_back(" Койко-дней по расчетам: " + std::to_string(t.budgetComputedBedDays));
+    out.push_back("  В т.ч. по инт.терапии: " + std::to_string(t.budgetIntensiveDays));
+    if (accepting)
+        out.push_back("   Разница в койко-днях: " + std::to_string(t.budgetInvoiceBedDays - t.budgetComputedBedDays));
+    out.push_back("");
+    return out;
+}
+
+// The agreement lines; a disagreement keeps the plan tables out.
+std::vector<std::string> agreementLines(const common::ActTotals& t, bool& actClean)
+{
+    std::vector<std::string> out;
+    if (cutKopecks(t.budgetInvoiceSum) == cutKopecks(t.budgetComputedSum)) {
+        out.push_back("Суммы предоставленные ЛПУ и посчитанные МИАЦ сошлись.");
+    } else {
+        actClean = false;
+        out.push_back("Суммы предоставленные ЛПУ и посчитанные МИАЦ не сошлись.");
+    }
+    if (t.budgetInvoiceBedDays == t.budgetComputedBedDays) {
+        out.push_back("Количество койко-дней предоставленное ЛПУ и посчитанное МИАЦ сошлось.");
+    } else {
+        actClean = false;
+        out.push_back("Количество койко-дней предоставленное ЛПУ и посчитанное МИАЦ не сошлось.");
+    }
+    out.push_back("");
+    return out;
+}
+
+} // namespace
+
+void budgetActSummary(BudgetRun& run)
+{
+    auto& ctx = run.ctx;
+    auto& totals = ctx.run.act.actTotals;
+    totals.budgetComputedSum = roundKop(totals.budgetComputedTotal);
+    const Money intensiveCost = roundKop(totals.budgetIntensiveCost);
+    if (totals.budgetComputedSum == Money())
+        run.state.budgetActClean = false;
+    ctx.ui.closeProgress();
+    ctx.ui.restoreMainWindow();
+
+    const bool accepting = ctx.request.mode == common::Mode::Accept;
+    ctx.act.writeLines(summaryLines(totals, intensiveCost, accepting));
+    if (!accepting)
+        return;
+    ctx.act.writeLines(agreementLines(totals, run.state.budgetActClean));
+    if (run.state.budgetActClean) {
+        const PlanFigures figures = readPlanFigures(ctx.expertise(), ctx.request.curLpuId, ctx.request.stacType,
+                                                    ctx.request.dPS, ctx.run.exchange.repnPlanLocal,
+                                                    totals.budgetInvoiceSum);
+        ctx.act.writeLines(planTables(ctx.request.dPS, figures));
+        ctx.act.writeLine("");
+    }
+    ctx.act.writeLine("Подпись экономиста:");
+}
+
+} // namespace quorin::budget

@@ -1,0 +1,252 @@
+// The budget registers of a forming run: the summary register and the bed
+// profiles from the installation's templates, read back by a reader of
+// their own; what an old register or a missing template leaves; the run's
+// end when no office starts; the short names of the signatories.
+#include "BudgetFixture.h"
+#include "budget/BudgetRegisters.h"
+#include "common/SettingKeys.h"
+#include "reception/RunTransaction.h"
+
+#include <algorithm>
+#include <map>
+
+using namespace quorin;
+using namespace quorin::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RegistersFixture : BudgetFixture {
+    fs::path templates = dir / "templates";
+
+    RegistersFixture()
+    {
+        fs::create_directories(templates);
+        dm.excelTemplateDir = templates.string();
+        auto columns = std::make_shared<db::Columns>(
+            std::vector<std::string>{"ID", "NAME", "FNAME", "ADR", "PHONE_GLV", "P_C", "BANK", "INN", "KPP", "BIKBANK",
+                                     "GL_VR", "GL_BX"});
+        request.hospital = db::Row(columns, std::vector<db::Value>{7, " ГБ1 ", " ГБУЗ Городская больница №1 ",
+                                                                   "г. Курган, ул. Ленина, 1", "41-00-00",
+                                                                   "40102810000000000001", "Отделение Курган",
+                                                                   "4501000001", "450101001", "043735001",
+                                                                   "Иванов Иван Иванович", "Петрова А.С."});
+        exec("insert into vidir (id, address, phone, p_c, bank, inn, kpp, bikbank) values "
+             "(1, 'не тот', '0', '0', 'не тот', '0', '0', '0')");
+        exec("insert into vidir (id, address, phone, p_c, bank, inn, kpp, bikbank) values "
+             "(4, ' г. Курган, ул. Томина, 3 ', '42-00-00', '40102810000000000002', 'ГРКЦ', '4501000002', "
+             "'450102001', '043735002')");
+    }
+
+    // The stage alone, in a transaction of the run's kind, writing in the
+    // test binary's office.
+    reception::StageResult registers()
+    {
+        auto ctx = packageContext();
+        reception::RunTransaction transaction(*ctx);
+        budget::BudgetRun run{*ctx, stages, {}};
+        return budget::budgetRegisters(run, {{}, &sharedOffice()});
+    }
+};
+
+// The rectangle of the cells with a thin line on each side ("A16:I17"),
+// "none" when there are none, "scattered" when they do not fill one.
+std::string framedCells(const XlsSheet& sheet)
+{
+    std::vector<office::CellAddress> framed;
+    for (const auto& [name, cell] : sheet.cells)
+        if (cell.left == 1 && cell.top == 1 && cell.bottom == 1 && cell.right == 1)
+            framed.push_back(office::cellAddress(name));
+        else if (cell.left || cell.top || cell.bottom || cell.right)
+            return "scattered";
+    if (framed.empty())
+        return "none";
+    office::CellRange spanned = office::cellRange(framed.front(), framed.front());
+    for (const auto& at : framed) {
+        spanned.firstRow = std::min(spanned.firstRow, at.row);
+        spanned.lastRow = std::max(spanned.lastRow, at.row);
+        spanned.firstColumn = std::min(spanned.firstColumn, at.column);
+        spanned.lastColumn = std::max(spanned.lastColumn, at.column);
+    }
+    if (static_cast<std::size_t>(spanned.rowCount() * spanned.columnCount()) != framed.size())
+        return "scattered";
+    return office::rangeName(spanned);
+}
+
+} // namespace
+
+TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTheOldRegistersGo)
+{
+    RegistersFixture f;
+    f.request.stacType = common::StacType::AtHome;
+    f.run.exchange.curRepn = 5;
+    f.iniFile->writeText(common::settingsSection, common::settingKey::healthDirectorate, "Департамент здравоохранения");
+    writeWorkbook(f.templates / "SFAKT.XLS", {{15, 1, "Период"}, {15, 3, "Койко-дни"}});
+    writeWorkbook(f.templates / "Profils.xls", {{6, 1, "Профиль"}});
+    for (const char* old : {"sfakt3.xls", "PROFILS3.xls", "Sreestr3.xls", "SREESTR3.XLS"})
+        writeFile(f.folder() / old, "старый");
+    f.exec("insert into profil (tip_prof, name) values (3, ' Терапия ')");
+    // Case, socium, stay: PR_OMS, OPLAT, KD, KDOMS, OCNCOST, DOPCOST. The
+    // registers take the costs of the cost run (OCNCOST), not COST_SF.
+    struct Stay {
+        int idIll;
+        const char* socium; // nullptr: none
+        const char* prOms;
+        int oplat, kd, kdoms;
+        const char* ocncost;
+        const char* dopcost;
+    };
+    const Stay stays[] = {
+        {1, "05", "3", 2, 11, 10, "1000.25", "0"},
+        {2, "02", "3", 2, 10, 10, "234.25", "0"},
+        {3, nullptr, "7", 2, 5, 5, "8766", "null"}, // a profile without a name
+        {4, "05", "null", 2, 1, 0, "0", "0"},       // no profile at all
+        {5, "05", "3", 1, 9, 9, "999", "1"},        // not budget
+    };
+    for (const Stay& s : stays) {
+        const std::string id = std::to_string(s.idIll);
+        f.exec("insert into stacion (id_ill, repn, socium) values (" + id + ", 5, " +
+               (s.socium ? "'" + std::string(s.socium) + "'" : "null") + ")");
+        f.exec("insert into mtl (id, id_ill, repn, pr_oms, oplat, kd, kdoms, ocncost, dopcost, cost_sf) values (" + id +
+               ", " + id + ", 5, " + s.prOms + ", " + std::to_string(s.oplat) + ", " + std::to_string(s.kd) + ", " +
+               std::to_string(s.kdoms) + ", " + s.ocncost + ", " + s.dopcost + ", 1)");
+    }
+
+    EXPECT_EQ(f.registers(), reception::StageResult::Continue);
+
+    const XlsSheet sfakt = readXlsIndependently(f.folder() / "Sfakt3.xls");
+    const std::map<std::string, std::string> expected = {
+        {"A1", "Сводный реестр № _____ от  ___________"},
+        {"B3", "ГБУЗ Городская больница №1 (дневной стационар на дому)"},
+        {"B4", "г. Курган, ул. Ленина, 1, тел. 41-00-00"},
+        {"B5", "40102810000000000001 Отделение Курган"},
+        {"B6", "4501000001/450101001"},
+        {"B7", "043735001"},
+        {"B9", "Департамент здравоохранения"},
+        {"B10", "г. Курган, ул. Томина, 3, тел. 42-00-00"},
+        {"B11", "40102810000000000002 ГРКЦ"},
+        {"B12", "4501000002/450102001"},
+        {"B13", "043735002"},
+        {"A15", "Период"},
+        {"A16", "Оказанная медицинская помощь с 01.03.2021 по 31.03.2021"},
+        {"C16", "25"},
+        {"E16", "18"},
+        {"I16", "10000.5"},
+        {"A17", "ВСЕГО"},
+        {"C17", "25"},
+        {"I17", "10000.5"},
+        {"A19", "Руководитель"},
+        {"B19", "Иванов И.И."},
+        {"E19", "Главный бухгалтер"},
+        {"I19", "Петрова А.С."},
+        {"A21", "М.П."},
+    };
+    for (const auto& [cell, value] : expected)
+        EXPECT_EQ(sfakt.cell(cell).value, value) << cell;
+    EXPECT_EQ(framedCells(sfakt), "A16:I17");
+
+    const XlsSheet profils = readXlsIndependently(f.folder() / "Profils3.xls");
+    EXPECT_EQ(profils.cell("A1").value, "Реестр коек по профилю с 01.03.2021 по 31.03.2021");
+    EXPECT_EQ(profils.cell("A3").value, "ГБ1 (дневной стационар на дому)");
+    EXPECT_EQ(profils.cell("A6").value, "Профиль");
+    const std::vector<std::vector<std::string>> rows = {
+        {"", "1", "0", "0", "0", "0", "1", "1"},
+        {"Терапия", "21", "20", "1234.5", "1234.5", "0", "2", "1"},
+        {"", "5", "5", "8766", "8766", "0", "1", "0"},
+        {"Итого:", "27", "25", "10000.5", "10000.5", "0", "4", "2"},
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < 8; ++c) {
+            const std::string name = office::cellName({7 + static_cast<int>(r), c + 1});
+            EXPECT_EQ(profils.cell(name).value, rows[r][static_cast<std::size_t>(c)]) << name;
+        }
+    EXPECT_EQ(framedCells(profils), "A7:H10");
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(f.folder()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Profils3.xls", "Sfakt3.xls"}));
+    EXPECT_EQ(f.ui.progress().text, "Формирование реестра пролеченных больных...");
+    EXPECT_EQ(f.ui.progress().maximum, 3);
+    EXPECT_EQ(f.ui.progress().position, 0);
+}
+
+TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStillMade)
+{
+    RegistersFixture f;
+    f.run.exchange.curRepn = 5;
+    writeWorkbook(f.templates / "profils.xls", {});
+    writeFile(f.folder() / "Sfakt1.xls", "старый");
+    f.ui.expectMessage("Не найден шаблон " + (f.templates / "sfakt.xls").string());
+
+    EXPECT_EQ(f.registers(), reception::StageResult::Continue);
+
+    f.ui.verify();
+    EXPECT_FALSE(fs::exists(f.folder() / "Sfakt1.xls"));
+    // A registry without budget stays: the total row alone, at row 7.
+    const XlsSheet profils = readXlsIndependently(f.folder() / "Profils1.xls");
+    EXPECT_EQ(profils.cell("A3").value, "ГБ1 (стационарная медицинская помощь)");
+    EXPECT_EQ(profils.cell("A7").value, "Итого:");
+    EXPECT_EQ(profils.cell("D7").value, "0");
+    EXPECT_EQ(profils.cell("H7").value, "0");
+    EXPECT_EQ(framedCells(profils), "A7:H7");
+    EXPECT_EQ(profils.cell("A8").value, "");
+}
+
+TEST(BudgetRegisters, WithoutAnOfficeTheFormingRunEndsWithTheActAsWrittenAndNothingUncommitted)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.package.write(f.folder(), {"otpusk.dbf"});
+    const auto quiet = [](budget::BudgetRun&) {};
+    f.stages.expiringLicences = quiet;
+    f.stages.dbfCheckTables = quiet;
+    f.stages.load = quiet;
+    f.stages.checks = quiet;
+    f.stages.admissibleChecks = quiet;
+    f.stages.reconciliation = quiet;
+    f.stages.costRun = [](budget::BudgetRun& run) {
+        db::Statement(run.ctx.expertise(), "insert into reports (repn, inogor) values (1, '0')", "реестр").execute();
+        run.ctx.act.writeLine("стоимость рассчитана");
+        run.ctx.ui.showProgress(ui::ProgressCaption::Forming);
+    };
+    f.stages.registers = [](budget::BudgetRun& run) {
+        office::OfficeOptions options;
+        options.soffice = "/nonexistent/soffice";
+        return budget::budgetRegisters(run, {options, nullptr});
+    };
+    f.ui.expectMessage("Выгрузка в Excel не возможна!");
+    auto ctx = f.packageContext();
+
+    budget::receiveBudgetReport(*ctx, f.stages);
+
+    f.ui.verify();
+    EXPECT_EQ(f.ui.messages().back().request.caption, "Ошибка!");
+    EXPECT_EQ(f.ui.messages().back().request.icon, ui::MessageIcon::Error);
+    EXPECT_FALSE(ctx->act.isOpen());
+    EXPECT_EQ(f.actBody(), (std::vector<std::string>{"стоимость рассчитана"}));
+    EXPECT_FALSE(f.actHasBanner());
+    EXPECT_TRUE(f.ui.acts().empty());
+    EXPECT_EQ(f.ui.beeps(), 0);
+    EXPECT_FALSE(fs::exists(f.folder() / "Бюджет"));
+    EXPECT_FALSE(f.ui.progress().visible);
+    EXPECT_EQ(f.ui.journal().back(), "main.restore");
+    EXPECT_EQ(f.count("select count(*) from reports"), 0);
+}
+
+TEST(BudgetRegisters, ASignatoryIsWrittenAsSurnameAndInitials)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {"Иванов Иван Иванович", "Иванов И.И."},
+        {"  Иванов Иван Иванович ", "Иванов И.И."},
+        {"Иванов И.И.", "Иванов И.И."},
+        {"Петрова А. С.", "Петрова А. С."},
+        {"Иванов Иван", "Иванов И.И."},
+        {"Иванов", "И.И."},
+        {"", ""},
+        {"   ", ""},
+    };
+    for (const auto& [full, shortName] : names)
+        EXPECT_EQ(budget::shortSignatoryName(full), shortName) << full;
+}
