@@ -2,29 +2,21 @@
 #include "budget/BudgetAdmissibleChecks.h"
 #include "budget/BudgetChecks.h"
 #include "budget/BudgetCost.h"
+#include "budget/BudgetDbfTables.h"
+#include "budget/BudgetLicences.h"
+#include "budget/BudgetLoad.h"
 #include "budget/BudgetReconciliation.h"
 #include "budget/BudgetRegisters.h"
 #include "budget/BudgetRun.h"
 
 namespace quorin::budget {
 
-namespace {
-
-// A stage this version of the program does not carry out yet leaves one
-// line in the act.
-std::function<void(BudgetRun&)> seam(std::string name)
-{
-    return [name = std::move(name)](BudgetRun& run) { reception::writeSeamLine(run.ctx, name); };
-}
-
-} // namespace
-
 BudgetStages BudgetStages::standard()
 {
     BudgetStages s;
-    s.expiringLicences = seam("Заканчивающиеся лицензии");
-    s.dbfCheckTables = seam("Двойные записи и пересечения сроков госпитализации");
-    s.load = seam("Загрузка данных");
+    s.expiringLicences = listExpiringLicences;
+    s.dbfCheckTables = budgetDbfCheckTables;
+    s.load = loadBudgetPackage;
     s.checks = budgetChecks;
     s.admissibleChecks = budgetAdmissibleChecks;
     s.costRun = budgetCostStage;

@@ -19,7 +19,7 @@ constexpr const char* kLic = "select p.date_beg as DB,p.date_end as DE from pass
 constexpr const char* kExpiringLicences = "select p.NAME, pl.DATE_END\n"
                                           "from PASS_LPU pl, PROFIL p\n"
                                           "where\n"
-                                          "  (pl.MZ in (1,3)) and\n"
+                                          "  (pl.MZ in (:mz,3)) and\n"
                                           "  (pl.PROF_CODE=p.TIP_PROF) and\n"
                                           "  (pl.LPU_CODE=:lpu) and\n"
                                           "  (pl.TIP_STAC=:ts) and\n"
@@ -49,10 +49,14 @@ bool isInLicencePeriod(const std::vector<LicencePeriod>& lic, DateTime date)
 }
 
 std::vector<std::string> warnExpiringLicences(db::Transaction& expertise, std::int64_t lpuId,
-                                              common::StacType stacType, DateTime receptionDate, ui::Ui& ui)
+                                              common::StacType stacType, DateTime receptionDate, ui::Ui& ui,
+                                              LicenceKind kind)
 {
     db::Statement qLic(expertise, kExpiringLicences, "Поиск заканчивающихся лицензий");
-    qLic.set("lpu", lpuId).set("ts", static_cast<int>(stacType)).set("d", receptionDate.datePart());
+    qLic.set("lpu", lpuId)
+        .set("ts", static_cast<int>(stacType))
+        .set("d", receptionDate.datePart())
+        .set("mz", static_cast<int>(kind));
     std::vector<std::string> act;
     std::string box;
     for (const db::Row& row : qLic.all()) {

@@ -33,11 +33,15 @@ std::vector<LicencePeriod> openLic(db::Transaction& expertise, std::int64_t lpuI
 // without an end never holds it.
 bool isInLicencePeriod(const std::vector<LicencePeriod>& lic, DateTime date);
 
-// The hospital's licences of kinds 1 and 3 for the hospital type that are
-// valid on the reception date and end at most 30 days after it: returns the
-// act's lines about them, and shows them in a message box with a beep. Nothing
-// when there are none. Database errors pass to the caller.
+// The licence kinds (MZ) a run warns about besides kind 3, which both do.
+enum class LicenceKind { Oms = 1, Budget = 2 };
+
+// The hospital's licences of the kind and of kind 3 for the hospital type
+// that are valid on the reception date and end at most 30 days after it:
+// returns the act's lines about them, and shows them in a message box with a
+// beep. Nothing when there are none. Database errors pass to the caller.
 std::vector<std::string> warnExpiringLicences(db::Transaction& expertise, std::int64_t lpuId,
-                                              common::StacType stacType, DateTime receptionDate, ui::Ui& ui);
+                                              common::StacType stacType, DateTime receptionDate, ui::Ui& ui,
+                                              LicenceKind kind = LicenceKind::Oms);
 
 } // namespace quorin::checks

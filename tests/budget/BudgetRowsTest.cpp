@@ -68,7 +68,6 @@ TEST(BudgetRows, EveryConversionReadBackFromTheDatabase)
         stacion.addField(field(text, dbf::FieldType::Character, 20));
     for (const char* number : {"F_STREET", "F_NPUNKT", "F_DELEGAT", "F_STATUS", "F_DOCS", "VOV"})
         stacion.addField(field(number, dbf::FieldType::Numeric, 5));
-    f.package["mtl.dbf"].addField(field("CURATION", dbf::FieldType::Numeric, 2));
 
     DbfRow one = localCase(1, march(20));
     one.insert_or_assign("FAMILY", "иванов");
@@ -179,7 +178,6 @@ TEST(BudgetRows, APackageWithoutTheOptionalColumnsLeavesThemNullAndItsPlaceholde
 TEST(BudgetRows, ASeriesLongerThanNineCharactersIsAnErrorNamingTheCase)
 {
     BudgetFixture f;
-    f.package["mtl.dbf"].addField(field("CURATION", dbf::FieldType::Numeric, 2));
     DbfRow row = localCase(1, march(20));
     row.insert_or_assign("SERIA", " ABCDEFGHIJ ");
     f.package["stacion.dbf"].rows = {row};

@@ -17,8 +17,9 @@ const std::string kDashes(75, '-');
 const std::string kAcceptMissing =
     "Дальнейший прием отчета не возможен, в связи с тем, что не найдены все необходимые файлы.";
 const std::string kNoCase = "В базе не найден ни один больной, относящийся к выбранному периоду.";
-const std::string kLicences = BudgetFixture::seamLine("Заканчивающиеся лицензии");
-const std::string kTables = BudgetFixture::seamLine("Двойные записи и пересечения сроков госпитализации");
+const std::string kNoDoubles = "Двойных записей в базе не обнаружено.";
+const std::string kNoOverlaps =
+    "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.";
 
 // The act summary of a run whose stages computed nothing; the invoice's bed
 // days reach it when the reconciliation has run.
@@ -67,7 +68,6 @@ std::vector<std::string> closing(std::vector<std::string> lines)
 std::vector<std::string> laterStages(Mode mode)
 {
     std::vector<std::string> lines = {
-        BudgetFixture::seamLine("Загрузка данных"),
         "Ошибки, по которым прием реестра пролеченных больных не возможен не обнаружены.",
         "Ошибки, которые не влияют на прием реестра пролеченных больных не обнаружены.",
         "Ошибки, допущенные при формировании базы пролеченных больных по программе \"Ветрокас\" не обнаружены."};
@@ -90,6 +90,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
         bool banner;
         std::vector<std::string> written = {"otpusk.dbf"}; // empty tables written all the same
         bool archived = false; // the act and the files moved to "Бюджет" after the viewer
+        int registries = 0;    // REPORTS rows the load left
     };
     const auto noOplat = [](BudgetFixture& f) {
         f.addCase(1);
@@ -132,50 +133,30 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
 
     std::vector<Case> cases = {
         {"no otpusk.dbf", Mode::Form, [](BudgetFixture& f) { f.addCase(1); },
-         {kLicences, "Отсутствует файл otpusk.dbf."}, true, {}},
+         {"Отсутствует файл otpusk.dbf."}, true, {}},
         {"no otpusk.dbf", Mode::Accept, [](BudgetFixture& f) { f.addCase(1); },
-         closing({kLicences, "Отсутствует файл otpusk.dbf.", "", kAcceptMissing}), true, {}},
+         closing({"Отсутствует файл otpusk.dbf.", "", kAcceptMissing}), true, {}},
         {"hospital 25 without mtlusl.dbf", Mode::Form,
          [](BudgetFixture& f) {
              f.addCase(1);
              f.request.curLpuId = 25;
          },
-         {kLicences, "Отсутствует файл mtlusl.dbf"}, true},
-        {"mtl.dbf without REANIM and OPLAT", Mode::Form, noReanimNorOplat, {kLicences}, true},
+         {"Отсутствует файл mtlusl.dbf"}, true},
+        {"mtl.dbf without REANIM and OPLAT", Mode::Form, noReanimNorOplat, {}, true},
         {"mtl.dbf without REANIM and OPLAT", Mode::Accept, noReanimNorOplat,
-         closing({kLicences, "", "Дальнейший прием отчета не возможен, в связи с тем, что не верная",
+         closing({"", "Дальнейший прием отчета не возможен, в связи с тем, что не верная",
                   "структура файла mtl.dbf(нет поля REANIM)."}),
          true},
-        {"mtl.dbf without OPLAT", Mode::Form, noOplat, closing([&] {
-             auto lines = wrongStructure;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }()),
-         true},
-        {"mtl.dbf without OPLAT", Mode::Accept, noOplat, closing([&] {
-             auto lines = wrongStructure;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }()),
-         true},
-        {"an unfilled payment kind", Mode::Form, unfilledPaymentKind, [&] {
-             auto lines = listing;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }(),
-         true},
-        {"an unfilled payment kind", Mode::Accept, unfilledPaymentKind, [&] {
-             auto lines = listing;
-             lines.insert(lines.begin(), kLicences);
-             return lines;
-         }(),
-         true},
-        {"no case in the period", Mode::Form, noCaseInPeriod, {kLicences, kTables, kNoCase}, false},
-        {"no case in the period", Mode::Accept, noCaseInPeriod, {kLicences, kTables, kNoCase}, false},
+        {"mtl.dbf without OPLAT", Mode::Form, noOplat, closing(wrongStructure), true},
+        {"mtl.dbf without OPLAT", Mode::Accept, noOplat, closing(wrongStructure), true},
+        {"an unfilled payment kind", Mode::Form, unfilledPaymentKind, listing, true},
+        {"an unfilled payment kind", Mode::Accept, unfilledPaymentKind, listing, true},
+        {"no case in the period", Mode::Form, noCaseInPeriod, {kNoDoubles, kNoOverlaps, kNoCase}, false},
+        {"no case in the period", Mode::Accept, noCaseInPeriod, {kNoDoubles, kNoOverlaps, kNoCase}, false},
         {"no budget stay, the question answered No", Mode::Form, noBudgetStay,
-         std::vector<std::string>{kLicences, kTables, kNoCase} + emptySummary(Mode::Form), true, {"otpusk.dbf"}, true},
+         std::vector<std::string>{kNoDoubles, kNoOverlaps, kNoCase} + emptySummary(Mode::Form), true, {"otpusk.dbf"}, true},
         {"no budget stay, the question answered No", Mode::Accept, noBudgetStay,
-         std::vector<std::string>{kLicences, kTables, kNoCase} + emptySummary(Mode::Accept), true},
+         std::vector<std::string>{kNoDoubles, kNoOverlaps, kNoCase} + emptySummary(Mode::Accept), true},
         {"ВСЕГО in lower case among other words passes", Mode::Accept,
          [](BudgetFixture& f) {
              f.addCase(1);
@@ -183,23 +164,23 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
          },
          [] {
              auto lines = laterStages(Mode::Accept);
-             lines.insert(lines.begin(), {kLicences, kTables});
+             lines.insert(lines.begin(), {kNoDoubles, kNoOverlaps});
              return lines;
          }(),
-         true},
+         true, {"otpusk.dbf"}, false, 1},
         {"an empty C17", Mode::Accept,
          [](BudgetFixture& f) {
              f.addCase(1);
              f.acceptWithWorkbooks("ВСЕГО", "");
          },
-         {kLicences, kTables, "Неверный формат файла счет-фактуры! Дальнейший прием невозможен."}, false},
+         {kNoDoubles, kNoOverlaps, "Неверный формат файла счет-фактуры! Дальнейший прием невозможен."}, false},
         {"every stage of a forming run", Mode::Form, [](BudgetFixture& f) { f.addCase(1); },
          [] {
              auto lines = laterStages(Mode::Form);
-             lines.insert(lines.begin(), {kLicences, kTables});
+             lines.insert(lines.begin(), {kNoDoubles, kNoOverlaps});
              return lines;
          }(),
-         true, {"otpusk.dbf"}, true},
+         true, {"otpusk.dbf"}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.mode == Mode::Accept ? " (Принять)" : " (Сформировать)"));
@@ -218,7 +199,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
         EXPECT_EQ(f.ui.acts()[0].path, (f.folder() / act.filename()).string());
         EXPECT_EQ(act.parent_path() == f.folder() / "Бюджет", c.archived);
         EXPECT_EQ(fs::exists(f.folder() / "Бюджет" / "stacion.dbf"), c.archived);
-        EXPECT_EQ(f.count("select count(*) from reports"), 0);
+        EXPECT_EQ(f.count("select count(*) from reports"), c.registries);
         f.ui.verify();
     }
 }
@@ -271,13 +252,12 @@ TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
         "В Н И М А Н И Е !  Обнаружены записи с одинаковым номером истории болезни. Прием отчета будет Н Е В О З М "
         "О Ж Е Н.",
         "Номера историй болезни: 123/45."};
-    ASSERT_GE(body.size(), 1 + warnings.size());
-    EXPECT_EQ(std::vector<std::string>(body.begin() + 1, body.begin() + 1 + static_cast<long>(warnings.size())),
-              warnings);
+    ASSERT_GE(body.size(), warnings.size());
+    EXPECT_EQ(std::vector<std::string>(body.begin(), body.begin() + static_cast<long>(warnings.size())), warnings);
     const auto summary = emptySummary(Mode::Form);
     ASSERT_GE(body.size(), summary.size());
     EXPECT_EQ(std::vector<std::string>(body.end() - static_cast<long>(summary.size()), body.end()), summary);
-    EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Загрузка данных")), body.end());
+    EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Проверка ошибок")), body.end());
 }
 
 TEST(BudgetRun, WithoutAnOfficeTheAcceptingRunEndsBeforeAnyAct)
@@ -310,6 +290,7 @@ TEST(BudgetRun, AnErrorRollsBackClosesTheActAndRestoresTheWindowsBeforeItLeavesT
     f.addCase(1);
     f.acceptWithWorkbooks();
     office::Office* officeDuringRun = nullptr;
+    f.stages.load = [](budget::BudgetRun&) {};
     f.stages.checks = [&](budget::BudgetRun& run) {
         db::Statement(run.ctx.expertise(), "insert into reports (repn, inogor) values (1, '0')", "реестр").execute();
         run.ctx.act.writeLine("последняя строка");
