@@ -8,6 +8,7 @@
 #include "BudgetFixture.h"
 #include "SqlHelpers.h"
 #include "platform/db/Db.h"
+#include "reception/Reception.h"
 #include "platform/text/Utf8.h"
 
 #include <functional>
@@ -156,8 +157,8 @@ struct BudgetChecksFixture : BudgetFixture {
     }
 
     // The run with a load that stores what `arrange` writes and commits it,
-    // as the load does; the cost run and the reconciliation leave their seam
-    // lines, the registers and the summary stand aside.
+    // as the load does. The checks are the real ones between two marks: the
+    // DBF tables' and the cost run's lines; the other stages stand aside.
     void receiveStored(const std::function<void(db::Transaction&)>& arrange)
     {
         addCase(1);
@@ -169,6 +170,12 @@ struct BudgetChecksFixture : BudgetFixture {
             auto& exchange = run.ctx.run.exchange;
             exchange.curRepn = exchange.repnLocal = exchange.repnPlanLocal = 1;
         };
+        stages.expiringLicences = [](budget::BudgetRun&) {};
+        stages.dbfCheckTables = [](budget::BudgetRun& run) {
+            reception::writeSeamLine(run.ctx, "Двойные записи и пересечения сроков госпитализации");
+        };
+        stages.costRun = [](budget::BudgetRun& run) { reception::writeSeamLine(run.ctx, "Расчет стоимости лечения"); };
+        stages.reconciliation = [](budget::BudgetRun&) {};
         stages.registers = [](budget::BudgetRun&) { return reception::StageResult::Continue; };
         stages.actSummary = [this](budget::BudgetRun& run) { actClean = run.state.budgetActClean; };
         receive();

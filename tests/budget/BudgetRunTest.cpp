@@ -21,9 +21,8 @@ const std::string kNoDoubles = "Двойных записей в базе не �
 const std::string kNoOverlaps =
     "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.";
 
-// The act summary of a run whose stages computed nothing; the invoice's bed
-// days reach it when the reconciliation has run.
-std::vector<std::string> emptySummary(Mode mode, int invoiceBedDays = 0)
+// The act summary of a run whose stages computed nothing.
+std::vector<std::string> emptySummary(Mode mode)
 {
     if (mode == Mode::Form)
         return {"", "      Сумма по расчетам: 0.00р.", "  В т.ч. по инт.терапии: 0.00р.", " Койко-дней по расчетам: 0",
@@ -33,14 +32,13 @@ std::vector<std::string> emptySummary(Mode mode, int invoiceBedDays = 0)
             "      Сумма по расчетам: 0.00р.",
             "  В т.ч. по инт.терапии: 0.00р.",
             "       Разница в суммах: 0.00р.",
-            "    Койко-дней по счету: " + std::to_string(invoiceBedDays),
+            "    Койко-дней по счету: 0",
             " Койко-дней по расчетам: 0",
             "  В т.ч. по инт.терапии: 0",
-            "   Разница в койко-днях: " + std::to_string(invoiceBedDays),
+            "   Разница в койко-днях: 0",
             "",
             "Суммы предоставленные ЛПУ и посчитанные МИАЦ сошлись.",
-            std::string("Количество койко-дней предоставленное ЛПУ и посчитанное МИАЦ ") +
-                (invoiceBedDays == 0 ? "сошлось." : "не сошлось."),
+            "Количество койко-дней предоставленное ЛПУ и посчитанное МИАЦ сошлось.",
             "",
             "Подпись экономиста:"};
 }
@@ -49,6 +47,20 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// The stages from the checks to the reconciliation stand aside here, each
+// leaving its line: they have tests of their own, and the frame's are about
+// the stops, the ends and what the load hands on.
+void laterStagesAside(BudgetFixture& f)
+{
+    auto aside = [](std::string name) {
+        return [name = std::move(name)](budget::BudgetRun& run) { reception::writeSeamLine(run.ctx, name); };
+    };
+    f.stages.checks = aside("Проверка ошибок");
+    f.stages.admissibleChecks = aside("Проверка допустимых ошибок");
+    f.stages.costRun = aside("Расчет стоимости лечения");
+    f.stages.reconciliation = aside("Поиск разницы в суммах");
 }
 
 // The registers of a forming run stand aside: they have tests of their own.
@@ -67,15 +79,13 @@ std::vector<std::string> closing(std::vector<std::string> lines)
 
 std::vector<std::string> laterStages(Mode mode)
 {
-    std::vector<std::string> lines = {
-        "Ошибки, по которым прием реестра пролеченных больных не возможен не обнаружены.",
-        "Ошибки, которые не влияют на прием реестра пролеченных больных не обнаружены.",
-        "Ошибки, допущенные при формировании базы пролеченных больных по программе \"Ветрокас\" не обнаружены."};
-    if (mode == Mode::Accept)
-        lines.push_back("Всего по некорректным данным : 0");
+    std::vector<std::string> lines;
+    for (const char* stage : {"Проверка ошибок", "Проверка допустимых ошибок",
+                              "Расчет стоимости лечения", "Поиск разницы в суммах"})
+        lines.push_back(BudgetFixture::seamLine(stage));
     if (mode == Mode::Form)
         lines.push_back(BudgetFixture::seamLine("Формирование реестров Excel"));
-    return lines + emptySummary(mode, mode == Mode::Accept ? 100 : 0); // the fixture's invoice: 100 bed days
+    return lines + emptySummary(mode);
 }
 
 } // namespace
@@ -187,6 +197,7 @@ TEST(BudgetRun, EachStopAndEachEndWritesItsActAndShowsIt)
         BudgetFixture f;
         f.request.mode = c.mode;
         f.stages.registers = registersSeam;
+        laterStagesAside(f);
         c.arrange(f);
         if (c.mode == Mode::Accept && !std::filesystem::exists(f.folder() / "sfakt1.xls"))
             f.acceptWithWorkbooks();
@@ -241,6 +252,7 @@ TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
     }
     f.package["stacion.dbf"].rows[1]["NUM_KARTA"] = "46";
     f.stages.registers = registersSeam;
+    laterStagesAside(f);
     f.receive();
     const auto body = f.actBody();
     const std::vector<std::string> warnings = {
