@@ -321,10 +321,12 @@ private:
             cost.stayDays = cost.kdoms = cost.kdmes = cost.kdnot = 0;
     }
 
+    // Prepared at the first death of the run, once the tariff column is known.
     Money deathTariff(const db::Row& row)
     {
-        db::Statement smert(tr_, ibszqSMERT(tariffColumn_), kStep);
-        const auto found = smert.set("repn", in_.repn).set("id_ill", row["ID_ILL"]).set("id", row["ID"]).maybeOne();
+        if (!smert_)
+            smert_.emplace(tr_, ibszqSMERT(tariffColumn_), kStep);
+        const auto found = smert_->set("repn", in_.repn).set("id_ill", row["ID_ILL"]).set("id", row["ID"]).maybeOne();
         return found ? (*found)["TARIF"].moneyOr(Money()) : Money();
     }
 
@@ -369,6 +371,7 @@ private:
     db::Statement upMtlb_;
     db::Statement upStac_;
     std::optional<std::string> tariffColumn_;
+    std::optional<db::Statement> smert_;
     std::map<int, std::vector<checks::LicencePeriod>> licences_;
 };
 

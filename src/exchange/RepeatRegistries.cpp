@@ -69,10 +69,10 @@ void createFromSelection(XmlImport& im, PopulationHalf half)
         .set("year", *year);
     const std::vector<db::Row> rows = selection.all();
     db::Statement report(t, kInsertRepeatReport, "Повторные реестры");
+    db::Statement getRepn(t, kGetRepn, "Повторные реестры");
     const std::string who = text::upperCase(text::firstCharacters(im.computerName, 15));
     for (const db::Row& row : rows) {
-        const auto repn =
-            static_cast<std::int32_t>(db::Statement(t, kGetRepn, "Повторные реестры").one()["RREPN"].toInt());
+        const auto repn = static_cast<std::int32_t>(getRepn.one()["RREPN"].toInt());
         const std::string inogor = row["INOGOR"].textOr("0");
         report.set("REPN", repn)
             .set("LPU", row["LPU_ID"].toInt())
