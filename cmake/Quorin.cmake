@@ -18,7 +18,9 @@ endfunction()
 # what our code does.
 set(QUORIN_TEST_ENVIRONMENT "")
 if(QUORIN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Line tables are all a sanitizer's report needs; full debug information
+  # doubles the compile time of this pass.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
   add_link_options(-fsanitize=address,undefined)
   set(sanitizers ${CMAKE_SOURCE_DIR}/tests/sanitizers)
   list(APPEND QUORIN_TEST_ENVIRONMENT
@@ -67,4 +69,19 @@ function(quorin_test target)
     TIMEOUT ${ARG_TIMEOUT}
     LABELS "${ARG_LABELS}"
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;FIREBIRD_LOCK=${CMAKE_BINARY_DIR}/fblock;QUORIN_SOURCE_DIR=${QUORIN_SOURCE_DIR};${QUORIN_TEST_ENVIRONMENT}")
+endfunction()
+
+# Paths of the checkout or the build go on the one source that reads them, never
+# on a whole target: ccache rewrites include paths relative to the checkout but
+# not the values of definitions, so every source carrying one misses the cache
+# in another clone.
+function(quorin_source_paths source)
+  set_property(SOURCE ${source} APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
+endfunction()
+
+# The .xls reader that has nothing to do with LibreOffice, for the tests' shared
+# office helpers (tests/office/OfficeTestSupport.cpp).
+function(quorin_office_support_paths)
+  quorin_source_paths(${QUORIN_SOURCE_DIR}/tests/office/OfficeTestSupport.cpp
+    QUORIN_XLS_READER="${QUORIN_SOURCE_DIR}/tests/office/read_xls.py")
 endfunction()
