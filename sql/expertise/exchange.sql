@@ -84,6 +84,7 @@ CREATE TABLE ISHOD_FED (
   DATEEND TIMESTAMP
 );
 CREATE INDEX ISHOD_FED_IDIZ ON ISHOD_FED (IDIZ);
+CREATE INDEX ISHOD_FED_OLD_ID ON ISHOD_FED (OLD_ID);
 
 /* Federal result codes (IDRMP) with the old codes (OLD_RESULT,
    STACION.SISHOD_LECE and MTL.ISHOD_LECE); an empty date is open. */
@@ -94,6 +95,7 @@ CREATE TABLE RESULT_FED (
   DATEEND    TIMESTAMP
 );
 CREATE INDEX RESULT_FED_IDRMP ON RESULT_FED (IDRMP);
+CREATE INDEX RESULT_FED_OLD_RESULT ON RESULT_FED (OLD_RESULT);
 
 /* Reference values the registry output reports with a ward stay's KSG: the
    coefficient of differentiation (KOEF) and the base cost of a treatment case
@@ -123,19 +125,40 @@ CREATE INDEX FED_TO_VIDIR_OLD ON FED_TO_VIDIR (KOD_OLD);
 
 SET TERM ^ ;
 
-/* Completes a registry loaded from a DBF package for the XML output: the
-   oncology status of its ward stays, which the DBF load does not write and
-   the checks and the output read (1: a "C" diagnosis or an oncology record
-   of the stay, else 0). Nothing else changes: COST_SF and XMLREP stay empty
-   for a DBF-sourced registry. An installation may keep a body of its own. */
+/* Completes a registry loaded from a DBF package for the XML output with
+   what the DBF load does not write and the checks, the costing and the
+   output read: the oncology status of its ward stays (1: a "C" diagnosis or
+   an oncology record of the stay, else 0); the doctor's specialty PRVS from
+   VR_SPEC when that holds a number; the federal outcome and result codes
+   (ISHOD, RSLT) of each stay and case from the package's old codes, the
+   reverse of what the XML import does: RES_LECHEN through ISHOD_FED
+   (OLD_ID to IDIZ) and ISHOD_LECE through RESULT_FED (OLD_RESULT to IDRMP),
+   the first row valid on the case's discharge day. A code without such a row
+   stays empty. COST_SF and XMLREP stay empty for a DBF-sourced registry. An
+   installation may keep a body of its own. */
 CREATE PROCEDURE SP_CONV_DBFTOXML (REPN INTEGER)
 AS
 BEGIN
   UPDATE MTL M
   SET M.MTL_ONCO_STATUS = IIF(M.STAC_DIAG STARTING WITH 'C' OR
                               EXISTS (SELECT 1 FROM ONCOLOGY O
-                                      WHERE O.ID_ILL = M.ID_ILL AND O.NOM_MTL = M.NOM_MTL), 1, 0)
+                                      WHERE O.ID_ILL = M.ID_ILL AND O.NOM_MTL = M.NOM_MTL), 1, 0),
+      M.PRVS = IIF(TRIM(COALESCE(M.VR_SPEC, '')) SIMILAR TO '[0-9]{1,9}', CAST(TRIM(M.VR_SPEC) AS INTEGER), M.PRVS),
+      M.ISHOD = (SELECT FIRST 1 I.IDIZ FROM ISHOD_FED I, STACION S
+                 WHERE S.ID_ILL = M.ID_ILL AND I.OLD_ID = M.RES_LECHEN AND
+                   (I.DATEBEG <= S.OUT_STAC OR I.DATEBEG IS NULL) AND (I.DATEEND >= S.OUT_STAC OR I.DATEEND IS NULL)),
+      M.RSLT = (SELECT FIRST 1 R.IDRMP FROM RESULT_FED R, STACION S
+                WHERE S.ID_ILL = M.ID_ILL AND R.OLD_RESULT = M.ISHOD_LECE AND
+                  (R.DATEBEG <= S.OUT_STAC OR R.DATEBEG IS NULL) AND (R.DATEEND >= S.OUT_STAC OR R.DATEEND IS NULL))
   WHERE M.REPN = :REPN;
+  UPDATE STACION S
+  SET S.ISHOD = (SELECT FIRST 1 I.IDIZ FROM ISHOD_FED I
+                 WHERE I.OLD_ID = S.SRES_LECHEN AND
+                   (I.DATEBEG <= S.OUT_STAC OR I.DATEBEG IS NULL) AND (I.DATEEND >= S.OUT_STAC OR I.DATEEND IS NULL)),
+      S.RSLT = (SELECT FIRST 1 R.IDRMP FROM RESULT_FED R
+                WHERE R.OLD_RESULT = S.SISHOD_LECE AND
+                  (R.DATEBEG <= S.OUT_STAC OR R.DATEBEG IS NULL) AND (R.DATEEND >= S.OUT_STAC OR R.DATEEND IS NULL))
+  WHERE S.REPN = :REPN;
 END^
 
 SET TERM ; ^

@@ -40,6 +40,22 @@ BEGIN
   IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(GEN_MTL_ID, 1);
 END^
 
+/* The oncology status of a ward stay, which the checks, the costing and the
+   output read and no loader writes: 1 when its main diagnosis is a "C" code
+   or the stay has oncology data, else 0. A new stay gets it unless the
+   insert names one; a changed main diagnosis sets it again. The oncology
+   rows keep it true from their side (ONCOLOGY_AI, ONCOLOGY_AD), whichever
+   of the two a loader writes first. */
+CREATE TRIGGER MTL_ONCO_STATUS_BIU FOR MTL ACTIVE BEFORE INSERT OR UPDATE POSITION 1
+AS
+BEGIN
+  IF ((INSERTING AND NEW.MTL_ONCO_STATUS IS NULL) OR
+      (UPDATING AND NEW.STAC_DIAG IS DISTINCT FROM OLD.STAC_DIAG)) THEN
+    NEW.MTL_ONCO_STATUS = IIF(UPPER(TRIM(NEW.STAC_DIAG)) STARTING WITH 'C' OR
+                              EXISTS (SELECT 1 FROM ONCOLOGY O
+                                      WHERE O.ID_ILL = NEW.ID_ILL AND O.NOM_MTL = NEW.NOM_MTL), 1, 0);
+END^
+
 /* NUM numbers the rows of one stay and status in the order they arrive. */
 CREATE TRIGGER DIAGS_BI FOR DIAGS ACTIVE BEFORE INSERT POSITION 0
 AS
@@ -75,6 +91,25 @@ CREATE TRIGGER ONCOLOGY_BI FOR ONCOLOGY ACTIVE BEFORE INSERT POSITION 0
 AS
 BEGIN
   IF (NEW.ID_ONCO IS NULL) THEN NEW.ID_ONCO = GEN_ID(GEN_ONCOLOGY_ID, 1);
+END^
+
+/* A stay with oncology data is an oncology stay (see MTL_ONCO_STATUS_BIU). */
+CREATE TRIGGER ONCOLOGY_AI FOR ONCOLOGY ACTIVE AFTER INSERT POSITION 0
+AS
+BEGIN
+  UPDATE MTL M SET M.MTL_ONCO_STATUS = 1
+  WHERE M.ID_ILL = NEW.ID_ILL AND M.NOM_MTL = NEW.NOM_MTL AND M.MTL_ONCO_STATUS IS DISTINCT FROM 1;
+END^
+
+/* Without its last oncology row a stay is one by its diagnosis alone. */
+CREATE TRIGGER ONCOLOGY_AD FOR ONCOLOGY ACTIVE AFTER DELETE POSITION 0
+AS
+BEGIN
+  UPDATE MTL M
+  SET M.MTL_ONCO_STATUS = IIF(UPPER(TRIM(M.STAC_DIAG)) STARTING WITH 'C' OR
+                              EXISTS (SELECT 1 FROM ONCOLOGY O
+                                      WHERE O.ID_ILL = M.ID_ILL AND O.NOM_MTL = M.NOM_MTL), 1, 0)
+  WHERE M.ID_ILL = OLD.ID_ILL AND M.NOM_MTL = OLD.NOM_MTL;
 END^
 
 CREATE TRIGGER ONCO_DIAGNOSTIC_BI FOR ONCO_DIAGNOSTIC ACTIVE BEFORE INSERT POSITION 0

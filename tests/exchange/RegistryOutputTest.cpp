@@ -296,9 +296,12 @@ TEST(RegistryOutput, Failures)
         {"a totals query that fails",
          [](OutputFixture& f) {
              f.tr->commit();
-             // The checking procedure and the DBF conversion read the column too.
+             // The checking procedure, the DBF conversion and the triggers
+             // that keep it read the column too.
              f.run("drop procedure sp_proverki");
              f.run("drop procedure sp_conv_dbftoxml");
+             for (const char* trigger : {"mtl_onco_status_biu", "oncology_ai", "oncology_ad"})
+                 f.run(std::string("drop trigger ") + trigger);
              f.tr->commit();
              f.run("alter table mtl drop mtl_onco_status");
              f.tr->commit();

@@ -192,47 +192,110 @@ TEST(PrepareDbfRegistry, OperationStaysAtTheTurnsOfStays)
     }
 }
 
-TEST(PrepareDbfRegistry, TheConversionSetsTheOncologyStatusOfTheRegistrysStaysAlone)
+// The conversion completes the stays and cases of its registry, and of no
+// other, with what the DBF load leaves empty: the oncology status, the
+// specialty when VR_SPEC is a number, and the federal outcome and result of
+// the old codes valid on the discharge day; nothing else changes.
+TEST(PrepareDbfRegistry, TheConversionCompletesTheRegistrysStaysAndCasesAlone)
 {
     PackageFixture f;
     for (const char* sql : {
              "insert into reports (repn, lpu) values (1, 7)",
              "insert into reports (repn, lpu) values (2, 7)",
-             "insert into stacion (id_ill, repn, family) values (11, 1, 'А')",
-             "insert into stacion (id_ill, repn, family) values (21, 2, 'Б')",
-             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd, cost_sf) values (1, 11, 1, 1, 'C50.1', 5, null)",
-             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd, cost_sf) values (2, 11, 1, 2, 'D10', 6, 7)",
-             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd) values (3, 11, 1, 3, 'I20', 7)",
-             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag) values (4, 21, 2, 1, 'C61')",
+             "insert into stacion (id_ill, repn, family, out_stac, sres_lechen, sishod_lece) "
+             "values (11, 1, 'А', '20.03.2021', 2, 3)",
+             "insert into stacion (id_ill, repn, family, out_stac, sres_lechen, sishod_lece) "
+             "values (21, 2, 'Б', '20.03.2021', 2, 3)",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd, cost_sf, vr_spec, res_lechen, ishod_lece) "
+             "values (1, 11, 1, 1, 'C50.1', 5, null, '27', 1, 1)",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd, cost_sf, vr_spec, res_lechen, ishod_lece) "
+             "values (2, 11, 1, 2, 'D10', 6, 7, ' 76 ', 2, 3)",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, kd, vr_spec, res_lechen, ishod_lece) "
+             "values (3, 11, 1, 3, 'I20', 7, 'терапевт', 9, 9)",
+             "insert into mtl (id, id_ill, repn, nom_mtl, stac_diag, vr_spec, res_lechen, ishod_lece) "
+             "values (4, 21, 2, 1, 'C61', '27', 1, 1)",
              "insert into oncology (id_onco, id_ill, nom_mtl, repn) values (1, 11, 2, 1)",
+             // Old outcome 1 and 2, old result 1 and 3; an expired row of
+             // result 1 that must not be taken.
+             "insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')",
+             "insert into ishod_fed (idiz, old_id, datebeg) values (102, 2, '01.01.2011')",
+             "insert into result_fed (idrmp, old_result, datebeg, dateend) values (199, 1, '01.01.2011', '31.12.2020')",
+             "insert into result_fed (idrmp, old_result, datebeg) values (102, 1, '01.01.2021')",
+             "insert into result_fed (idrmp, old_result) values (105, 3)",
+             // As another tool may have left them.
+             "update mtl set mtl_onco_status = null",
          })
         f.exec(sql);
+    const std::vector<std::string> changed = {"MTL_ONCO_STATUS", "PRVS", "RSLT", "ISHOD"};
     const auto before = f.rows("select * from mtl order by id");
-    const auto otherTables = [&] {
-        return std::make_pair(f.rows("select * from stacion order by id_ill"), f.rows("select * from reports order by repn"));
-    };
-    const auto othersBefore = otherTables();
+    const auto stacionBefore = f.rows("select * from stacion order by id_ill");
+    const auto reportsBefore = f.rows("select * from reports order by repn");
     f.exec("execute procedure sp_conv_dbftoxml(1)");
     const auto after = f.rows("select * from mtl order by id");
 
     ASSERT_EQ(after.size(), before.size());
-    std::vector<std::string> status;
+    std::vector<std::string> values;
     for (std::size_t i = 0; i < after.size(); ++i) {
-        status.push_back(valueText(after[i], "MTL_ONCO_STATUS"));
+        std::string stay;
+        for (const auto& column : changed)
+            stay += valueText(after[i], column.c_str()) + " ";
+        values.push_back(stay);
         for (std::size_t c = 0; c < after[i].size(); ++c) {
-            if (after[i].columns()[c] != "MTL_ONCO_STATUS") {
+            if (std::find(changed.begin(), changed.end(), after[i].columns()[c]) == changed.end()) {
                 EXPECT_EQ(after[i].at(c), before[i].at(c)) << after[i].columns()[c];
             }
         }
     }
-    EXPECT_EQ(status, (std::vector<std::string>{"1", "1", "0", "<null>"}));
-    const auto othersAfter = otherTables();
-    for (std::size_t i = 0; i < othersAfter.first.size(); ++i)
-        for (std::size_t c = 0; c < othersAfter.first[i].size(); ++c)
-            EXPECT_EQ(othersAfter.first[i].at(c), othersBefore.first[i].at(c));
-    for (std::size_t i = 0; i < othersAfter.second.size(); ++i)
-        for (std::size_t c = 0; c < othersAfter.second[i].size(); ++c)
-            EXPECT_EQ(othersAfter.second[i].at(c), othersBefore.second[i].at(c));
+    EXPECT_EQ(values, (std::vector<std::string>{"1 27 102 101 ", "1 76 105 102 ", "0 <null> <null> <null> ",
+                                                "<null> <null> <null> <null> "}));
+    const auto cases = f.rows("select id_ill, rslt, ishod from stacion order by id_ill");
+    EXPECT_EQ(valueText(cases[0], "RSLT"), "105");
+    EXPECT_EQ(valueText(cases[0], "ISHOD"), "102");
+    EXPECT_EQ(valueText(cases[1], "RSLT"), "<null>");
+    const auto stacionAfter = f.rows("select * from stacion order by id_ill");
+    for (std::size_t i = 0; i < stacionAfter.size(); ++i)
+        for (std::size_t c = 0; c < stacionAfter[i].size(); ++c) {
+            if (stacionAfter[i].columns()[c] != "RSLT" && stacionAfter[i].columns()[c] != "ISHOD") {
+                EXPECT_EQ(stacionAfter[i].at(c), stacionBefore[i].at(c));
+            }
+        }
+    const auto reportsAfter = f.rows("select * from reports order by repn");
+    for (std::size_t i = 0; i < reportsAfter.size(); ++i)
+        for (std::size_t c = 0; c < reportsAfter[i].size(); ++c)
+            EXPECT_EQ(reportsAfter[i].at(c), reportsBefore[i].at(c));
+}
+
+// The oncology status of a stay follows its main diagnosis and its oncology
+// rows whichever a loader writes first, and a value another tool gave a new
+// stay is kept until its diagnosis changes.
+TEST(PrepareDbfRegistry, TheDatabaseKeepsTheOncologyStatusOfEveryStay)
+{
+    PackageFixture f;
+    const auto status = [&f](int id) { return valueText(f.rows("select mtl_onco_status from mtl where id = " +
+                                                              std::to_string(id)).at(0), "MTL_ONCO_STATUS"); };
+    f.exec("insert into mtl (id, id_ill, nom_mtl, stac_diag) values (1, 11, 1, 'c50.1')");
+    f.exec("insert into mtl (id, id_ill, nom_mtl, stac_diag) values (2, 11, 2, 'I20.0')");
+    f.exec("insert into mtl (id, id_ill, nom_mtl, stac_diag, mtl_onco_status) values (3, 11, 3, 'I20.0', 1)");
+    EXPECT_EQ(status(1), "1");
+    EXPECT_EQ(status(2), "0");
+    EXPECT_EQ(status(3), "1");
+    // Oncology data of stay 2 before its stay, as the XML import stores them.
+    f.exec("insert into oncology (id_onco, id_ill, nom_mtl) values (7, 12, 1)");
+    f.exec("insert into mtl (id, id_ill, nom_mtl, stac_diag) values (4, 12, 1, 'D48.5')");
+    EXPECT_EQ(status(4), "1");
+    f.exec("insert into oncology (id_onco, id_ill, nom_mtl) values (8, 11, 2)");
+    f.exec("insert into oncology (id_onco, id_ill, nom_mtl) values (9, 11, 2)");
+    EXPECT_EQ(status(2), "1");
+    f.exec("delete from oncology where id_onco = 8");
+    EXPECT_EQ(status(2), "1"); // one row is left
+    f.exec("delete from oncology where id_onco = 9");
+    EXPECT_EQ(status(2), "0");
+    f.exec("update mtl set stac_diag = 'C18.0' where id = 2");
+    EXPECT_EQ(status(2), "1");
+    f.exec("update mtl set stac_diag = 'I21.0' where id = 3");
+    EXPECT_EQ(status(3), "0");
+    f.exec("update mtl set kd = 5 where id = 1"); // not the diagnosis: the status stays
+    EXPECT_EQ(status(1), "1");
 }
 
 TEST(PrepareDbfRegistry, AHospitalsFormingRunSendsTheRegistryToEachInsurer)
