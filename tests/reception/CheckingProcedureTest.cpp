@@ -74,6 +74,19 @@ const RuleCase kRules[] = {
      "'1', '37')",
      "OSH_PAR7", "1", true},
     {"insert into operat (id, id_ill, nom_mtl, uslug) values (:id, :id, 1, 'A25.09.001')", "ERR_USL_AND_COVID", "0"},
+    // A representative without a patronymic (a newborn's mother may have
+    // none, and the XML format makes it optional).
+    {"insert into parents (id_ill, family, name, father, dr, number, obl) values (:id, 'ИВАНОВА', 'А', '', '01.01.1990', "
+     "'1', '37')",
+     "OSH_PAR3", "0"},
+    {"insert into parents (id_ill, family, name, father, dr, number, obl) values (:id, 'ИВАНОВА', 'А', ' ', '01.01.1990', "
+     "'1', '37')",
+     "OSH_PAR3", "1", true},
+    // COVID-19 on any diagnosis of the stay.
+    {"update mtl set stac_diag = 'U07.1' where id_ill = :id", "IS_COVID_MTL", "1"},
+    {"insert into diags (mtl_id, diag, status) select m.id, 'U07.2', 23 from mtl m where m.id_ill = :id",
+     "IS_COVID_MTL", "1"},
+    {"update mtl set stac_diag = 'I20.0' where id_ill = :id", "IS_COVID_MTL", "0"},
 };
 
 // Each case of the table is a case of its own, in the XML registry 1 or
@@ -123,7 +136,7 @@ TEST(CheckingProcedure, SilentFindingsStayQuiet)
           "ERR_MTL_IDDOKT", "ERR_OPERAT_IDDOKT", "ERR_DIAG_USL", "ERR_VID_VME", "ERR_NPL", "ERR_PAC_DOST",
           "ERR_PAR_DOST", "ERR_CRITERIES", "ERR_PROF_POL", "ERR_PROF_VOZR", "ERR_KSG_ID_REAB", "ERR_COVID_LPU"})
         EXPECT_EQ(row[column].toText(), "0") << column;
-    for (const char* column : {"OSH_PAR0", "osh_povtor", "prvs_err", "prof_err", "DIAGGRP_ERR", "IS_COVID_MTL"})
+    for (const char* column : {"OSH_PAR0", "osh_povtor", "prvs_err", "prof_err", "DIAGGRP_ERR"})
         EXPECT_EQ(row[column].toInt(), 0) << column;
     for (const char* column : {"OSH22_1", "Lekar_err", "COMP_NAME", "profile_name_bed", "profile_name_main"})
         EXPECT_EQ(row[column].toText(), "") << column;
