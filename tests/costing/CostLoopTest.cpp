@@ -201,6 +201,8 @@ TEST_F(CostLoop, CursorColumns)
     addStay(inFebruary(2, 1, 1, 4, "I20.0"));
     addStay(inFebruary(3, 1, 1, 4, "I20.0"));
     addStay(inFebruary(4, 1, 1, 4, "I20.0"), 7);
+    // COVID-19 as the stay's own diagnosis, with no accompanying one.
+    addStay(inFebruary(5, 1, 1, 4, "U07.1"));
     exec("update stacion set repn = id_ill where id_ill in (2, 3)");
     exec("update stacion set repn = 9 where id_ill = 3");
     exec("update stacion set out_stac = :d, sum_mek = 10 where id_ill = 2", {{"d", date(5, 2, 2021)}});
@@ -235,7 +237,7 @@ TEST_F(CostLoop, CursorColumns)
     std::vector<std::int64_t> ids;
     for (const auto& row : cursor)
         ids.push_back(row["mtl_id"].toInt());
-    EXPECT_EQ(ids, (std::vector<std::int64_t>{21, 11, 12}));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{21, 11, 12, 51}));
 
     const Columns common = {{"tip_stac", "1"}, {"lpu", "5"}, {"lpu_mcod", "450005"}, {"UR_KSG", "2"},
                             {"oms", "4"},      {"MTL_OPLAT", "1"}};
@@ -252,6 +254,8 @@ TEST_F(CostLoop, CursorColumns)
          {"MT_CNT_CASE", "1"},
          {"scheme_cnt_mtl", "0"}, {"MT_CNT_MTL", "0"}, {"is_kslp_ast", "0"}, {"is_astenia_ksg", "null"},
          {"infect_main_diag", "0"}, {"infect_second_diag", "0"}, {"IS_COVID_19", "0"}},
+        {{"ID", "51"}, {"is_kslp_ast", "0"}, {"infect_main_diag", "0"}, {"infect_second_diag", "0"},
+         {"IS_COVID_19", "1"}},
     };
     ASSERT_EQ(cursor.size(), expected.size());
     for (std::size_t i = 0; i < cursor.size(); ++i) {
