@@ -13,6 +13,7 @@
 #include <charconv>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorin::costing {
 namespace {
@@ -46,6 +47,12 @@ constexpr const char* kUpStac =
 constexpr const char* kUpKdMekMtl =
     "update MTL m set m.kdoms=:KD, m.kd=:KD, m.KDFMTL=:KD, m.KDMES=:KD where m.id=:id";
 constexpr const char* kUpKdMekStac = "update STACION s set s.KDMTL=:KDMTL where s.id_ill=:id_ill";
+// A stay left without a price: no days, no costs, no KSG, and why.
+constexpr const char* kUpUnpricedMtl =
+    "update MTL m set m.KD=0, m.KDFMTL=0, m.KDOMS=0, m.KDMES=0, m.KDSVMES=0, m.KDNOT=0, m.MOD_KD=0,\n"
+    "m.OCNCOST=0, m.DOPCOST=0, m.COP1COST=0, m.COP2COST=0, m.COP3COST=0, m.OCNCOSTPOMES=0, m.OCNCOSTSVMES=0,\n"
+    "m.COSTINTENSIV=0, m.APP_COST=0, m.MOD_FFOMS_COST=0, m.MOD_VIDIR_COST=0, m.MOD_TRAIN_COST=0, m.ONECH_COST=0,\n"
+    "m.KSG_ID=null, m.UR_COST=null, m.CALC_COMMENT=:comment where m.id=:id";
 
 int parseYear(const std::string& yearText)
 {
@@ -68,6 +75,18 @@ const std::string kNoKsg = "0";
 double additionalCosts(const MtlCostVals& v)
 {
     return v.COP1COST + v.COP2COST + v.COP3COST;
+}
+
+// The dates of the stay that are missing, as the act names them; empty when
+// it has all three.
+std::string missingDates(const db::Row& row)
+{
+    std::string missing;
+    for (const auto& [column, name] : {std::pair{"STARTD", "дата начала МТЛ"}, std::pair{"FINISH", "дата окончания МТЛ"},
+                                       std::pair{"OUT_STAC", "дата выписки"}})
+        if (row[column].isNull())
+            missing += (missing.empty() ? "" : ", ") + std::string(name);
+    return missing;
 }
 
 } // namespace
@@ -138,7 +157,9 @@ void CostDriver::calcMtlCost(const db::Row* row)
         return;
     }
     auto& v = state_.mtlCostVals;
-    v.UR_COST = getCareLevel(*row);
+    const std::string missing = missingDates(*row);
+    if (missing.empty())
+        v.UR_COST = getCareLevel(*row);
     const bool isMek = (*row)["is_mek"].intOr(0) == 1;
     if (isMek) {
         // The stay keeps its days and is not priced; a case still pending
@@ -147,6 +168,8 @@ void CostDriver::calcMtlCost(const db::Row* row)
             seams_.finishCaseKsg(*this);
         if (!state_.ksgPending)
             keepMekBedDays(*row);
+    } else if (!missing.empty()) {
+        leaveUndated(*row, missing);
     } else {
         priceStay(*row);
         const bool directWrite = state_.dischargeMonthEnd < DateTime::fromDate(2016, 1, 1) || inputs_.payKind == 6;
@@ -156,6 +179,22 @@ void CostDriver::calcMtlCost(const db::Row* row)
         }
     }
     state_.lastCostedCase = id32((*row)["ID_ILL"]);
+}
+
+// Without one of its dates a stay has no days and no period for the rules:
+// it is written without a price, the act's list of such stays names the
+// date, and the rest of the loop goes on.
+void CostDriver::leaveUndated(const db::Row& row, const std::string& missing)
+{
+    const std::int32_t idIll = id32(row["ID_ILL"]);
+    if (state_.ksgPending && state_.ksgCaseId != idIll)
+        seams_.finishCaseKsg(*this);
+    const std::string note = "Не указана " + missing;
+    statement(kUpUnpricedMtl, "Запись стоимости МТЛ").set("comment", note).set("id", row["ID"]).execute();
+    state_.zeroCostCases.push_back({idIll, id32(row["ID"]), note});
+    // A case the grouping holds gets its totals when it is finished.
+    if (!state_.ksgPending)
+        writeCaseTotals(row);
 }
 
 void CostDriver::zeroDaysAndCosts()

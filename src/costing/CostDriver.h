@@ -124,6 +124,7 @@ public:
 
 private:
     void priceStay(const db::Row& row);
+    void leaveUndated(const db::Row& row, const std::string& missing);
     void zeroDaysAndCosts();
     void groupKsg(const db::Row& row);
     void writeStay(const db::Row& row);

@@ -6,6 +6,7 @@
 #include "platform/ui/Ui.h"
 
 #include <exception>
+#include <optional>
 
 namespace quorin::costing {
 namespace {
@@ -114,9 +115,13 @@ void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopEr
         const db::Row* row = i < cursor.size() ? &cursor[i] : nullptr;
         try {
             state.mtlCostVals.resetForStay();
-            if (row)
-                state.mtlCostVals.KD = driver.countTreatmentDays(static_cast<int>((*row)["tip_stac"].toInt()),
-                                                                 (*row)["STARTD"].toDate(), (*row)["FINISH"].toDate());
+            // A stay without its first or last day has no days; the driver
+            // leaves it without a price.
+            const auto startd = row ? (*row)["STARTD"].optDate() : std::nullopt;
+            const auto finish = row ? (*row)["FINISH"].optDate() : std::nullopt;
+            if (startd && finish)
+                state.mtlCostVals.KD =
+                    driver.countTreatmentDays(static_cast<int>((*row)["tip_stac"].toInt()), *startd, *finish);
             driver.calcMtlCost(row);
         } catch (const std::exception& e) {
             if (errors == CostLoopErrors::Pass)

@@ -265,6 +265,58 @@ TEST_F(CostLoop, CursorColumns)
     }
 }
 
+// A stay without one of its dates is written without a price, with a note
+// naming the date, and the stays after it are priced; the dated stay of its
+// case keeps its price, and a case without its discharge day has none.
+TEST_F(CostLoop, AStayWithoutADateIsLeftUnpricedAndTheLoopGoesOn)
+{
+    const struct {
+        const char* clear;
+        const char* note;
+        std::vector<int> undated;
+    } cases[] = {
+        {"update mtl set startd = null where id = 22", "Не указана дата начала МТЛ", {22}},
+        {"update mtl set finish = null where id = 22", "Не указана дата окончания МТЛ", {22}},
+        {"update mtl set startd = null, finish = null where id = 22",
+         "Не указана дата начала МТЛ, дата окончания МТЛ", {22}},
+        {"update stacion set out_stac = null where id_ill = 2", "Не указана дата выписки", {21, 22}},
+    };
+    addRule({.ksg = "a", .mkb = "I20.0"});
+    addStay(inFebruary(1, 1, 1, 5, "I20.0"));
+    addStay(inFebruary(2, 1, 1, 5, "I20.0"));
+    addStay(inFebruary(2, 2, 5, 8, "I20.0"));
+    addStay(inFebruary(3, 1, 1, 5, "I20.0"));
+    tr->commit();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clear);
+        exec(c.clear);
+        auto d = driver(inputs(2021));
+        state.zeroCostCases.clear();
+        costing::costLoop(*d, costCursor(1), costing::CostLoopErrors::Report);
+        ui.verify(); // no box: the loop went on
+
+        for (int id : {11, 31})
+            EXPECT_EQ(mtl(id)["OCNCOST"].toDouble(), 10000) << id;
+        std::vector<int> noted;
+        for (const auto& entry : state.zeroCostCases) {
+            EXPECT_EQ(entry.message, c.note);
+            noted.push_back(entry.mtlId);
+        }
+        EXPECT_EQ(noted, c.undated);
+        for (int id : c.undated) {
+            const auto stay = mtl(id);
+            EXPECT_EQ(stay["OCNCOST"].toDouble(), 0) << id;
+            EXPECT_EQ(stay["KD"].toInt(), 0) << id;
+            EXPECT_TRUE(stay["KSG_ID"].isNull()) << id;
+            EXPECT_EQ(stay["CALC_COMMENT"].toText(), c.note) << id;
+        }
+        const double caseCost = c.undated.size() == 1 ? 10000 : 0;
+        EXPECT_EQ(mtl(21)["OCNCOST"].toDouble(), caseCost);
+        EXPECT_EQ(stacion(2)["OCNCOSTMTL"].toDouble(), caseCost);
+        tr->rollback();
+    }
+}
+
 // An error in the loop: reported with the patient and the cursor's text, the
 // stays after it left unpriced; or passed on to the caller.
 TEST_F(CostLoop, AnErrorEndsTheLoop)
