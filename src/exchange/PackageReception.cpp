@@ -8,6 +8,8 @@
 #include "platform/zip/Archive.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -205,6 +207,12 @@ void unpackPackage(detail::SetUp& setUp, const common::rSender& source, common::
         detail::readSchetHeader(setUp, xmlFilePath(folder, fileSet.caseFileName), fileSet, inog, letter);
     if (letter == 'H' && !fileSet.oncoCaseFileName.empty())
         detail::readSchetHeader(setUp, xmlFilePath(folder, fileSet.oncoCaseFileName), fileSet, inog, letter);
+    // The import reads a pair from its personal-data file: without it the
+    // pair's cases would be lost unsaid.
+    for (const auto& [cases, persons] : {std::pair{expected[0], expected[1]}, std::pair{expected[2], expected[3]}})
+        if (!(fileSet.*cases.field).empty() && (fileSet.*persons.field).empty())
+            throw std::runtime_error("Файл " + fileSet.zipName + ": нет файла персональных данных " + persons.name +
+                                     ".xml к файлу случаев " + fileSet.*cases.field + ".xml");
 }
 
 void unpackPackages(detail::SetUp& setUp)

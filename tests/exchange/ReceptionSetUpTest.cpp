@@ -302,7 +302,8 @@ TEST(ReceptionSetUp, TheInvoiceDateIsReadInTheFormsTheExchangeWrites)
         test::SetUpFixture f(Role::FirstInsurer);
         f.database();
         test::writeZip(f.folder() / "HS45001M450001_21031.ZIP",
-                       {{"HS45001M450001_21031.XML", test::caseFileXml({{1}}, "17", "", text)}});
+                       {{"HS45001M450001_21031.XML", test::caseFileXml({{1}}, "17", "", text)},
+                        {"LS45001M450001_21031.XML", "<PERS_LIST/>"}});
         f.ui.expectFileChoice({});
         f.prepare();
         f.ui.verify();

@@ -173,7 +173,8 @@ struct InsurerReception : test::ReceptionFixture {
 TEST(MainButton, ACancelledFileChoiceStartsNoRunAndAConfirmedOneStartsTheExchange)
 {
     InsurerReception f;
-    f.writePackage({{"HS45001M450001_21031.XML", test::caseFileXml({{1}})}});
+    f.writePackage({{"HS45001M450001_21031.XML", test::caseFileXml({{1}})},
+                    {"LS45001M450001_21031.XML", "<PERS_LIST/>"}});
     f.ui.expectFileChoice({});
     int runs = 0;
     bbQuorinClick(*f.context(), recordingHooks(runs));
@@ -189,6 +190,39 @@ TEST(MainButton, ACancelledFileChoiceStartsNoRunAndAConfirmedOneStartsTheExchang
     EXPECT_EQ(f.run.exchange.payKindFolder, "ОМС");
     EXPECT_EQ(f.run.exchange.workDir, f.request.folder + "/");
     EXPECT_EQ(f.run.exchange.repnsLocal.size(), 1u);
+}
+
+// A case file without its personal-data file (of the main or the oncology
+// pair) is an error of the package that names the file; no run starts.
+TEST(MainButton, APackageWithoutAPersonalDataFileIsRefusedNamingIt)
+{
+    const struct {
+        std::vector<test::ZipItem> items;
+        const char* named;
+    } cases[] = {
+        {{{"HS45001M450001_21031.XML", test::caseFileXml({{1}})}}, "LS45001M450001_21031.xml"},
+        {{{"HS45001M450001_21031.XML", test::caseFileXml({{1}})},
+          {"LS45001M450001_21031.XML", "<PERS_LIST/>"},
+          {"CS45001M450001_21031.XML", test::caseFileXml({{1}})}},
+         "LCS45001M450001_21031.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        InsurerReception f;
+        f.writePackage(c.items);
+        int runs = 0;
+        try {
+            bbQuorinClick(*f.context(), recordingHooks(runs));
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("HS45001M450001_21031.ZIP: нет файла персональных данных " +
+                                                 std::string(c.named)),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(runs, 0);
+        f.ui.verify(); // no file-choice dialog
+    }
 }
 
 TEST(MainButton, APackageWithoutCaseFileLeavesTheDbfRouteToSayItAndTheNextPressStartsAfresh)
