@@ -104,7 +104,7 @@ RETURNS (
   ERR8      INTEGER,
   ERR9      INTEGER,
   N_MTL     INTEGER,
-  NOMIB     DOUBLE PRECISION,
+  NOMIB     VARCHAR(50),
   VMTL      INTEGER,
   ERR10     INTEGER)
 AS
@@ -244,8 +244,8 @@ BEGIN
     /* ERR6 to ERR9: not checked */
     0, 0, 0, 0,
     m.nom_mtl,
-    /* NOMIB: the number the history number's text holds, NULL when it holds none */
-    CASE WHEN trim(coalesce(s.nomib, '')) SIMILAR TO '[0-9]{1,15}' THEN cast(trim(s.nomib) AS DOUBLE PRECISION) END,
+    /* NOMIB: the history number as the case has it ("68014/21" too) */
+    trim(s.nomib),
     /* VMTL: the stay's VIDMTL */
     m.vidmtl,
     /* ERR10: not checked */

@@ -5,6 +5,7 @@
 #include "platform/core/GeneralNumber.h"
 #include "platform/text/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -149,8 +150,20 @@ bool dischargeYearWrong(std::optional<DateTime> discharge, DateTime dPP)
 
 std::string nomibText(const db::Row& row)
 {
-    const auto nomib = row["NOMIB"].optDouble();
-    return nomib ? generalNumberText(*nomib) : std::string();
+    const db::Value& nomib = row["NOMIB"];
+    if (nomib.isNull())
+        return {};
+    if (!nomib.textIf()) // a procedure that gives the number itself
+        return generalNumberText(nomib.toDouble());
+    // A number keeps the form it always had (no leading zeros); any other
+    // history number ("68014/21") is written as it stands.
+    const std::string text = common::trimText(*nomib.textIf());
+    const bool number = !text.empty() && text.size() <= 15 &&
+                        std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    if (!number)
+        return text;
+    const auto first = text.find_first_not_of('0');
+    return first == std::string::npos ? "0" : text.substr(first);
 }
 
 void budgetStayRules(const db::Row& row, RuleSet set, const RuleContext& context, Findings& findings)

@@ -49,8 +49,8 @@ void leaveAndDiagnosisRules(const db::Row& row, Findings& findings);
 // case without a discharge date breaks the rule.
 bool dischargeYearWrong(std::optional<DateTime> discharge, DateTime dPP);
 
-// The history number of a row as the act writes it: the number in its
-// general form, empty when the procedure found none.
+// The history number of a row as the act writes it: a number in its general
+// form (no leading zeros), any other text trimmed, empty when there is none.
 std::string nomibText(const db::Row& row);
 
 } // namespace quorin::budget

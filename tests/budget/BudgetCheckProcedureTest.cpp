@@ -151,7 +151,7 @@ TEST(BudgetCheckProcedure, ACleanStayRaisesNothingAndEachChangedFieldItsFlag)
     EXPECT_EQ(clean["DOUT_STAC"].toDate(), march21(5));
 }
 
-TEST(BudgetCheckProcedure, MesColumnsComeFromTheRowValidOnTheDischargeAndTheHistoryNumberOnlyWhenItIsOne)
+TEST(BudgetCheckProcedure, MesColumnsComeFromTheRowValidOnTheDischargeAndTheHistoryNumberAsItStands)
 {
     BudgetFixture f;
     auto connection = connectTo(f);
@@ -171,7 +171,7 @@ TEST(BudgetCheckProcedure, MesColumnsComeFromTheRowValidOnTheDischargeAndTheHist
     EXPECT_EQ(rows[0]["MES_ACC1"].toInt(), 3001000);
     EXPECT_EQ(common::trimText(rows[0]["NOZOLOG1"].toText()), "I10-I15");
     EXPECT_EQ(common::trimText(rows[0]["ACCOMP1"].toText()), "I11");
-    EXPECT_TRUE(rows[1]["NOMIB"].isNull());
+    EXPECT_EQ(rows[1]["NOMIB"].toText(), "12А");
 }
 
 TEST(CrossOtpusk, EachLeaveThatMeetsAnotherOfItsStayIsOneRow)

@@ -105,6 +105,16 @@ TEST(BudgetChecks, BlockingRowsAreWrittenAndTheirCasesDeleted)
           {8, 2, "1001"}, {8, 3, "ИВАНОВ И.И."}, {8, 14, "150.5"},
           {9, 2, "ИТОГО по 1002"}, {9, 3, "ИВАНОВ И.И."}, {9, 14, "140"},
           {10, 3, "Итого"}, {10, 14, "1000"}}},
+        {"a history number that is no number", Mode::Accept,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1);
+             storeSql(tr, "update mtl set profile = 0 where id_ill = :id", 1);
+             storeSql(tr, "update stacion set nomib = ' 68014/21' where id_ill = :id", 1);
+         },
+         joined({blocking({caseRows("68014/21", "ИВАНОВ", "150.5", "Отс.проф.в МТЛ.")}, "150.5"),
+                 kNoAdmissibleNorEntry, {"Всего по некорректным данным : 150.5"}}),
+         {}, false,
+         {{7, 2, "68014/21"}, {7, 3, "ИВАНОВ И.И."}, {7, 14, "150.5"}, {8, 3, "Итого"}, {8, 14, "150.5"}}},
         {"a register sum that is not a number", Mode::Accept,
          [](db::Transaction& tr) {
              storeCase(tr, 1);
