@@ -3,6 +3,7 @@
 #include "budget/BudgetRun.h"
 #include "budget/RoundKop.h"
 #include "common/ActTable.h"
+#include "common/MoneyUtils.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
 #include "platform/db/Statement.h"
@@ -126,9 +127,12 @@ std::optional<std::string> caseLine(const db::Row& c, const RegisterRows& rows, 
     listTotal += difference;
     const std::string name = trimText(c["FAMILY"].textOr("")) + " " + initial(c["NAME"]) + initial(c["FATHER"]);
     const std::string nomib = trimText(c["NOMIB"].textOr(""));
+    // A register's total row is a formula: its sum carries the noise of
+    // floating point, which the amount's four decimals leave out.
+    const std::string registerText = common::plainAmountText(Money::fromDouble(*registerSum));
     const std::string computedText = generalNumberText(std::nearbyint(computed * 100) / 100);
     const std::string differenceText = generalNumberText(roundKopToZero(difference.toDouble()));
-    return actTableRow({{nomib, 10}, {name, 30}, {sumText, 15}, {computedText, 15}, {differenceText, 16}});
+    return actTableRow({{nomib, 10}, {name, 30}, {registerText, 15}, {computedText, 15}, {differenceText, 16}});
 }
 
 // The register workbook the run has open, else opened read-only.

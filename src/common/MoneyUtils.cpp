@@ -1,5 +1,7 @@
 #include "common/MoneyUtils.h"
 
+#include "platform/core/GeneralNumber.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -41,6 +43,11 @@ std::string formatMoney(Money amount)
     for (std::ptrdiff_t at = static_cast<std::ptrdiff_t>(whole.size()) - 3; at > 0; at -= 3)
         whole.insert(static_cast<size_t>(at), " ");
     return whole + "." + (fraction < 10 ? "0" : "") + std::to_string(fraction) + "р.";
+}
+
+std::string plainAmountText(Money amount)
+{
+    return generalNumberText(amount.toDouble());
 }
 
 } // namespace quorin::common

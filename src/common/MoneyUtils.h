@@ -23,4 +23,10 @@ Money roundMoney2(Money amount);
 // "1 234 567.50р.", −123.5 gives "- 123.50р.".
 std::string formatMoney(Money amount);
 
+// An amount as the acts and registers print it unrounded: its general number
+// form (GeneralNumber.h) at the four decimals an amount has, so that the
+// binary noise of a sum of floating-point costs never shows: 4961.85, not
+// 4961.85000000001.
+std::string plainAmountText(Money amount);
+
 } // namespace quorin::common

@@ -163,7 +163,7 @@ void registerMismatch(CostStage& s, const db::Row& row, std::int32_t idIll, Mone
 // loaded XML registries can be compared.
 void compareCases(CostStage& s, Half half, Money difference, const HalfValues& values)
 {
-    s.act.writeLines(comparisonOpening(half, difference.toDouble()));
+    s.act.writeLines(comparisonOpening(half, difference));
     const auto rows = analyseCases(s.expertise, repnsOrZero<4>(values.repns));
     s.ui.setProgressText(half == Half::Local ? "Поиск разницы в суммах... " : "Поиск разницы в суммах...");
     s.ui.setProgressPosition(0);
@@ -177,7 +177,7 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
     std::unordered_map<std::int32_t, std::vector<const std::string*>> reasons;
     for (const auto& entry : s.run.costing.zeroCostCases)
         reasons[entry.idIll].push_back(&entry.message);
-    double total = 0;
+    Money total;
     for (const auto& row : rows) {
         s.ui.stepProgress();
         s.ui.processMessages();
@@ -190,12 +190,14 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
         Money incoming;
         for (const auto& stay : found->second->wardStays)
             incoming += stay.sumM;
-        const double computed = row["MTLCOSTMTL"].doubleOr(0);
-        if (common::roundHalfUp(2, incoming.toDouble()) == common::roundHalfUp(2, computed) || !row["SUM_MEK"].isNull())
+        // A sum of costs in the database carries the noise of floating
+        // point; as money it has its four decimals.
+        const Money computed = row["MTLCOSTMTL"].moneyOr(Money());
+        if (common::roundMoney2(incoming) == common::roundMoney2(computed) || !row["SUM_MEK"].isNull())
             continue;
         const std::string name = comparisonName(row["FAMILY"].textOr(""), row["NAME"].textOr(""), row["FATHER"].textOr(""));
-        s.act.writeLine(comparisonRow(row["NOMIB"].textOr(""), name, incoming.toDouble(), computed));
-        total += incoming.toDouble() - computed;
+        s.act.writeLine(comparisonRow(row["NOMIB"].textOr(""), name, incoming, computed));
+        total += incoming - computed;
         if (const auto caseReasons = reasons.find(idIll); caseReasons != reasons.end())
             for (const std::string* reason : caseReasons->second)
                 s.act.writeLine(comparisonNote(*reason));

@@ -2,7 +2,7 @@
 
 #include "common/ActTable.h"
 #include "common/TextUtils.h"
-#include "platform/core/GeneralNumber.h"
+#include "common/MoneyUtils.h"
 #include "platform/text/Utf8.h"
 
 namespace quorin::reception {
@@ -24,9 +24,9 @@ std::string initial(std::string_view text)
 
 } // namespace
 
-std::string actAmount(double roubles)
+std::string actAmount(Money roubles)
 {
-    return generalNumberText(roubles);
+    return common::plainAmountText(roubles);
 }
 
 std::string comparisonName(std::string_view family, std::string_view name, std::string_view father)
@@ -34,7 +34,7 @@ std::string comparisonName(std::string_view family, std::string_view name, std::
     return common::trimText(family) + " " + initial(name) + "." + initial(father) + ".";
 }
 
-std::vector<std::string> comparisonOpening(Half half, double difference)
+std::vector<std::string> comparisonOpening(Half half, Money difference)
 {
     const bool local = half == Half::Local;
     const std::string population = local ? "местному" : "иногороднему";
@@ -53,7 +53,7 @@ std::vector<std::string> comparisonOpening(Half half, double difference)
     };
 }
 
-std::string comparisonRow(std::string_view nomib, std::string_view name, double incoming, double computed)
+std::string comparisonRow(std::string_view nomib, std::string_view name, Money incoming, Money computed)
 {
     return actTableRow({{nomib, 10}, {name, 30}, {actAmount(incoming), 15}, {actAmount(computed), 15},
                         {actAmount(incoming - computed), 16}});
@@ -70,7 +70,7 @@ std::string bedDayNote(std::string_view submittedDays, std::string_view computed
                           std::string(computedDays) + "). ");
 }
 
-std::vector<std::string> comparisonClosing(double total)
+std::vector<std::string> comparisonClosing(Money total)
 {
     return {actRuler(comparisonWidth), actTableRow({{"ИТОГО", 73}, {actAmount(total), 16}}),
             actRuler(comparisonWidth)};

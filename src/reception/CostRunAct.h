@@ -12,7 +12,7 @@
 namespace quorin::reception {
 
 // An amount in roubles as the act prints it: unrounded, plain decimal.
-std::string actAmount(double roubles);
+std::string actAmount(Money roubles);
 
 // "Family N.F." of the comparison: the trimmed family name and the first
 // letters of the trimmed first name and patronymic, each followed by ".".
@@ -20,15 +20,15 @@ std::string comparisonName(std::string_view family, std::string_view name, std::
 
 // The opening of the comparison: the difference found, the explanation and
 // the table's header.
-std::vector<std::string> comparisonOpening(Half half, double difference);
+std::vector<std::string> comparisonOpening(Half half, Money difference);
 // One case: history number, name, submitted, computed and their difference.
-std::string comparisonRow(std::string_view nomib, std::string_view name, double incoming, double computed);
+std::string comparisonRow(std::string_view nomib, std::string_view name, Money incoming, Money computed);
 // A note under a case (a reason of a zero price, a bed-day mismatch).
 std::string comparisonNote(std::string_view text);
 // The bed-day mismatch of a case.
 std::string bedDayNote(std::string_view submittedDays, std::string_view computedDays);
 // The total of the differences and the table's end.
-std::vector<std::string> comparisonClosing(double total);
+std::vector<std::string> comparisonClosing(Money total);
 
 // The opening of the list of stays priced at zero.
 std::vector<std::string> zeroCostOpening(Half half);

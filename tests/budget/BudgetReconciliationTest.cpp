@@ -36,7 +36,8 @@ std::vector<WorkbookCell> registerCells(bool withTotalRow)
     line("300", "СМИРНОВ ИВАН", "03.03.1973", "250");
     line("400", "СИДОРОВ СИДОР", "04.04.1974", "100");         // a stay of a case of two
     line("ИТОГО", "ДРУГОЙ ДРУГ", "04.04.1974", "999");         // another patient's total
-    line("ИТОГО", "СИДОРОВ СИДОР", "04.04.1974", "300");
+    // A total row is a formula: its sum as the office gives it.
+    line("ИТОГО", "СИДОРОВ СИДОР", "04.04.1974", "300.000000000001");
     line("500", "ОГЛЫ", "05.05.1975", "90.5");
     if (withTotalRow) {
         line("", "  итого по реестру", "", "1240.75");

@@ -87,7 +87,8 @@ TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTh
         writeFile(f.folder() / old, "старый");
     f.exec("insert into profil (tip_prof, name) values (3, ' Терапия ')");
     // Case, socium, stay: PR_OMS, OPLAT, KD, KDOMS, OCNCOST, DOPCOST. The
-    // registers take the costs of the cost run (OCNCOST), not COST_SF.
+    // registers take the costs of the cost run (OCNCOST), not COST_SF; the
+    // invoice shows their total in whole kopecks.
     struct Stay {
         int idIll;
         const char* socium; // nullptr: none
@@ -97,7 +98,7 @@ TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTh
         const char* dopcost;
     };
     const Stay stays[] = {
-        {1, "05", "3", 2, 11, 10, "1000.25", "0"},
+        {1, "05", "3", 2, 11, 10, "1000.2561", "0"},
         {2, "02", "3", 2, 10, 10, "234.25", "0"},
         {3, nullptr, "7", 2, 5, 5, "8766", "null"}, // a profile without a name
         {4, "05", "null", 2, 1, 0, "0", "0"},       // no profile at all
@@ -131,10 +132,10 @@ TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTh
         {"A16", "Оказанная медицинская помощь с 01.03.2021 по 31.03.2021"},
         {"C16", "25"},
         {"E16", "18"},
-        {"I16", "10000.5"},
+        {"I16", "10000.51"},
         {"A17", "ВСЕГО"},
         {"C17", "25"},
-        {"I17", "10000.5"},
+        {"I17", "10000.51"},
         {"A19", "Руководитель"},
         {"B19", "Иванов И.И."},
         {"E19", "Главный бухгалтер"},
@@ -151,9 +152,9 @@ TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTh
     EXPECT_EQ(profils.cell("A6").value, "Профиль");
     const std::vector<std::vector<std::string>> rows = {
         {"", "1", "0", "0", "0", "0", "1", "1"},
-        {"Терапия", "21", "20", "1234.5", "1234.5", "0", "2", "1"},
+        {"Терапия", "21", "20", "1234.51", "1234.51", "0", "2", "1"},
         {"", "5", "5", "8766", "8766", "0", "1", "0"},
-        {"Итого:", "27", "25", "10000.5", "10000.5", "0", "4", "2"},
+        {"Итого:", "27", "25", "10000.51", "10000.51", "0", "4", "2"},
     };
     for (std::size_t r = 0; r < rows.size(); ++r)
         for (int c = 0; c < 8; ++c) {

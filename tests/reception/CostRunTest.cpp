@@ -238,6 +238,28 @@ TEST(CostRun, DbfRegistryTakesTheWorkbookTotal)
     }
 }
 
+// A computed cost summed in floating point prints as the amount it is: the
+// comparison's computed cost, its difference and their total read "5462.8"
+// and "-500.95", not "5462.80000000001" and "-500.950000000006".
+TEST(CostRun, TheComparisonPrintsAmountsWithoutTheNoiseOfTheirSums)
+{
+    test::CostRunDb f;
+    f.addRegistry(1, "0", 4961.85);
+    f.addCase({.idIll = 1, .nomib = "101", .submitted = 4961.85, .ocncost = 5462.8});
+    f.exec("update stacion set mtlcostmtl = :v where id_ill = 1", {{"v", 5462.8 + 6e-12}});
+    auto s = f.stage();
+    // The stays keep their costs and the case its sum.
+    s.ksgSeams.groupKsg2021 = [](costing::CostDriver&, const db::Row&) {};
+    s.ksgSeams.finishCaseKsg = [](costing::CostDriver&) {};
+    costRun(s, Half::Local, true);
+
+    const auto lines = f.actLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "Обнаружена разница в сумме по ошибкам и в расчитанной сумме по местному населению: -500.95");
+    EXPECT_TRUE(has(lines, "|       101|                   ИВАНОВ И.И.|        4961.85|         5462.8|         -500.95|"));
+    EXPECT_TRUE(has(lines, "|                                                                    ИТОГО|         -500.95|"));
+}
+
 // An error on a stay ends the local loop with a box; the stays before it are
 // priced, the ones after it not, and the reconciliation goes on over what
 // was priced.
