@@ -36,6 +36,9 @@ struct ExchangeState {
     std::int32_t repnInog = 0;  // registry number of the out-of-territory half
     std::int32_t repnPlanLocal = 0; // the registry the budget run's plan tables read
     std::int32_t curRepn = 0;   // registry number last created or loaded
+    // The registry the run's DBF load made of the package (0: none), which
+    // tells the reconciliation where the local half came from.
+    std::int32_t dbfPackageRepn = 0;
     std::int32_t curIdIll = 0;  // the last case id obtained
     // curRepn as the cost stage of the local half found it; the
     // out-of-territory stage brings that registry's sums up to date too.

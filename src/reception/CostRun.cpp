@@ -110,24 +110,26 @@ Money reconcileSums(CostStage& s, Half half, bool hasData, const HalfValues& val
 
     // An out-of-territory half without data has no registry row to find.
     const auto invoiced = half == Half::Inog && !hasData ? std::nullopt : registryInvoice(tr, exchange.curRepn);
-    if (invoiced) {
-        if (accepting && exchange.xmlExchange) {
-            values.separatePart = sumOf(values.repns, &common::rRepn::sumvOneSum);
-            values.invoice = values.submitted - values.separatePart;
-        }
-        if (!exchange.xmlExchange) {
-            storeComputedSum(tr, exchange.curRepn, totals.computedSum);
-            // A DBF package's stays carry no submitted cost: the hospital's
-            // total is the one its workbooks gave the registry row.
-            if (accepting)
-                values.submitted = *invoiced;
-        }
-        if (exchange.xmlExchange && !values.repns.empty())
-            updateRegistryVersions(tr, values.repns, s.run.act.fileVersions, s.run.act.calcVersions);
+    // Where the half came from is the load's own record; the exchange flags
+    // change between the stages and say nothing about it here.
+    const std::int32_t dbfRegistry = half == Half::Local ? exchange.dbfPackageRepn : 0;
+    if (dbfRegistry != 0) {
+        // A DBF package's stays carry no submitted cost: the hospital's total
+        // is the one its workbooks gave the registry row, and the invoice is
+        // that total less its separate invoice, as on the XML route.
+        values.submitted = registryInvoice(tr, dbfRegistry).value_or(Money());
+        values.invoice = values.submitted - values.separatePart;
     } else if (accepting && exchange.xmlExchange) {
-        values.submitted = sumOf(values.repns, &common::rRepn::invoiceSum);
+        if (!invoiced)
+            values.submitted = sumOf(values.repns, &common::rRepn::invoiceSum);
         values.separatePart = sumOf(values.repns, &common::rRepn::sumvOneSum);
         values.invoice = values.submitted - values.separatePart;
+    }
+    if (invoiced) {
+        if (!exchange.xmlExchange)
+            storeComputedSum(tr, exchange.curRepn, totals.computedSum);
+        if (exchange.xmlExchange && !values.repns.empty())
+            updateRegistryVersions(tr, values.repns, s.run.act.fileVersions, s.run.act.calcVersions);
     }
     if (half == Half::Inog) {
         for (const auto* list : {&exchange.repnsLocal, &exchange.repnsInog})

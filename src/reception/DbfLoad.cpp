@@ -138,14 +138,16 @@ std::vector<db::Row> selectCases(ReceptionContext& ctx, dbf::LocalSql& package)
     return q.all();
 }
 
-// Step 7: the registry row.
-void createRegistry(ReceptionContext& ctx)
+// Step 7: the registry row, with the invoiced total when the workbooks
+// were read.
+void createRegistry(ReceptionContext& ctx, bool invoiceRead)
 {
     auto& exchange = ctx.run.exchange;
     auto& t = ctx.expertise();
     const auto repn = static_cast<std::int32_t>(db::Statement(t, kGetRepn, "Новый реестр").one()["RREPN"].toInt());
     exchange.curRepn = repn;
     exchange.repnLocal = repn;
+    exchange.dbfPackageRepn = repn;
     exchange.repnsLocal.assign(1, common::rRepn{repn, ctx.request.stacType, {}, {}, {}});
     const std::string who(text::firstCharacters(text::upperCase(os::computerName()), 15));
     db::Statement insert(t, kInsertReport, "Новый реестр");
@@ -156,9 +158,8 @@ void createRegistry(ReceptionContext& ctx)
         .set("DATE_BEG", common::periodStartMonth(ctx.request.dPS))
         .set("DATE_END", common::periodEndMonth(ctx.request.dPP))
         .set("DATE_PR", ctx.now())
-        .set("SUM_SF", ctx.request.mode == Mode::Accept
-                           ? db::Value(common::roundMoney2(ctx.run.act.actTotals.workbookInvoiceSum))
-                           : db::Value())
+        .set("SUM_SF", invoiceRead ? db::Value(common::roundMoney2(ctx.run.act.actTotals.workbookInvoiceSum))
+                                   : db::Value())
         .set("FILE_OSH", ctx.run.act.actFilePath)
         .set("WHO_PRIN", who)
         .execute();
@@ -239,9 +240,12 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx)
         return StageResult::Continue;
     }
     exchange.halfHasData = true;
-    if (ctx.request.mode == Mode::Accept && readWorkbookTotals(ctx) == StageResult::Stop)
+    // Accepting needs the workbooks; forming reads them when the package
+    // holds its invoice, so that the act compares with what was invoiced.
+    const bool invoiceRead = ctx.request.mode == Mode::Accept || holdsInvoiceWorkbook(ctx);
+    if (invoiceRead && readWorkbookTotals(ctx) == StageResult::Stop)
         return StageResult::Stop;
-    createRegistry(ctx);
+    createRegistry(ctx, invoiceRead);
     try {
         loadCases(ctx, package, cases);
     } catch (const std::exception& e) {

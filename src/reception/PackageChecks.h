@@ -21,13 +21,19 @@ void checkLicences(ReceptionContext& ctx);
 // XML exchange.
 StageResult packageChecks(ReceptionContext& ctx);
 
-// The workbook totals of the mode "Принять" (sfakt, sreestr for attached day
-// care, the supplementary invoices) into actTotals, after the local half's
-// selection and before its registry row. A missing workbook (F5), a registry
-// workbook without its total row (F6) or an invoice without "ВСЕГО" (F7)
-// stops the run. A workbook that cannot be opened or a cell that is no number
-// is an error naming them; the act is closed first.
+// The workbook totals (sfakt, sreestr for attached day care, the
+// supplementary invoices) into actTotals, after the local half's selection
+// and before its registry row: always in the mode "Принять", in the mode
+// "Сформировать" when the package holds its invoice (holdsInvoiceWorkbook).
+// A missing workbook (F5), a registry workbook without its total row (F6) or
+// an invoice without "ВСЕГО" (F7) stops the run. A workbook that cannot be
+// opened or a cell that is no number is an error naming them; the act is
+// closed first. A forming run starts the office here.
 StageResult readWorkbookTotals(ReceptionContext& ctx);
+
+// Whether the registry folder holds the invoice workbook sfakt + the hospital
+// type + ".xls".
+bool holdsInvoiceWorkbook(const ReceptionContext& ctx);
 
 // The act's line "Отсутствует файл ..." for each of the hospital type's
 // workbooks sfakt, sreestr and profils (".xls") the registry folder lacks;

@@ -58,6 +58,7 @@ void startRun(ReceptionContext& ctx)
         ctx.startOffice(ctx);
     run.exchange.repnLocal = 0;
     run.exchange.repnInog = 0;
+    run.exchange.dbfPackageRepn = 0;
 }
 
 // The act file, named after the hospital type, the reception date and the

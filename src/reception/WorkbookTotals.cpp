@@ -193,12 +193,20 @@ bool writeMissingWorkbooks(ReceptionContext& ctx)
     return required;
 }
 
+bool holdsInvoiceWorkbook(const ReceptionContext& ctx)
+{
+    return inFolder(ctx, "sfakt" + ts(ctx) + ".xls").has_value();
+}
+
 StageResult readWorkbookTotals(ReceptionContext& ctx)
 {
     if (checkPresence(ctx) == StageResult::Stop)
         return StageResult::Stop;
     std::string faultyName;
     try {
+        // Only the accept mode has the office from its start.
+        if (!ctx.office && ctx.startOffice)
+            ctx.startOffice(ctx);
         if (readTotals(ctx, faultyName) == StageResult::Stop)
             return StageResult::Stop;
     } catch (const std::exception&) {

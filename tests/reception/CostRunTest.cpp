@@ -191,9 +191,10 @@ TEST(CostRun, RolesAndModes)
 }
 
 // A DBF registry: its stays carry no submitted cost, so the hospital's total
-// is the one its workbooks gave the registry row; the computed sum is stored
-// as SUM_DBF. No case can be compared: the fund gets the comparison's frame
-// around an empty table.
+// is the one its workbooks gave the registry row, as the accept mode leaves
+// the exchange flag at the cost run; the computed sum is stored as SUM_DBF.
+// No case can be compared: the fund gets the comparison's frame around an
+// empty table.
 TEST(CostRun, DbfRegistryTakesTheWorkbookTotal)
 {
     const struct {
@@ -220,8 +221,9 @@ TEST(CostRun, DbfRegistryTakesTheWorkbookTotal)
         f.exec("update mtl set cost_sf = null");
         f.exec("update reports set sum_sf = 30000");
         f.run.exchange.patients.clear();
-        f.run.exchange.xmlExchange = false;
         f.run.exchange.sourceFormat = common::SourceFormat::Dbf;
+        f.run.exchange.dbfPackageRepn = 1; // the DBF load made it
+        f.run.act.fileVersions.clear();
         auto s = f.stage();
         costRun(s, Half::Local, true);
 
@@ -229,10 +231,11 @@ TEST(CostRun, DbfRegistryTakesTheWorkbookTotal)
         lines.erase(std::find(lines.begin(), lines.end(), ""), lines.end()); // the zero-cost list
         EXPECT_EQ(lines, c.comparison);
         EXPECT_EQ(f.run.act.actTotals.submittedLocal, Money::fromRubles(30000));
+        EXPECT_EQ(f.run.act.actTotals.invoiceLocal, Money::fromRubles(30000));
         EXPECT_EQ(f.run.act.actTotals.computedLocal, Money::fromDouble(c.computed));
         const auto report = f.rows("select sum_dbf, version_in from reports where repn = 1").at(0);
         EXPECT_EQ(report["SUM_DBF"].toDouble(), c.computed);
-        EXPECT_TRUE(report["VERSION_IN"].isNull());
+        EXPECT_EQ(report["VERSION_IN"].textOr("-"), "");
         EXPECT_TRUE(f.run.checks.checkErrors.empty());
         f.ui.verify();
     }
