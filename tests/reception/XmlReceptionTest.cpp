@@ -8,6 +8,8 @@
 #include "platform/db/Transaction.h"
 #include "platform/text/Codepage.h"
 #include "common/TextUtils.h"
+#include "ExchangePackages.h"
+#include "common/MoneyUtils.h"
 #include "reception/BatchForming.h"
 #include "reception/Reception.h"
 
@@ -468,4 +470,132 @@ TEST(XmlReception, TheFundsBatchUploadsThePackagesOfItsAcceptedRegistries)
     std::sort(uploaded.begin(), uploaded.end());
     EXPECT_EQ(uploaded, (std::vector<std::string>{"HS45001M370001_21031.zip", "HT45M370001_21031.zip"}));
     EXPECT_TRUE(fs::is_empty(batch.workDir));
+}
+
+namespace {
+
+// The package as the hospital sends it: each recipient's pairs zipped into
+// the registry folder under the package's name (an oncology pair only when
+// it has cases).
+void zipPackage(const test::ReceivedPackage& package, const fs::path& folder)
+{
+    const fs::path pairs = folder.parent_path() / "pairs";
+    for (const auto& r : package.recipients) {
+        std::vector<test::ZipItem> items;
+        const auto add = [&](const test::PackagePair& pair) {
+            pair.save(pairs / r.zipName);
+            for (const auto& name : {pair.caseFileName, pair.persFileName})
+                items.push_back({name + ".XML", test::readFile(pairs / r.zipName / (name + ".xml"))});
+        };
+        add(r.main);
+        if (r.onco && !r.onco->cases.empty())
+            add(*r.onco);
+        test::writeZip(folder / (r.zipName + ".ZIP"), items);
+    }
+    fs::remove_all(pairs);
+}
+
+// A case whose stay has the oncology diagnosis, with the character of the
+// disease that the checks ask of it.
+exchange::RegistryCase oncologyCase(const std::string& idPac, const std::string& family, int idcase,
+                                    const std::string& diagnosis)
+{
+    auto c = test::packageCase(idPac, family);
+    c.idcase = idcase;
+    c.stays[0].firstDiag = diagnosis;
+    c.stays[0].stacDiag = diagnosis;
+    c.stays[0].cZab = 1;
+    c.stays[0].kuracia = 1;
+    return c;
+}
+
+} // namespace
+
+// The fund accepts through the main button a zipped package whose first
+// insurer's part has an oncology pair: its case is no finding and keeps its
+// sum, while a case with an oncology diagnosis in the main file is found and
+// sanctioned; the oncology status of every stay follows its diagnosis. The
+// act's invoice, computed sum, difference and verdict are those of the
+// database.
+TEST(XmlReception, TheFundAcceptsAPackageWithOncologyCasesThroughTheMainButton)
+{
+    QUORIN_REQUIRE_PG();
+    test::ActsDb acts;
+    XmlReception f;
+    pricePackage(f, acts);
+    {
+        db::Transaction tr(*f.dm.ibdb());
+        for (const auto& [id, mkb] : {std::pair{3, "C50.1"}, std::pair{4, "C61"}})
+            test::execSql(tr, "insert into spr_ksg_group (id, ksg_id, ts, mkb, dbeg) values (:id, 'st1', 1, :mkb, "
+                              "'01.01.2019')",
+                          {{"id", id}, {"mkb", mkb}});
+        test::execSql(tr, "update mes set nozolog = 'I20.0,C50.1,C61' where kod = 'st13.002'");
+        tr.commit();
+    }
+    auto& insurer = f.package.recipients[0];
+    insurer.onco->cases = {oncologyCase("P3", "ОНКОВ", 4, "C50.1")};
+    insurer.main.cases.push_back(oncologyCase("P4", "РАКОВ", 5, "C61"));
+    withCuration(f.package);
+    for (auto* pair : {&insurer.main, &*insurer.onco})
+        for (auto& c : pair->cases)
+            c.mcod = std::to_string(test::packageMcod);
+    f.request.hospital = db::Row(std::make_shared<db::Columns>(std::vector<std::string>{"ID", "FNAME", "NAME", "MCOD"}),
+                                 std::vector<db::Value>{test::packageLpuId, "ГБУЗ Городская больница №1", "ГБ1",
+                                                        std::to_string(test::packageMcod)});
+    zipPackage(f.package, f.request.folder);
+    f.ui.expectFileChoice(test::confirmed(0, {true, false, false, false}));
+    auto ctx = f.packageContext();
+    auto hooks = MainButtonHooks::standard();
+    hooks.decimalSeparator = [] { return std::string("."); };
+    bbQuorinClick(*ctx, hooks);
+    f.ui.verify();
+
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    const auto says = [&act](const std::string& text) {
+        return std::count_if(act.begin(), act.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    // (A finding's text wraps at the table's width.)
+    EXPECT_EQ(says("Случай, не относящийся к онкологии"), 0);
+    EXPECT_EQ(says("Характер основного заболевания"), 0);
+    EXPECT_EQ(says("Случай с данными по онкологии указан в файле с HM..."), 1);
+    const auto cases = f.seen("select s.family, s.onco_sluch, s.sum_mek, m.mtl_onco_status from stacion s "
+                              "join mtl m on m.id_ill = s.id_ill order by s.id_ill");
+    std::vector<std::string> seen;
+    for (const auto& c : cases)
+        seen.push_back(c["FAMILY"].toText() + " " + c["ONCO_SLUCH"].textOr("-") + " " +
+                       (c["SUM_MEK"].isNull() ? "-" : "МЭК") + " " + c["MTL_ONCO_STATUS"].textOr("-"));
+    EXPECT_EQ(seen, (std::vector<std::string>{"ИВАНОВ - - 0", "ПЕТРОВ - МЭК 0", "РАКОВ - МЭК 1", "ОНКОВ 1 - 1",
+                                              "СИДОРОВ - МЭК 0"}));
+
+    // The summary and the verdict, against what the database holds: the
+    // invoices (SUM_SF) less the separately paid 1200 of each stay are set
+    // against the computed sums (SUM_DBF); the MEK sums come off.
+    const auto sums = [&f](const char* half) {
+        return f.seen("select r.sum_sf, r.sum_dbf, (select coalesce(sum(s.sum_mek), 0) from stacion s "
+                      "where s.repn = r.repn) mek from reports r where r.inogor = '" + std::string(half) + "'").at(0);
+    };
+    const auto halfLines = [](const db::Row& row, int stays) {
+        const Money invoice = row["SUM_SF"].toMoney();
+        const Money computed = row["SUM_DBF"].toMoney();
+        const Money separate = Money::fromRubles(1200 * stays);
+        const Money difference = computed - (invoice - separate);
+        return std::vector<std::string>{
+            "         Сумма по счету: " + common::formatMoney(invoice),
+            "         Сумма с учётом МЭК: " + common::formatMoney(computed + separate - row["MEK"].toMoney()),
+            "         Сумма по расчетам: " + common::formatMoney(computed),
+            "       Разница в суммах: " + common::formatMoney(difference < Money() ? -difference : difference)};
+    };
+    std::vector<std::string> expected = {"Общая сумма по отчету: ", "По местным: "};
+    for (const auto& line : halfLines(sums("0"), 4))
+        expected.push_back(line);
+    expected.insert(expected.end(), {"", "По иногородним: "});
+    for (const auto& line : halfLines(sums("1"), 1))
+        expected.push_back(line);
+    expected.insert(expected.end(), {"Суммы предоставленные ЛПУ и посчитанные VA RAZ не сошлись.", ""});
+    EXPECT_EQ(actBetween(act, "Общая сумма по отчету: ", std::string(79, '-')), expected);
+    EXPECT_EQ(sums("0")["SUM_SF"].toDouble(), 3 * 28601.25 + 30000.5);
+    EXPECT_EQ(sums("0")["SUM_DBF"].toDouble(), 4 * 28601.25);
+    if (HasFailure())
+        for (const auto& line : act)
+            std::cerr << line << "\n";
 }
