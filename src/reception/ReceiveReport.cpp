@@ -201,6 +201,7 @@ bool closeAndShowAct(ReceptionContext& ctx)
     ui::ActViewRequest request;
     request.path = ctx.run.act.actFilePath;
     request.modal = true;
+    request.folder = ctx.request.folder;
     request.showJoinAct = !ctx.request.mainButtonOffered; // the combined-report button is visible
     if (request.showJoinAct)
         request.joinAct = ctx.joinAct;
@@ -343,6 +344,7 @@ void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
     ui::ActViewRequest request;
     request.path = ctx.run.act.actFilePath;
     request.modal = true;
+    request.folder = ctx.request.folder;
     ctx.ui.showAct(request);
 }
 

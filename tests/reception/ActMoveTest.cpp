@@ -17,6 +17,9 @@ TEST(ReceiveReport, TheActLeavesTheWorkFolderAndTheRegistriesFollowIt)
     EXPECT_FALSE(fs::exists(fs::path(f.request.folder) / "temp")); // removed once empty
     EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
     EXPECT_EQ(f.run.act.actFilePath, act.string());
+    // Shown while it still lies in the work folder: its save dialog opens in the registry folder.
+    ASSERT_EQ(f.ui.acts().size(), 1u);
+    EXPECT_EQ(f.ui.acts()[0].folder, f.request.folder);
     f.ui.verify();
 }
 
