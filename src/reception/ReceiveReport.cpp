@@ -255,7 +255,7 @@ void moveActOutOfWorkFolder(ReceptionContext& ctx)
         }
     }
     deleteReferenceCopies(ctx.run.exchange, temp);
-    fs::remove(temp, ec); // only when it is empty
+    removeEmptyWorkFolder(temp);
 }
 
 // The normal end: what the last stages wrote is committed, keeping the
