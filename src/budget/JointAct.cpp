@@ -10,6 +10,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/ui/Ui.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,7 +33,9 @@ constexpr const char* file_osh =
     "where LPU = :lpu and DATE_BEG = :db and OPLAT = :oplat and TIP_STAC = :ts and INOGOR = '0' "
     "order by DATE_PR desc, REPN desc";
 
-// The act files of the registries found, by hospital type in order.
+// The act files of the registries found, by hospital type in order. One XML
+// reception writes one act for all its types and every registry row names it:
+// an act is taken once, where the first type that names it stands.
 std::vector<fs::path> findActs(common::TDM& dm, std::int64_t lpuId, DateTime dPS)
 {
     dm.connectIbdb();
@@ -44,8 +47,11 @@ std::vector<fs::path> findActs(common::TDM& dm, std::int64_t lpuId, DateTime dPS
     std::vector<fs::path> acts;
     for (StacType type : {StacType::RoundTheClock, StacType::DayPolyclinic, StacType::AtHome, StacType::DayHospital}) {
         lookup.set("ts", static_cast<int>(type));
-        if (const auto row = lookup.maybeOne())
-            acts.emplace_back(common::trimText((*row)["FILE_OSH"].textOr("")));
+        if (const auto row = lookup.maybeOne()) {
+            fs::path act = common::trimText((*row)["FILE_OSH"].textOr(""));
+            if (std::find(acts.begin(), acts.end(), act) == acts.end())
+                acts.push_back(std::move(act));
+        }
     }
     tr.commit();
     return acts;

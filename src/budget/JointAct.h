@@ -25,9 +25,10 @@ struct JointActHooks {
 };
 
 // "Объединенный акт": the latest OMS acts of the hospital's four hospital
-// types for the month of periodStartMonth(dPS), in one sheet made from the
-// template "act.xlt" of the data module's template folder. The action has an
-// office of its own, which is gone when it returns, whichever way it ends.
+// types for the month of periodStartMonth(dPS), each act file once, in one
+// sheet made from the template "act.xlt" of the data module's template
+// folder. The action has an office of its own, which is gone when it returns,
+// whichever way it ends.
 // Its stops are message boxes; an act that cannot be read, a database or an
 // office failure past the start go to the caller as exceptions.
 void join_act_btClick(common::TDM& dm, std::int64_t lpuId, DateTime dPS, ui::Ui& ui,

@@ -1,10 +1,13 @@
 #include "checks/Identification.h"
 
 #include "common/RunAborted.h"
+#include "common/SettingKeys.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Row.h"
 #include "platform/ui/Ui.h"
+
+#include <stdexcept>
 
 namespace quorin::checks {
 namespace {
@@ -61,6 +64,15 @@ private:
     db::Transaction& tr_;
 };
 
+// A server that cannot be reached: the user is told which setting names it,
+// and the driver's own words follow as the detail.
+std::string unreachableText(const db::Connection& identity, const db::DbError& e)
+{
+    return "Не удалось подключиться к базе идентификации " + identity.description() +
+           ". Её сервер задаётся ключом " + std::string(common::settingKey::identityHost) + " файла настроек " +
+           std::string(common::settingsFileName) + ".\nПодробности: " + e.engineMessage();
+}
+
 std::string dateText(const db::Value& value)
 {
     const auto date = value.optDate();
@@ -87,7 +99,7 @@ void Identification::checkInsurance(const db::Row& row, Findings& findings)
     const DateTime admission = row["DIN_STAC"].toDate().datePart();
     const DateTime discharge = row["DOUT_STAC"].toDate().datePart();
 
-    identity_.connect();
+    connect();
     ReadScope read(tr_);
     // The dates go as dates: a text would be read by the server's DateStyle.
     const auto found = checkPolis_.set("enp", enp).set("d1", admission).set("d2", discharge).maybeOne();
@@ -120,10 +132,19 @@ void Identification::checkInsurance(const db::Row& row, Findings& findings)
     }
 }
 
-bool Identification::isInCovidRegister(const std::string& enp)
+void Identification::connect()
 {
     try {
         identity_.connect();
+    } catch (const db::DbError& e) {
+        throw std::runtime_error(unreachableText(identity_, e));
+    }
+}
+
+bool Identification::isInCovidRegister(const std::string& enp)
+{
+    try {
+        connect();
         ReadScope read(tr_);
         return !covid_.set("enp", enp).all().empty();
     } catch (const std::exception& e) {

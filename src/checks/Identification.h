@@ -46,6 +46,10 @@ public:
     bool isInCovidRegister(const std::string& enp);
 
 private:
+    // Connects the identity database when it is not; a server that cannot be
+    // reached fails with a text that names the setting of the server.
+    void connect();
+
     db::Connection& identity_;
     ui::Ui& ui_;
     db::Transaction tr_;

@@ -6,6 +6,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/IniFile.h"
 #include "platform/ui/Ui.h"
+#include "reception/WorkFolder.h"
 
 #include <cerrno>
 #include <clocale>
@@ -142,11 +143,14 @@ void startRunOfPaymentKind(ReceptionContext& ctx, const MainButtonHooks& hooks)
     }
 }
 
-// After the run: the acts database goes, the fund's and the insurers' lists
-// show the new counts, the progress window closes.
+// After the run: the acts database goes, the work folder that the exchange
+// set-up made goes when the run left nothing in it, the fund's and the
+// insurers' lists show the new counts, the progress window closes.
 void tidyUp(ReceptionContext& ctx, const MainButtonHooks& hooks)
 {
     disconnectActsDatabase(ctx);
+    if (!ctx.run.exchange.workDir.empty())
+        removeEmptyWorkFolder(fs::path(ctx.run.exchange.workDir) / "temp");
     if (ctx.request.role != Role::Hospital && ctx.request.payKind != PaymentKind::Paid)
         hooks.reopenHospitalList();
     ctx.ui.closeProgress();

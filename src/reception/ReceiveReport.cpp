@@ -202,6 +202,7 @@ bool closeAndShowAct(ReceptionContext& ctx)
     ui::ActViewRequest request;
     request.path = ctx.run.act.actFilePath;
     request.modal = true;
+    request.folder = ctx.request.folder;
     request.showJoinAct = !ctx.request.mainButtonOffered; // the combined-report button is visible
     if (request.showJoinAct)
         request.joinAct = ctx.joinAct;
@@ -255,7 +256,7 @@ void moveActOutOfWorkFolder(ReceptionContext& ctx)
         }
     }
     deleteReferenceCopies(ctx.run.exchange, temp);
-    fs::remove(temp, ec); // only when it is empty
+    removeEmptyWorkFolder(temp);
 }
 
 // The normal end: what the last stages wrote is committed, keeping the
@@ -344,6 +345,7 @@ void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
     ui::ActViewRequest request;
     request.path = ctx.run.act.actFilePath;
     request.modal = true;
+    request.folder = ctx.request.folder;
     ctx.ui.showAct(request);
 }
 

@@ -6,6 +6,9 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 
+#include <system_error>
+#include <vector>
+
 namespace fs = std::filesystem;
 
 namespace quorin::reception {
@@ -33,6 +36,20 @@ void deleteReferenceCopies(const common::ExchangeState& exchange, const fs::path
     exchange::deleteSenderListFiles(exchange, temp);
     if (auto holding = os::findFileCaseInsensitive(temp, exchange::holdingName))
         os::deleteFile(*holding);
+}
+
+void removeEmptyWorkFolder(const fs::path& temp)
+{
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(temp, ec)))
+        return;
+    std::vector<fs::path> folders;
+    for (fs::directory_iterator it(temp, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (std::error_code kind; fs::is_directory(it->symlink_status(kind)))
+            folders.push_back(it->path());
+    for (const auto& folder : folders)
+        fs::remove(folder, ec); // only an empty folder can go
+    fs::remove(temp, ec);
 }
 
 } // namespace quorin::reception

@@ -24,4 +24,11 @@ void recordActMove(common::ActState& act, db::Transaction* ibtr, std::string fro
 // HOLDING.XML from the work folder. Failures are ignored.
 void deleteReferenceCopies(const common::ExchangeState& exchange, const std::filesystem::path& temp);
 
+// Removes what a run leaves in the work folder that nobody reads: its empty
+// folders (the per-insurer folders of a DBF registry's preparation, which
+// only a forming run fills), then the work folder itself when it is empty.
+// A folder that holds anything stays; a link is never followed. Failures are
+// ignored.
+void removeEmptyWorkFolder(const std::filesystem::path& temp);
+
 } // namespace quorin::reception

@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLocale>
 #include <QPushButton>
 
@@ -29,4 +31,18 @@ TEST_F(MainWindowTest, OnARussianDesktopTheMainButtonRunsAndAChangedNumericLocal
     std::setlocale(LC_NUMERIC, "C");
     EXPECT_EQ(runs, 1);
     ui.verify();
+}
+
+// Qt's own dialogs speak Russian on a Russian desktop: the buttons of the
+// standard boxes and the labels of the file and save dialogs.
+TEST(RussianDesktop, QtsOwnDialogsSpeakRussian)
+{
+    QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+    EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text().toStdString(), "Отмена");
+    EXPECT_EQ(box.button(QDialogButtonBox::Save)->text().toStdString(), "Сохранить");
+
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.labelText(QFileDialog::LookIn).toStdString(), "Перейти к:");
 }

@@ -296,6 +296,37 @@ TEST(JointAct, GathersTheLatestLocalOmsActOfEachTypeIntoOneSheet)
     }
 }
 
+// One XML reception writes one act for all its hospital types, and each of
+// its registries names it: the sheet holds that act once, where the first
+// type that names it stands, and a type with an act of its own keeps it.
+TEST(JointAct, AnActThatRegistriesOfSeveralTypesNameIsCopiedOnce)
+{
+    JointActFixture f;
+    const std::string shared = f.act("ОМС_0503_0905.txt", roundTheClockAct()).string();
+    const auto received = DateTime::fromDate(2021, 3, 5);
+    f.registry(1, 4, shared, received);
+    f.registry(2, 1, shared, received);
+    f.registry(3, 2, " " + shared + " ", received);
+    f.registry(4, 3, f.act("Дом0503_1000.txt", actHead("Тип стационара: на дому.", "05.03.2021")).string(), received);
+    f.run();
+    f.ui.verify();
+    ASSERT_EQ(f.finished, 1);
+
+    std::map<int, std::string> columnA; // by row
+    for (const auto& [name, cell] : test::readXlsIndependently(f.saved).cells)
+        if (name[0] == 'A' && !cell.value.empty())
+            columnA[std::stoi(name.substr(1))] = cell.value;
+    std::vector<std::string> types;
+    int invoices = 0;
+    for (const auto& [row, value] : columnA) {
+        if (value.starts_with("Тип стационара:"))
+            types.push_back(value);
+        invoices += value.find("Сумма по счету") != std::string::npos;
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"Тип стационара: круглосуточный.", "Тип стационара: на дому."}));
+    EXPECT_EQ(invoices, 1);
+}
+
 TEST(JointAct, StopsWithoutAnOfficeWhenAnActIsGoneOrThereIsNone)
 {
     {

@@ -141,6 +141,18 @@ std::unique_ptr<db::Connection> deadConnection()
     return db::postgresConnection(p);
 }
 
+// What a server that does not answer is reported with: which setting names
+// it, then the driver's own words; never the password.
+void expectUnreachableText(const std::string& text)
+{
+    EXPECT_NE(text.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:1). Её сервер задаётся "
+                        "ключом IdentityHost файла настроек quorin.ini.\nПодробности: "),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("127.0.0.1", text.find("Подробности: ")), std::string::npos) << text; // the driver's text
+    EXPECT_EQ(text.find(secretPassword), std::string::npos) << text;
+}
+
 const std::string prior = "Прежнее; ";
 const std::string territoryText =
     "Не совпадение с идентификацией страховой принадлежности: Не верно указана территория страхования. ";
@@ -246,14 +258,15 @@ TEST(Identification, LooksNothingUpOutsideTheFundOrBeyondTheFirstStay)
     }
     EXPECT_FALSE(dead->connected());
 
-    // At the fund the failure passes to the run, without the password.
+    // At the fund the failure passes to the run: it names the setting of the
+    // server and keeps the driver's words, never the password.
     common::CheckState state;
     Findings findings(state, fund);
     try {
         identification.checkInsurance(CaseRow{.enp = "1"}.row(), findings);
         ADD_FAILURE() << "no error from a server that does not answer";
-    } catch (const db::DbError& e) {
-        EXPECT_EQ(std::string(e.what()).find(secretPassword), std::string::npos) << e.what();
+    } catch (const std::exception& e) {
+        expectUnreachableText(e.what());
     }
     EXPECT_TRUE(state.checkErrors.empty());
     ui.verify();
@@ -279,7 +292,7 @@ TEST(Identification, CovidRegister)
     ui.verify();
 }
 
-TEST(Identification, CovidErrorShowsNoPassword)
+TEST(Identification, CovidErrorNamesTheServersSettingAndShowsNoPassword)
 {
     auto dead = deadConnection();
     ui::ScriptedUi ui;
@@ -288,5 +301,5 @@ TEST(Identification, CovidErrorShowsNoPassword)
     EXPECT_THROW(identification.isInCovidRegister("3700000000000001"), common::RunAborted);
     ui.verify();
     ASSERT_EQ(ui.messages().size(), 1u);
-    EXPECT_EQ(ui.messages()[0].request.text.find(secretPassword), std::string::npos);
+    expectUnreachableText(ui.messages()[0].request.text);
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -308,4 +309,27 @@ TEST(QtUi, TheActViewerShownModallyReturnsWhenClosed)
     windows.ui.showAct({act.string(), true, false, false});
     EXPECT_EQ(shown, "Акт\nПодпись экономиста:");
     EXPECT_FALSE(windows.fmUnCorr->isVisible());
+}
+
+TEST(QtUi, TheSaveDialogOpensInTheFolderAskedWithTheNameOffered)
+{
+    quorin::test::TempDir dir;
+    const auto folder = dir / "03_2024" / "GB1";
+    std::filesystem::create_directories(folder);
+    Windows windows;
+    QString opened;
+    whenModal([&](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        ASSERT_NE(dialog, nullptr);
+        opened = dialog->directory().absolutePath();
+        static_cast<QDialog*>(dialog)->accept(); // "Сохранить"
+    });
+    SaveFileRequest request;
+    request.filter = "Текстовые файлы (*.txt)";
+    request.fileName = "Кр0503_0905.txt";
+    request.directory = folder.string();
+    const auto chosen = windows.ui.chooseSaveFile(request);
+    EXPECT_EQ(opened.toStdString(), folder.string());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, (folder / "Кр0503_0905.txt").string());
 }

@@ -2,6 +2,7 @@
 
 #include "MainWindowFixture.h"
 #include "common/RunAborted.h"
+#include "common/TextUtils.h"
 #include "platform/os/RegistryStore.h"
 #include "platform/text/Codepage.h"
 #include "shell/MainWindowRules.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHelpEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdlib>
 
@@ -204,10 +207,10 @@ TEST_F(MainWindowTest, MarkingMenuAndReopeningTheListKeepsTheMarks)
     w.N5->trigger();
     EXPECT_EQ(marks.size(), 3u);
 
-    // Another month: the list is opened again, the marks stay.
+    // Another month: the list is opened again, the marks and the hospital stay.
     chooseMonth(w, 3);
     EXPECT_EQ(cell(w, 0, 3), ""); // nothing accepted in April
-    EXPECT_EQ(w.state().currentHospital, 0);
+    EXPECT_EQ(w.state().currentHospital, 2);
     EXPECT_EQ(marks.size(), 3u);
 
     // A double click toggles the current hospital.
@@ -421,8 +424,113 @@ TEST_F(MainWindowTest, TheMainButtonHandsTheFullFolderToTheRunAndShowsWhatTheRun
     EXPECT_TRUE(seen->minimise);
     EXPECT_EQ(os::IniFile(dir / "quorin.ini").readText("Options", "PrevPath", ""), folder.string());
     EXPECT_EQ(w.cbVidOp->currentIndex(), 5);
-    EXPECT_EQ(w.state().currentHospital, 0); // the fund's list was opened again
+    EXPECT_EQ(w.state().currentHospital, 1); // the fund's list, opened again, on the hospital chosen
+    EXPECT_EQ(w.DBGrid1->currentIndex().row(), 1);
+}
+
+// The fund's list is opened again after every run and every change of the
+// month: the next press of the main button goes to the hospital chosen, and
+// the first row becomes current only when that hospital has left the list.
+TEST_F(MainWindowTest, ReopeningTheListKeepsTheChosenHospitalWhileTheListHoldsIt)
+{
+    createDatabase();
+    setting("Who_Detail", "2");
+    auto& w = createWindow();
+    selectRow(w, 1);
+    std::vector<std::int64_t> runs;
+    w.mainButtonHooks().receiveReport = [&](reception::ReceptionContext& ctx) { runs.push_back(ctx.request.curLpuId); };
+    w.bbQuorin->click();
+    w.bbQuorin->click();
+    EXPECT_EQ(runs, (std::vector<std::int64_t>{2, 2}));
+
+    selectRow(w, 2);
+    {
+        auto connection = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
+        connection->connect();
+        db::Transaction tr(*connection);
+        db::Statement(tr, "delete from lpu where id = 3", "ЛПУ").execute();
+        tr.commit();
+    }
+    chooseMonth(w, 3);
+    ASSERT_EQ(w.state().hospitals.size(), 2u);
+    EXPECT_EQ(w.state().currentHospital, 0);
     EXPECT_EQ(w.DBGrid1->currentIndex().row(), 0);
+    ui.verify();
+}
+
+// After a run the folder list and the file list show what the run left in
+// the registry folder: its act, and no work folder it has removed. A file
+// the user selected stays selected.
+TEST_F(MainWindowTest, AfterARunTheFolderAndFileListsShowWhatItLeft)
+{
+    createDatabase();
+    const fs::path folder = dir / "03_2024" / "GB1";
+    fs::create_directories(folder / "temp");
+    writeFile(folder / "stacion.dbf", "x");
+    auto& w = createWindow();
+    ASSERT_TRUE(w.dlb->setDirectory(QString::fromStdString(folder.string())));
+    ASSERT_TRUE(w.flb->selectFile("stacion.dbf"));
+    const auto listed = [](QListWidget* list) {
+        std::vector<std::string> texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts.push_back(common::trimText(str(list->item(i)->text())));
+        return texts;
+    };
+    ASSERT_EQ(listed(w.dlb).back(), "temp");
+
+    w.mainButtonHooks().receiveReport = [&](reception::ReceptionContext&) {
+        writeFile(folder / "Кр0503_0905.txt", "act");
+        fs::remove(folder / "temp");
+    };
+    w.bbQuorin->click();
+    ui.verify();
+    EXPECT_EQ(listed(w.dlb).back(), "GB1");
+    EXPECT_EQ(listed(w.flb), (std::vector<std::string>{"stacion.dbf", "Кр0503_0905.txt"}));
+    EXPECT_EQ(str(w.flb->fileName()), (folder / "stacion.dbf").string());
+}
+
+// Enter on the focused main button starts the run, as Space does.
+TEST_F(MainWindowTest, EnterOnTheMainButtonStartsTheRun)
+{
+    createDatabase();
+    auto& w = createWindow();
+    int runs = 0;
+    w.mainButtonHooks().receiveReport = [&](reception::ReceptionContext&) { ++runs; };
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        w.bbQuorin->setFocus();
+        QTest::keyClick(w.bbQuorin, key);
+    }
+    ui.verify();
+    EXPECT_EQ(runs, 3);
+}
+
+// A hospital's name that its cell cuts short shows in full as the cell's
+// tooltip; a name that fits has none.
+TEST_F(MainWindowTest, AHospitalNameCutShortShowsInFullAsItsTooltip)
+{
+    createDatabase();
+    const std::string longName = "ГБУЗ \"Городская клиническая больница №2 имени Н. Н. Петрова\"";
+    {
+        auto connection = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
+        connection->connect();
+        db::Transaction tr(*connection);
+        db::Statement(tr, "update lpu set name = :name where id = 2", "ЛПУ").set("name", longName).execute();
+        tr.commit();
+    }
+    auto& w = createWindow();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto tooltipOf = [&](int row) {
+        QWidget* viewport = w.DBGrid1->viewport();
+        const QPoint at = w.DBGrid1->visualRect(w.DBGrid1->model()->index(row, 1)).center();
+        QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        return str(QToolTip::text());
+    };
+    EXPECT_EQ(tooltipOf(0), ""); // "ГБ №1" fits
+    EXPECT_EQ(tooltipOf(1), longName);
+    QToolTip::hideText();
+    ui.verify();
 }
 
 TEST_F(MainWindowTest, ARunEndedByAnExceptionLeavesTheDatabaseAsItWas)

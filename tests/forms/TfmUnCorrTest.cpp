@@ -54,9 +54,9 @@ protected:
             throw std::runtime_error(std::string("no button ") + name);
         return found;
     }
-    void show(const std::filesystem::path& path, bool saveAsRar = false)
+    void show(const std::filesystem::path& path, bool saveAsRar = false, std::string folder = {})
     {
-        viewer.present({.path = path.string(), .modal = false, .saveAsRar = saveAsRar});
+        viewer.present({.path = path.string(), .modal = false, .saveAsRar = saveAsRar, .folder = std::move(folder)});
     }
     void clickSave() { QTest::mouseClick(button("save_bt"), Qt::LeftButton); }
 
@@ -126,8 +126,26 @@ TEST_F(ActViewer, SavesACopyOfTheActOverAnExistingFile)
     EXPECT_EQ(ui.saveRequests()[1].fileName, "Кр0503_0905.txt");
     EXPECT_EQ(ui.saveRequests()[1].filter, "Текстовые файлы (*.txt)");
     EXPECT_EQ(ui.saveRequests()[1].defaultSuffix, "");
+    EXPECT_EQ(ui.saveRequests()[1].directory, dir.path().string()); // no folder asked: the act's own
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().extension(), ".txt") << entry.path(); // no temporary left behind
+}
+
+// A run's act may lie in its work folder while it is shown: the dialog opens
+// in the registry folder the run names.
+TEST_F(ActViewer, TheSaveDialogOpensInTheFolderOfTheRequest)
+{
+    const auto registry = dir / "03_2024" / "GB1";
+    const auto act = registry / "temp" / "ОМС_0503_0905.txt";
+    std::filesystem::create_directories(act.parent_path());
+    writeFile(act, onDisk(actText));
+    show(act, false, registry.string());
+    ui.expectSaveFile(std::nullopt);
+    clickSave();
+    ui.verify();
+    ASSERT_EQ(ui.saveRequests().size(), 1u);
+    EXPECT_EQ(ui.saveRequests()[0].directory, registry.string());
+    EXPECT_EQ(ui.saveRequests()[0].fileName, "ОМС_0503_0905.txt");
 }
 
 TEST_F(ActViewer, SavesTheArchiveOfAProtocolOnceThenTheTextAgain)

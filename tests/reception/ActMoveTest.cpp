@@ -17,7 +17,31 @@ TEST(ReceiveReport, TheActLeavesTheWorkFolderAndTheRegistriesFollowIt)
     EXPECT_FALSE(fs::exists(fs::path(f.request.folder) / "temp")); // removed once empty
     EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
     EXPECT_EQ(f.run.act.actFilePath, act.string());
+    // Shown while it still lies in the work folder: its save dialog opens in the registry folder.
+    ASSERT_EQ(f.ui.acts().size(), 1u);
+    EXPECT_EQ(f.ui.acts()[0].folder, f.request.folder);
     f.ui.verify();
+}
+
+// The per-insurer folders that the preparation of a DBF registry makes are
+// filled only by a forming run: empty, they go with the work folder; one that
+// holds a file stays, and so does the work folder.
+TEST(ReceiveReport, TheEmptyFoldersOfTheWorkFolderGoWithIt)
+{
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "a folder with a file" : "empty folders");
+        ExchangeRun f;
+        const fs::path temp = fs::path(f.request.folder) / "temp";
+        fs::create_directories(temp / "2778");
+        fs::create_directories(temp / "2779");
+        if (filled)
+            test::writeFile(temp / "2779" / "HM450001S45002_2103101.zip", "PK");
+        f.go();
+        EXPECT_FALSE(fs::exists(temp / "2778"));
+        EXPECT_EQ(fs::exists(temp / "2779" / "HM450001S45002_2103101.zip"), filled);
+        EXPECT_EQ(fs::exists(temp), filled);
+        EXPECT_TRUE(fs::exists(fs::path(f.request.folder) / "ОМС_0503_0905.txt"));
+    }
 }
 
 TEST(ReceiveReport, AnActOfTheSameNameInTheWorkFolderIsKeptAndTheNewOneTakesTheNextName)

@@ -144,6 +144,8 @@ TEST(MainButton, DispatchesByPaymentKind)
         EXPECT_EQ(runs, c.receptions) << c.kind;
         EXPECT_EQ(budget, c.budget) << c.kind;
         EXPECT_EQ(f.request.dPS, DateTime::fromDate(2021, 3, 1)) << c.kind;
+        // The exchange set-up's work folder, left empty, goes with the run.
+        EXPECT_FALSE(fs::exists(fs::path(f.request.folder) / "temp")) << c.kind;
     }
 }
 

@@ -39,6 +39,7 @@ struct ActViewRequest {
     bool saveAsRar = false;  // "Сохранить" offers the archive beside the protocol
     bool showJoinAct = false; // the joint-act button is visible
     std::function<void()> joinAct = {}; // what a press of the joint-act button does
+    std::string folder = {}; // where the save dialog opens (the run's registry folder); empty: the act's own
 };
 
 struct SaveFileRequest {
@@ -46,6 +47,7 @@ struct SaveFileRequest {
     std::string filter;        // "Текстовые файлы (*.txt)"
     std::string defaultSuffix; // without the dot; empty: none
     std::string fileName;      // the name offered
+    std::string directory = {}; // the folder the dialog opens in; empty: the dialog's own
 };
 
 // The file-choice dialog of the exchange set-up: who sent the registries

@@ -77,6 +77,7 @@ TFileListBox::TFileListBox(QWidget* parent) : QListWidget(parent)
 void TFileListBox::setDirectory(const QString& directory)
 {
     directory_ = directory;
+    clear(); // a file of the same name in another folder is another file
     refresh();
 }
 
@@ -88,6 +89,7 @@ void TFileListBox::setMask(const QString& mask)
 
 void TFileListBox::refresh()
 {
+    const QString selected = currentItem() ? currentItem()->text() : QString();
     clear();
     if (directory_.isEmpty())
         return;
@@ -101,6 +103,8 @@ void TFileListBox::refresh()
     const QDir dir(directory_);
     const auto files = dir.entryList(filters, QDir::Files, QDir::Name | QDir::IgnoreCase);
     addItems(files);
+    if (!selected.isEmpty())
+        selectFile(selected);
 }
 
 QString TFileListBox::fileName() const

@@ -21,6 +21,8 @@ public:
     // Opens a folder; false, and nothing changes, when it does not exist or
     // cannot be read.
     bool setDirectory(const QString& path);
+    // Reads the current folder's subfolders again.
+    void refresh() { fill(); }
 
 signals:
     void directoryChanged(const QString& directory);
@@ -46,6 +48,7 @@ public:
     QString fileName() const;
     // Selects a file of the list by its bare name; false when it is not listed.
     bool selectFile(const QString& name);
+    // Reads the folder again; the file selected stays selected while it is there.
     void refresh();
 
 private:

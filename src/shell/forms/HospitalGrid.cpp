@@ -3,8 +3,12 @@
 #include "shell/HospitalListQuery.h"
 #include "shell/MainState.h"
 
+#include <QAbstractItemView>
 #include <QFont>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QToolTip>
 
 #include <array>
 
@@ -102,6 +106,23 @@ void MarkedRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     // Clipped to the cell, as the grid draws its own texts.
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, index.data().toString());
     painter->restore();
+}
+
+bool MarkedRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data().toString();
+    // The room the style leaves for the text: the cell less a margin each side.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
+    if (option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * margin) {
+        QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return false;
 }
 
 } // namespace quorin::shell

@@ -30,6 +30,7 @@ private:
 };
 
 // Marked hospitals are drawn sky blue with white text; the others as usual.
+// A text cut short by its cell shows in full as the cell's tooltip.
 class MarkedRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -37,6 +38,8 @@ public:
 
     explicit MarkedRowDelegate(const HospitalListModel& model, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
 private:
     const HospitalListModel& model_;

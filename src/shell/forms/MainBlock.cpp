@@ -14,6 +14,9 @@
 #include "shell/forms/TfmUnCorr.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <clocale>
 #include <exception>
@@ -91,6 +94,11 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv)
     // The captions of the standard boxes; no display name, so that window
     // titles stay as the windows set them.
     QApplication::setApplicationName("Quorin");
+    // Qt's own dialogs and buttons (file choice, save, print, the boxes' buttons)
+    // speak the desktop's language; without the translations they stay English.
+    auto* translator = new QTranslator(app.get());
+    if (translator->load(QLocale::system(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
     return app;
 }
 

@@ -53,7 +53,7 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
 // The application object as the program makes it. Its numbers never depend
 // on the locale: the object sets the C library's locale from the environment
 // (a Russian desktop has a decimal comma), so numbers go back to the C locale
-// right after it is made.
+// right after it is made. Qt's own texts come in the desktop's language.
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv);
 
 // The program's entry point: the application object, the start, the message

@@ -112,6 +112,8 @@ std::optional<std::string> QtUi::chooseSaveFile(const ui::SaveFileRequest& reque
         dialog.setNameFilter(QString::fromStdString(request.filter));
     if (!request.defaultSuffix.empty())
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    if (!request.directory.empty())
+        dialog.setDirectory(QString::fromStdString(request.directory));
     dialog.selectFile(QString::fromStdString(request.fileName));
     const int result = dialog.exec();
     stopWhenEnding();

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -123,6 +124,11 @@ void TfmQuorin::closeHospitalList()
 
 void TfmQuorin::reopenHospitalList()
 {
+    // The hospital chosen stays chosen while the list still holds it: the
+    // fund re-opens the list after every run, and the next press of the main
+    // button must not go to the first hospital.
+    const db::Row* chosen = state_.hospitalRow();
+    const std::optional<std::int64_t> chosenId = chosen ? (*chosen)["ID"].optInt() : std::nullopt;
     closeHospitalList();
     db::Connection* ibdb = dm_.ibdb();
     if (!ibdb)
@@ -133,7 +139,8 @@ void TfmQuorin::reopenHospitalList()
     dm_.connectIbdb();
     state_.hospitals = openHospitalList(*ibdb, dbeg, state_.choices.role);
     hospitalModel_->reload();
-    setCurrentHospital(state_.hospitals.empty() ? -1 : 0);
+    const int row = chosenId ? findHospitalRow(state_.hospitals, *chosenId) : -1;
+    setCurrentHospital(row >= 0 ? row : (state_.hospitals.empty() ? -1 : 0));
 }
 
 void TfmQuorin::openHospitalListFor(std::int64_t lpuId)
@@ -340,6 +347,7 @@ void TfmQuorin::showChoices()
         box->setChecked(on);
     }
     showHospitalList();
+    refreshFolder();
 }
 
 // ------------------------------------------------------------ folders, files
@@ -356,6 +364,12 @@ void TfmQuorin::showFullPath()
     // For the eye only: the runs take the folder from the state.
     const int width = std::max(dlb->width(), 50);
     lbFullPath->setText(lbFullPath->fontMetrics().elidedText(dlb->directory(), Qt::ElideMiddle, width));
+}
+
+void TfmQuorin::refreshFolder()
+{
+    dlb->refresh();
+    flb->refresh();
 }
 
 void TfmQuorin::bbGoDirClick()
@@ -553,6 +567,7 @@ void TfmQuorin::btChIngClick()
         if (state_.iniFile)
             request.rarCommand = state_.iniFile->readText(settingsSection, settingKey::rarCommand, "");
         checks::checkOutOfTerritory(request, ui_);
+        refreshFolder(); // the protocol lies in the folder now
     });
 }
 

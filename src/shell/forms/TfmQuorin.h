@@ -177,7 +177,9 @@ private:
     void applyRole(const StartSettings& s);
     void recordStart();
     void formClose();
-    void reopenHospitalList();                  // closed, opened for the chosen month, first row current
+    // Closed and opened for the chosen month; the hospital that was current
+    // stays current when the list still holds it, else the first row.
+    void reopenHospitalList();
     void openHospitalListFor(std::int64_t lpuId); // opened for the chosen month, the hospital's row current
     void closeHospitalList();
     void setCurrentHospital(int row);
@@ -191,6 +193,9 @@ private:
     void applyMode(); // the main button after the mode
     void folderChanged(const QString& directory);
     void showFullPath();
+    // The folder list and the file list read the chosen folder again: a run
+    // leaves its act there and removes its work folder.
+    void refreshFolder();
     void loadTextFile(const std::filesystem::path& file);
     void previewWorkbook(const std::filesystem::path& file);
     void printText();

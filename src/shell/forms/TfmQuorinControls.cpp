@@ -195,6 +195,9 @@ QVBoxLayout* TfmQuorin::buildRunControls()
     cbWind = named(new QCheckBox("Свернуть окно до окончания приема реестрa", this), "cbWind");
     bbQuorin = button("Принять", "bbQuorin", this);
     bbQuorin->hide(); // shown at a hospital's installation
+    // Enter on the focused button starts the run, as Space does (outside a
+    // dialog a button takes Enter only when told to).
+    bbQuorin->setAutoDefault(true);
     obQuorin = button("Объединённый отчёт", "obQuorin", this);
     BitBtn1 = button("Печать", "BitBtn1", this);
 

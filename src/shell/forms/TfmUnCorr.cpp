@@ -110,6 +110,7 @@ TfmUnCorr::~TfmUnCorr() = default;
 void TfmUnCorr::present(const ui::ActViewRequest& request)
 {
     actFilePath_ = request.path;
+    saveFolder_ = request.folder;
     // The flag belongs to this showing only: an archive offered for one
     // protocol must not be offered for the next act.
     saveAsRar_ = request.saveAsRar;
@@ -166,6 +167,7 @@ void TfmUnCorr::save()
         request.filter = "Текстовые файлы (*.txt)";
     }
     request.fileName = name;
+    request.directory = saveFolder_.empty() ? act.parent_path().string() : saveFolder_;
     const auto target = ui_.chooseSaveFile(request);
     if (!target)
         return;

@@ -58,6 +58,7 @@ private:
 
     ui::Ui& ui_;
     std::string actFilePath_;
+    std::string saveFolder_; // where the save dialog opens; empty: the act's folder
     bool saveAsRar_ = false;
     std::function<void()> joinAct_;
     std::unique_ptr<QPrinter> printer_;

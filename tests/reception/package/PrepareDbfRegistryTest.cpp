@@ -325,6 +325,23 @@ TEST(PrepareDbfRegistry, AHospitalsFormingRunSendsTheRegistryToEachInsurer)
     EXPECT_EQ(f.count("select count(*) from reports where uploaded = 1"), 1);
 }
 
+// Accepting, nobody reads the per-insurer folders the preparation makes: the
+// run leaves no work folder in the registry folder.
+TEST(PrepareDbfRegistry, AHospitalsAcceptanceLeavesNoWorkFolderBehind)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    f.request.mode = common::Mode::Accept;
+    addInsuredCases(f.package);
+    writeWorkbook(f.folder() / "sfakt1.xls", {{17, 1, " всего по счету"}, {17, 3, "10"}, {17, 8, "3000"}});
+    writeWorkbook(f.folder() / "sreestr1.xls", {{1, 1, "реестр"}});
+    writeWorkbook(f.folder() / "profils1.xls", {{1, 1, "профили"}});
+    f.receive();
+    ASSERT_EQ(f.count("select count(*) from xml_files"), 2); // the registry was prepared for both insurers
+    EXPECT_EQ(f.ui.acts().size(), 1u);
+    EXPECT_FALSE(fs::exists(f.folder() / "temp"));
+}
+
 TEST(PrepareDbfRegistry, AFailureEndsTheRunAndTakesTheRegistryAway)
 {
     PackageFixture f;
