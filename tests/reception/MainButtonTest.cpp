@@ -128,6 +128,28 @@ TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
     f.ui.verify();
 }
 
+// A setting whose value the driver would read as further keys is never
+// handed to it: the box names the key, then the usual box follows.
+TEST(MainButton, AnActsSettingTheDriverCannotReadIsRefusedNamingItsKey)
+{
+    test::ReceptionFixture f;
+    f.request.role = common::Role::Fund;
+    f.dm.actsDbOn = true;
+    f.dm.setActsConnectionString("Provider=SQLOLEDB.1;Data Source=srv01;User ID=sa;Password=\"x};UID=admin\"");
+    f.ui.expectMessage("ключа \"Password\"");
+    f.ui.expectMessage("Необходимо подключение к базе актов!");
+    int runs = 0;
+    auto ctx = f.context();
+    bbQuorinClick(*ctx, recordingHooks(runs));
+
+    EXPECT_EQ(runs, 0);
+    EXPECT_FALSE(f.dm.actsDbOn);
+    EXPECT_EQ(f.dm.con1(), nullptr);
+    EXPECT_EQ(f.ui.messages()[0].request.caption, "Ошибка подключения");
+    EXPECT_EQ(f.ui.messages()[0].request.text.find("admin"), std::string::npos);
+    f.ui.verify();
+}
+
 TEST(MainButton, DispatchesByPaymentKind)
 {
     struct Case { int kind; int receptions; bool budget; };
