@@ -198,7 +198,7 @@ TEST(Document, AHundredMegabyteTextNodeIsAClearErrorWithinBoundedMemory)
     EXPECT_LT(peakMb, 768);
 }
 
-// Files of tiny nodes, each taking a hundred times its bytes in the tree, are
+// Files of tiny nodes, each taking thirty times its bytes in the tree, are
 // refused by the limit on nodes while they are read: 20 million empty
 // elements (80 MB) would take 2.5 GB, refused they stay within the file and
 // the limit's nodes. Comments and attributes count as well.
@@ -234,9 +234,15 @@ TEST(Document, MillionsOfTinyNodesAreRefusedWithinBoundedMemory)
             EXPECT_NE(message.find("больше 5 млн узлов"), std::string::npos) << message;
         }
     }
+    // AddressSanitizer's red zones and quarantine double what small nodes take.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long boundMb = 3072;
+#else
+    constexpr long boundMb = 1024;
+#endif
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    EXPECT_LT(usage.ru_maxrss / 1024, 1024);
+    EXPECT_LT(usage.ru_maxrss / 1024, boundMb);
 }
 
 TEST(Document, AcceptsAnInternalDoctypeWithoutEntities)
