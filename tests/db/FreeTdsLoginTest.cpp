@@ -5,6 +5,7 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Odbc.h"
+#include "platform/text/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -127,21 +128,11 @@ private:
                 const auto x = static_cast<unsigned char>(c ^ 0xA5);
                 c = static_cast<char>(((x & 0x0F) << 4) | (x >> 4));
             }
-        std::string utf8;
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const unsigned u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-            if (u < 0x80) {
-                utf8 += static_cast<char>(u);
-            } else if (u < 0x800) {
-                utf8 += static_cast<char>(0xC0 | (u >> 6));
-                utf8 += static_cast<char>(0x80 | (u & 0x3F));
-            } else {
-                utf8 += static_cast<char>(0xE0 | (u >> 12));
-                utf8 += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-                utf8 += static_cast<char>(0x80 | (u & 0x3F));
-            }
-        }
-        return utf8;
+        std::u16string utf16;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+            utf16 += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                           (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        return text::fromUtf16(utf16);
     }
 
     static Login parseLogin(const std::string& data)
