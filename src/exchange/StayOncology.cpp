@@ -89,9 +89,12 @@ OncologyParams readRefusal(const xml::Node& prot)
 OncologyTreatment readTreatment(const xml::Node& usl)
 {
     OncologyTreatment treatment;
-    treatment.service = {{"IN_ID_U_TYPE", integerOrNull(usl, "USL_TIP")},  {"IN_ID_SURGERY", integerOrNull(usl, "HIR_TIP")},
-                         {"IN_ID_T_LINE", integerOrNull(usl, "LEK_TIP_L")}, {"IN_ID_T_CYCLE", integerOrNull(usl, "LEK_TIP_V")},
-                         {"IN_ID_R_TYPE", integerOrNull(usl, "LUCH_TIP")},  {"IN_REFLEX", integerOrNull(usl, "PPTR")}};
+    treatment.service = {{"IN_ID_U_TYPE", integerOrNull(usl, "USL_TIP")},
+                         {"IN_ID_SURGERY", integerOrNull(usl, "HIR_TIP")},
+                         {"IN_ID_T_LINE", integerOrNull(usl, "LEK_TIP_L")},
+                         {"IN_ID_T_CYCLE", integerOrNull(usl, "LEK_TIP_V")},
+                         {"IN_ID_R_TYPE", integerOrNull(usl, "LUCH_TIP")},
+                         {"IN_REFLEX", integerOrNull(usl, "PPTR")}};
     for (const auto& drug : usl.children("LEK_PR")) {
         const db::Value regnum = xmlValue(drug, "REGNUM", XmlValueKind::Text);
         const db::Value scheme = xmlValue(drug, "CODE_SH", XmlValueKind::Text);

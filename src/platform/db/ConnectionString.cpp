@@ -24,7 +24,6 @@ struct Item {
     std::string name;  // the key as written, trimmed
     std::string key;   // trimmed, lower case
     std::string value; // unquoted
-    std::string raw;   // the item as written
     std::size_t valueBegin = 0, valueEnd = 0; // of the value as written, after the "="
 };
 
@@ -56,6 +55,7 @@ std::size_t quotedValue(std::string_view text, std::size_t j, Quoting quoting, s
     return k;
 }
 
+// Splits at ";" outside what the quoting takes for quotes.
 std::vector<Item> splitItems(std::string_view text, Quoting quoting = Quoting::Ado)
 {
     std::vector<Item> items;
@@ -66,8 +66,7 @@ std::vector<Item> splitItems(std::string_view text, Quoting quoting = Quoting::A
         if (eq == std::string_view::npos || text[eq] == ';') {
             const std::size_t end = eq == std::string_view::npos ? text.size() : eq;
             const std::string_view name = detail::trimBlanks(text.substr(start, end - start));
-            items.push_back({std::string(name), toLowerAscii(name), "", std::string(text.substr(start, end - start)),
-                             end, end});
+            items.push_back({std::string(name), toLowerAscii(name), "", end, end});
             i = end + 1;
             continue;
         }
@@ -79,9 +78,10 @@ std::vector<Item> splitItems(std::string_view text, Quoting quoting = Quoting::A
         if (quoting == Quoting::Ado)
             while (j < text.size() && text[j] == ' ')
                 ++j;
-        const bool quoted = j < text.size() && (text[j] == '{' || (quoting == Quoting::Ado && (text[j] == '"' || text[j] == '\'')));
+        const bool braced = j < text.size() && text[j] == '{' && quoting != Quoting::Plain;
+        const bool quoted = j < text.size() && quoting == Quoting::Ado && (text[j] == '"' || text[j] == '\'');
         std::size_t end = 0;
-        if (quoted && quoting != Quoting::Plain) {
+        if (braced || quoted) {
             const std::size_t k = quotedValue(text, j, quoting, item.value);
             const auto semi = text.find(';', k);
             end = semi == std::string_view::npos ? text.size() : semi;
@@ -90,7 +90,6 @@ std::vector<Item> splitItems(std::string_view text, Quoting quoting = Quoting::A
             end = semi == std::string_view::npos ? text.size() : semi;
             item.value = std::string(detail::trimBlanks(text.substr(j, end - j)));
         }
-        item.raw = std::string(text.substr(start, end - start));
         item.valueEnd = end;
         i = end + 1;
         items.push_back(std::move(item));
