@@ -208,21 +208,18 @@ void writeZipped(const fs::path& folder, test::PackageRecipient recipient, const
     fs::remove_all(pairFolder);
     recipient.main.save(pairFolder);
     std::vector<test::ZipItem> items;
-    for (const auto& name : {recipient.main.caseFileName, recipient.main.persFileName}) {
-        test::ZipItem item;
-        item.name = name + ".XML";
-        item.bytes = readBytes(pairFolder / (name + ".xml"));
-        item.modified = 1617350400; // 2 April 2021
-        items.push_back(std::move(item));
-    }
-    fs::remove_all(pairFolder);
-    for (const auto& [name, bytes] : sender.referenceFiles) {
+    const auto add = [&items](const std::string& name, std::string bytes) {
         test::ZipItem item;
         item.name = name;
-        item.bytes = bytes;
-        item.modified = 1617350400;
+        item.bytes = std::move(bytes);
+        item.modified = 1617350400; // 2 April 2021
         items.push_back(std::move(item));
-    }
+    };
+    for (const auto& name : {recipient.main.caseFileName, recipient.main.persFileName})
+        add(name + ".XML", readBytes(pairFolder / (name + ".xml")));
+    fs::remove_all(pairFolder);
+    for (const auto& [name, bytes] : sender.referenceFiles)
+        add(name, bytes);
     test::writeZip(folder / (recipient.zipName + ".ZIP"), items);
 }
 

@@ -1,7 +1,10 @@
 // Two workstations of the fund receiving at once on one database of a Firebird
 // server, each a process of its own (reception_workstation) in a folder of its
-// own, both given the same registry folder path and starting in the same
-// minute: two hospitals whose packages carry the same departments and drugs.
+// own, both given the same registry folder path ("registry", relative to that
+// folder, as two machines have one path on disks of their own) and starting in
+// the same minute, so that their acts have one name: two hospitals whose
+// packages carry the same departments and drugs. Every figure is compared
+// with the same reception alone on a database of its own.
 
 #include "FirebirdDb.h"
 #include "Processes.h"
