@@ -199,23 +199,40 @@ std::string readBytes(const fs::path& path)
     return bytes.str();
 }
 
-// The package of one recipient: its pair written by the registry writer,
-// zipped as "<zipName>.ZIP" with a fixed time on every entry.
-void writeZipped(const fs::path& folder, test::PackageRecipient recipient)
+// The package of one recipient: its pair written by the registry writer and
+// the sender's reference files, zipped as "<zipName>.ZIP" with a fixed time on
+// every entry.
+void writeZipped(const fs::path& folder, test::PackageRecipient recipient, const PackageSender& sender)
 {
     const fs::path pairFolder = folder / (recipient.zipName + ".pair");
     fs::remove_all(pairFolder);
     recipient.main.save(pairFolder);
     std::vector<test::ZipItem> items;
-    for (const auto& name : {recipient.main.caseFileName, recipient.main.persFileName}) {
+    const auto add = [&items](const std::string& name, std::string bytes) {
         test::ZipItem item;
-        item.name = name + ".XML";
-        item.bytes = readBytes(pairFolder / (name + ".xml"));
+        item.name = name;
+        item.bytes = std::move(bytes);
         item.modified = 1617350400; // 2 April 2021
         items.push_back(std::move(item));
-    }
+    };
+    for (const auto& name : {recipient.main.caseFileName, recipient.main.persFileName})
+        add(name + ".XML", readBytes(pairFolder / (name + ".xml")));
     fs::remove_all(pairFolder);
+    for (const auto& [name, bytes] : sender.referenceFiles)
+        add(name, bytes);
     test::writeZip(folder / (recipient.zipName + ".ZIP"), items);
+}
+
+// The plan of a hospital type: the one the stays' profile is priced by.
+void addPlan(db::Transaction& tr, long long lpuId, common::StacType type)
+{
+    const int tipStac = static_cast<int>(type);
+    db::Statement(tr, "insert into planindex (id, lpu, oplat, ts, profile, years, pg_gy) "
+                      "values (:id, :lpu, 1, :ts, 12, 2021, 10)", "План")
+        .set("id", static_cast<std::int64_t>(lpuId * 10 + tipStac))
+        .set("lpu", static_cast<std::int64_t>(lpuId))
+        .set("ts", tipStac)
+        .execute();
 }
 
 void exec(db::Transaction& tr, const std::string& sql)
@@ -230,10 +247,11 @@ void execOn(db::Transaction& tr, const std::string& sql, DateTime day)
 
 } // namespace
 
-PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases)
+PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender)
 {
-    std::array<test::PackageRecipient, 3> recipients = {test::insurerRecipient(1), test::insurerRecipient(2),
-                                                        test::fundRecipient()};
+    std::array<test::PackageRecipient, 3> recipients = {test::insurerRecipient(1, sender.mcod),
+                                                        test::insurerRecipient(2, sender.mcod),
+                                                        test::fundRecipient(sender.mcod)};
     Sequence seq;
     Counters n;
     for (std::size_t number = 1; number <= cases; ++number) {
@@ -242,7 +260,7 @@ PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases)
     }
     fs::create_directories(folder);
     for (auto& r : recipients)
-        writeZipped(folder, r);
+        writeZipped(folder, r, sender);
     return n.size;
 }
 
@@ -270,12 +288,7 @@ void addReferenceData(db::Connection& expertise)
     // The plan is by hospital type; the KSG tables have one set for round-the-clock
     // care (1) and one for all day care (5).
     const auto addKsgs = [&](common::StacType type, int ts, const auto& groupings) {
-        const int tipStac = static_cast<int>(type);
-        db::Statement(tr, "insert into planindex (id, lpu, oplat, ts, profile, years, pg_gy) values (:id, 7, 1, :ts, 12, 2021, 10)",
-                      "План")
-            .set("id", tipStac)
-            .set("ts", tipStac)
-            .execute();
+        addPlan(tr, packageLpuId, type);
         for (const Grouping& g : groupings) {
             db::Statement(tr, "insert into spr_ksg (ksg_id, ts, gr, sgr, oplat, ovshort, ovlong, is_hir_ksg, dbeg) "
                               "values (:ksg, :ts, 5, 0, 1, 0, 0, 0, :d)", "КСГ")
@@ -294,6 +307,20 @@ void addReferenceData(db::Connection& expertise)
     };
     addKsgs(common::StacType::RoundTheClock, 1, roundTheClock);
     addKsgs(common::StacType::DayHospital, 5, dayCare);
+    tr.commit();
+}
+
+void addHospital(db::Connection& expertise, long long lpuId, std::int32_t mcod)
+{
+    db::Transaction tr(expertise);
+    db::Statement(tr, "insert into lpu (id, mcod, name, fname, fed_lpu) values (:id, :mcod, :name, :fname, 0)", "ЛПУ")
+        .set("id", static_cast<std::int64_t>(lpuId))
+        .set("mcod", std::to_string(mcod))
+        .set("name", "ГБ" + std::to_string(lpuId))
+        .set("fname", "ГБУЗ Городская больница №" + std::to_string(lpuId))
+        .execute();
+    addPlan(tr, lpuId, common::StacType::RoundTheClock);
+    addPlan(tr, lpuId, common::StacType::DayHospital);
     tr.commit();
 }
 

@@ -6,7 +6,9 @@
 #include "XmlPackage.h"
 #include "ZipBuilder.h"
 
+#include "common/SettingKeys.h"
 #include "platform/os/IniFile.h"
+#include "shell/Settings.h"
 
 #include <filesystem>
 #include <fstream>
@@ -52,9 +54,36 @@ test::PackagePair registryPair()
     return pair;
 }
 
+// A stay of the oncology pair with every block the import reads of it.
+exchange::WardStay oncologyStay()
+{
+    exchange::WardStay stay = test::packageStay(1);
+    exchange::Oncology& o = stay.oncology.emplace();
+    o.idCause = 1;
+    o.idStage = 12;
+    o.dose = 2.5;
+    o.height = 172;
+    o.diagnostics = {{march(4), 1, 7, 8, {}, {}, 1}, {march(5), 2, {}, {}, 9, 10, {}}};
+    o.refusals = {{3, march(6)}};
+    exchange::OncoService drugs;
+    drugs.idUType = 2;
+    drugs.idTCycle = 2;
+    drugs.drugs = {{"000123", "sh001", march(7)}, {"000123", "sh001", march(9)}};
+    o.services = {drugs};
+    stay.councils = {{1, march(4)}, {2, {}}};
+    stay.directions = {{march(5), 370002, 3, 1, "A06.09.005"}};
+    return stay;
+}
+
+// The main pair, and the oncology pair of the same recipient.
 void xmlSeeds(const fs::path& out)
 {
     registryPair().save(out);
+    auto onco = *test::insurerRecipient(1).onco;
+    auto c = test::packageCase("3", "СИДОРОВ");
+    c.stays = {oncologyStay()};
+    onco.cases = {c};
+    onco.save(out);
 }
 
 void zipSeeds(const fs::path& out, const fs::path& xmlFolder)
@@ -65,6 +94,8 @@ void zipSeeds(const fs::path& out, const fs::path& xmlFolder)
     test::writeZip(out / "package.zip", items);
     test::writeZip(out / "utf8.zip", {{"Реестр/Пакет.xml", "<ZL_LIST/>", test::ZipItem::Naming::Utf8Flag},
                                       {"Реестр/", "", test::ZipItem::Naming::Cp866, false, true}});
+    // One file name in two folders: refused.
+    test::writeZip(out / "same-name.zip", {{"Иванов/HM1.XML", "<ZL_LIST/>"}, {"Петров/hm1.xml", "<ZL_LIST/>"}});
 }
 
 // One file of each kind, with an element that ends its list (a date that
@@ -82,12 +113,26 @@ void referenceSeeds(const fs::path& out)
                                                    test::holding("x", "Ошибка"));
 }
 
+// The template the program writes at its first start, and settings of the
+// fund's installation as the program leaves them, with the acts database in
+// the ADO form and ready-made for ODBC.
 void settingsSeeds(const fs::path& out)
 {
-    os::IniFile ini(out / "quorin.ini");
-    ini.writeText("Main", "Path", "C:\\Quorin\\Базы");
-    ini.writeInteger("Main", "Role", 2);
-    ini.writeText("Настройки", "Год", "\"2021\"");
+    shell::ensureSettingsFile(out);
+    const auto write = [&out](const std::string& name, const std::string& acts) {
+        const auto ini = shell::openSettingsFile(out / name);
+        namespace key = common::settingKey;
+        const auto section = common::settingsSection;
+        ini->writeText(section, key::ibdBase, "srv01:/var/lib/quorin/expertise.fdb");
+        ini->writeText(section, key::who, "lpu");
+        ini->writeInteger(section, key::whoDetail, 2);
+        ini->writeText(section, key::aktConStr, acts);
+        ini->writeText(section, key::prevPath, "/home/expert/exp_stacion2021/Март");
+        ini->writeInteger(section, key::prevLpu, 7);
+        ini->writeInteger(section, key::prevMonth, 3);
+    };
+    write("ado.ini", "Provider=SQLOLEDB.1;Password=\"a;b}c\";User ID=sa;Initial Catalog=Acts;Data Source=srv01,1533");
+    write("odbc.ini", "Driver=FreeTDS;Server=\"srv01;UID=sa;PWD={x}};y};TDS_Version=7.4");
     std::ofstream(out / "comments.ini", std::ios::binary) << "; note\r\n[A]\r\nk = v\r\n\r\n[b]\nK=\n=x\n[";
 }
 

@@ -1,16 +1,25 @@
-// A received XML registry file as the import reads it: the document loader,
-// the personal-data reader, and every value the case import reads from a
-// record (ZAP), its completed case (Z_SL), stays (SL, put in date order as the
-// import does), services, drugs, the clinical-group block and sanctions. The
-// import's database lookups and writes are left out: they start where these
-// reads have ended.
+// A received XML registry file as the program reads it: the exchange set-up's
+// reader of the invoice header (SCHET) and of the registries and choices the
+// stays offer, and the import's document loader, personal-data reader, and
+// every value the case import reads from a record (ZAP), its completed case
+// (Z_SL), stays (SL, put in date order as the import does), services, drugs,
+// the clinical-group block, sanctions, and each stay's councils, referrals
+// and oncology block. The import's database lookups and writes are left out:
+// they start where these reads have ended.
+#include "FuzzInput.h"
+
+#include "exchange/FileKinds.h"
+#include "exchange/SetUpSteps.h"
+#include "exchange/StayOncology.h"
 #include "exchange/XmlImportDetail.h"
 #include "exchange/XmlNodes.h"
 #include "exchange/XmlValueError.h"
+#include "platform/ui/ScriptedUi.h"
 #include "platform/xml/Document.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -103,6 +112,10 @@ void readStay(const xml::Node& sl)
         readDate(lekar, "DATE_2");
     }
     (void)exchange::nodeHasText(sl);
+    try {
+        (void)exchange::readStayOncology(sl);
+    } catch (const exchange::XmlValueError&) {
+    }
 }
 
 void readRecord(const xml::Node& zap)
@@ -125,10 +138,33 @@ void readRecord(const xml::Node& zap)
         readStay(sl);
 }
 
+// The set-up reads the header of a case file of each kind, for each half; a
+// header without its code or date is the error of that file.
+void readHeader(const std::filesystem::path& file)
+{
+    for (const bool inog : {false, true}) {
+        for (const char letter : {'H', 'T', 'B'}) {
+            common::RunRequest request;
+            request.payKind = *exchange::payKindOfLetter(letter); // the stays are read for the chosen kind
+            common::ExchangeState exchange;
+            ui::ScriptedUi ui;
+            exchange::detail::SetUp setUp(exchange::ExchangeSetUp::Reception, request, exchange, nullptr, ui, {});
+            common::rFile fileSet;
+            try {
+                exchange::detail::readSchetHeader(setUp, file, fileSet, inog, letter);
+            } catch (const std::runtime_error&) {
+                return; // xml::XmlError, or a header the set-up refuses
+            }
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    static const std::filesystem::path folder = fuzz::freshFolder("xml");
+    readHeader(fuzz::writeInput(folder, "HM370001S45001_21031.xml", data, size));
     try {
         const auto document =
             xml::Document::parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.xml");

@@ -76,8 +76,14 @@ void TDM::setActsConnectionString(const std::string& aktConStr)
     if (con1_)
         con1_->disconnect();
     con1_.reset();
-    if (!aktConStr.empty())
+    actsRefusal_.clear();
+    if (aktConStr.empty())
+        return;
+    try {
         con1_ = db::odbcConnection(db::translateAdoConnectionString(aktConStr));
+    } catch (const db::ConnectionStringError& e) {
+        actsRefusal_ = e.what();
+    }
 }
 
 db::Connection& TDM::conPgIdentity()

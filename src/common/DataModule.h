@@ -64,8 +64,11 @@ public:
     bool reconnectCsBase();
 
     // Rebuilds the acts connection from a connection string (ADO-style
-    // strings are translated for the ODBC driver); empty clears it.
+    // strings are translated for the ODBC driver); empty clears it. A string
+    // the driver could not read as written leaves no connection, and
+    // actsRefusal() says which key.
     void setActsConnectionString(const std::string& aktConStr);
+    const std::string& actsRefusal() const { return actsRefusal_; }
 
     // The connections; the identity connection is made on first use.
     db::Connection* CS_base() { return csBase_.get(); }
@@ -94,6 +97,7 @@ private:
     std::unique_ptr<db::Connection> ibdb_;
     std::unique_ptr<db::Connection> csBase_;
     std::unique_ptr<db::Connection> con1_;
+    std::string actsRefusal_;
     std::unique_ptr<db::Connection> identity_;
 };
 

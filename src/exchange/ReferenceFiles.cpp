@@ -34,8 +34,10 @@ constexpr const char* kDoctorUpdate =
     " name = :name, patr_name = :patr_name, mcod = :mcod, category_code = :category_code, birth_dt = :birth_dt,\n"
     " start_date = :start_date\n"
     "where emp_id = :emp_id";
+// The department's row is locked for its profiles, which have no key of their
+// own: another workstation adding the same profiles waits for this one.
 constexpr const char* kDepartmentLookUp =
-    "select from_dt, to_dt, mcod, type, name, address from departament where dep_code = :dep_code";
+    "select from_dt, to_dt, mcod, type, name, address from departament where dep_code = :dep_code with lock";
 constexpr const char* kDepartmentInsert =
     "insert into departament (dep_code, name, from_dt, to_dt, mcod, type, address)\n"
     "values (:dep_code, :name, :from_dt, :to_dt, :mcod, :type, :address)";
@@ -92,6 +94,49 @@ void commit(db::Transaction& tr)
     if (tr.active())
         tr.commit();
 }
+
+// A list is written in a read-committed transaction of its own and committed
+// at its end: workstations that share the database load lists with the same
+// rows at the same time, and a row another one has committed is then seen, not
+// written twice. An element that meets another workstation's change of the
+// same row (a key it has just added, a row it holds) commits what the list has
+// written so far, so that nothing is held while it waits, and is tried again
+// in the next transaction, where a row that is there by then is found.
+class ListWriter {
+public:
+    explicit ListWriter(db::Transaction& run) : tr_(run.connection(), {db::Isolation::ReadCommitted}) {}
+
+    db::Transaction& transaction() { return tr_; }
+
+    // Runs the element's statements; a failure that is no concurrent change
+    // (or one that stays) leaves as it is.
+    template <class Write>
+    void write(Write&& element)
+    {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                element();
+                return;
+            } catch (const db::DbError& e) {
+                const bool concurrent =
+                    e.kind() == db::DbErrorKind::Conflict || e.kind() == db::DbErrorKind::Constraint;
+                if (!concurrent || attempt == maxAttempts)
+                    throw;
+                tr_.commit();
+            }
+        }
+    }
+
+    void commit()
+    {
+        if (tr_.active())
+            tr_.commit();
+    }
+
+private:
+    static constexpr int maxAttempts = 5;
+    db::Transaction tr_;
+};
 
 std::string dateText(const std::optional<DateTime>& date)
 {
@@ -177,26 +222,34 @@ void updateDoctor(db::Statement& q, const rEmployee& e)
 
 // Whether the doctors part got through (or ended on an insert, which still
 // keeps the file), so that its file is copied and deleted.
-bool loadDoctors(const ReferenceFilesArgs& a, const xml::Document& document)
+bool loadDoctors(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Document& document)
 {
     const auto list = readEmployees(document);
     startProgress(a.ui, "Загрузка справочника врачей...", list.elementCount);
-    DoctorStatements q(a.expertise);
+    DoctorStatements q(writer.transaction());
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
         const rEmployee& e = list.rows[i];
+        bool inserting = false;
         try {
-            q.lookUp.set("emp_id", e.empId);
-            const auto stored = q.lookUp.maybeOne();
-            if (!stored) {
-                try {
+            writer.write([&] {
+                inserting = false;
+                q.lookUp.set("emp_id", e.empId);
+                const auto stored = q.lookUp.maybeOne();
+                if (!stored) {
+                    inserting = true;
                     insertDoctor(q.insert, e);
-                } catch (const db::DbError& error) {
-                    showError(a.ui, std::string(error.what()) + "\n" + kDoctorInsert);
-                    return true;
+                    inserting = false;
+                } else if (!sameDoctor(*stored, e)) {
+                    updateDoctor(q.update, e);
                 }
-            } else if (!sameDoctor(*stored, e)) {
-                updateDoctor(q.update, e);
+            });
+        } catch (const db::DbError& error) {
+            if (inserting) {
+                showError(a.ui, std::string(error.what()) + "\n" + kDoctorInsert);
+                return true;
             }
+            showElementError(a.ui, ReferenceElementError{i, e.empId, error.what()});
+            return false;
         } catch (const std::exception& error) {
             showElementError(a.ui, ReferenceElementError{i, e.empId, error.what()});
             return false;
@@ -261,25 +314,28 @@ void writeDepartment(db::Statement& q, const rDepartment& d)
         .execute();
 }
 
-void loadDepartments(const ReferenceFilesArgs& a, const xml::Document& document)
+void loadDepartments(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Document& document)
 {
     const auto list = readDepartments(document);
     startProgress(a.ui, "Загрузка справочника отделений..", list.elementCount);
-    db::Statement lookUp(a.expertise, kDepartmentLookUp, "Поиск отделения");
-    db::Statement insert(a.expertise, kDepartmentInsert, "Запись отделения");
-    db::Statement update(a.expertise, kDepartmentUpdate, "Обновление отделения");
-    db::Statement profiles(a.expertise, kProfiles, "Профили отделения");
-    db::Statement profileInsert(a.expertise, kProfileInsert, "Запись профиля отделения");
+    db::Transaction& tr = writer.transaction();
+    db::Statement lookUp(tr, kDepartmentLookUp, "Поиск отделения");
+    db::Statement insert(tr, kDepartmentInsert, "Запись отделения");
+    db::Statement update(tr, kDepartmentUpdate, "Обновление отделения");
+    db::Statement profiles(tr, kProfiles, "Профили отделения");
+    db::Statement profileInsert(tr, kProfileInsert, "Запись профиля отделения");
     std::map<std::size_t, db::Statement> profileDeletes;
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
         const rDepartment& d = list.rows[i];
         try {
-            const auto stored = lookUp.set("dep_code", d.depCode).maybeOne();
-            if (!stored)
-                writeDepartment(insert, d);
-            else if (departmentChanged(*stored, d))
-                writeDepartment(update, d);
-            alignProfiles(a.expertise, profiles, profileInsert, profileDeletes, d);
+            writer.write([&] {
+                const auto stored = lookUp.set("dep_code", d.depCode).maybeOne();
+                if (!stored)
+                    writeDepartment(insert, d);
+                else if (departmentChanged(*stored, d))
+                    writeDepartment(update, d);
+                alignProfiles(tr, profiles, profileInsert, profileDeletes, d);
+            });
         } catch (const std::exception& error) {
             showElementError(a.ui, ReferenceElementError{i, std::to_string(d.depCode), error.what()});
             return;
@@ -291,19 +347,21 @@ void loadDepartments(const ReferenceFilesArgs& a, const xml::Document& document)
         showElementError(a.ui, *list.error);
 }
 
-void loadDrugs(const ReferenceFilesArgs& a, const xml::Document& document)
+void loadDrugs(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Document& document)
 {
     const auto list = readHoldings(document);
     startProgress(a.ui, "Загрузка справочника лекарственных препаратов...", list.elementCount);
-    db::Statement drugs(a.expertise, kDrugs, "Запись лекарственного препарата");
+    db::Statement drugs(writer.transaction(), kDrugs, "Запись лекарственного препарата");
     for (std::size_t i = 0; i < list.rows.size(); ++i) {
         const rHolding& h = list.rows[i];
         try {
-            drugs.set("ID", h.id)
-                .set("NAME_RUS", h.nameRus)
-                .set("NAME_LATIN", h.nameLatin)
-                .set("INN_ID", h.innId)
-                .execute();
+            writer.write([&] {
+                drugs.set("ID", h.id)
+                    .set("NAME_RUS", h.nameRus)
+                    .set("NAME_LATIN", h.nameLatin)
+                    .set("INN_ID", h.innId)
+                    .execute();
+            });
         } catch (const std::exception& error) {
             showElementError(a.ui, ReferenceElementError{i, std::to_string(h.id), error.what()});
             return;
@@ -321,7 +379,9 @@ void loadReferenceFiles(const ReferenceFilesArgs& a)
     const std::string number = std::to_string(a.exchange.senders.at(0).partyNo);
     if (const auto file = os::findFileCaseInsensitive(a.packageFolder, "EMP_LIST_" + number + ".XML")) {
         if (const auto document = loadFile(a.ui, *file)) {
-            const bool keep = loadDoctors(a, *document);
+            ListWriter writer(a.expertise);
+            const bool keep = loadDoctors(a, writer, *document);
+            writer.commit();
             commit(a.expertise);
             if (keep)
                 keepCopy(*file, a.workFolder, file->filename().string());
@@ -329,14 +389,18 @@ void loadReferenceFiles(const ReferenceFilesArgs& a)
     }
     if (const auto file = os::findFileCaseInsensitive(a.packageFolder, "DEP_LIST_" + number + ".XML")) {
         if (const auto document = loadFile(a.ui, *file)) {
-            loadDepartments(a, *document);
+            ListWriter writer(a.expertise);
+            loadDepartments(a, writer, *document);
+            writer.commit();
             commit(a.expertise);
             keepCopy(*file, a.workFolder, file->filename().string());
         }
     }
     if (const auto file = os::findFileCaseInsensitive(a.packageFolder, "HOLDING.XML")) {
         if (const auto document = loadFile(a.ui, *file)) {
-            loadDrugs(a, *document);
+            ListWriter writer(a.expertise);
+            loadDrugs(a, writer, *document);
+            writer.commit();
             commit(a.expertise);
             keepCopy(*file, a.workFolder, "HOLDING.XML");
         }

@@ -80,9 +80,12 @@ ReferenceList<rHolding> parseHoldings(std::string_view bytes, const std::string&
 // Loads the doctors, departments and drugs files of one recipient's package
 // (each part only when its file is there, names compared without regard to
 // case) and commits them: reference rows are shared and stay when the import
-// ends early afterwards. After a part, the file is copied into the work
-// folder unless a copy is there already, and the package's file deleted. A
-// failure is shown in a message box and ends its part.
+// ends early afterwards. Each list is written in a transaction of its own, so
+// that another workstation writing the same rows at the same time is no error
+// (the element waits for it and is tried again). After a part, the file is
+// copied into the work folder unless a copy is there already, and the
+// package's file deleted. A failure is shown in a message box and ends its
+// part.
 void loadReferenceFiles(const ReferenceFilesArgs& args);
 
 } // namespace quorin::exchange

@@ -39,94 +39,84 @@ db::Value requiredInteger(const xml::Node& base, std::string_view name)
     return value;
 }
 
-void storeCouncils(const StayOncologyArgs& a)
+OncologyParams readCouncil(const xml::Node& cons)
 {
-    for (const auto& cons : a.sl.children("CONS")) {
-        auto& q = a.consiliumInsert;
-        q.clearParams();
-        q.set("ID_ILL", a.idIll)
-            .set("NOM_MTL", a.nomMtl)
-            .set("PR_CONS", xmlValue(cons, "PR_CONS", XmlValueKind::Integer))
-            .set("DT_CONS", dateOrNull(cons, "DT_CONS"))
-            .execute();
-    }
+    return {{"PR_CONS", xmlValue(cons, "PR_CONS", XmlValueKind::Integer)}, {"DT_CONS", dateOrNull(cons, "DT_CONS")}};
 }
 
-void storeReferrals(const StayOncologyArgs& a)
+OncologyParams readReferral(const xml::Node& napr)
 {
-    auto& q = a.oncology.direction;
-    for (const auto& napr : a.sl.children("NAPR")) {
-        q.clearParams();
-        q.set("IN_ID_ILL", a.idIll)
-            .set("IN_NOM_MTL", a.nomMtl)
-            .set("IN_NAPR_MO", integerOrNull(napr, "NAPR_MO"))
-            .set("IN_DIR_TYPE", integerOrNull(napr, "NAPR_V"))
-            .set("IN_METHOD", integerOrNull(napr, "MET_ISSL"))
-            .set("IN_USLUG_TO", xmlValue(napr, "NAPR_USL", XmlValueKind::Text))
-            .set("IN_DATE_DIR", dateOrNull(napr, "NAPR_DATE"))
-            .execute();
-    }
+    return {{"IN_NAPR_MO", integerOrNull(napr, "NAPR_MO")},
+            {"IN_DIR_TYPE", integerOrNull(napr, "NAPR_V")},
+            {"IN_METHOD", integerOrNull(napr, "MET_ISSL")},
+            {"IN_USLUG_TO", xmlValue(napr, "NAPR_USL", XmlValueKind::Text)},
+            {"IN_DATE_DIR", dateOrNull(napr, "NAPR_DATE")}};
 }
 
-void storeDiagnostics(OncologyStatements& s, const xml::Node& onk, std::int64_t idOnco)
+OncologyParams readOncology(const xml::Node& onk)
 {
-    auto& q = s.diagnostic;
-    for (const auto& diag : onk.children("B_DIAG")) {
-        q.clearParams();
-        const db::Value type = integerOrNull(diag, "DIAG_TIP");
-        q.set("IN_ID_ONCO", idOnco)
-            .set("IN_DIAG_DATE", dateOrNull(diag, "DIAG_DATE"))
-            .set("IN_DIAG_TYPE", type)
-            .set("IN_REC_RSLT", integerOrNull(diag, "REC_RSLT"));
-        if (type.optInt() == 1)
-            q.set("IN_ID_G_S", integerOrNull(diag, "DIAG_CODE")).set("IN_ID_G_T", integerOrNull(diag, "DIAG_RSLT"));
-        else if (type.optInt() == 2)
-            q.set("IN_ID_MARK", requiredInteger(diag, "DIAG_CODE")).set("IN_ID_M_R", integerOrNull(diag, "DIAG_RSLT"));
-        q.execute();
-    }
+    return {{"IN_ID_CAUSE", integerOrNull(onk, "DS1_T")},  {"IN_ID_STAGE", integerOrNull(onk, "STAD")},
+            {"IN_ID_TUMOR", integerOrNull(onk, "ONK_T")},  {"IN_ID_NODUS", integerOrNull(onk, "ONK_N")},
+            {"IN_ID_METAS", integerOrNull(onk, "ONK_M")},  {"IN_DIST_METAS", integerOrNull(onk, "MTSTZ")},
+            {"IN_DOSE", realOrNull(onk, "SOD")},           {"IN_FRACTIONS", integerOrNull(onk, "K_FR")},
+            {"IN_WEIGHT", realOrNull(onk, "WEI")},         {"IN_HEIGHT", integerOrNull(onk, "HEI")},
+            {"IN_BSA", realOrNull(onk, "BSA")}};
 }
 
-void storeRefusals(OncologyStatements& s, const xml::Node& onk, std::int64_t idOnco)
+// A histology (1) or a marker (2) diagnostic names its code and result
+// under the columns of its type.
+OncologyParams readDiagnostic(const xml::Node& diag)
 {
-    auto& q = s.decline;
-    for (const auto& prot : onk.children("B_PROT")) {
-        q.clearParams();
-        q.set("IN_ID_ONCO", idOnco)
-            .set("IN_ID_DEC", integerOrNull(prot, "PROT"))
-            .set("IN_DATE_DEC", dateOrNull(prot, "D_PROT"))
-            .execute();
+    const db::Value type = integerOrNull(diag, "DIAG_TIP");
+    OncologyParams params = {{"IN_DIAG_DATE", dateOrNull(diag, "DIAG_DATE")},
+                             {"IN_DIAG_TYPE", type},
+                             {"IN_REC_RSLT", integerOrNull(diag, "REC_RSLT")}};
+    if (type.optInt() == 1) {
+        params.emplace_back("IN_ID_G_S", integerOrNull(diag, "DIAG_CODE"));
+        params.emplace_back("IN_ID_G_T", integerOrNull(diag, "DIAG_RSLT"));
+    } else if (type.optInt() == 2) {
+        params.emplace_back("IN_ID_MARK", requiredInteger(diag, "DIAG_CODE"));
+        params.emplace_back("IN_ID_M_R", integerOrNull(diag, "DIAG_RSLT"));
     }
+    return params;
 }
 
-void storeTreatments(OncologyStatements& s, const xml::Node& onk, std::int64_t idOnco)
+OncologyParams readRefusal(const xml::Node& prot)
 {
-    for (const auto& usl : onk.children("ONK_USL")) {
-        auto& q = s.service;
-        q.clearParams();
-        q.set("IN_ID_ONCO", idOnco)
-            .set("IN_ID_U_TYPE", integerOrNull(usl, "USL_TIP"))
-            .set("IN_ID_SURGERY", integerOrNull(usl, "HIR_TIP"))
-            .set("IN_ID_T_LINE", integerOrNull(usl, "LEK_TIP_L"))
-            .set("IN_ID_T_CYCLE", integerOrNull(usl, "LEK_TIP_V"))
-            .set("IN_ID_R_TYPE", integerOrNull(usl, "LUCH_TIP"))
-            .set("IN_REFLEX", integerOrNull(usl, "PPTR"));
-        const std::int64_t idOncUsl = q.one()["OUT_ID_ONC_USL"].toInt();
-        for (const auto& drug : usl.children("LEK_PR")) {
-            const db::Value regnum = xmlValue(drug, "REGNUM", XmlValueKind::Text);
-            const db::Value scheme = xmlValue(drug, "CODE_SH", XmlValueKind::Text);
-            const auto injections = drug.children("DATE_INJ");
-            for (int i = 0; i < static_cast<int>(injections.size()); ++i) {
-                const db::Value date = readXmlValue(injections, i, "DATE_INJ", XmlValueKind::DateText, false);
-                auto& qd = s.drug;
-                qd.clearParams();
-                qd.set("IN_ID_ONC_USL", idOncUsl)
-                    .set("IN_CODE_DRUG", regnum)
-                    .set("IN_CODE_SCHEM", scheme)
-                    .set("IN_DATE_INJ", detail::dateOfText(date.textOr(""), "DATE_INJ"))
-                    .execute();
-            }
+    return {{"IN_ID_DEC", integerOrNull(prot, "PROT")}, {"IN_DATE_DEC", dateOrNull(prot, "D_PROT")}};
+}
+
+OncologyTreatment readTreatment(const xml::Node& usl)
+{
+    OncologyTreatment treatment;
+    treatment.service = {{"IN_ID_U_TYPE", integerOrNull(usl, "USL_TIP")},
+                         {"IN_ID_SURGERY", integerOrNull(usl, "HIR_TIP")},
+                         {"IN_ID_T_LINE", integerOrNull(usl, "LEK_TIP_L")},
+                         {"IN_ID_T_CYCLE", integerOrNull(usl, "LEK_TIP_V")},
+                         {"IN_ID_R_TYPE", integerOrNull(usl, "LUCH_TIP")},
+                         {"IN_REFLEX", integerOrNull(usl, "PPTR")}};
+    for (const auto& drug : usl.children("LEK_PR")) {
+        const db::Value regnum = xmlValue(drug, "REGNUM", XmlValueKind::Text);
+        const db::Value scheme = xmlValue(drug, "CODE_SH", XmlValueKind::Text);
+        const auto injections = drug.children("DATE_INJ");
+        for (int i = 0; i < static_cast<int>(injections.size()); ++i) {
+            const db::Value date = readXmlValue(injections, i, "DATE_INJ", XmlValueKind::DateText, false);
+            treatment.injections.push_back({{"IN_CODE_DRUG", regnum},
+                                            {"IN_CODE_SCHEM", scheme},
+                                            {"IN_DATE_INJ", db::Value(detail::dateOfText(date.textOr(""), "DATE_INJ"))}});
         }
     }
+    return treatment;
+}
+
+// One call: its keys, then what the file gave.
+db::Statement& bind(db::Statement& q, const OncologyParams& keys, const OncologyParams& params)
+{
+    q.clearParams();
+    for (const auto& list : {&keys, &params})
+        for (const auto& [name, value] : *list)
+            q.set(name, value);
+    return q;
 }
 
 } // namespace
@@ -141,31 +131,50 @@ OncologyStatements::OncologyStatements(db::Transaction& t)
 {
 }
 
+StayOncologyData readStayOncology(const xml::Node& sl)
+{
+    StayOncologyData data;
+    for (const auto& cons : sl.children("CONS"))
+        data.councils.push_back(readCouncil(cons));
+    for (const auto& napr : sl.children("NAPR"))
+        data.referrals.push_back(readReferral(napr));
+    const xml::Node onk = sl.child("ONK_SL");
+    if (!onk || !nodeHasText(onk))
+        return data;
+    data.oncology = readOncology(onk);
+    for (const auto& diag : onk.children("B_DIAG"))
+        data.diagnostics.push_back(readDiagnostic(diag));
+    for (const auto& prot : onk.children("B_PROT"))
+        data.refusals.push_back(readRefusal(prot));
+    for (const auto& usl : onk.children("ONK_USL"))
+        data.treatments.push_back(readTreatment(usl));
+    return data;
+}
+
 void loadStayOncology(const StayOncologyArgs& a)
 {
-    storeCouncils(a);
-    storeReferrals(a);
-    const xml::Node onk = a.sl.child("ONK_SL");
-    if (!onk || !nodeHasText(onk))
+    const StayOncologyData data = readStayOncology(a.sl);
+    auto& s = a.oncology;
+    for (const auto& council : data.councils)
+        bind(a.consiliumInsert, {{"ID_ILL", a.idIll}, {"NOM_MTL", a.nomMtl}}, council).execute();
+    for (const auto& referral : data.referrals)
+        bind(s.direction, {{"IN_ID_ILL", a.idIll}, {"IN_NOM_MTL", a.nomMtl}}, referral).execute();
+    if (!data.oncology)
         return;
-    auto& q = a.oncology.oncology;
-    q.clearParams();
-    q.set("IN_ID_ILL", a.idIll).set("IN_NOM_MTL", a.nomMtl).set("IN_REPN", a.repn);
-    q.set("IN_ID_CAUSE", integerOrNull(onk, "DS1_T"))
-        .set("IN_ID_STAGE", integerOrNull(onk, "STAD"))
-        .set("IN_ID_TUMOR", integerOrNull(onk, "ONK_T"))
-        .set("IN_ID_NODUS", integerOrNull(onk, "ONK_N"))
-        .set("IN_ID_METAS", integerOrNull(onk, "ONK_M"))
-        .set("IN_DIST_METAS", integerOrNull(onk, "MTSTZ"))
-        .set("IN_DOSE", realOrNull(onk, "SOD"))
-        .set("IN_FRACTIONS", integerOrNull(onk, "K_FR"))
-        .set("IN_WEIGHT", realOrNull(onk, "WEI"))
-        .set("IN_HEIGHT", integerOrNull(onk, "HEI"))
-        .set("IN_BSA", realOrNull(onk, "BSA"));
-    const std::int64_t idOnco = q.one()["OUT_ID_ONCO"].toInt();
-    storeDiagnostics(a.oncology, onk, idOnco);
-    storeRefusals(a.oncology, onk, idOnco);
-    storeTreatments(a.oncology, onk, idOnco);
+    const std::int64_t idOnco =
+        bind(s.oncology, {{"IN_ID_ILL", a.idIll}, {"IN_NOM_MTL", a.nomMtl}, {"IN_REPN", a.repn}}, *data.oncology)
+            .one()["OUT_ID_ONCO"]
+            .toInt();
+    for (const auto& diagnostic : data.diagnostics)
+        bind(s.diagnostic, {{"IN_ID_ONCO", idOnco}}, diagnostic).execute();
+    for (const auto& refusal : data.refusals)
+        bind(s.decline, {{"IN_ID_ONCO", idOnco}}, refusal).execute();
+    for (const auto& treatment : data.treatments) {
+        const std::int64_t idOncUsl =
+            bind(s.service, {{"IN_ID_ONCO", idOnco}}, treatment.service).one()["OUT_ID_ONC_USL"].toInt();
+        for (const auto& injection : treatment.injections)
+            bind(s.drug, {{"IN_ID_ONC_USL", idOncUsl}}, injection).execute();
+    }
 }
 
 } // namespace quorin::exchange

@@ -212,7 +212,10 @@ bool connectActsDatabase(ReceptionContext& ctx, ActsFailure failure)
         return true;
     } catch (const std::exception&) {
         // The error text may carry the server's words about the login; the
-        // box says what to do instead.
+        // box says what to do instead. A setting the driver cannot read is
+        // the user's to mend, and its refusal names the key.
+        if (!dm.actsRefusal().empty())
+            ctx.ui.message("Ошибка подключения", dm.actsRefusal(), ui::MessageIcon::Warning);
         if (failure == ActsFailure::SwitchOff) {
             dm.actsDbOn = false;
             dm.setActsConnectionString("");

@@ -74,6 +74,39 @@ TEST_P(FirebirdDialect, KeepsCharPaddingAndRefusesTooLongTextsByName)
 
 INSTANTIATE_TEST_SUITE_P(Dialects, FirebirdDialect, ::testing::Values(1, 3));
 
+// A row that another transaction changed after a snapshot began is a
+// conflict: the step passes when tried again in a new transaction.
+TEST_P(FirebirdDialect, ARowAnotherTransactionChangedIsAConflict)
+{
+    createFirebirdDatabase(params);
+    auto c = firebirdConnection(params);
+    c->connect();
+    {
+        Transaction tr(*c);
+        Statement(tr, "create table t (id integer not null primary key, n integer)", "ddl").execute();
+        tr.commit();
+        Statement(tr, "insert into t (id, n) values (1, 0)", "insert").execute();
+        tr.commit();
+    }
+    const auto kindOf = [](Transaction& tr, const char* sql) {
+        try {
+            Statement(tr, sql, "update").execute();
+        } catch (const DbError& e) {
+            return e.kind();
+        }
+        ADD_FAILURE() << "no DbError";
+        return DbErrorKind::Other;
+    };
+    Transaction snapshot(*c, {Isolation::Snapshot});
+    Statement(snapshot, "select n from t", "begin").all();
+    Transaction other(*c, {Isolation::ReadCommitted});
+    Statement(other, "update t set n = 1 where id = 1", "update").execute();
+    other.commit();
+    EXPECT_EQ(kindOf(snapshot, "update t set n = 2 where id = 1"), DbErrorKind::Conflict);
+    snapshot.rollback();
+    EXPECT_EQ(Statement(snapshot, "update t set n = 2 where id = 1", "again").execute(), 1); // a new transaction
+}
+
 TEST(Firebird, RefusesADialectOtherThanOneOrThree)
 {
     test::TempDir dir;

@@ -1,10 +1,18 @@
 // Damaged and missing tables give clear errors and are left untouched.
+#include "platform/dbf/LocalSql.h"
 #include "platform/dbf/Table.h"
 
 #include "DbfTestSupport.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace quorin;
 using namespace quorin::dbf;
@@ -71,6 +79,45 @@ TEST(BadInput, MissingFileAndFolder)
     EXPECT_THROW(Table::open(dir.path()), DbfError);
     EXPECT_THROW(Table::openInFolder(dir / "nofolder", "stacion"), DbfError);
     EXPECT_FALSE(std::filesystem::exists(dir / "none.dbf"));
+}
+
+// A package's table that is a FIFO or a device is refused at once, read or
+// written, alone or through the folder's local SQL; an open that waits for a
+// writer is set free by a watchdog so that the test can say it waited.
+TEST(BadInput, AFifoOrADeviceIsRefusedWithoutWaiting)
+{
+    quorin::test::TempDir dir;
+    const auto fifo = dir / "stacion.dbf";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::atomic<bool> waited{false};
+    std::thread watchdog([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (!done) {
+            waited = true;
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto refused = [](const auto& open, const std::string& file) {
+        try {
+            open();
+            ADD_FAILURE() << file << " opened";
+        } catch (const DbfError& e) {
+            EXPECT_NE(std::string(e.what()).find(file + " не является файлом"), std::string::npos) << e.what();
+        }
+    };
+    refused([&] { Table::open(fifo); }, fifo.string());
+    refused([&] { Table::open(fifo, {Access::ReadWrite}); }, fifo.string());
+    refused([&] { LocalSql(dir.path(), {"stacion.dbf"}); }, fifo.string());
+    refused([] { Table::open("/dev/null"); }, "/dev/null");
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(waited) << "an open waited for a writer";
 }
 
 TEST(BadInput, FileCutAfterOpeningFailsOnTheMissingRecord)

@@ -233,6 +233,44 @@ TEST(ReferenceFiles, Failures)
     }
 }
 
+// Another workstation receiving at the same time has committed some of the
+// same rows since the run's own transaction began: they are found and
+// brought in line with the file, never inserted a second time, and the rest
+// of each list loads.
+TEST(ReferenceFiles, RowsAnotherWorkstationCommittedMeanwhileAreFound)
+{
+    ImportFixture f;
+    f.unpack();
+    f.exchange.senders.at(0).partyNo = test::packageMcod;
+    const fs::path folder = workTemp(f) / f.package.recipients[0].zipName;
+    test::writeFile(folder / kDepList, referenceDocument("DEP_LIST", department("10", {1, 3}) + department("11", {2}) +
+                                                                        department("12", {4})));
+    test::writeFile(folder / "HOLDING.XML",
+                    referenceDocument("HOLDINGS", holding("1", "Аспирин") + holding("2", "Но-шпа") + holding("3", "Анальгин")));
+    f.rows("select count(*) from departament"); // the run's snapshot begins
+
+    auto other = db::firebirdConnection({(f.dir.path() / "expertise.fdb").string(), "SYSDBA", "", 1});
+    other->connect();
+    db::Transaction elsewhere(*other);
+    for (const char* sql : {"insert into departament (dep_code, name, mcod, type) values (11, 'Хирургия', 370001, 1)",
+                            "insert into profile_list (profile, dep_code) values (2, 11)",
+                            "insert into spr_lekar_trn (id, name_rus) values (2, 'Но-шпа')"})
+        db::Statement(elsewhere, sql, "another workstation").execute();
+    elsewhere.commit();
+
+    exchange::loadReferenceFiles({*f.tr, f.ui, f.exchange, 0, folder, workTemp(f)});
+    f.ui.verify();
+    EXPECT_EQ(f.count("departament"), 3);
+    const auto profiles = f.seen("select dep_code, profile from profile_list order by dep_code, profile");
+    std::vector<std::pair<std::int64_t, std::int64_t>> got;
+    for (const auto& r : profiles)
+        got.emplace_back(r.at(0).toInt(), r.at(1).toInt());
+    EXPECT_EQ(got, (std::vector<std::pair<std::int64_t, std::int64_t>>{{10, 1}, {10, 3}, {11, 2}, {12, 4}}));
+    EXPECT_EQ(f.seen("select from_dt from departament where dep_code = 11")[0].at(0).toDate(),
+              DateTime::fromDate(2020, 1, 1));
+    EXPECT_EQ(f.count("spr_lekar_trn"), 3);
+}
+
 // The readers take the bytes of a file, as a fuzz target does.
 TEST(ReferenceFiles, ReadersOfBytes)
 {

@@ -107,25 +107,41 @@ TEST(MainButton, AFormingRunCopiesTheDbfPackageForTwoInsurersWithoutOverwriting)
     f.ui.verify();
 }
 
+// An acts database that cannot be reached, or a setting whose value the
+// driver would read as further keys (never handed to it: a box names the
+// key first), is switched off until the program starts again.
 TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
 {
-    test::ReceptionFixture f;
-    f.request.role = common::Role::Fund;
-    f.dm.actsDbOn = true;
-    f.dm.setActsConnectionString("Driver={No Such Driver};Server=nowhere;UID=sa;PWD=secret");
-    f.ui.expectMessage("Необходимо подключение к базе актов!");
-    int runs = 0;
-    auto ctx = f.context();
-    bbQuorinClick(*ctx, recordingHooks(runs));
+    const struct {
+        const char* setting;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"Driver={No Such Driver};Server=nowhere;UID=sa;PWD=secret", {"Необходимо подключение к базе актов!"}},
+        {"Provider=SQLOLEDB.1;Data Source=srv01;User ID=sa;Password=\"x};UID=secret\"",
+         {"ключа \"Password\"", "Необходимо подключение к базе актов!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        test::ReceptionFixture f;
+        f.request.role = common::Role::Fund;
+        f.dm.actsDbOn = true;
+        f.dm.setActsConnectionString(c.setting);
+        for (const auto& box : c.boxes)
+            f.ui.expectMessage(box);
+        int runs = 0;
+        auto ctx = f.context();
+        bbQuorinClick(*ctx, recordingHooks(runs));
 
-    EXPECT_EQ(runs, 0);
-    EXPECT_FALSE(f.dm.actsDbOn);
-    EXPECT_EQ(f.dm.con1(), nullptr);
-    const auto& box = f.ui.messages()[0].request;
-    EXPECT_EQ(box.caption, "Ошибка подключения");
-    EXPECT_EQ(box.icon, ui::MessageIcon::Warning);
-    EXPECT_EQ(box.text.find("secret"), std::string::npos);
-    f.ui.verify();
+        EXPECT_EQ(runs, 0);
+        EXPECT_FALSE(f.dm.actsDbOn);
+        EXPECT_EQ(f.dm.con1(), nullptr);
+        for (const auto& shown : f.ui.messages()) {
+            EXPECT_EQ(shown.request.caption, "Ошибка подключения");
+            EXPECT_EQ(shown.request.icon, ui::MessageIcon::Warning);
+            EXPECT_EQ(shown.request.text.find("secret"), std::string::npos);
+        }
+        f.ui.verify();
+    }
 }
 
 TEST(MainButton, DispatchesByPaymentKind)

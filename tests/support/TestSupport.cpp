@@ -50,6 +50,39 @@ std::string pgConnInfo()
     return "";
 }
 
+std::string FirebirdServer::databasePath(const std::filesystem::path& file) const
+{
+    return host + "/" + std::to_string(port) + ":" + file.string();
+}
+
+FirebirdServer firebirdServer()
+{
+    FirebirdServer server;
+    const char* env = std::getenv("QUORIN_TEST_FB");
+    std::istringstream words(env ? env : "");
+    for (std::string word; words >> word;) {
+        const auto eq = word.find('=');
+        const std::string key = word.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "" : word.substr(eq + 1);
+        if (key == "host")
+            server.host = value;
+        else if (key == "port")
+            server.port = std::atoi(value.c_str());
+        else if (key == "user")
+            server.user = value;
+        else if (key == "password")
+            server.password = value;
+    }
+    if (server.host.empty() || server.port == 0) {
+        server.host.clear();
+        [] {
+            FAIL() << "QUORIN_TEST_FB is not set: the test Firebird server is not running (scripts/test starts it; "
+                      "by hand: scripts/fbserver start DIR)";
+        }();
+    }
+    return server;
+}
+
 void writeFile(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

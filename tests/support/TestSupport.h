@@ -27,11 +27,33 @@ private:
 // the server never passes without it) and the text is empty.
 std::string pgConnInfo();
 
+// The throwaway Firebird server that scripts/test starts (scripts/fbserver;
+// QUORIN_TEST_FB, "host=127.0.0.1 port=N user=SYSDBA password=P"), for
+// several workstations on one database. When none runs the current test
+// fails and the host is empty.
+struct FirebirdServer {
+    std::string host;
+    int port = 0;
+    std::string user, password;
+    // A database file of this machine as the server's clients name it
+    // ("127.0.0.1/N:/path"); the server opens it, so the file must not be
+    // open through the embedded engine meanwhile.
+    std::string databasePath(const std::filesystem::path& file) const;
+};
+FirebirdServer firebirdServer();
+
 // Writes a whole file as raw bytes; reads it back.
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
 } // namespace quorin::test
+
+// Ends the current test, failed, when no test Firebird server is running.
+#define QUORIN_REQUIRE_FB_SERVER()                        \
+    do {                                                  \
+        if (::quorin::test::firebirdServer().host.empty()) \
+            return;                                       \
+    } while (0)
 
 // Ends the current test, failed, when no test PostgreSQL is running.
 #define QUORIN_REQUIRE_PG()                           \

@@ -198,6 +198,53 @@ TEST(Document, AHundredMegabyteTextNodeIsAClearErrorWithinBoundedMemory)
     EXPECT_LT(peakMb, 768);
 }
 
+// Files of tiny nodes, each taking thirty times its bytes in the tree, are
+// refused by the limit on nodes while they are read: 20 million empty
+// elements (80 MB) would take 2.5 GB, refused they stay within the file and
+// the limit's nodes. Comments and attributes count as well.
+TEST(Document, MillionsOfTinyNodesAreRefusedWithinBoundedMemory)
+{
+    const auto repeated = [](const std::string& open, const std::string& node, std::size_t count, const std::string& close) {
+        std::string bytes = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n" + open;
+        bytes.reserve(bytes.size() + node.size() * count + close.size());
+        for (std::size_t i = 0; i < count; ++i)
+            bytes += node;
+        return bytes + close;
+    };
+    std::string attributes = "<ZAP";
+    for (int i = 0; i < 100; ++i)
+        attributes += " a" + std::to_string(i) + "=''";
+    attributes += "/>";
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty elements", repeated("<ZL_LIST>", "<a/>", 20'000'000, "</ZL_LIST>")},
+        {"comments", repeated("<ZL_LIST>", "<!---->", 5'100'000, "</ZL_LIST>")},
+        {"attributes", repeated("<ZL_LIST>", attributes, 26'000, "</ZL_LIST>")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Document::parse(c.bytes, "HM1137T37_2403001.xml");
+            ADD_FAILURE() << "loaded";
+        } catch (const XmlError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("HM1137T37_2403001.xml отвергнут"), std::string::npos) << message;
+            EXPECT_NE(message.find("больше 5 млн узлов"), std::string::npos) << message;
+        }
+    }
+    // AddressSanitizer's red zones and quarantine double what small nodes take.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long boundMb = 3072;
+#else
+    constexpr long boundMb = 1024;
+#endif
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss / 1024, boundMb);
+}
+
 TEST(Document, AcceptsAnInternalDoctypeWithoutEntities)
 {
     const Document doc = Document::parse("<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x &amp; &#1046;</a>", "dtd");

@@ -129,6 +129,38 @@ TEST(ZipArchive, APackageWithAnEntryThatLeadsOutOrIsALinkIsRefusedWhole)
     EXPECT_EQ(folderListing(out), (std::vector<std::string>{"..x.XML", "a..b.XML", "x.."}));
 }
 
+// Files are unpacked without their folders: two of one name would be one
+// file, so the package is refused naming both.
+TEST(ZipArchive, APackageWithTwoFilesOfOneNameIsRefusedNamingBoth)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Иванов/HM450001T45_21031.XML", "Петров/HM450001T45_21031.XML"},
+        {"HM450001T45_21031.XML", "март/hm450001t45_21031.xml"},
+        {"а/Справка.xml", "б/СПРАВКА.XML"},
+    };
+    for (const auto& [first, second] : cases) {
+        SCOPED_TRACE(second);
+        test::TempDir dir;
+        const auto package = dir / "HM450001T45_21031.ZIP";
+        test::writeZip(package, {{first, "first"}, {"LM450001T45_21031.XML", "persons"}, {second, "second"}});
+        try {
+            Archive::open(package);
+            ADD_FAILURE() << "not refused";
+        } catch (const ZipError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("HM450001T45_21031.ZIP не принят"), std::string::npos) << message;
+            EXPECT_NE(message.find(std::string("\"") + first + "\""), std::string::npos) << message;
+            EXPECT_NE(message.find(std::string("\"") + second + "\""), std::string::npos) << message;
+        }
+    }
+
+    // The control: one name in two folders of which one is a folder entry.
+    test::TempDir dir;
+    const auto package = dir / "ok.zip";
+    test::writeZip(package, {{"a/HM1.XML", "x"}, {"b/HM1.XML/", "", ZipItem::Naming::Cp866, false, true}});
+    EXPECT_EQ(Archive::open(package).entries().size(), 2u);
+}
+
 TEST(ZipArchive, AFileThatIsNoArchiveIsAnError)
 {
     test::TempDir dir;

@@ -5,24 +5,58 @@
 #include "platform/db/Odbc.h"
 #include "platform/text/Case.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorin::db {
 
 namespace {
 
+// How the values of a string may be quoted. The ADO form (and psqlODBC) take
+// '...', "..." and ODBC braces with "}}" for a brace; the FreeTDS driver of
+// Debian 12 takes braces only, ends a braced value at the first "};" and undoes
+// nothing inside; plain splitting knows no quotes at all.
+enum class Quoting { Ado, FreeTds, Plain };
+
 struct Item {
+    std::string name;  // the key as written, trimmed
     std::string key;   // trimmed, lower case
     std::string value; // unquoted
-    std::string raw;   // the item as written
+    std::size_t valueBegin = 0, valueEnd = 0; // of the value as written, after the "="
 };
 
 using text::toLowerAscii;
 
-// Splits at ";" outside quotes ('...', "...") and ODBC braces ({...}, "}}"
-// inside for a brace).
-std::vector<Item> splitItems(std::string_view text)
+// The end of a value that starts at `j` with an opening quote, or braces.
+std::size_t quotedValue(std::string_view text, std::size_t j, Quoting quoting, std::string& value)
+{
+    const char close = text[j] == '{' ? '}' : text[j];
+    std::size_t k = j + 1;
+    while (k < text.size()) {
+        if (text[k] != close) {
+            value += text[k++];
+            continue;
+        }
+        if (quoting == Quoting::FreeTds) {
+            if (k + 1 < text.size() && text[k + 1] == ';')
+                return k + 1;
+            value += text[k++];
+            continue;
+        }
+        if (k + 1 < text.size() && text[k + 1] == close) { // doubled: one of it
+            value += close;
+            k += 2;
+            continue;
+        }
+        return k + 1;
+    }
+    return k;
+}
+
+// Splits at ";" outside what the quoting takes for quotes.
+std::vector<Item> splitItems(std::string_view text, Quoting quoting = Quoting::Ado)
 {
     std::vector<Item> items;
     std::size_t i = 0;
@@ -31,69 +65,70 @@ std::vector<Item> splitItems(std::string_view text)
         const auto eq = text.find_first_of("=;", i);
         if (eq == std::string_view::npos || text[eq] == ';') {
             const std::size_t end = eq == std::string_view::npos ? text.size() : eq;
-            items.push_back({toLowerAscii(detail::trimBlanks(text.substr(start, end - start))), "",
-                             std::string(text.substr(start, end - start))});
+            const std::string_view name = detail::trimBlanks(text.substr(start, end - start));
+            items.push_back({std::string(name), toLowerAscii(name), "", end, end});
             i = end + 1;
             continue;
         }
         Item item;
-        item.key = toLowerAscii(detail::trimBlanks(text.substr(start, eq - start)));
+        item.name = std::string(detail::trimBlanks(text.substr(start, eq - start)));
+        item.key = toLowerAscii(item.name);
+        item.valueBegin = eq + 1;
         std::size_t j = eq + 1;
-        while (j < text.size() && text[j] == ' ')
-            ++j;
-        if (j < text.size() && (text[j] == '"' || text[j] == '\'' || text[j] == '{')) {
-            const char close = text[j] == '{' ? '}' : text[j];
-            std::size_t k = j + 1;
-            while (k < text.size()) {
-                if (text[k] == close) {
-                    if (k + 1 < text.size() && text[k + 1] == close) { // doubled: one of it
-                        item.value += close;
-                        k += 2;
-                        continue;
-                    }
-                    ++k;
-                    break;
-                }
-                item.value += text[k++];
-            }
+        if (quoting == Quoting::Ado)
+            while (j < text.size() && text[j] == ' ')
+                ++j;
+        const bool braced = j < text.size() && text[j] == '{' && quoting != Quoting::Plain;
+        const bool quoted = j < text.size() && quoting == Quoting::Ado && (text[j] == '"' || text[j] == '\'');
+        std::size_t end = 0;
+        if (braced || quoted) {
+            const std::size_t k = quotedValue(text, j, quoting, item.value);
             const auto semi = text.find(';', k);
-            const std::size_t end = semi == std::string_view::npos ? text.size() : semi;
-            item.raw = std::string(text.substr(start, end - start));
-            i = end + 1;
+            end = semi == std::string_view::npos ? text.size() : semi;
         } else {
             const auto semi = text.find(';', j);
-            const std::size_t end = semi == std::string_view::npos ? text.size() : semi;
+            end = semi == std::string_view::npos ? text.size() : semi;
             item.value = std::string(detail::trimBlanks(text.substr(j, end - j)));
-            item.raw = std::string(text.substr(start, end - start));
-            i = end + 1;
         }
+        item.valueEnd = end;
+        i = end + 1;
         items.push_back(std::move(item));
     }
     return items;
 }
 
-std::optional<std::string> find(const std::vector<Item>& items, std::initializer_list<const char*> keys)
+const Item* find(const std::vector<Item>& items, std::initializer_list<const char*> keys)
 {
     for (const auto& item : items)
         for (const char* key : keys)
             if (item.key == key)
-                return item.value;
-    return std::nullopt;
+                return &item;
+    return nullptr;
 }
 
-// An ODBC value: in braces when it could be misread.
-std::string odbcValue(const std::string& value)
+[[noreturn]] void refuse(const Item& item, const std::string& what)
 {
-    const bool plain = value.find_first_of(";{}=") == std::string::npos && detail::trimBlanks(value) == value;
-    if (plain)
-        return value;
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}')
-            out += '}';
-    }
-    return out + "}";
+    throw ConnectionStringError("Строка подключения не принята: значение ключа \"" + item.name + "\" содержит " +
+                                what + ", а драйвер FreeTDS не может прочитать такое значение");
+}
+
+// A value as the FreeTDS driver reads it: a plain one runs to the first ";",
+// a braced one to the first "};", and nothing inside is undone. A value
+// holding "};" could set other keys; it has no form and is refused.
+std::string freeTdsValue(const Item& item, const std::string& value)
+{
+    if (value.find('\0') != std::string::npos)
+        refuse(item, "нулевой символ");
+    if (value.find("};") != std::string::npos)
+        refuse(item, "\"};\"");
+    const bool plain = value.find(';') == std::string::npos && (value.empty() || value.front() != '{') &&
+                       detail::trimBlanks(value) == value;
+    return plain ? value : "{" + value + "}";
+}
+
+std::string freeTdsValue(const Item& item)
+{
+    return freeTdsValue(item, item.value);
 }
 
 } // namespace
@@ -105,8 +140,8 @@ std::string translateAdoConnectionString(std::string_view ado)
         return std::string(ado);
 
     std::string out = "Driver=FreeTDS;";
-    if (auto source = find(items, {"data source", "server", "address", "addr", "network address"})) {
-        std::string server = *source;
+    if (const Item* source = find(items, {"data source", "server", "address", "addr", "network address"})) {
+        std::string server = source->value;
         if (text::equalsIgnoringAsciiCase(server.substr(0, 4), "tcp:"))
             server.erase(0, 4);
         std::string port = "1433";
@@ -118,35 +153,42 @@ std::string translateAdoConnectionString(std::string_view ado)
         }
         if (server == "." || text::equalsIgnoringAsciiCase(server, "(local)"))
             server = "localhost";
-        out += "Server=" + odbcValue(server) + ";";
+        out += "Server=" + freeTdsValue(*source, server) + ";";
         if (!port.empty())
-            out += "Port=" + odbcValue(port) + ";";
+            out += "Port=" + freeTdsValue(*source, port) + ";";
     }
-    if (auto database = find(items, {"initial catalog", "database"}))
-        out += "Database=" + odbcValue(*database) + ";";
-    if (auto user = find(items, {"user id", "uid", "user"}))
-        out += "UID=" + odbcValue(*user) + ";";
-    if (auto password = find(items, {"password", "pwd"}))
-        out += "PWD=" + odbcValue(*password) + ";";
+    if (const Item* database = find(items, {"initial catalog", "database"}))
+        out += "Database=" + freeTdsValue(*database) + ";";
+    if (const Item* user = find(items, {"user id", "uid", "user"}))
+        out += "UID=" + freeTdsValue(*user) + ";";
+    if (const Item* password = find(items, {"password", "pwd"}))
+        out += "PWD=" + freeTdsValue(*password) + ";";
     out += "TDS_Version=7.4;";
     return out;
 }
 
 std::string maskConnectionSecrets(std::string_view connectionString)
 {
+    // Where a password's value stands as any reader may split the string: a
+    // quote that one reader honours and another does not must not show it.
+    std::vector<std::pair<std::size_t, std::size_t>> secrets;
+    for (const Quoting quoting : {Quoting::Ado, Quoting::FreeTds, Quoting::Plain})
+        for (const auto& item : splitItems(connectionString, quoting))
+            if ((item.key == "pwd" || item.key == "password") && item.valueBegin > 0 &&
+                connectionString[item.valueBegin - 1] == '=')
+                secrets.emplace_back(item.valueBegin, item.valueEnd);
+    std::sort(secrets.begin(), secrets.end());
     std::string out;
-    const auto items = splitItems(connectionString);
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const auto& item = items[i];
-        if (item.key == "pwd" || item.key == "password") {
-            const auto eq = item.raw.find('=');
-            out += item.raw.substr(0, eq + 1) + "***";
-        } else {
-            out += item.raw;
-        }
-        if (i + 1 < items.size() || (!connectionString.empty() && connectionString.back() == ';'))
-            out += ';';
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < secrets.size();) {
+        auto [begin, end] = secrets[i];
+        for (++i; i < secrets.size() && secrets[i].first <= end; ++i)
+            end = std::max(end, secrets[i].second);
+        out.append(connectionString.substr(at, begin - at));
+        out += "***";
+        at = end;
     }
+    out.append(connectionString.substr(at));
     return out;
 }
 

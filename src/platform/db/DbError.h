@@ -7,8 +7,10 @@ namespace quorin::db {
 
 // What a failure means for the caller: a lost connection wants a reconnect, a
 // broken constraint (a duplicate key, a missing reference, a NULL in a NOT NULL
-// column, a failed check) is the data's fault, anything else is neither.
-enum class DbErrorKind { Other, Constraint, ConnectionLost };
+// column, a failed check) is the data's fault, a conflict (a row that another
+// transaction changed or holds, a deadlock; Firebird) passes when the step is
+// tried again in a new transaction, anything else is none of these.
+enum class DbErrorKind { Other, Constraint, ConnectionLost, Conflict };
 
 // A failure of the database: the step that ran (the caller's words), the SQL
 // text, and the engine's message. Parameter values are never part of it (they

@@ -67,6 +67,10 @@ DbErrorKind Status::kind()
             case isc_lost_db_connection:
             case isc_shutdown:
             case isc_att_shutdown: return DbErrorKind::ConnectionLost;
+            case isc_deadlock:
+            case isc_update_conflict:
+            case isc_lock_conflict:
+            case isc_lock_timeout: return DbErrorKind::Conflict;
             default: break;
             }
         }

@@ -23,6 +23,11 @@ std::string systemError()
     return std::strerror(errno);
 }
 
+DbfError notAFile(const fs::path& file)
+{
+    return DbfError("Таблица " + file.string() + " не является файлом");
+}
+
 // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
 std::size_t readAt(int fd, char* buffer, std::size_t size, std::uint64_t offset)
 {
@@ -93,9 +98,15 @@ struct Table::State {
     void load()
     {
         std::error_code ec;
-        if (!fs::exists(file, ec))
+        const auto status = fs::status(file, ec);
+        if (!fs::exists(status))
             throw DbfError("Не найден файл таблицы " + file.string());
-        const int flags = (options.access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+        // A FIFO or a device would hold the open (or the first read) until
+        // someone writes to it: only a regular file is opened, and without
+        // waiting, in case another kind of file takes its place meanwhile.
+        if (!fs::is_regular_file(status))
+            throw notAFile(file);
+        const int flags = (options.access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
         const int newFd = ::open(file.c_str(), flags);
         if (newFd < 0)
             throw DbfError("Не удалось открыть таблицу " + file.string() + ": " + systemError());
@@ -104,7 +115,7 @@ struct Table::State {
             if (::fstat(newFd, &info) != 0)
                 throw DbfError("Не удалось открыть таблицу " + file.string() + ": " + systemError());
             if (!S_ISREG(info.st_mode))
-                throw DbfError("Таблица " + file.string() + " не является файлом");
+                throw notAFile(file);
             const auto fileSize = static_cast<std::uint64_t>(info.st_size);
             std::string header(std::min<std::uint64_t>(fileSize, maxHeaderLength), '\0');
             const std::size_t got = readAt(newFd, header.data(), header.size(), 0);

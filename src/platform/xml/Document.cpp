@@ -29,6 +29,8 @@ struct ParseState {
     std::string refusal;    // why the document was refused
     std::string firstError; // the first fault: later ones are its echoes
     std::size_t textRun = 0; // bytes of text since the last tag
+    bool inText = false;     // the parser is adding to a text node
+    std::size_t nodes = 0;   // of the tree so far
 };
 thread_local ParseState* current = nullptr;
 
@@ -88,6 +90,68 @@ xmlParserInputPtr onResolveEntity(void* ctx, const xmlChar*, const xmlChar*)
     return nullptr;
 }
 
+// A node of the tree takes about 130 bytes (an attribute two nodes: itself and
+// its value), whatever the few bytes of the file that made it ("<a/>", a
+// comment): a file within the package's limit could take gigabytes. A
+// registry file takes about 170 nodes a case, so the limit leaves room for some
+// 29,000 cases in one file; past it the document is refused while it is read,
+// which keeps one file's tree within about 650 MB.
+constexpr std::size_t maxNodes = 5'000'000;
+
+// Counts nodes as the parser makes them; false (and the parse stopped) past the limit.
+bool countNodes(void* ctx, std::size_t count)
+{
+    if (!current)
+        return true;
+    current->nodes += count;
+    if (current->nodes <= maxNodes)
+        return true;
+    refuse(ctx, "в документе больше " + std::to_string(maxNodes / 1'000'000) +
+                    " млн узлов (элементов, атрибутов, текстов)");
+    return false;
+}
+
+// A node that is not text ends the text node before it.
+bool countNode(void* ctx)
+{
+    if (current)
+        current->inText = false;
+    return countNodes(ctx, 1);
+}
+
+void onComment(void* ctx, const xmlChar* value)
+{
+    if (countNode(ctx))
+        xmlSAX2Comment(ctx, value);
+}
+
+void onProcessingInstruction(void* ctx, const xmlChar* target, const xmlChar* data)
+{
+    if (countNode(ctx))
+        xmlSAX2ProcessingInstruction(ctx, target, data);
+}
+
+void onElementDecl(void* ctx, const xmlChar* name, int type, xmlElementContentPtr content)
+{
+    if (countNode(ctx))
+        xmlSAX2ElementDecl(ctx, name, type, content);
+}
+
+void onAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree)
+{
+    if (countNode(ctx))
+        xmlSAX2AttributeDecl(ctx, element, name, type, def, defaultValue, tree);
+    else
+        xmlFreeEnumeration(tree); // the parser leaves the list to the handler
+}
+
+void onNotationDecl(void* ctx, const xmlChar* name, const xmlChar* publicId, const xmlChar* systemId)
+{
+    if (countNode(ctx))
+        xmlSAX2NotationDecl(ctx, name, publicId, systemId);
+}
+
 // The registries' texts are short. A text of megabytes is a file made to
 // exhaust the reader (this libxml2 lets one text node grow without end, and
 // slowly), so it is refused at the first piece past the limit.
@@ -96,6 +160,9 @@ constexpr std::size_t maxTextRun = 8u * 1024 * 1024;
 void onCharacters(void* ctx, const xmlChar* text, int length)
 {
     if (current) {
+        if (!current->inText && !countNodes(ctx, 1))
+            return;
+        current->inText = true;
         current->textRun += static_cast<std::size_t>(length);
         if (current->textRun > maxTextRun) {
             refuse(ctx, "текст элемента длиннее " + std::to_string(maxTextRun / (1024 * 1024)) + " МБ");
@@ -111,14 +178,19 @@ void onStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
 {
     if (current)
         current->textRun = 0;
+    if (!countNode(ctx) || !countNodes(ctx, 2 * static_cast<std::size_t>(attributeCount) +
+                                                static_cast<std::size_t>(namespaceCount)))
+        return;
     xmlSAX2StartElementNs(ctx, localname, prefix, uri, namespaceCount, namespaces, attributeCount, defaultedCount,
                           attributes);
 }
 
 void onEndElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar* uri)
 {
-    if (current)
+    if (current) {
         current->textRun = 0;
+        current->inText = false;
+    }
     xmlSAX2EndElementNs(ctx, localname, prefix, uri);
 }
 
@@ -225,6 +297,11 @@ Document Document::parse(std::string_view bytes, const std::string& sourceName)
     sax->characters = onCharacters;
     sax->startElementNs = onStartElement;
     sax->endElementNs = onEndElement;
+    sax->comment = onComment;
+    sax->processingInstruction = onProcessingInstruction;
+    sax->elementDecl = onElementDecl;
+    sax->attributeDecl = onAttributeDecl;
+    sax->notationDecl = onNotationDecl;
 
     // No DTD loading, no entity substitution, no network; blanks between
     // elements are layout, not content.

@@ -1,12 +1,14 @@
 #include "platform/zip/Archive.h"
 
 #include "platform/os/Files.h"
+#include "platform/text/Case.h"
 #include "platform/text/Codepage.h"
 
 #include <zip.h>
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <utility>
 
@@ -165,6 +167,10 @@ Archive Archive::open(const fs::path& path)
     zip_t* archive = handle->archive;
 
     std::vector<Entry> entries;
+    // The files are unpacked without their folders, into a folder where case
+    // does not tell names apart: a second file of the same name would take
+    // the first one's place.
+    std::map<std::string, std::string> fileNames; // the folded base name, the entry's name
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -179,6 +185,12 @@ Archive Archive::open(const fs::path& path)
         case EntryKind::Other: refuse(path, entry.name, "не файл и не папка");
         case EntryKind::Folder: entry.isFolder = true; break;
         case EntryKind::File: entry.isFolder = entry.baseName.empty() || entry.baseName == "."; break;
+        }
+        if (!entry.isFolder) {
+            const auto [first, added] = fileNames.try_emplace(text::foldCase(entry.baseName), entry.name);
+            if (!added)
+                throw ZipError("Пакет " + path.filename().string() + " не принят: в нём два файла с именем " +
+                               entry.baseName + " — \"" + first->second + "\" и \"" + entry.name + "\".");
         }
         zip_stat_t stat;
         zip_stat_init(&stat);

@@ -32,8 +32,10 @@ struct Entry {
 
 // An archive opened for reading. Opening refuses an archive that holds an
 // entry whose name could lead outside the folder it is extracted into (a ".."
-// part, a leading "/" or "\", a drive), a link, or any other entry that is
-// neither a file nor a folder: nothing of such an archive is ever extracted.
+// part, a leading "/" or "\", a drive), a link, any other entry that is
+// neither a file nor a folder, or two files of the same name (without regard
+// to case, whatever their folders): nothing of such an archive is ever
+// extracted.
 class Archive {
 public:
     static Archive open(const std::filesystem::path& path);

@@ -109,30 +109,30 @@ void PackagePair::save(const std::filesystem::path& folder) const
 
 namespace {
 
-exchange::RegistryContext hospitalContext()
+exchange::RegistryContext hospitalContext(std::int32_t mcod)
 {
     exchange::RegistryContext c;
     c.role = common::Role::Hospital;
     c.mode = common::Mode::Form;
     c.yearText = "2021";
     c.month = 3;
-    c.lpuMcod = std::to_string(packageMcod);
+    c.lpuMcod = std::to_string(mcod);
     c.calcVersions = "2.0.1/2021.03";
     c.writtenOn = DateTime::fromDate(2021, 4, 2);
     return c;
 }
 
-PackageRecipient recipient(const std::string& code, PartyKind kind, std::int32_t partyNo)
+PackageRecipient recipient(const std::string& code, PartyKind kind, std::int32_t partyNo, std::int32_t mcod)
 {
     PackageRecipient r;
     r.partyCode = code;
     r.partyKind = kind;
     r.partyNo = partyNo;
-    const std::string parties = "M" + std::to_string(packageMcod) + code + "_2103";
+    const std::string parties = "M" + std::to_string(mcod) + code + "_2103";
     r.zipName = "H" + parties + "1";
     r.main.persFileName = "L" + parties + "1";
     r.main.caseFileName = "H" + parties + "1";
-    r.main.context = hospitalContext();
+    r.main.context = hospitalContext(mcod);
     r.main.context.outOfTerritory = kind == PartyKind::Fund;
     PackagePair onco;
     onco.persFileName = "LC" + parties + "1";
@@ -144,14 +144,14 @@ PackageRecipient recipient(const std::string& code, PartyKind kind, std::int32_t
 
 } // namespace
 
-PackageRecipient insurerRecipient(int insurer)
+PackageRecipient insurerRecipient(int insurer, std::int32_t mcod)
 {
-    return recipient("S4500" + std::to_string(insurer), PartyKind::Insurer, insurer);
+    return recipient("S4500" + std::to_string(insurer), PartyKind::Insurer, insurer, mcod);
 }
 
-PackageRecipient fundRecipient()
+PackageRecipient fundRecipient(std::int32_t mcod)
 {
-    return recipient("T45", PartyKind::Fund, 1);
+    return recipient("T45", PartyKind::Fund, 1, mcod);
 }
 
 void ReceivedPackage::unpack(const std::filesystem::path& workDir, common::ExchangeState& exchange) const

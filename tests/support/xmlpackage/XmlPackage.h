@@ -59,9 +59,10 @@ struct PackageRecipient {
 };
 
 // The package of the first (1) or second (2) regional insurer, or of the fund
-// (the out-of-territory half), with its pairs named as the set-up names them.
-PackageRecipient insurerRecipient(int insurer);
-PackageRecipient fundRecipient();
+// (the out-of-territory half), with its pairs named as the set-up names them,
+// from the hospital of that registry code.
+PackageRecipient insurerRecipient(int insurer, std::int32_t mcod = packageMcod);
+PackageRecipient fundRecipient(std::int32_t mcod = packageMcod);
 
 // A received package from the hospital packageMcod.
 struct ReceivedPackage {
