@@ -1,0 +1,74 @@
+#include "budget/RoundKop.h"
+#include "common/MoneyUtils.h"
+#include "reception/FinalActText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quorin;
+
+namespace {
+
+// Equal, and a zero of the same sign (a "-0" would print).
+bool same(double a, double b)
+{
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+} // namespace
+
+// Every kopeck rounding the program has, on the values where the rules part:
+// halves, negatives, the binary noise of a decimal fraction and large amounts.
+TEST(KopeckRounding, EachRuleKeepsItsResults)
+{
+    struct Case {
+        double x;
+        double halfUp;           // roundHalfUp(2, x)
+        const char* halfUpMoney; // roundMoney2
+        const char* halfAway;    // roundKop
+        double plusHalfCut;      // roundKopToZero
+        std::int64_t cut;        // kopecks cut off towards zero (the act's verdict)
+        const char* halfEven;    // formatMoney
+        const char* fixed;       // fixedText
+    };
+    const Case cases[] = {
+        {0.285, 0.29, "0.29", "0.29", 0.29, 28, "0.28р.", "0.29"},
+        {2.675, 2.68, "2.68", "2.68", 2.68, 267, "2.68р.", "2.68"},
+        {-2.675, -2.67, "-2.67", "-2.68", -2.66, -267, "-2.68р.", "-2.68"},
+        {0.005, 0.01, "0.01", "0.01", 0.01, 0, "0.00р.", "0.01"},
+        {-0.005, 0, "0", "-0.01", 0, 0, "0.00р.", "-0.01"},
+        {0.015, 0.02, "0.02", "0.02", 0.02, 1, "0.02р.", "0.02"},
+        {-0.015, -0.01, "-0.01", "-0.02", -0.0, -1, "-0.02р.", "-0.02"},
+        {1.005, 1.01, "1.01", "1.01", 1.01, 100, "1.00р.", "1.01"},
+        {-1.005, -1, "-1", "-1.01", -0.99, -100, "-1.00р.", "-1.01"},
+        {-0.0049, 0, "0", "0", 0, 0, "0.00р.", "0.00"},
+        {-0.01, -0.01, "-0.01", "-0.01", -0.0, -1, "-0.01р.", "-0.01"},
+        {-0.02, -0.02, "-0.02", "-0.02", -0.01, -2, "-0.02р.", "-0.02"},
+        {-0.125, -0.12, "-0.12", "-0.13", -0.11, -12, "-0.12р.", "-0.13"},
+        {-9.5, -9.5, "-9.5", "-9.5", -9.49, -950, "-9.50р.", "-9.50"},
+        {-500.950000000001, -500.95, "-500.95", "-500.95", -500.94, -50095, "- 500.95р.", "-500.95"},
+        {-500.955, -500.95, "-500.95", "-500.96", -500.94, -50095, "- 500.96р.", "-500.96"},
+        {4961.85000000001, 4961.85, "4961.85", "4961.85", 4961.85, 496185, "4 961.85р.", "4961.85"},
+        {12345678.905, 12345678.91, "12345678.91", "12345678.91", 12345678.91, 1234567890, "12 345 678.90р.",
+         "12345678.91"},
+        {-12345678.905, -12345678.9, "-12345678.9", "-12345678.91", -12345678.9, -1234567890, "-12 345 678.90р.",
+         "-12345678.91"},
+        // Here x·100 + 0.5 is beyond a double's kopeck: the half is lost.
+        {1000000000000.005, 1000000000000, "1000000000000", "1000000000000.01", 1000000000000.01, 100000000000000,
+         "1 000 000 000 000.00р.", "1000000000000.01"},
+    };
+    for (const Case& c : cases) {
+        const Money m = Money::fromDouble(c.x);
+        EXPECT_TRUE(same(common::roundHalfUp(2, c.x), c.halfUp)) << c.x;
+        EXPECT_EQ(common::roundMoney2(m).toString(), c.halfUpMoney) << c.x;
+        EXPECT_EQ(budget::roundKop(m).toString(), c.halfAway) << c.x;
+        EXPECT_EQ(budget::roundKop(c.x), budget::roundKop(m)) << c.x;
+        EXPECT_TRUE(same(budget::roundKopToZero(c.x), c.plusHalfCut)) << c.x;
+        EXPECT_EQ(reception::verdictLines(m, Money::fromRaw(c.cut * 100), Money(), Money())[0],
+                  "Суммы предоставленные ЛПУ и посчитанные VA RAZ сошлись.")
+            << c.x;
+        EXPECT_EQ(common::formatMoney(m), c.halfEven) << c.x;
+        EXPECT_EQ(reception::fixedText(c.x), c.fixed) << c.x;
+    }
+}
