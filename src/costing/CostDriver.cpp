@@ -2,7 +2,7 @@
 
 #include "common/ActState.h"
 #include "common/DateUtils.h"
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/ReportPeriod.h"
 #include "common/TextUtils.h"
 #include "costing/Ksg.h"
@@ -262,7 +262,7 @@ void CostDriver::writeStay(const db::Row& row)
     if (common::periodStartMonth(inputs_.periodStart) >= DateTime::fromDate(2013, 6, 1)) {
         for (Money* amount : {&v.OCNCOST, &v.OCNCOSTPOMES, &v.OCNCOSTSVMES, &v.COSTINTENSIV, &v.FFOMS_COST,
                               &v.VIDIR_COST, &v.MOD_TRAIN_COST, &v.ONECH_COST})
-            *amount = common::roundMoney2(*amount);
+            *amount = common::roundKopecksHalfUp(*amount);
         for (double* amount : {&v.COP1COST, &v.COP2COST, &v.COP3COST})
             *amount = common::roundHalfUp(2, *amount);
     }

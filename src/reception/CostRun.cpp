@@ -2,7 +2,7 @@
 
 #include "checks/CheckErrors.h"
 #include "checks/MekSanctions.h"
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostLoop.h"
 #include "platform/db/Transaction.h"
@@ -195,7 +195,7 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
         // A sum of costs in the database carries the noise of floating
         // point; as money it has its four decimals.
         const Money computed = row["MTLCOSTMTL"].moneyOr(Money());
-        if (common::roundMoney2(incoming) == common::roundMoney2(computed) || !row["SUM_MEK"].isNull())
+        if (common::roundKopecksHalfUp(incoming) == common::roundKopecksHalfUp(computed) || !row["SUM_MEK"].isNull())
             continue;
         const std::string name = comparisonName(row["FAMILY"].textOr(""), row["NAME"].textOr(""), row["FATHER"].textOr(""));
         s.act.writeLine(comparisonRow(row["NOMIB"].textOr(""), name, incoming, computed));
@@ -254,7 +254,7 @@ void localHalf(CostStage& s, bool hasData)
         reconcile(s, Half::Local, true, values);
     }
     // What the final act keeps of the local half; the rest starts afresh.
-    totals.computedLocal = hasData ? common::roundMoney2(totals.computedSum) : Money();
+    totals.computedLocal = hasData ? common::roundKopecksHalfUp(totals.computedSum) : Money();
     finishRegistries(s.expertise, exchange.repnsLocal);
     totals.computedSum = Money();
     totals.computedTotal = Money();

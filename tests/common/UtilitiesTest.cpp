@@ -1,5 +1,6 @@
 #include "common/DateUtils.h"
 #include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 
 #include <gtest/gtest.h>
@@ -60,12 +61,12 @@ TEST(Utilities, RoundHalfUp)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(roundHalfUp(static_cast<std::int8_t>(c.n), c.x), c.expected) << c.n << ", " << c.x;
 
-    EXPECT_EQ(roundMoney2(money("2.675")), money("2.68"));
-    EXPECT_EQ(roundMoney2(money("-1.005")), money("-1"));
-    EXPECT_EQ(roundMoney2(money("-1.006")), money("-1.01"));
+    EXPECT_EQ(roundKopecksHalfUp(money("2.675")), money("2.68"));
+    EXPECT_EQ(roundKopecksHalfUp(money("-1.005")), money("-1"));
+    EXPECT_EQ(roundKopecksHalfUp(money("-1.006")), money("-1.01"));
     // Beyond the money range the conversion fails.
     EXPECT_THROW(roundHalfUp(0, 1e15), std::range_error);
-    EXPECT_THROW(roundMoney2(Money::fromRubles(9'300'000'000'000)), std::range_error);
+    EXPECT_THROW(roundKopecksHalfUp(Money::fromRubles(9'300'000'000'000)), std::range_error);
 }
 
 TEST(Utilities, AgeAndMonthEnd)
