@@ -90,11 +90,11 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     const std::int64_t lpu = row["lpu"].toInt();
     const std::int64_t tipStac = row["tip_stac"].toInt();
     if (outStac < DateTime::fromDate(2020, 1, 1)) {
-        if (tipStac != 1 || inputs_.payKind == 6) {
+        if (tipStac != 1 || inputs_.payKind == common::PaymentKind::Vmp) {
             auto& plan = statement(kPlanByMonth, kStep);
             plan.set("lpu", lpu)
                 .set("ts", tipStac)
-                .set("oplat", inputs_.payKind)
+                .set("oplat", static_cast<int>(inputs_.payKind))
                 .set("prof", row["Profil_bed"])
                 .set("M", outStac.month())
                 .set("year", year_);
@@ -120,7 +120,7 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     } else {
         auto& plan = statement(kPlan, kStep);
         plan.set("LPU", lpu)
-            .set("OPLAT", inputs_.payKind)
+            .set("OPLAT", static_cast<int>(inputs_.payKind))
             .set("TS", tipStac)
             .set("PROF", row["Profil_bed"])
             .set("year", year_);

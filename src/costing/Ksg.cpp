@@ -155,7 +155,7 @@ void StayGrouping::run()
         .set("POL", row_["POL"])
         .set("DBEG", state_.dischargeMonthStart)
         .set("DEND", state_.dischargeMonthEnd)
-        .set("OPLAT", d_.inputs().payKind)
+        .set("OPLAT", static_cast<int>(d_.inputs().payKind))
         .set("lpu", row_["LPU"])
         .set("TS", ts_)
         .set("fractions", row_["fractions"]);

@@ -71,7 +71,8 @@ void CostDriver::calcVmp(const db::Row& row)
     for (const auto& service : services.all()) {
         lastService = common::trimText(service["USLUG"].textOr(""));
         if (lastService == kStentService)
-            stents += inputs_.sourceFormat == 2 ? static_cast<int>(service["MULTI"].intOr(0)) : 1;
+            stents += inputs_.sourceFormat == common::SourceFormat::Xml ? static_cast<int>(service["MULTI"].intOr(0))
+                                                                        : 1;
         if (service["ANAESTHES"].intOr(0) != 0)
             anaesthesia = 1;
     }

@@ -68,7 +68,7 @@ std::vector<db::Row> prepareCostLoop(CostStage& s, Half half, const HalfValues& 
         s.reopenHospitalList();
     const auto repns =
         formingAtFundOrInsurer(s.request) ? std::array<std::int32_t, 4>{} : repnsOrLast<4>(values.repns);
-    auto cursor = costing::openCostCursor(s.expertise, repns, static_cast<int>(s.request.payKind));
+    auto cursor = costing::openCostCursor(s.expertise, repns, s.request.payKind);
     s.ui.setProgressText(half == Half::Local ? "Расчет стоимости лечения (мест.)..." : "Расчет стоимости лечения (иног.)...");
     s.ui.setProgressPosition(0);
     s.ui.setProgressMax(static_cast<int>(cursor.size()));
@@ -82,9 +82,9 @@ void priceStays(CostStage& s, Half half, const std::vector<db::Row>& cursor)
         return;
     const auto& request = s.request;
     const auto& exchange = s.run.exchange;
-    costing::CostRunInputs inputs{.payKind = static_cast<int>(request.payKind),
+    costing::CostRunInputs inputs{.payKind = request.payKind,
                                   .xmlExchange = exchange.xmlExchange,
-                                  .sourceFormat = static_cast<int>(exchange.sourceFormat),
+                                  .sourceFormat = exchange.sourceFormat,
                                   .curLpuId = request.curLpuId,
                                   .yearText = request.yearText,
                                   .month = request.month,
@@ -214,7 +214,7 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
 // gave for the stay, else the stay's calculation comment.
 void listZeroCostStays(CostStage& s, Half half, const HalfValues& values)
 {
-    const auto rows = zeroCostStays(s.expertise, repnsOrLast<8>(values.repns), static_cast<int>(s.request.payKind));
+    const auto rows = zeroCostStays(s.expertise, repnsOrLast<8>(values.repns), s.request.payKind);
     if (rows.empty())
         return;
     // The first reason the cost run gave for each stay.

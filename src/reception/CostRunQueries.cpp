@@ -134,11 +134,12 @@ std::vector<db::Row> analyseCases(db::Transaction& tr, const std::array<std::int
     return query.all();
 }
 
-std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns, int oplat)
+std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns,
+                                   common::PaymentKind payKind)
 {
     db::Statement query(tr, kGetNullCost, "Записи с нулевой стоимостью");
     setRepns(query, repns);
-    return query.set("oplat", oplat).all();
+    return query.set("oplat", static_cast<int>(payKind)).all();
 }
 
 } // namespace quorin::reception
