@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
 
 #include <optional>
@@ -45,23 +46,9 @@ constexpr const char* kLevelOfPlan =
 
 constexpr const char* kStep = "Уровень оказания помощи";
 
-// The characters of a UTF-8 text, each as its bytes.
-std::vector<std::string_view> characters(std::string_view text)
-{
-    std::vector<std::string_view> out;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = at + 1;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            ++end;
-        out.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
-
 std::optional<int> digitValue(std::string_view character)
 {
-    if (character.size() != 1 || character[0] < '0' || character[0] > '9')
+    if (character.size() != 1 || !common::isDigitChar(static_cast<unsigned char>(character[0])))
         return std::nullopt;
     return character[0] - '0';
 }
@@ -71,7 +58,7 @@ std::optional<int> digitValue(std::string_view character)
 // plus one; nullopt when that character is no digit.
 std::optional<int> levelOfCode(std::string_view code)
 {
-    const auto chars = characters(code);
+    const auto chars = text::characters(code);
     if (chars.size() < 12) {
         const auto first = chars.empty() ? std::nullopt : digitValue(chars[0]);
         return first ? std::optional(*first - 1) : std::nullopt;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 using namespace quorin::common;
 using quorin::DateTime;
@@ -87,6 +88,19 @@ TEST(Utilities, AgeAndMonthEnd)
     };
     for (const auto& [date, end] : ends)
         EXPECT_EQ(monthEndDate(date), end) << date.toDateTimeText();
+}
+
+// The two day counts part only before 30.12.1899, where a time of day is
+// kept apart from a negative day count.
+TEST(Utilities, DayCounts)
+{
+    const std::tuple<double, std::int64_t, std::int64_t> cases[] = {
+        {45000.75, 45000, 45000}, {45000, 45000, 45000}, {0.5, 0, 0}, {-1, -1, -1}, {-1.25, -1, -2}, {-0.5, 0, -1},
+    };
+    for (const auto& [days, datePart, floored] : cases) {
+        EXPECT_EQ(datePartDays(DateTime(days)), datePart) << days;
+        EXPECT_EQ(flooredDays(DateTime(days)), floored) << days;
+    }
 }
 
 TEST(Utilities, TrimAndReverseCountCharacters)
