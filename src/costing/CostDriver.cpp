@@ -2,8 +2,8 @@
 
 #include "common/ActState.h"
 #include "common/DateUtils.h"
-#include "common/Rounding.h"
 #include "common/ReportPeriod.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/Ksg.h"
 #include "platform/db/Row.h"

@@ -40,7 +40,7 @@ using common::rNull;
 // What the run tells the costing about the stays of one cost loop.
 struct CostRunInputs {
     common::PaymentKind payKind = common::PaymentKind::Oms; // of the stays
-    bool xmlExchange = false; // the registry being priced came as XML
+    bool xmlExchange = false;  // the registry being priced came as XML
     common::SourceFormat sourceFormat = common::SourceFormat::None;
     std::int64_t curLpuId = 0; // the hospital of the run
     std::string yearText{};    // the year field of the main window

@@ -1,7 +1,7 @@
 #include "exchange/XmlImport.h"
 
-#include "common/Rounding.h"
 #include "common/ReportPeriod.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "exchange/ExchangeSetUp.h"
 #include "exchange/ReferenceFiles.h"

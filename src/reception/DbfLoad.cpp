@@ -1,8 +1,8 @@
 #include "reception/DbfLoad.h"
 
-#include "common/Rounding.h"
 #include "common/RegistryRemoval.h"
 #include "common/ReportPeriod.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "exchange/PrepareDbfRegistry.h"
 #include "platform/db/Statement.h"
