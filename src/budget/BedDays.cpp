@@ -1,11 +1,11 @@
 #include "budget/BedDays.h"
 
+#include "common/DateUtils.h"
 #include "costing/TreatmentDays.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
 
-#include <cmath>
 #include <cstdlib>
 
 namespace quorin::budget {
@@ -29,21 +29,16 @@ bool workedJanuary2009(std::int64_t lpuId)
     return lpuId == 25 || lpuId == 27;
 }
 
-std::int64_t dayOf(DateTime date)
-{
-    return static_cast<std::int64_t>(std::floor(date.days()));
-}
-
 } // namespace
 
 int countBudgetStayDays(costing::HolidayCalendar& calendar, int stacType, DateTime start, DateTime finish,
                         std::int64_t lpuId)
 {
-    const std::int64_t first = dayOf(start);
-    const std::int64_t last = dayOf(finish);
+    const std::int64_t first = common::flooredDays(start);
+    const std::int64_t last = common::flooredDays(finish);
     std::int64_t n = std::llabs(last - first);
     if (stacType != 1) {
-        const std::int64_t january2009 = dayOf(DateTime::fromDate(2009, 1, 11));
+        const std::int64_t january2009 = common::flooredDays(DateTime::fromDate(2009, 1, 11));
         for (std::int64_t d = first; d <= last; ++d) {
             if (calendar.isDayOff(DateTime(static_cast<double>(d)), lpuId))
                 --n;

@@ -1,8 +1,8 @@
 #include "budget/BudgetActSummary.h"
 
 #include "budget/BudgetPlanTables.h"
-#include "budget/RoundKop.h"
 #include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "platform/ui/Ui.h"
 
 #include <string>
@@ -28,7 +28,8 @@ std::vector<std::string> summaryLines(const common::ActTotals& t, Money intensiv
     out.push_back("      Сумма по расчетам: " + formatMoney(t.budgetComputedSum));
     out.push_back("  В т.ч. по инт.терапии: " + formatMoney(intensiveCost));
     if (accepting) {
-        out.push_back("       Разница в суммах: " + formatMoney(roundKop(t.budgetInvoiceSum - t.budgetComputedSum)));
+        out.push_back("       Разница в суммах: " +
+                      formatMoney(common::roundKopecksHalfAwayFromZero(t.budgetInvoiceSum - t.budgetComputedSum)));
         out.push_back("    Койко-дней по счету: " + std::to_string(t.budgetInvoiceBedDays));
     }
     out.push_back(" Койко-дней по расчетам: " + std::to_string(t.budgetComputedBedDays));
@@ -65,8 +66,8 @@ void budgetActSummary(BudgetRun& run)
 {
     auto& ctx = run.ctx;
     auto& totals = ctx.run.act.actTotals;
-    totals.budgetComputedSum = roundKop(totals.budgetComputedTotal);
-    const Money intensiveCost = roundKop(totals.budgetIntensiveCost);
+    totals.budgetComputedSum = common::roundKopecksHalfAwayFromZero(totals.budgetComputedTotal);
+    const Money intensiveCost = common::roundKopecksHalfAwayFromZero(totals.budgetIntensiveCost);
     if (totals.budgetComputedSum == Money())
         run.state.budgetActClean = false;
     ctx.ui.closeProgress();

@@ -3,6 +3,7 @@
 #include "budget/BudgetRun.h"
 #include "checks/Licences.h"
 #include "common/ActState.h"
+#include "common/DateUtils.h"
 #include "common/ReportPeriod.h"
 #include "common/TextUtils.h"
 #include "costing/CostDriver.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/Ui.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -114,11 +114,6 @@ constexpr const char* kKdfNull = "update STACION set KDF = 0 where ID_ILL = :id_
 DateTime dateOf(const db::Value& value)
 {
     return value.dateOr(DateTime(0.0));
-}
-
-std::int64_t dayOf(DateTime date)
-{
-    return static_cast<std::int64_t>(std::floor(date.days()));
 }
 
 bool budgetBedProfile(int oms)
@@ -300,7 +295,7 @@ private:
         const auto& lic = licence(static_cast<int>(row["PR_OMS"].intOr(0)));
         int counter = 1;
         if (!lic.empty()) {
-            for (std::int64_t d = dayOf(walkStart); d <= dayOf(finish); ++d) {
+            for (std::int64_t d = common::flooredDays(walkStart); d <= common::flooredDays(finish); ++d) {
                 const DateTime day(static_cast<double>(d));
                 if (!checks::isInLicencePeriod(lic, day)) {
                     ++cost.kdnot;

@@ -1,7 +1,9 @@
 #include "budget/BudgetDbfTables.h"
 
 #include "budget/BudgetPackageChecks.h"
+#include "checks/ConsistencyChecks.h"
 #include "common/ActTable.h"
+#include "common/DateUtils.h"
 #include "common/TextUtils.h"
 #include "platform/dbf/Table.h"
 #include "platform/text/Case.h"
@@ -13,6 +15,7 @@
 
 namespace quorin::budget {
 
+using common::dateText;
 using reception::ReceptionContext;
 
 namespace {
@@ -40,7 +43,7 @@ const std::string kSzDat = std::string("select s._RECNO, s.NOMIB, s.NUM_KARTA, s
                            "\norder by s.FAMILY, s.NAME, s.FATHER, s.DR, s.IN_STAC, s.OUT_STAC, s._RECNO";
 
 constexpr std::size_t kDoublesWidth = 109;
-constexpr std::size_t kOverlapsWidth = 107;
+constexpr std::size_t kHistoryWidth = 15; // the history and the card number
 
 struct TBudgetDupRec {
     std::string family;
@@ -74,12 +77,6 @@ struct TBudgetStayRec {
 std::string text(const db::Value& v)
 {
     return v.textOr("");
-}
-
-std::string dateText(const db::Value& v)
-{
-    const auto date = v.optDate();
-    return date ? date->toDateText() : std::string();
 }
 
 std::vector<db::Row> periodRows(ReceptionContext& ctx, const std::string& sql, std::string step)
@@ -301,31 +298,19 @@ void findBudgetDbfOverlaps(BudgetRun& run)
     }
     // The names as stored, for those written in the DOS code page.
     const dbf::Table stacion = dbf::Table::openInFolder(ctx.request.folder, "stacion.dbf");
-    std::vector<std::string> lines = {"В базе обнаружены случаи госпитализации с перекрытием сроков лечения:",
-                                      common::actRuler(kOverlapsWidth),
-                                      common::actTableRow({{"Ист.бол.", 15},
-                                                           {"Фамилия", 20},
-                                                           {"Имя", 15},
-                                                           {"Отчество", 15},
-                                                           {"Дата рожд.", 10},
-                                                           {"ТС", 3},
-                                                           {"Дата пост.", 10},
-                                                           {"Дата вып.", 10}})};
+    std::vector<std::string> lines = checks::overlapTableHead(kHistoryWidth);
     for (const TBudgetStayRec& r : listed) {
         if (!r.marked)
             continue;
         const dbf::Record record = stacion.record(static_cast<std::size_t>(r.recno));
-        lines.push_back(common::actRuler(kOverlapsWidth));
-        lines.push_back(common::actTableRow({{r.nomib + "/" + r.numKarta, 15},
-                                             {oemToCharIfDos(storedBytes(record, "FAMILY"), r.family), 20},
-                                             {oemToCharIfDos(storedBytes(record, "NAME"), r.name), 15},
-                                             {oemToCharIfDos(storedBytes(record, "FATHER"), r.father), 15},
-                                             {r.dr, 10},
-                                             {std::to_string(r.tipStac), 3},
-                                             {r.inStac, 10},
-                                             {r.outStac, 10}}));
+        lines.push_back(checks::overlapTableRuler(kHistoryWidth));
+        lines.push_back(checks::overlapTableRow(kHistoryWidth, {r.nomib + "/" + r.numKarta,
+                                                                oemToCharIfDos(storedBytes(record, "FAMILY"), r.family),
+                                                                oemToCharIfDos(storedBytes(record, "NAME"), r.name),
+                                                                oemToCharIfDos(storedBytes(record, "FATHER"), r.father),
+                                                                r.dr, std::to_string(r.tipStac), r.inStac, r.outStac}));
     }
-    lines.push_back(common::actRuler(kOverlapsWidth));
+    lines.push_back(checks::overlapTableRuler(kHistoryWidth));
     run.state.budgetActClean = false;
     ctx.act.writeLines(lines);
 }

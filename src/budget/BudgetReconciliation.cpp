@@ -1,9 +1,9 @@
 #include "budget/BudgetReconciliation.h"
 
 #include "budget/BudgetRun.h"
-#include "budget/RoundKop.h"
 #include "common/ActTable.h"
 #include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
 #include "platform/db/Statement.h"
@@ -30,6 +30,7 @@ namespace {
 using common::ActCell;
 using common::actRuler;
 using common::actTableRow;
+using common::roundKopecksPlusHalfTruncated;
 using common::trimText;
 
 constexpr std::size_t kWidth = 92;
@@ -131,7 +132,7 @@ std::optional<std::string> caseLine(const db::Row& c, const RegisterRows& rows, 
     // floating point, which the amount's four decimals leave out.
     const std::string registerText = common::plainAmountText(Money::fromDouble(*registerSum));
     const std::string computedText = generalNumberText(std::nearbyint(computed * 100) / 100);
-    const std::string differenceText = generalNumberText(roundKopToZero(difference.toDouble()));
+    const std::string differenceText = generalNumberText(roundKopecksPlusHalfTruncated(difference.toDouble()));
     return actTableRow({{nomib, 10}, {name, 30}, {registerText, 15}, {computedText, 15}, {differenceText, 16}});
 }
 
@@ -178,9 +179,8 @@ void writeDifferenceSection(BudgetRun& run, double difference)
         ctx.ui.processMessages();
     }
     reception::closeWorkbook(ctx, book);
-    act.writeLines({actRuler(kWidth),
-                    actTableRow({{kTotalWord, 73}, {generalNumberText(roundKopToZero(listTotal.toDouble())), 16}}),
-                    actRuler(kWidth)});
+    const std::string totalText = generalNumberText(roundKopecksPlusHalfTruncated(listTotal.toDouble()));
+    act.writeLines({actRuler(kWidth), actTableRow({{kTotalWord, 73}, {totalText, 16}}), actRuler(kWidth)});
 }
 
 int computedBedDays(db::Transaction& tr, std::int32_t repn)
@@ -202,7 +202,7 @@ void budgetReconciliation(BudgetRun& run)
     const std::int32_t repn = ctx.run.exchange.curRepn;
     const bool accepting = ctx.request.mode == common::Mode::Accept;
 
-    const Money computedSum = roundKop(totals.budgetComputedTotal);
+    const Money computedSum = common::roundKopecksHalfAwayFromZero(totals.budgetComputedTotal);
     const std::optional<Money> invoice = reception::registryInvoice(tr, repn);
     if (invoice)
         reception::storeComputedSum(tr, repn, computedSum);
@@ -210,7 +210,7 @@ void budgetReconciliation(BudgetRun& run)
     totals.budgetComputedSum = computedSum;
     const Money difference =
         totals.budgetInvoiceSum - totals.budgetComputedSum - Money::fromDouble(totals.blockingErrSum);
-    const double shown = roundKopToZero(difference.toDouble());
+    const double shown = roundKopecksPlusHalfTruncated(difference.toDouble());
 
     if (accepting && trimText(run.state.registerVersionText) == ctx.dm.versionLine && shown != 0 &&
         totals.budgetInvoiceSum > Money()) {

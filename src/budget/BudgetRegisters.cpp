@@ -1,6 +1,6 @@
 #include "budget/BudgetRegisters.h"
 
-#include "budget/RoundKop.h"
+#include "common/Rounding.h"
 #include "common/SettingKeys.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
@@ -145,7 +145,8 @@ void summaryRegister(const Registers& r)
     const db::Row sums = db::Statement(tr, sumSFAKT, "Итоги сводного реестра").set("p_REPN", r.repn()).one();
     const std::string kd = std::to_string(sums["KD"].toInt());
     // The invoice total in whole kopecks, as the act's sums.
-    const std::string cost = generalNumberText(roundKop(sums["COST"].toMoney() + sums["DOP"].toMoney()).toDouble());
+    const std::string cost = generalNumberText(
+        common::roundKopecksHalfAwayFromZero(sums["COST"].toMoney() + sums["DOP"].toMoney()).toDouble());
     const std::string directorate =
         ctx.iniFile ? ctx.iniFile->readText(common::settingsSection, common::settingKey::healthDirectorate, "") : "";
 

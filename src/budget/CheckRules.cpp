@@ -158,8 +158,7 @@ std::string nomibText(const db::Row& row)
     // A number keeps the form it always had (no leading zeros); any other
     // history number ("68014/21") is written as it stands.
     const std::string text = common::trimText(*nomib.textIf());
-    const bool number = !text.empty() && text.size() <= 15 &&
-                        std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    const bool number = !text.empty() && text.size() <= 15 && common::allDigits(text);
     if (!number)
         return text;
     const auto first = text.find_first_not_of('0');

@@ -38,7 +38,7 @@ std::string trimmed(const db::Row& row, std::string_view column)
     return common::trimText(row[column].textOr(""));
 }
 
-std::optional<DateTime> dayOf(const db::Value& value)
+std::optional<DateTime> datePartOf(const db::Value& value)
 {
     const auto date = value.optDate();
     return date ? std::optional<DateTime>(date->datePart()) : std::nullopt;
@@ -51,8 +51,8 @@ std::optional<DateTime> caseDay(const RowCheck& c, std::string_view caseColumn, 
 {
     std::optional<DateTime> day;
     if (c.detail)
-        day = dayOf((*c.detail)[caseColumn]);
-    return day ? day : dayOf(c.row[rowColumn]);
+        day = datePartOf((*c.detail)[caseColumn]);
+    return day ? day : datePartOf(c.row[rowColumn]);
 }
 
 // The texts of the policy and document pairs where the case (first) and the
@@ -92,8 +92,8 @@ bool coversStay(const db::Row& answer, const std::optional<DateTime>& admission,
 class Examination {
 public:
     explicit Examination(const db::Row& row)
-        : row_(row), smook_(trimmed(row, "h_smook")), admission_(dayOf(row["DIN_STAC"])),
-          discharge_(dayOf(row["DOUT_STAC"]))
+        : row_(row), smook_(trimmed(row, "h_smook")), admission_(datePartOf(row["DIN_STAC"])),
+          discharge_(datePartOf(row["DOUT_STAC"]))
     {
     }
 
@@ -175,7 +175,7 @@ void CentralSegmentIdent::identify(RowCheck& c)
     q.set("fam", trimmed(row, newborn ? "pr_fam" : "FAMILY"));
     q.set("im", trimmed(row, newborn ? "pr_im" : "NAME"));
     q.set("ot", trimmed(row, newborn ? "pr_ot" : "FATHER"));
-    q.set("dr", dayOf(row[newborn ? "PR_DR" : "DR"]));
+    q.set("dr", datePartOf(row[newborn ? "PR_DR" : "DR"]));
     q.set("novor", row["novor"].optInt());
     q.set("datebeg", caseDay(c, "IN_STAC", "DIN_STAC"));
     q.set("dateend", caseDay(c, "OUT_STAC", "DOUT_STAC"));

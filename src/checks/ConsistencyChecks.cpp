@@ -1,6 +1,7 @@
 #include "checks/ConsistencyChecks.h"
 
 #include "common/ActTable.h"
+#include "common/DateUtils.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
 #include "platform/dbf/LocalSql.h"
@@ -8,6 +9,8 @@
 #include <algorithm>
 
 namespace quorin::checks {
+
+using common::dateText;
 
 namespace {
 
@@ -77,14 +80,8 @@ constexpr const char* kPaidEarlierStart =
 constexpr const char* kPaidEarlierEnd = "\ngroup by r.tip_stac, r.oplat, r.repn";
 
 constexpr std::size_t kDoublesWidth = 76;
-constexpr std::size_t kOverlapsWidth = 102;
+constexpr std::size_t kHistoryWidth = 10;
 constexpr std::size_t kPaidEarlierRuler = 74;
-
-std::string dateText(const db::Value& value)
-{
-    const auto date = value.optDate();
-    return date ? date->toDateText() : std::string();
-}
 
 void bindPerson(db::Statement& q, const CheckedStay& stay)
 {
@@ -195,33 +192,42 @@ std::vector<std::string> checkDbfOverlaps(dbf::LocalSql& package, const common::
     if (!reported)
         return {"В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара."};
 
-    std::vector<std::string> act = {
-        "В базе обнаружены случаи госпитализации с перекрытием сроков лечения:",
-        common::actRuler(kOverlapsWidth),
-        common::actTableRow({{"Ист.бол.", 10},
-                            {"Фамилия", 20},
-                            {"Имя", 15},
-                            {"Отчество", 15},
-                            {"Дата рожд.", 10},
-                            {"ТС", 3},
-                            {"Дата пост.", 10},
-                            {"Дата вып.", 10}}),
-    };
+    std::vector<std::string> act = overlapTableHead(kHistoryWidth);
     for (const TRec& r : collected) {
         if (!r.marked)
             continue;
-        act.push_back(common::actRuler(kOverlapsWidth));
-        act.push_back(common::actTableRow({{r.nomib, 10},
-                                          {r.family, 20},
-                                          {r.name, 15},
-                                          {r.father, 15},
-                                          {r.dr, 10},
-                                          {std::to_string(r.tipStac), 3},
-                                          {r.inStac, 10},
-                                          {r.outStac, 10}}));
+        act.push_back(overlapTableRuler(kHistoryWidth));
+        act.push_back(overlapTableRow(kHistoryWidth, {r.nomib, r.family, r.name, r.father, r.dr,
+                                                      std::to_string(r.tipStac), r.inStac, r.outStac}));
     }
-    act.push_back(common::actRuler(kOverlapsWidth));
+    act.push_back(overlapTableRuler(kHistoryWidth));
     return act;
+}
+
+std::vector<std::string> overlapTableHead(std::size_t historyWidth)
+{
+    return {"В базе обнаружены случаи госпитализации с перекрытием сроков лечения:", overlapTableRuler(historyWidth),
+            overlapTableRow(historyWidth, {"Ист.бол.", "Фамилия", "Имя", "Отчество", "Дата рожд.", "ТС", "Дата пост.",
+                                           "Дата вып."})};
+}
+
+std::string overlapTableRow(std::size_t historyWidth, const OverlapTableRow& row)
+{
+    return common::actTableRow({{row.history, historyWidth},
+                                {row.family, 20},
+                                {row.name, 15},
+                                {row.father, 15},
+                                {row.birth, 10},
+                                {row.tipStac, 3},
+                                {row.admission, 10},
+                                {row.discharge, 10}});
+}
+
+std::string overlapTableRuler(std::size_t historyWidth)
+{
+    // "|", the history and its "|", then the other seven cells (83 characters)
+    // each with its "|".
+    return common::actRuler(1 + historyWidth + 1 + 83 + 7);
 }
 
 CheckedStay CheckedStay::fromCheckRow(const db::Row& row)

@@ -7,9 +7,11 @@
 #include "common/RunRequest.h"
 #include "platform/core/DateTime.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorin::db {
@@ -50,6 +52,24 @@ struct TRec {
 // act's section.
 std::vector<std::string> checkDbfOverlaps(dbf::LocalSql& package, const common::ReportPeriod& period,
                                           common::StacType stacType);
+
+// The act's table of overlapping stays, which the budget run prints too with
+// a wider history column (the history and the card number): overlapTableHead
+// gives its opening line, a ruler and the column names; a ruler goes before
+// each row and after the last.
+struct OverlapTableRow {
+    std::string_view history;
+    std::string_view family;
+    std::string_view name;
+    std::string_view father;
+    std::string_view birth;
+    std::string_view tipStac;
+    std::string_view admission;
+    std::string_view discharge;
+};
+std::vector<std::string> overlapTableHead(std::size_t historyWidth);
+std::string overlapTableRow(std::size_t historyWidth, const OverlapTableRow& row);
+std::string overlapTableRuler(std::size_t historyWidth);
 
 // The ward stay of a case that the check stage is checking (a row of the
 // checking procedure).

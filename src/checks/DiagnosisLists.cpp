@@ -6,17 +6,9 @@
 
 namespace quorin::checks {
 
+using common::isDigitChar;
+
 namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool allDigits(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), isDigit);
-}
 
 // Group numbers of ranges are written with two digits.
 std::string groupNumber(int n)
@@ -37,7 +29,7 @@ bool inGroup(std::string_view code, std::string_view group)
     if (!code.starts_with(group) || code.size() < group.size() + 2 || code[group.size()] != '.')
         return false;
     const std::string_view digits = code.substr(group.size() + 1);
-    return digits.size() <= 2 && allDigits(digits);
+    return digits.size() <= 2 && common::allDigits(digits);
 }
 
 // The groups letter + from .. letter + to, each with any suffix.
@@ -52,7 +44,7 @@ bool inGroups(std::string_view code, char letter, int from, int to)
 // The stem followed by one digit no greater than `last`.
 bool stemAndDigit(std::string_view code, std::string_view stem, char last = '9')
 {
-    return code.size() == stem.size() + 1 && code.starts_with(stem) && isDigit(code.back()) && code.back() <= last;
+    return code.size() == stem.size() + 1 && code.starts_with(stem) && isDigitChar(code.back()) && code.back() <= last;
 }
 
 // An item's form is told by its length and where its "." and "-" stand; X and
@@ -104,7 +96,7 @@ bool itemMatches(std::string_view code, std::string_view item)
                 return true;
             for (int n = from; n <= to; ++n) {
                 const std::string group = item[0] + groupNumber(n);
-                if (code == group || (code.size() >= 5 && code.starts_with(group + ".") && isDigit(code[4])))
+                if (code == group || (code.size() >= 5 && code.starts_with(group + ".") && isDigitChar(code[4])))
                     return true;
             }
         }

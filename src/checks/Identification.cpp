@@ -1,5 +1,6 @@
 #include "checks/Identification.h"
 
+#include "common/DateUtils.h"
 #include "common/RunAborted.h"
 #include "common/SettingKeys.h"
 #include "platform/db/Connection.h"
@@ -73,12 +74,6 @@ std::string unreachableText(const db::Connection& identity, const db::DbError& e
            std::string(common::settingsFileName) + ".\nПодробности: " + e.engineMessage();
 }
 
-std::string dateText(const db::Value& value)
-{
-    const auto date = value.optDate();
-    return date ? date->toDateText() : "";
-}
-
 } // namespace
 
 Identification::Identification(db::Connection& identity, ui::Ui& ui)
@@ -114,7 +109,7 @@ void Identification::checkInsurance(const db::Row& row, Findings& findings)
     if (answer["is_correct_polis"].toInt() == 0)
         findings.noteAndRegister("Ошибка идентификации: на дату начала лечения " + admission.toDateText() +
                                      " нет действующего полиса, указанный полис в базе идентификации действует с " +
-                                     dateText(answer["ODPOLIS"]) + ". ",
+                                     common::dateText(answer["ODPOLIS"]) + ". ",
                                  CheckErrorCode::FormatAndLogic);
     if (row["SMO_OK"].textOr("") != answer["ter"].textOr(""))
         findings.noteAndRegister(

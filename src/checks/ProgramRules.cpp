@@ -4,6 +4,7 @@
 #include "checks/FormatChecks.h"
 #include "checks/Identification.h"
 #include "checks/MekSanctions.h"
+#include "common/DateUtils.h"
 #include "common/TextUtils.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Row.h"
@@ -25,6 +26,7 @@ const char* const kUslAndCovidMessage =
 namespace {
 
 using Code = CheckErrorCode;
+using common::dateText;
 using common::trimText;
 
 // The case's age in months as the case file holds it now (a refused case is
@@ -55,23 +57,6 @@ struct Shared {
 bool blank(std::string_view text) { return text.empty(); }
 bool trimmedBlank(std::string_view text) { return trimText(text).empty(); }
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-// Characters `from` (1-based) to `from + count - 1` of the text; what lies
-// beyond its end is left out.
-std::string characters(std::string_view text, std::size_t from, std::size_t count)
-{
-    const auto all = text::characters(text);
-    std::string part;
-    for (std::size_t i = from - 1; i < all.size() && i < from - 1 + count; ++i)
-        part += all[i];
-    return part;
-}
-
-std::string dateText(const db::Value& value)
-{
-    const auto date = value.optDate();
-    return date ? date->toDateText() : std::string();
-}
 
 // The integer part of the absolute difference of the two date-times.
 long wholeDaysBetween(DateTime a, DateTime b) { return static_cast<long>(std::fabs(a.days() - b.days())); }
@@ -327,8 +312,8 @@ void diagnosisOutsideStandard(RowCheck& c, const Standard& s)
 // The level of care the code names, by its first character or its 12th.
 void levelOfCare(RowCheck& c, const Standard& s)
 {
-    const std::string first = characters(c.text("KOD_MES"), 1, 1);
-    const std::string twelfth = characters(s.code, 12, 1);
+    const std::string first(text::characterRange(c.text("KOD_MES"), 0, 1));
+    const std::string twelfth(text::characterRange(s.code, 11, 1));
     const std::pair<const char*, const char*> levels[] = {{"3", "UR_R"}, {"4", "UR_G"}, {"5", "UR_K"}};
     for (int i = 0; i < 3; ++i) {
         const auto& [firstChar, licence] = levels[i];
@@ -355,9 +340,10 @@ void ageGroup(RowCheck& c, const Standard& s)
 {
     const std::string group = c.text("VOZ");
     const std::size_t length = text::characterCount(s.code);
-    const bool misfit = (length == 7 && characters(s.code, 4, 1) != group) ||
-                        (length == 5 && characters(s.code, 2, 1) != group) ||
-                        (length >= 16 && characters(s.code, 10, 1) != group && characters(s.code, 10, 1) != "3");
+    const bool misfit = (length == 7 && text::characterRange(s.code, 3, 1) != group) ||
+                        (length == 5 && text::characterRange(s.code, 1, 1) != group) ||
+                        (length >= 16 && text::characterRange(s.code, 9, 1) != group &&
+                         text::characterRange(s.code, 9, 1) != "3");
     if (misfit && !blank(s.diagnoses))
         c.findings.note("Несоот.возр.МЭСу по осн.заб.(" + s.code + ", " + s.diagnosis + ").", Mark::Soft);
 }
@@ -376,7 +362,7 @@ void mesCodeSecond(RowCheck& c)
 // The year of a date text (dd.mm.yyyy) as a number; anything else ends the run.
 int twoDigitYear(const RowCheck& c, const std::string& discharge)
 {
-    const std::string digits = characters(discharge, 9, 2);
+    const std::string digits(text::characterRange(discharge, 8, 2));
     try {
         return common::strToInt(digits);
     } catch (const std::invalid_argument&) {
@@ -388,7 +374,7 @@ int twoDigitYear(const RowCheck& c, const std::string& discharge)
 void birthDateAndYears(RowCheck& c)
 {
     const std::string birth = trimText(dateText(c.row["DR"]));
-    const std::string century = characters(birth, 7, 2);
+    const std::string century(text::characterRange(birth, 6, 2));
     if (blank(birth) || century == "18")
         c.findings.note("Не введена или не корректная дата рождения.", Mark::Blocking);
     if (century != "19" && century != "20")
@@ -396,10 +382,11 @@ void birthDateAndYears(RowCheck& c)
 
     const std::string discharge = dateText(c.row["DOUT_STAC"]);
     const int year = twoDigitYear(c, discharge);
-    const std::string current = "20" + characters(discharge, 9, 2);
-    const std::string previous = characters(discharge, 7, 2) + (year <= 10 ? "0" : "") + std::to_string(year - 1);
+    const std::string current = "20" + std::string(text::characterRange(discharge, 8, 2));
+    const std::string previous =
+        std::string(text::characterRange(discharge, 6, 2)) + (year <= 10 ? "0" : "") + std::to_string(year - 1);
     const auto acceptedYear = [&](const std::string& date) {
-        const std::string y = characters(trimText(date), 7, 4);
+        const std::string y(text::characterRange(trimText(date), 6, 4));
         return y == current || y == previous;
     };
     if (!acceptedYear(dateText(c.row["DIN_STAC"])))

@@ -1,5 +1,9 @@
 #include "common/DateUtils.h"
 
+#include "platform/db/Value.h"
+
+#include <cmath>
+
 namespace quorin::common {
 
 DateTime monthEndDate(DateTime date)
@@ -15,6 +19,22 @@ int ageInYears(DateTime birthDate, DateTime date)
     if (date.month() < birthDate.month() || (date.month() == birthDate.month() && date.day() < birthDate.day()))
         --years;
     return years < 0 ? 0 : years;
+}
+
+std::int64_t datePartDays(DateTime date)
+{
+    return static_cast<std::int64_t>(date.datePart().days());
+}
+
+std::int64_t flooredDays(DateTime date)
+{
+    return static_cast<std::int64_t>(std::floor(date.days()));
+}
+
+std::string dateText(const db::Value& value)
+{
+    const auto date = value.optDate();
+    return date ? date->toDateText() : std::string();
 }
 
 } // namespace quorin::common

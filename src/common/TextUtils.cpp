@@ -3,6 +3,7 @@
 #include "platform/text/Trim.h"
 #include "platform/text/Utf8.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -57,6 +58,11 @@ std::string extractMarked(std::string_view source, std::string_view marker, std:
 std::string assignText(std::string_view text) { return std::string(text); }
 
 bool isDigitChar(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+bool allDigits(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return isDigitChar(static_cast<unsigned char>(c)); });
+}
 
 std::string digitsOnly(std::string_view text)
 {

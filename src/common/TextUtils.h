@@ -27,7 +27,12 @@ std::string extractMarked(std::string_view source, std::string_view marker, std:
 // The text unchanged (diagnosis codes pass through it before they are stored).
 std::string assignText(std::string_view text);
 
+// A decimal digit 0-9; a byte of a multi-byte character never is one.
 bool isDigitChar(char32_t c);
+
+// True when every character of the text is a decimal digit (and for an empty
+// text).
+bool allDigits(std::string_view text);
 
 // The decimal digits of the text, in their order.
 std::string digitsOnly(std::string_view text);

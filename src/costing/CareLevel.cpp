@@ -3,6 +3,7 @@
 #include "common/TextUtils.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
 
 #include <optional>
@@ -45,23 +46,9 @@ constexpr const char* kLevelOfPlan =
 
 constexpr const char* kStep = "Уровень оказания помощи";
 
-// The characters of a UTF-8 text, each as its bytes.
-std::vector<std::string_view> characters(std::string_view text)
-{
-    std::vector<std::string_view> out;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = at + 1;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            ++end;
-        out.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
-
 std::optional<int> digitValue(std::string_view character)
 {
-    if (character.size() != 1 || character[0] < '0' || character[0] > '9')
+    if (character.size() != 1 || !common::isDigitChar(static_cast<unsigned char>(character[0])))
         return std::nullopt;
     return character[0] - '0';
 }
@@ -71,7 +58,7 @@ std::optional<int> digitValue(std::string_view character)
 // plus one; nullopt when that character is no digit.
 std::optional<int> levelOfCode(std::string_view code)
 {
-    const auto chars = characters(code);
+    const auto chars = text::characters(code);
     if (chars.size() < 12) {
         const auto first = chars.empty() ? std::nullopt : digitValue(chars[0]);
         return first ? std::optional(*first - 1) : std::nullopt;
@@ -90,11 +77,11 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     const std::int64_t lpu = row["lpu"].toInt();
     const std::int64_t tipStac = row["tip_stac"].toInt();
     if (outStac < DateTime::fromDate(2020, 1, 1)) {
-        if (tipStac != 1 || inputs_.payKind == 6) {
+        if (tipStac != 1 || inputs_.payKind == common::PaymentKind::Vmp) {
             auto& plan = statement(kPlanByMonth, kStep);
             plan.set("lpu", lpu)
                 .set("ts", tipStac)
-                .set("oplat", inputs_.payKind)
+                .set("oplat", static_cast<int>(inputs_.payKind))
                 .set("prof", row["Profil_bed"])
                 .set("M", outStac.month())
                 .set("year", year_);
@@ -120,7 +107,7 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     } else {
         auto& plan = statement(kPlan, kStep);
         plan.set("LPU", lpu)
-            .set("OPLAT", inputs_.payKind)
+            .set("OPLAT", static_cast<int>(inputs_.payKind))
             .set("TS", tipStac)
             .set("PROF", row["Profil_bed"])
             .set("year", year_);

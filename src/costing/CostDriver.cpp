@@ -2,8 +2,8 @@
 
 #include "common/ActState.h"
 #include "common/DateUtils.h"
-#include "common/MoneyUtils.h"
 #include "common/ReportPeriod.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/Ksg.h"
 #include "platform/db/Row.h"
@@ -172,7 +172,8 @@ void CostDriver::calcMtlCost(const db::Row* row)
         leaveUndated(*row, missing);
     } else {
         priceStay(*row);
-        const bool directWrite = state_.dischargeMonthEnd < DateTime::fromDate(2016, 1, 1) || inputs_.payKind == 6;
+        const bool directWrite =
+            state_.dischargeMonthEnd < DateTime::fromDate(2016, 1, 1) || inputs_.payKind == common::PaymentKind::Vmp;
         if (!state_.ksgPending && directWrite) {
             writeStay(*row);
             writeCaseTotals(*row);
@@ -223,9 +224,9 @@ void CostDriver::priceStay(const db::Row& row)
             state_.dischargeMonthEnd = common::monthEndDate(outStac);
         }
         switch (inputs_.payKind) {
-        case 1:
-        case 7: groupKsg(row); break;
-        case 6: calcVmp(row); break;
+        case common::PaymentKind::Oms:
+        case common::PaymentKind::Rehab: groupKsg(row); break;
+        case common::PaymentKind::Vmp: calcVmp(row); break;
         default: break;
         }
         v.COSTINTENSIV = Money();
@@ -235,7 +236,7 @@ void CostDriver::priceStay(const db::Row& row)
     // A stay without a price has no days either.
     if (v.OCNCOST == Money() && v.KSG_ID == kNoKsg)
         zeroDaysAndCosts();
-    if (inputs_.payKind == 6)
+    if (inputs_.payKind == common::PaymentKind::Vmp)
         v.ONECH_COST = Money();
 }
 
@@ -262,7 +263,7 @@ void CostDriver::writeStay(const db::Row& row)
     if (common::periodStartMonth(inputs_.periodStart) >= DateTime::fromDate(2013, 6, 1)) {
         for (Money* amount : {&v.OCNCOST, &v.OCNCOSTPOMES, &v.OCNCOSTSVMES, &v.COSTINTENSIV, &v.FFOMS_COST,
                               &v.VIDIR_COST, &v.MOD_TRAIN_COST, &v.ONECH_COST})
-            *amount = common::roundMoney2(*amount);
+            *amount = common::roundKopecksHalfUp(*amount);
         for (double* amount : {&v.COP1COST, &v.COP2COST, &v.COP3COST})
             *amount = common::roundHalfUp(2, *amount);
     }
@@ -319,7 +320,7 @@ void CostDriver::ibqUpStac(std::int32_t idIll, int kdMtl, double copAllCostMtl)
         .set("p_KDMTL", kdMtl)
         .set("p_CopAllCostMTL", copAllCostMtl)
         .set("p_id_ill", idIll)
-        .set("oplat", inputs_.payKind)
+        .set("oplat", static_cast<int>(inputs_.payKind))
         .execute();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Choices.h"
 #include "common/CostingState.h"
 #include "costing/TreatmentDays.h"
 #include "platform/core/DateTime.h"
@@ -38,9 +39,9 @@ using common::rNull;
 
 // What the run tells the costing about the stays of one cost loop.
 struct CostRunInputs {
-    int payKind = 1;           // PaymentKind of the stays
+    common::PaymentKind payKind = common::PaymentKind::Oms; // of the stays
     bool xmlExchange = false;  // the registry being priced came as XML
-    int sourceFormat = 0;      // 2: the registry came as an XML package
+    common::SourceFormat sourceFormat = common::SourceFormat::None;
     std::int64_t curLpuId = 0; // the hospital of the run
     std::string yearText{};    // the year field of the main window
     int month = 1;             // the month chosen in the main window, 1-12

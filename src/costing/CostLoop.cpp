@@ -97,12 +97,13 @@ const std::string& costCursorSql()
     return kCostCursor;
 }
 
-std::vector<db::Row> openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns, int oplat)
+std::vector<db::Row> openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
+                                    common::PaymentKind payKind)
 {
     db::Statement cursor(transaction, kCostCursor, "Расчёт стоимости лечения");
     for (std::size_t i = 0; i < repns.size(); ++i)
         cursor.set("repn" + std::to_string(i + 1), repns[i]);
-    return cursor.set("oplat", oplat).all();
+    return cursor.set("oplat", static_cast<int>(payKind)).all();
 }
 
 void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopErrors errors)

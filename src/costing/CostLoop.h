@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/Choices.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,9 +24,9 @@ class CostDriver;
 // one another.
 const std::string& costCursorSql();
 
-// The rows of the cost cursor, fetched whole.
+// The rows of the cost cursor for the stays of a payment kind, fetched whole.
 std::vector<db::Row> openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
-                                    int oplat);
+                                    common::PaymentKind payKind);
 
 // What the cost loop does with an error: report it in a message box and end
 // the loop (the local half), or let it pass to the caller (the

@@ -1,6 +1,6 @@
 #include "costing/Ksg.h"
 
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostDriver.h"
 #include "costing/KsgCoefficients.h"
@@ -155,7 +155,7 @@ void StayGrouping::run()
         .set("POL", row_["POL"])
         .set("DBEG", state_.dischargeMonthStart)
         .set("DEND", state_.dischargeMonthEnd)
-        .set("OPLAT", d_.inputs().payKind)
+        .set("OPLAT", static_cast<int>(d_.inputs().payKind))
         .set("lpu", row_["LPU"])
         .set("TS", ts_)
         .set("fractions", row_["fractions"]);
@@ -260,7 +260,7 @@ void StayGrouping::visitServices(const std::vector<db::Row>& services, db::State
         const db::Row& service = *it;
         const auto id = service["id"].optInt();
         if (id && id != previousId) {
-            serviceSum_ += common::roundMoney2(service["USLcost"].moneyOr(Money()));
+            serviceSum_ += common::roundKopecksHalfUp(service["USLcost"].moneyOr(Money()));
             d_.statement(kServiceCost, kStep).set("cost", service["USLcost"]).set("id", *id).execute();
         }
         previousId = id;
@@ -285,7 +285,7 @@ void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candida
     price.priority = static_cast<int>(candidate["priority"].intOr(0));
     price.ovlong = static_cast<int>(candidate["OVLONG"].intOr(0));
     price.surgical = candidate["IS_HIR_KSG"].intOr(0) == 1;
-    price.baseCost = common::roundMoney2(candidate["COST"].moneyOr(Money()));
+    price.baseCost = common::roundKopecksHalfUp(candidate["COST"].moneyOr(Money()));
     priceKsgCandidate(d_, {version_, row_, service, candidate, countedDays_, v.KD, ts_, criteria_, lookups_}, price);
 
     // A KSG marked "R" gives way to one that an earlier candidate listed.

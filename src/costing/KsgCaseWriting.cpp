@@ -1,6 +1,6 @@
 #include "costing/Ksg.h"
 
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostDriver.h"
 #include "costing/KsgLookups.h"
@@ -37,7 +37,7 @@ constexpr std::size_t kCommentLength = 150;
 // The KSG's price with these factors, to kopecks.
 Money price(const rGRP& c, double factor)
 {
-    return common::roundMoney2(Money::fromDouble(c.baseCost.toDouble() * factor * c.interruptFactor));
+    return common::roundKopecksHalfUp(Money::fromDouble(c.baseCost.toDouble() * factor * c.interruptFactor));
 }
 
 // The final choice's price: the group coefficient counts only against the
@@ -272,7 +272,7 @@ void writeMtlCost(CostDriver& driver, const rGRP& c)
         .set("p_KDOMS", c.kd)
         .set("p_KDMES", c.kd)
         .set("p_KDSvMES", c.kd)
-        .set("p_OCNCOST", common::roundMoney2(c.cost + c.uslCostSum))
+        .set("p_OCNCOST", common::roundKopecksHalfUp(c.cost + c.uslCostSum))
         .set("p_DOPCOST", 0)
         .set("p_COP1COST", 0)
         .set("p_COP2COST", 0)
@@ -290,7 +290,7 @@ void writeMtlCost(CostDriver& driver, const rGRP& c)
         .set("p_OCNCOSTPOMES", c.cost)
         .set("p_ksg_id", c.ksgId)
         .set("UR_COST", c.urCost)
-        .set("P_TARIF", common::roundMoney2(c.cost))
+        .set("P_TARIF", common::roundKopecksHalfUp(c.cost))
         .set("p_id", c.mtlId);
     // The update of the year 2014 has no comment, coefficient list or base cost.
     setIfPresent(up, "p_baseCost", c.baseCost);

@@ -1,6 +1,6 @@
 #include "costing/KsgCoefficients.h"
 
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostDriver.h"
 #include "platform/db/Row.h"
@@ -157,7 +157,7 @@ void CandidateRules::run()
     if (!v2021_)
         lowering();
     app();
-    p_.costSf = common::roundMoney2(c_.stay["cost_sf"].moneyOr(Money()));
+    p_.costSf = common::roundKopecksHalfUp(c_.stay["cost_sf"].moneyOr(Money()));
     priceCandidate();
     listCoefficients();
 }
@@ -446,7 +446,7 @@ void CandidateRules::priceCandidate()
     p_.kslp = kslp;
     p_.timeFactor = f_.time;
     p_.interruptFactor = u_;
-    p_.cost = common::roundMoney2(Money::fromDouble(p_.baseCost.toDouble() * kslp * u_));
+    p_.cost = common::roundKopecksHalfUp(Money::fromDouble(p_.baseCost.toDouble() * kslp * u_));
 }
 
 // The applied factors after the interruption's entries.

@@ -1,6 +1,6 @@
 #include "costing/KsgLookups.h"
 
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostDriver.h"
 #include "platform/db/Row.h"
@@ -160,7 +160,7 @@ PolytraumaKsg polytraumaKsg(CostDriver& driver, int ts)
     if (rows.empty())
         return {};
     const db::Row& row = rows.front();
-    return {common::roundMoney2(row["cost"].moneyOr(Money())), static_cast<int>(row["ovlong"].intOr(0)),
+    return {common::roundKopecksHalfUp(row["cost"].moneyOr(Money())), static_cast<int>(row["ovlong"].intOr(0)),
             row["IS_HIR_KSG"].intOr(0) == 1};
 }
 

@@ -1,5 +1,6 @@
 #include "costing/TreatmentDays.h"
 
+#include "common/DateUtils.h"
 #include "platform/db/Transaction.h"
 
 #include <algorithm>
@@ -26,11 +27,6 @@ bool workedJanuary2009(std::int64_t lpuId)
     return lpuId == 24 || lpuId == 25;
 }
 
-std::int64_t dayOf(DateTime date)
-{
-    return static_cast<std::int64_t>(date.datePart().days());
-}
-
 // Years 1 to 9999.
 bool isCalendarDate(DateTime date)
 {
@@ -53,7 +49,7 @@ const std::set<std::int64_t>& HolidayCalendar::holidays()
         std::set<std::int64_t> days;
         for (const auto& row : qDial_Holiday_.all())
             if (const auto day = row["holiday"].optDate())
-                days.insert(dayOf(*day));
+                days.insert(common::datePartDays(*day));
         holidays_ = std::move(days);
     }
     return *holidays_;
@@ -70,7 +66,7 @@ const HolidayCalendar::Exceptions& HolidayCalendar::exceptions(std::int64_t lpuI
         const auto date = row["except_day"].optDate();
         if (!date)
             continue;
-        const std::int64_t day = dayOf(*date);
+        const std::int64_t day = common::datePartDays(*date);
         const int type = static_cast<int>(row["day_type"].intOr(0));
         if (type == 1)
             ex.worked.insert(day);
@@ -83,15 +79,15 @@ const HolidayCalendar::Exceptions& HolidayCalendar::exceptions(std::int64_t lpuI
 
 int HolidayCalendar::countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd, std::int64_t lpuId)
 {
-    const std::int64_t b = dayOf(dateBegin);
-    const std::int64_t e = dayOf(dateEnd);
+    const std::int64_t b = common::datePartDays(dateBegin);
+    const std::int64_t e = common::datePartDays(dateEnd);
     const bool valid = isCalendarDate(dateBegin) && isCalendarDate(dateEnd);
     std::int64_t n = valid ? std::llabs(e - b) : -1;
     if (stacType != 1) {
         // A walk between dates that are no calendar dates would count nothing
         // that means anything.
         if (valid && e >= b) {
-            const std::int64_t january2009 = dayOf(DateTime::fromDate(2009, 1, 11));
+            const std::int64_t january2009 = common::datePartDays(DateTime::fromDate(2009, 1, 11));
             for (std::int64_t d = b; d <= e; ++d) {
                 if (isDayOff(DateTime(static_cast<double>(d)), lpuId))
                     --n;
@@ -110,7 +106,7 @@ int HolidayCalendar::countTreatmentDays(int stacType, DateTime dateBegin, DateTi
 
 bool HolidayCalendar::isDayOff(DateTime day, std::int64_t lpuId)
 {
-    const std::int64_t d = dayOf(day);
+    const std::int64_t d = common::datePartDays(day);
     const auto& ex = exceptions(lpuId);
     if (holidays().contains(d))
         return !ex.worked.contains(d);
@@ -119,7 +115,7 @@ bool HolidayCalendar::isDayOff(DateTime day, std::int64_t lpuId)
 
 bool HolidayCalendar::isHoliday(DateTime day)
 {
-    return holidays().contains(dayOf(day));
+    return holidays().contains(common::datePartDays(day));
 }
 
 int HolidayCalendar::countWorkingDates(std::span<const DateTime> dates, std::int64_t lpuId)
@@ -130,7 +126,7 @@ int HolidayCalendar::countWorkingDates(std::span<const DateTime> dates, std::int
     const auto& ex = exceptions(lpuId);
     int count = 0;
     for (const DateTime date : dates) {
-        const std::int64_t d = dayOf(date);
+        const std::int64_t d = common::datePartDays(date);
         bool working = !off.contains(d);
         if (const auto it = ex.firstType.find(d); it != ex.firstType.end())
             working = it->second == 1;

@@ -63,6 +63,9 @@ void CostDriver::calcVmp(const db::Row& row)
     const auto idIll = static_cast<std::int32_t>(row["ID_ILL"].toInt());
     v.KD = countTreatmentDays(static_cast<int>(row["tip_stac"].toInt()), row["STARTD"].toDate(), row["FINISH"].toDate());
 
+    // MULTI counts the stents of a service only in a registry that came as an
+    // XML package; elsewhere each service row is one stent.
+    const bool counted = inputs_.sourceFormat == common::SourceFormat::Xml;
     int stents = 0;
     int anaesthesia = 0;
     std::string lastService;
@@ -71,7 +74,7 @@ void CostDriver::calcVmp(const db::Row& row)
     for (const auto& service : services.all()) {
         lastService = common::trimText(service["USLUG"].textOr(""));
         if (lastService == kStentService)
-            stents += inputs_.sourceFormat == 2 ? static_cast<int>(service["MULTI"].intOr(0)) : 1;
+            stents += counted ? static_cast<int>(service["MULTI"].intOr(0)) : 1;
         if (service["ANAESTHES"].intOr(0) != 0)
             anaesthesia = 1;
     }

@@ -1,5 +1,6 @@
 #include "exchange/PackageNames.h"
 
+#include "common/TextUtils.h"
 #include "exchange/FileKinds.h"
 
 #include <cctype>
@@ -11,11 +12,6 @@ using common::Mode;
 using common::Role;
 
 namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 struct MaskCodes {
     std::string_view first;
@@ -72,7 +68,7 @@ PartyCodes cutPartyCodes(std::string_view name, bool repeat)
         return {};
     const std::string_view codes = name.substr(start, underscore - start);
     std::size_t firstEnd = 1;
-    while (firstEnd < codes.size() && isDigit(codes[firstEnd]))
+    while (firstEnd < codes.size() && common::isDigitChar(codes[firstEnd]))
         ++firstEnd;
     return {std::string(codes.substr(0, firstEnd)), std::string(codes.substr(firstEnd))};
 }
@@ -92,7 +88,7 @@ std::optional<std::int32_t> hospitalCodeNumber(std::string_view code)
     std::int32_t number = 0;
     const char* end = code.data() + code.size();
     const auto [ptr, ec] = std::from_chars(code.data() + 1, end, number);
-    if (ec != std::errc() || ptr != end || !isDigit(code[1]))
+    if (ec != std::errc() || ptr != end || !common::isDigitChar(code[1]))
         return std::nullopt;
     return number;
 }

@@ -1,7 +1,7 @@
 #include "exchange/XmlImport.h"
 
-#include "common/MoneyUtils.h"
 #include "common/ReportPeriod.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "exchange/ExchangeSetUp.h"
 #include "exchange/ReferenceFiles.h"
@@ -197,7 +197,7 @@ void addRegistryRows(HalfLoad& load)
             .set("DATE_END", load.periodEnd)
             .set("DATE_PR", DateTime::now())
             .set("FILE_OSH", im.act.actFilePath)
-            .set("SUM_SF", common::roundMoney2(registry.invoiceSum))
+            .set("SUM_SF", common::roundKopecksHalfUp(registry.invoiceSum))
             .set("XMLREP", dbfSourced ? 0 : 1)
             .set("WHO_PRIN", text::upperCase(text::firstCharacters(im.computerName, 15)))
             .execute();

@@ -1,4 +1,4 @@
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/RunAborted.h"
 #include "common/TextUtils.h"
 #include "exchange/XmlImportDetail.h"
@@ -454,7 +454,7 @@ void StayLoader::countSums(Money sumM, double sumvOne)
         stays.push_back(common::oPacientSl{static_cast<int>(stays.size()) + 1, Money(), 0});
     stays[static_cast<std::size_t>(nomMtl_) - 1] = common::oPacientSl{nomMtl_, sumM, sumvOne};
     common::rRepn& registry = *loaded_.registry;
-    registry.invoiceSum = common::roundMoney2(registry.invoiceSum) + common::roundMoney2(sumM);
+    registry.invoiceSum = common::roundKopecksHalfUp(registry.invoiceSum) + common::roundKopecksHalfUp(sumM);
     registry.sumvOneSum += Money::fromDouble(sumvOne);
 }
 

@@ -95,16 +95,13 @@ std::string documentSeries(const std::string& docType, std::string series)
         return series;
     // A passport series is two pairs of digits with a blank between them.
     const auto chars = text::characters(series);
-    const auto join = [&](std::size_t from, std::size_t to) {
-        std::string part;
-        for (std::size_t i = from; i < to; ++i)
-            part += chars[i];
-        return part;
+    const auto part = [&](std::size_t first, std::size_t count) {
+        return std::string(text::characterRange(series, first, count));
     };
     if (chars.size() == 4 && chars[2] != " ")
-        return join(0, 2) + " " + join(2, 4);
+        return part(0, 2) + " " + part(2, 2);
     if (chars.size() > 5 && chars[3] == " ")
-        return join(0, 3) + join(4, chars.size());
+        return part(0, 3) + part(4, chars.size() - 4);
     return series;
 }
 

@@ -10,11 +10,6 @@
 namespace quorin::exchange {
 namespace {
 
-bool allDigits(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Converts the text as the kind asks; a text that does not convert names the
 // element it came from.
 template <typename Convert>
@@ -105,8 +100,8 @@ std::string normalizeDateText(std::string_view text, int mode)
     auto [hour, rest4] = cutDatePart(rest3);
     auto [minute, rest5] = cutDatePart(rest4);
 
-    const bool isDate = year.size() == 4 && month.size() == 2 && day.size() == 2 && allDigits(year) &&
-                        allDigits(month) && allDigits(day);
+    const bool isDate = year.size() == 4 && month.size() == 2 && day.size() == 2 && common::allDigits(year) &&
+                        common::allDigits(month) && common::allDigits(day);
     if (!isDate)
         return std::string(text);
 

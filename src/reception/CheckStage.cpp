@@ -4,7 +4,7 @@
 #include "checks/Identification.h"
 #include "checks/MekSanctions.h"
 #include "checks/ProgramRules.h"
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
 #include "platform/db/Connection.h"
@@ -298,7 +298,7 @@ std::optional<double> HalfCheck::loadedSum(const db::Row& row) const
     Money sum;
     for (const auto& stay : found->wardStays)
         sum += stay.sumM;
-    return common::roundMoney2(sum).toDouble();
+    return common::roundKopecksHalfUp(sum).toDouble();
 }
 
 void HalfCheck::deleteCase(std::int32_t idIll)

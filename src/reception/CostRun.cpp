@@ -2,7 +2,7 @@
 
 #include "checks/CheckErrors.h"
 #include "checks/MekSanctions.h"
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostLoop.h"
 #include "platform/db/Transaction.h"
@@ -68,7 +68,7 @@ std::vector<db::Row> prepareCostLoop(CostStage& s, Half half, const HalfValues& 
         s.reopenHospitalList();
     const auto repns =
         formingAtFundOrInsurer(s.request) ? std::array<std::int32_t, 4>{} : repnsOrLast<4>(values.repns);
-    auto cursor = costing::openCostCursor(s.expertise, repns, static_cast<int>(s.request.payKind));
+    auto cursor = costing::openCostCursor(s.expertise, repns, s.request.payKind);
     s.ui.setProgressText(half == Half::Local ? "Расчет стоимости лечения (мест.)..." : "Расчет стоимости лечения (иног.)...");
     s.ui.setProgressPosition(0);
     s.ui.setProgressMax(static_cast<int>(cursor.size()));
@@ -82,9 +82,9 @@ void priceStays(CostStage& s, Half half, const std::vector<db::Row>& cursor)
         return;
     const auto& request = s.request;
     const auto& exchange = s.run.exchange;
-    costing::CostRunInputs inputs{.payKind = static_cast<int>(request.payKind),
+    costing::CostRunInputs inputs{.payKind = request.payKind,
                                   .xmlExchange = exchange.xmlExchange,
-                                  .sourceFormat = static_cast<int>(exchange.sourceFormat),
+                                  .sourceFormat = exchange.sourceFormat,
                                   .curLpuId = request.curLpuId,
                                   .yearText = request.yearText,
                                   .month = request.month,
@@ -195,7 +195,7 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
         // A sum of costs in the database carries the noise of floating
         // point; as money it has its four decimals.
         const Money computed = row["MTLCOSTMTL"].moneyOr(Money());
-        if (common::roundMoney2(incoming) == common::roundMoney2(computed) || !row["SUM_MEK"].isNull())
+        if (common::roundKopecksHalfUp(incoming) == common::roundKopecksHalfUp(computed) || !row["SUM_MEK"].isNull())
             continue;
         const std::string name = comparisonName(row["FAMILY"].textOr(""), row["NAME"].textOr(""), row["FATHER"].textOr(""));
         s.act.writeLine(comparisonRow(row["NOMIB"].textOr(""), name, incoming, computed));
@@ -214,7 +214,7 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
 // gave for the stay, else the stay's calculation comment.
 void listZeroCostStays(CostStage& s, Half half, const HalfValues& values)
 {
-    const auto rows = zeroCostStays(s.expertise, repnsOrLast<8>(values.repns), static_cast<int>(s.request.payKind));
+    const auto rows = zeroCostStays(s.expertise, repnsOrLast<8>(values.repns), s.request.payKind);
     if (rows.empty())
         return;
     // The first reason the cost run gave for each stay.
@@ -254,7 +254,7 @@ void localHalf(CostStage& s, bool hasData)
         reconcile(s, Half::Local, true, values);
     }
     // What the final act keeps of the local half; the rest starts afresh.
-    totals.computedLocal = hasData ? common::roundMoney2(totals.computedSum) : Money();
+    totals.computedLocal = hasData ? common::roundKopecksHalfUp(totals.computedSum) : Money();
     finishRegistries(s.expertise, exchange.repnsLocal);
     totals.computedSum = Money();
     totals.computedTotal = Money();

@@ -1,6 +1,6 @@
 #include "reception/CostRunQueries.h"
 
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -89,7 +89,8 @@ RegistrySums registrySums(db::Transaction& tr, const std::array<std::int32_t, 8>
     db::Statement query(tr, kGetSumm, "Суммы реестров");
     setRepns(query, repns);
     const db::Row row = query.one();
-    return {common::roundMoney2(row["SUMMA"].moneyOr(Money())), common::roundMoney2(row["COST_SF"].moneyOr(Money()))};
+    return {common::roundKopecksHalfUp(row["SUMMA"].moneyOr(Money())),
+            common::roundKopecksHalfUp(row["COST_SF"].moneyOr(Money()))};
 }
 
 std::optional<Money> registryInvoice(db::Transaction& tr, std::int32_t repn)
@@ -133,11 +134,12 @@ std::vector<db::Row> analyseCases(db::Transaction& tr, const std::array<std::int
     return query.all();
 }
 
-std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns, int oplat)
+std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns,
+                                   common::PaymentKind payKind)
 {
     db::Statement query(tr, kGetNullCost, "Записи с нулевой стоимостью");
     setRepns(query, repns);
-    return query.set("oplat", oplat).all();
+    return query.set("oplat", static_cast<int>(payKind)).all();
 }
 
 } // namespace quorin::reception

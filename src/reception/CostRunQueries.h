@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Choices.h"
 #include "common/ExchangeParties.h"
 #include "platform/core/Money.h"
 #include "platform/db/Row.h"
@@ -72,8 +73,9 @@ void finishRegistries(db::Transaction& tr, const std::vector<common::rRepn>& rep
 // The cases of four registries as SP_ANALIZ gives them.
 std::vector<db::Row> analyseCases(db::Transaction& tr, const std::array<std::int32_t, 4>& repns);
 
-// The ward stays that came out without a KSG price (get_nullcost), ordered
-// by the patient's name.
-std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns, int oplat);
+// The ward stays of a payment kind that came out without a KSG price
+// (get_nullcost), ordered by the patient's name.
+std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns,
+                                   common::PaymentKind payKind);
 
 } // namespace quorin::reception

@@ -1,8 +1,8 @@
 #include "reception/DbfLoad.h"
 
-#include "common/MoneyUtils.h"
 #include "common/RegistryRemoval.h"
 #include "common/ReportPeriod.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "exchange/PrepareDbfRegistry.h"
 #include "platform/db/Statement.h"
@@ -158,7 +158,7 @@ void createRegistry(ReceptionContext& ctx, bool invoiceRead)
         .set("DATE_BEG", common::periodStartMonth(ctx.request.dPS))
         .set("DATE_END", common::periodEndMonth(ctx.request.dPP))
         .set("DATE_PR", ctx.now())
-        .set("SUM_SF", invoiceRead ? db::Value(common::roundMoney2(ctx.run.act.actTotals.workbookInvoiceSum))
+        .set("SUM_SF", invoiceRead ? db::Value(common::roundKopecksHalfUp(ctx.run.act.actTotals.workbookInvoiceSum))
                                    : db::Value())
         .set("FILE_OSH", ctx.run.act.actFilePath)
         .set("WHO_PRIN", who)

@@ -10,14 +10,7 @@
 
 namespace quorin::reception {
 
-namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-} // namespace
+using common::isDigitChar;
 
 std::string dbfDiagnosisCode(std::string_view code)
 {
@@ -67,10 +60,11 @@ bool isDocumentFormatSuspect(std::optional<std::int64_t> dokument, std::optional
     const std::size_t numberLength = text::characterCount(common::trimText(dNomber));
     if (series.size() != 5 || numberLength > 7 || numberLength < 6)
         return true;
-    if (!isDigit(series[0]) || !isDigit(series[1]) || series[2] != ' ' || !isDigit(series[3]) || !isDigit(series[4]))
+    if (!isDigitChar(series[0]) || !isDigitChar(series[1]) || series[2] != ' ' || !isDigitChar(series[3]) ||
+        !isDigitChar(series[4]))
         return true;
     for (std::size_t i = 0; i < 6; ++i)
-        if (i >= dNomber.size() || !isDigit(dNomber[i]))
+        if (i >= dNomber.size() || !isDigitChar(dNomber[i]))
             return true;
     return false;
 }

@@ -3,6 +3,7 @@
 #include "common/ActTable.h"
 #include "common/Choices.h"
 #include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 
 #include <cstdlib>
 
@@ -14,12 +15,6 @@ using common::actTableRow;
 namespace {
 
 const std::string kIndent = "         ";
-
-// Whole kopecks of an amount, the fraction cut off.
-std::int64_t cutToKopecks(Money amount)
-{
-    return amount.raw() / 100;
-}
 
 Money absolute(Money amount)
 {
@@ -57,17 +52,14 @@ std::string fulfilmentRow(std::string_view label, std::string_view mz, std::stri
 // prints as nothing.
 double withoutDust(double cost)
 {
-    return std::llabs(cutToKopecks(common::roundMoney2(Money::fromDouble(cost)))) < 2 ? 0.0 : cost;
+    return std::llabs(common::kopecksTruncated(common::roundKopecksHalfUp(Money::fromDouble(cost)))) < 2 ? 0.0 : cost;
 }
 
 } // namespace
 
 std::string fixedText(double value)
 {
-    const std::int64_t raw = Money::fromDouble(value).raw();
-    std::int64_t kopecks = raw / 100;
-    if (std::llabs(raw % 100) >= 50)
-        kopecks += raw < 0 ? -1 : 1;
+    const std::int64_t kopecks = common::roundKopecksHalfAwayFromZero(value).raw() / 100;
     const std::int64_t magnitude = std::llabs(kopecks);
     const std::int64_t cents = magnitude % 100;
     return (kopecks < 0 ? "-" : "") + std::to_string(magnitude / 100) + (cents < 10 ? ".0" : ".") +
@@ -100,8 +92,8 @@ std::vector<std::string> summaryLines(const SummaryInput& in)
 std::vector<std::string> verdictLines(Money submittedLocal, Money computedLocal, Money submittedInog,
                                       Money computedInog)
 {
-    const bool agree = cutToKopecks(submittedLocal) == cutToKopecks(computedLocal) &&
-                       cutToKopecks(submittedInog) == cutToKopecks(computedInog);
+    const bool agree = common::kopecksTruncated(submittedLocal) == common::kopecksTruncated(computedLocal) &&
+                       common::kopecksTruncated(submittedInog) == common::kopecksTruncated(computedInog);
     return {agree ? "Суммы предоставленные ЛПУ и посчитанные VA RAZ сошлись."
                   : "Суммы предоставленные ЛПУ и посчитанные VA RAZ не сошлись.",
             ""};

@@ -3,7 +3,7 @@
 // the totals), then the end of the run.
 #include "BudgetFixture.h"
 #include "budget/BudgetActSummary.h"
-#include "budget/RoundKop.h"
+#include "common/Rounding.h"
 #include "reception/RunTransaction.h"
 
 using namespace quorin;
@@ -302,5 +302,5 @@ TEST(BudgetActSummary, KopecksRoundHalfAwayFromZeroOnBothSides)
         {-10000, -10000},   {-100, -100},       {-50, -100},          {0, 0},
     };
     for (const auto& [raw, rounded] : cases)
-        EXPECT_EQ(budget::roundKop(Money::fromRaw(raw)).raw(), rounded) << raw;
+        EXPECT_EQ(common::roundKopecksHalfAwayFromZero(Money::fromRaw(raw)).raw(), rounded) << raw;
 }

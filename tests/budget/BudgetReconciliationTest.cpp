@@ -4,8 +4,8 @@
 #include "BudgetFixture.h"
 #include "BudgetCostFixture.h"
 #include "budget/BudgetReconciliation.h"
-#include "budget/RoundKop.h"
 #include "common/ActTable.h"
+#include "common/Rounding.h"
 #include "reception/RunOffice.h"
 
 #include <functional>
@@ -120,7 +120,7 @@ TEST(BudgetReconciliation, TheComparisonsCutNegativeAmountsTowardsZero)
     const std::pair<double, double> cases[] = {{100.004, 100}, {100.005, 100.01}, {0.005, 0.01},
                                                {-0.01, 0},     {-0.02, -0.01},    {-0.015, 0}, {-9.5, -9.49}};
     for (const auto& [x, rounded] : cases)
-        EXPECT_EQ(budget::roundKopToZero(x), rounded) << x;
+        EXPECT_EQ(common::roundKopecksPlusHalfTruncated(x), rounded) << x;
 }
 
 TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
@@ -171,7 +171,7 @@ TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
         EXPECT_TRUE(ctx->workbooks.empty());
         EXPECT_EQ(f.rows("select sum_dbf from reports where repn = 1")[0]["SUM_DBF"].optDouble(), c.sumDbf);
         EXPECT_EQ(totals.budgetInvoiceSum, Money::fromDouble(c.mode == Mode::Accept ? c.invoice.value_or(0) : 0));
-        EXPECT_EQ(totals.budgetComputedSum, budget::roundKop(c.computed));
+        EXPECT_EQ(totals.budgetComputedSum, common::roundKopecksHalfAwayFromZero(c.computed));
         EXPECT_EQ(totals.budgetComputedBedDays, 18);
         EXPECT_EQ(totals.budgetInvoiceBedDays, 42);
     }

@@ -1,10 +1,12 @@
 #include "common/DateUtils.h"
 #include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "common/TextUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 using namespace quorin::common;
 using quorin::DateTime;
@@ -60,12 +62,12 @@ TEST(Utilities, RoundHalfUp)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(roundHalfUp(static_cast<std::int8_t>(c.n), c.x), c.expected) << c.n << ", " << c.x;
 
-    EXPECT_EQ(roundMoney2(money("2.675")), money("2.68"));
-    EXPECT_EQ(roundMoney2(money("-1.005")), money("-1"));
-    EXPECT_EQ(roundMoney2(money("-1.006")), money("-1.01"));
+    EXPECT_EQ(roundKopecksHalfUp(money("2.675")), money("2.68"));
+    EXPECT_EQ(roundKopecksHalfUp(money("-1.005")), money("-1"));
+    EXPECT_EQ(roundKopecksHalfUp(money("-1.006")), money("-1.01"));
     // Beyond the money range the conversion fails.
     EXPECT_THROW(roundHalfUp(0, 1e15), std::range_error);
-    EXPECT_THROW(roundMoney2(Money::fromRubles(9'300'000'000'000)), std::range_error);
+    EXPECT_THROW(roundKopecksHalfUp(Money::fromRubles(9'300'000'000'000)), std::range_error);
 }
 
 TEST(Utilities, AgeAndMonthEnd)
@@ -86,6 +88,19 @@ TEST(Utilities, AgeAndMonthEnd)
     };
     for (const auto& [date, end] : ends)
         EXPECT_EQ(monthEndDate(date), end) << date.toDateTimeText();
+}
+
+// The two day counts part only before 30.12.1899, where a time of day is
+// kept apart from a negative day count.
+TEST(Utilities, DayCounts)
+{
+    const std::tuple<double, std::int64_t, std::int64_t> cases[] = {
+        {45000.75, 45000, 45000}, {45000, 45000, 45000}, {0.5, 0, 0}, {-1, -1, -1}, {-1.25, -1, -2}, {-0.5, 0, -1},
+    };
+    for (const auto& [days, datePart, floored] : cases) {
+        EXPECT_EQ(datePartDays(DateTime(days)), datePart) << days;
+        EXPECT_EQ(flooredDays(DateTime(days)), floored) << days;
+    }
 }
 
 TEST(Utilities, TrimAndReverseCountCharacters)

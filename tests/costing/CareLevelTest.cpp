@@ -2,6 +2,7 @@
 
 using namespace quorin;
 using namespace quorin::test;
+using common::PaymentKind;
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(CareLevel, ByPeriodKindOfCareAndHospital)
     const struct {
         const char* what;
         const char* year;
-        int payKind;
+        PaymentKind payKind;
         DateTime outStac;
         int lpu;
         int tipStac;
@@ -53,21 +54,23 @@ TEST_F(CareLevel, ByPeriodKindOfCareAndHospital)
         const char* kodMes;
         const char* level;
     } cases[] = {
-        {"day care by the month's plan", "2019", 1, date(31, 12, 2019), 5, 2, 30, "", "3"},
-        {"day care, no plan for the month", "2019", 1, date(15, 11, 2019), 5, 2, 30, "", "ERR"},
-        {"high-tech care by the month's plan", "2019", 6, date(31, 12, 2019), 5, 1, 31, "", "1"},
-        {"short code: first digit less one, 2 becomes 1", "2019", 1, date(31, 12, 2019), 5, 1, 0, "30000000001", "1"},
-        {"short code", "2019", 1, date(31, 12, 2019), 5, 1, 0, " 5000 ", "4"},
-        {"short code, federal hospital", "2019", 1, date(31, 12, 2019), 7, 1, 0, "5000", "5"},
-        {"full code: twelfth digit plus one", "2019", 1, date(31, 12, 2019), 5, 1, 0, "000000000003", "4"},
-        {"full code, federal hospital", "2019", 1, date(31, 12, 2019), 7, 1, 0, "000000000003", "5"},
-        {"full code, 2 becomes 1", "2019", 1, date(31, 12, 2019), 5, 1, 0, "000000000001", "1"},
-        {"plan and translation", "2020", 1, date(1, 1, 2020), 5, 1, 40, "", "2"},
-        {"a list that names the hospital", "2020", 1, date(1, 1, 2020), 17, 1, 40, "", "2"},
-        {"a list naming a number that contains it", "2020", 1, date(1, 1, 2020), 7, 1, 40, "", "ERR"},
-        {"a translation for every hospital", "2020", 1, date(1, 1, 2020), 12, 1, 40, "", "3"},
-        {"no translation", "2020", 1, date(1, 1, 2020), 12, 1, 41, "", "ERR"},
-        {"no plan", "2020", 1, date(1, 1, 2020), 12, 1, 99, "", "ERR"},
+        {"day care by the month's plan", "2019", PaymentKind::Oms, date(31, 12, 2019), 5, 2, 30, "", "3"},
+        {"day care, no plan for the month", "2019", PaymentKind::Oms, date(15, 11, 2019), 5, 2, 30, "", "ERR"},
+        {"high-tech care by the month's plan", "2019", PaymentKind::Vmp, date(31, 12, 2019), 5, 1, 31, "", "1"},
+        {"short code: first digit less one, 2 becomes 1", "2019", PaymentKind::Oms, date(31, 12, 2019), 5, 1, 0,
+         "30000000001", "1"},
+        {"short code", "2019", PaymentKind::Oms, date(31, 12, 2019), 5, 1, 0, " 5000 ", "4"},
+        {"short code, federal hospital", "2019", PaymentKind::Oms, date(31, 12, 2019), 7, 1, 0, "5000", "5"},
+        {"full code: twelfth digit plus one", "2019", PaymentKind::Oms, date(31, 12, 2019), 5, 1, 0, "000000000003",
+         "4"},
+        {"full code, federal hospital", "2019", PaymentKind::Oms, date(31, 12, 2019), 7, 1, 0, "000000000003", "5"},
+        {"full code, 2 becomes 1", "2019", PaymentKind::Oms, date(31, 12, 2019), 5, 1, 0, "000000000001", "1"},
+        {"plan and translation", "2020", PaymentKind::Oms, date(1, 1, 2020), 5, 1, 40, "", "2"},
+        {"a list that names the hospital", "2020", PaymentKind::Oms, date(1, 1, 2020), 17, 1, 40, "", "2"},
+        {"a list naming a number that contains it", "2020", PaymentKind::Oms, date(1, 1, 2020), 7, 1, 40, "", "ERR"},
+        {"a translation for every hospital", "2020", PaymentKind::Oms, date(1, 1, 2020), 12, 1, 40, "", "3"},
+        {"no translation", "2020", PaymentKind::Oms, date(1, 1, 2020), 12, 1, 41, "", "ERR"},
+        {"no plan", "2020", PaymentKind::Oms, date(1, 1, 2020), 12, 1, 99, "", "ERR"},
     };
     for (const auto& c : cases) {
         state.zeroCostCases.clear();
@@ -91,7 +94,7 @@ TEST_F(CareLevel, ByPeriodKindOfCareAndHospital)
 TEST_F(CareLevel, UnreadableCodeIsShownAndLeavesTheLevelEmpty)
 {
     ui.expectMessage("Не указан код МЭС ПЕТРОВ ИВАН ИВАНОВИЧ\nX1");
-    auto d = driver({.payKind = 1, .curLpuId = 5, .yearText = "2019"});
+    auto d = driver({.payKind = PaymentKind::Oms, .curLpuId = 5, .yearText = "2019"});
     const db::Row row = makeRow({{"ID", 71}, {"ID_ILL", 7}, {"OUT_STAC", date(31, 12, 2019)}, {"lpu", 5},
                                  {"tip_stac", 1}, {"Profil_bed", 0}, {"KOD_MES", "X1"}, {"FAMILY", "ПЕТРОВ"},
                                  {"NAME", "ИВАН"}, {"FATHER", "ИВАНОВИЧ"}});

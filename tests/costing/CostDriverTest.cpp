@@ -3,6 +3,7 @@
 
 using namespace quorin;
 using namespace quorin::test;
+using common::PaymentKind;
 
 namespace {
 
@@ -48,10 +49,10 @@ TEST_F(CostDriverTest, CollectsCasesAndKeepsTheDaysOfMekCases)
     addStay({.idIll = 3, .outStac = date(12, 2, 2021), .startd = date(1, 2, 2021), .finish = date(12, 2, 2021)});
 
     std::vector<std::string> calls;
-    auto d = driver({.payKind = 1, .xmlExchange = true, .curLpuId = 5, .yearText = "2021", .month = 2,
+    auto d = driver({.payKind = PaymentKind::Oms, .xmlExchange = true, .curLpuId = 5, .yearText = "2021", .month = 2,
                      .periodStart = date(1, 2, 2021)},
                     recordingSeams(calls));
-    costLoop(*d, costCursor(1));
+    costLoop(*d, costCursor(PaymentKind::Oms));
 
     // Each case is finished once: the one before the MEK case at its first
     // stay, the last one by the call after the last row.
@@ -105,9 +106,9 @@ TEST_F(CostDriverTest, DirectWriteRoundsFromJune2013AndHasA2014Form)
         const int id = addStay({.idIll = 1, .outStac = c.outStac, .startd = c.outStac.addDays(-5), .finish = c.outStac,
                                 .kodMes = "42", .vmpMet = 300, .vmpGroup = "5"},
                                6);
-        auto d = driver({.payKind = 6, .curLpuId = 5, .yearText = c.year, .month = c.periodStart.month(),
+        auto d = driver({.payKind = PaymentKind::Vmp, .curLpuId = 5, .yearText = c.year, .month = c.periodStart.month(),
                          .periodStart = c.periodStart});
-        costLoop(*d, costCursor(6));
+        costLoop(*d, costCursor(PaymentKind::Vmp));
         const db::Row m = mtl(id);
         EXPECT_DOUBLE_EQ(m["OCNCOST"].toDouble(), c.cost) << c.what;
         EXPECT_DOUBLE_EQ(m["OCNCOSTPOMES"].toDouble(), c.cost) << c.what;
@@ -139,9 +140,9 @@ TEST_F(CostDriverTest, UnpricedOmsStaysAreWrittenOnlyBefore2016)
                                 .finish = date(15, 12, 2015)});
     const int after = addStay({.idIll = 2, .outStac = date(15, 1, 2016), .startd = date(1, 1, 2016),
                                .finish = date(15, 1, 2016)});
-    auto d = driver({.payKind = 1, .xmlExchange = true, .curLpuId = 5, .yearText = "2016", .month = 1,
+    auto d = driver({.payKind = PaymentKind::Oms, .xmlExchange = true, .curLpuId = 5, .yearText = "2016", .month = 1,
                      .periodStart = date(1, 1, 2016)});
-    costLoop(*d, costCursor(1));
+    costLoop(*d, costCursor(PaymentKind::Oms));
 
     const db::Row written = mtl(before);
     EXPECT_EQ(written["KD"].toInt(), 0);

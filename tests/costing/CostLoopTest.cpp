@@ -2,6 +2,7 @@
 
 using namespace quorin;
 using namespace quorin::test;
+using common::PaymentKind;
 
 namespace {
 
@@ -128,8 +129,8 @@ TEST_F(CostLoop, PricesARegistryEndToEnd)
         finishedCases.clear();
         state.zeroCostCases.clear();
         totals.reset();
-        costLoop(*driver(inputs(2021), seams), costCursor(1));
-        costLoop(*driver(inputs(2021, 6)), costCursor(6));
+        costLoop(*driver(inputs(2021), seams), costCursor(PaymentKind::Oms));
+        costLoop(*driver(inputs(2021, PaymentKind::Vmp)), costCursor(PaymentKind::Vmp));
         EXPECT_EQ(finishedCases, (std::vector<int>{1, 2, 3, 4, 5}));
 
         expectColumns(mtl(11), ksgWritten(10, "12000", "12000", "st01", "10000", "MKBG_0||10000*(1+0.2(app))",
@@ -233,7 +234,7 @@ TEST_F(CostLoop, CursorColumns)
     addService(1, 1, "A16.20.005");
     addService(1, 2, "A06.09.005");
 
-    const auto cursor = costing::openCostCursor(*tr, {1, 2, 3, 3}, 1);
+    const auto cursor = costing::openCostCursor(*tr, {1, 2, 3, 3}, PaymentKind::Oms);
     std::vector<std::int64_t> ids;
     for (const auto& row : cursor)
         ids.push_back(row["mtl_id"].toInt());
@@ -292,7 +293,7 @@ TEST_F(CostLoop, AStayWithoutADateIsLeftUnpricedAndTheLoopGoesOn)
         exec(c.clear);
         auto d = driver(inputs(2021));
         state.zeroCostCases.clear();
-        costing::costLoop(*d, costCursor(1), costing::CostLoopErrors::Report);
+        costing::costLoop(*d, costCursor(PaymentKind::Oms), costing::CostLoopErrors::Report);
         ui.verify(); // no box: the loop went on
 
         for (int id : {11, 31})
@@ -339,13 +340,13 @@ TEST_F(CostLoop, AnErrorEndsTheLoop)
         ui.setProgressPosition(0);
         if (errors == costing::CostLoopErrors::Report) {
             ui.expectMessage("Ошибка при расчёте - ПЕТРОВ ИВАН ИВАНОВИЧ 15.05.1980\n");
-            costing::costLoop(*d, costCursor(1), errors);
+            costing::costLoop(*d, costCursor(PaymentKind::Oms), errors);
             ui.verify();
             const std::string text = ui.messages().back().request.text;
             EXPECT_NE(text.find("«ur9»"), std::string::npos) << text;
             EXPECT_NE(text.find("\n" + costing::costCursorSql()), std::string::npos);
         } else {
-            EXPECT_THROW(costing::costLoop(*d, costCursor(1), errors), std::runtime_error);
+            EXPECT_THROW(costing::costLoop(*d, costCursor(PaymentKind::Oms), errors), std::runtime_error);
         }
         // Case 1 was finished when case 2 began; case 3 was never reached.
         EXPECT_EQ(ui.progress().position, 1);

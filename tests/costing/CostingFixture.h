@@ -115,7 +115,10 @@ protected:
     }
 
     // The cost cursor over registry 1, fetched whole as the cost run does.
-    std::vector<db::Row> costCursor(int oplat) { return costing::openCostCursor(*tr, {1, 1, 1, 1}, oplat); }
+    std::vector<db::Row> costCursor(common::PaymentKind kind)
+    {
+        return costing::openCostCursor(*tr, {1, 1, 1, 1}, kind);
+    }
 
     std::unique_ptr<costing::CostDriver> driver(costing::CostRunInputs inputs,
                                                 costing::KsgSeams seams = costing::KsgSeams::standard())

@@ -3,6 +3,7 @@
 
 using namespace quorin;
 using namespace quorin::test;
+using common::PaymentKind;
 
 namespace {
 
@@ -69,7 +70,7 @@ class KsgCaseWriting : public CostingDb {
 protected:
     std::unique_ptr<costing::CostDriver> driver2021(const std::string& year = "2021")
     {
-        return driver({.payKind = 1, .xmlExchange = true, .curLpuId = 5, .yearText = year, .month = 2,
+        return driver({.payKind = PaymentKind::Oms, .xmlExchange = true, .curLpuId = 5, .yearText = year, .month = 2,
                        .periodStart = date(1, 2, 2021)});
     }
 

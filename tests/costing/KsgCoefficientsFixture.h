@@ -5,7 +5,7 @@
 
 #include "KsgFixture.h"
 #include "common/DateUtils.h"
-#include "common/MoneyUtils.h"
+#include "common/Rounding.h"
 #include "costing/KsgLookups.h"
 
 #include <algorithm>
@@ -144,7 +144,7 @@ protected:
         price.priority = static_cast<int>(candidate["priority"].toInt());
         price.ovlong = static_cast<int>(candidate["OVLONG"].toInt());
         price.surgical = candidate["IS_HIR_KSG"].toInt() == 1;
-        price.baseCost = common::roundMoney2(candidate["COST"].toMoney());
+        price.baseCost = common::roundKopecksHalfUp(candidate["COST"].toMoney());
         const int kd = p.kd.value_or(p.countedDays);
         costing::priceKsgCandidate(
             *d, {p.version, stay, service, candidate, p.countedDays, kd, p.ts, p.criteria, lookups}, price);

@@ -99,7 +99,7 @@ protected:
                 .finish = date(10, 2, 2020)};
     }
 
-    static costing::CostRunInputs inputs(int year, int payKind = 1)
+    static costing::CostRunInputs inputs(int year, common::PaymentKind payKind = common::PaymentKind::Oms)
     {
         return {.payKind = payKind, .xmlExchange = true, .curLpuId = 5, .yearText = std::to_string(year), .month = 2,
                 .periodStart = date(1, 2, year)};

@@ -3,6 +3,7 @@
 
 using namespace quorin;
 using namespace quorin::test;
+using common::PaymentKind;
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST_F(KsgGrouping, CaseListsOfOneCase)
         Lines lists;
         Lines history;
         int year = 2021;
-        int payKind = 1;
+        PaymentKind payKind = PaymentKind::Oms;
     } cases[] = {
         {"day care: services of subtype 1 on three dates, one a Sunday", dayCare,
          {"group I from 11", std::string("0@11 gr0/0 link-1 pair0 akf0 cost0 usl300 kd2 p0 ") + kZero},
@@ -198,7 +199,7 @@ TEST_F(KsgGrouping, CaseListsOfOneCase)
          {"group I from 11", "r@11 gr5/0 link-2 pair0 akf1 cost10000 usl0 kd10 p1 MKBG_0||10000"},
          {"r@11"},
          2021,
-         7},
+         PaymentKind::Rehab},
         {"2019: no priority for a KSG of rehabilitation",
          [this] {
              addStay(stay2020(1), 7);
@@ -207,7 +208,7 @@ TEST_F(KsgGrouping, CaseListsOfOneCase)
          {"group I from 11", "r@11 gr5/0 link-2 pair0 akf1 cost10000 usl0 kd10 p0 MKBG_0||10000"},
          {"r@11"},
          2020,
-         7},
+         PaymentKind::Rehab},
         {"stays of two letters make two groups",
          [this] {
              Stay second = stay2021(1, 2);
@@ -340,14 +341,14 @@ TEST_F(KsgGrouping, CriteriaAndLevelsCannotChangeTheQuery)
         auto d = driver(inputs(2021), keepingSeams());
         if (c.error) {
             try {
-                costLoop(*d, costCursor(1));
+                costLoop(*d, costCursor(PaymentKind::Oms));
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& e) {
                 EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
             }
             EXPECT_TRUE(rows("select * from operat where cost is not null").empty());
         } else {
-            costLoop(*d, costCursor(1));
+            costLoop(*d, costCursor(PaymentKind::Oms));
         }
         EXPECT_EQ(history(), c.history);
         exec("delete from usl_cost");
@@ -375,7 +376,7 @@ TEST_F(KsgGrouping, StaysWithoutALevelStartNoCase)
         costing::finishCaseKsg(d);
     };
     auto d = driver(inputs(2021), seams);
-    costLoop(*d, costCursor(1));
+    costLoop(*d, costCursor(PaymentKind::Oms));
     ui.verify();
     EXPECT_TRUE(finishedCases.empty());
     EXPECT_TRUE(state.lmkbGroups.empty());
@@ -390,7 +391,7 @@ TEST_F(KsgGrouping, StaysWithoutALevelStartNoCase)
     auto again = driver(inputs(2019));
     ui.expectMessage("Не указан код МЭС");
     try {
-        costLoop(*again, costCursor(1));
+        costLoop(*again, costCursor(PaymentKind::Oms));
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("«1»"), std::string::npos) << e.what();

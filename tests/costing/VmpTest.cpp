@@ -2,6 +2,8 @@
 
 using namespace quorin;
 using namespace quorin::test;
+using common::PaymentKind;
+using common::SourceFormat;
 
 namespace {
 
@@ -51,7 +53,7 @@ TEST_F(Vmp, TariffRules)
     const char* noTariff = "Код ВМП, либо метод ВМП не найден в справочнике";
     const struct {
         const char* what;
-        int sourceFormat;
+        SourceFormat sourceFormat;
         const char* year;
         const char* kodMes;
         int met;
@@ -62,24 +64,30 @@ TEST_F(Vmp, TariffRules)
         double cost;
         const char* message; // nullptr: priced
     } cases[] = {
-        {"two stents of an XML service", 2, "2020", "01.234", 540, "12", "I25.1", {{"A16.12.004.009", 0, 2}}, "10", 100000, nullptr},
-        {"the same service in a DBF registry counts once", 0, "2020", "01.234", 540, "12", "I25.1",
+        {"two stents of an XML service", SourceFormat::Xml, "2020", "01.234", 540, "12", "I25.1",
+         {{"A16.12.004.009", 0, 2}}, "10", 100000, nullptr},
+        {"the same service in a DBF registry counts once", SourceFormat::None, "2020", "01.234", 540, "12", "I25.1",
          {{"A16.12.004.009", 0, 2}}, "0", 0, "Несовпадение метода ВМП с кол-вом стентов"},
-        {"two DBF services", 0, "2020", "1234", 540, "12", "I20.0",
+        {"two DBF services", SourceFormat::None, "2020", "1234", 540, "12", "I20.0",
          {{"A16.12.004.009", 0, 1}, {"A16.12.004.009", 0, 1}}, "10", 100000, nullptr},
-        {"no tariff for the code", 2, "2020", "9999", 540, "12", "I25.1", {{"A16.12.004.009", 0, 2}}, "0", 0, noTariff},
-        {"the diagnosis is not listed", 2, "2020", "1234", 540, "12", "K35.8", {{"A16.12.004.009", 0, 2}}, "0", 0,
+        {"no tariff for the code", SourceFormat::Xml, "2020", "9999", 540, "12", "I25.1", {{"A16.12.004.009", 0, 2}},
+         "0", 0, noTariff},
+        {"the diagnosis is not listed", SourceFormat::Xml, "2020", "1234", 540, "12", "K35.8",
+         {{"A16.12.004.009", 0, 2}}, "0", 0,
          "МКБ по осн.заболеванию не подходит для данного вида ВМП"},
-        {"the last service is not listed", 0, "2020", "555", 100, "1", "K35.8",
+        {"the last service is not listed", SourceFormat::None, "2020", "555", 100, "1", "K35.8",
          {{"A16.10.001", 1, 1}, {"A16.20.002", 1, 1}}, "0", 0, "Услуга не подходит для данного вида ВМП"},
-        {"no anaesthesia where required, 2017", 0, "2017", "555", 100, "1", "K35.8", {{"A16.10.001", 0, 1}}, "0", 0,
+        {"no anaesthesia where required, 2017", SourceFormat::None, "2017", "555", 100, "1", "K35.8",
+         {{"A16.10.001", 0, 1}}, "0", 0,
          "Значение анест.не соотв.требованию данного метода ВМП"},
-        {"no anaesthesia where required, 2018", 0, "2018", "555", 100, "1", "K35.8", {{"A16.10.001", 0, 1}}, "20", 50000,
+        {"no anaesthesia where required, 2018", SourceFormat::None, "2018", "555", 100, "1", "K35.8",
+         {{"A16.10.001", 0, 1}}, "20", 50000,
          nullptr},
-        {"the second of two rows fits", 0, "2020", "777", 200, "2", "I20.0", {}, "31", 70000, nullptr},
-        {"a stay without services", 0, "2020", "555", 100, "1", "K35.8", {}, "0", 0,
+        {"the second of two rows fits", SourceFormat::None, "2020", "777", 200, "2", "I20.0", {}, "31", 70000, nullptr},
+        {"a stay without services", SourceFormat::None, "2020", "555", 100, "1", "K35.8", {}, "0", 0,
          "Услуга не подходит для данного вида ВМП"},
-        {"a tariff that has ended", 0, "2020", "888", 498, "3", "I20.0", {{"A16.12.004.009", 0, 1}}, "0", 0, noTariff},
+        {"a tariff that has ended", SourceFormat::None, "2020", "888", 498, "3", "I20.0", {{"A16.12.004.009", 0, 1}},
+         "0", 0, noTariff},
     };
     int idIll = 100;
     for (const auto& c : cases) {
@@ -89,7 +97,8 @@ TEST_F(Vmp, TariffRules)
         state.zeroCostCases.clear();
         state.mtlCostVals.resetForStay();
         state.dischargeMonthEnd = date(31, 1, 2020);
-        auto d = driver({.payKind = 6, .sourceFormat = c.sourceFormat, .curLpuId = 5, .yearText = c.year});
+        auto d =
+            driver({.payKind = PaymentKind::Vmp, .sourceFormat = c.sourceFormat, .curLpuId = 5, .yearText = c.year});
         const db::Row row = makeRow({{"ID", idIll * 10 + 1}, {"ID_ILL", idIll}, {"NOM_MTL", 1}, {"tip_stac", 1},
                                      {"STARTD", date(1, 1, 2020)}, {"FINISH", date(11, 1, 2020)}, {"KOD_MES", c.kodMes},
                                      {"VMP_MET", c.met}, {"VMP_GROUP", c.grp}, {"STAC_DIAG", c.diag}});
@@ -129,9 +138,9 @@ TEST_F(Vmp, PricedStaysAreWrittenToMtlAndStacion)
     const int unpriced = addStay(s, 6);
     addService(3, 1, "A16.12.004.009", 1, 2);
 
-    auto d = driver({.payKind = 6, .xmlExchange = true, .sourceFormat = 2, .curLpuId = 5, .yearText = "2020",
-                     .month = 1, .periodStart = date(1, 1, 2020)});
-    costLoop(*d, costCursor(6));
+    auto d = driver({.payKind = PaymentKind::Vmp, .xmlExchange = true, .sourceFormat = SourceFormat::Xml, .curLpuId = 5,
+                     .yearText = "2020", .month = 1, .periodStart = date(1, 1, 2020)});
+    costLoop(*d, costCursor(PaymentKind::Vmp));
 
     const db::Row m1 = mtl(priced);
     for (const char* column : {"KD", "KDFMTL", "KDOMS", "KDMES"})

@@ -455,7 +455,7 @@ TEST(CostRun, QueriesTakeTheLatestVersion)
     f.exec("update mtl set ksg_id = 'st1' where id_ill in (1, 2, 3, 4, 31, 41, 42)");
 
     std::vector<std::string> listed;
-    for (const auto& row : zeroCostStays(*f.tr, repnsOrLast<8>(f.run.exchange.repnsLocal), 1))
+    for (const auto& row : zeroCostStays(*f.tr, repnsOrLast<8>(f.run.exchange.repnsLocal), common::PaymentKind::Oms))
         listed.push_back(row["FAMILY"].toText());
     std::vector<std::string> expected;
     for (const auto& c : cases)

@@ -68,6 +68,9 @@ TEST(TextUtf8, WalksCharactersAndCountsStrayBytesAsOne)
     }
     EXPECT_EQ(firstCharacters("жжжж", 3), "жжж");
     EXPECT_EQ(firstCharacters("жж", 3), "жж");
+    EXPECT_EQ(characterRange("ёжик", 1, 2), "жи");
+    EXPECT_EQ(characterRange("ёж", 1, 5), "ж");
+    EXPECT_EQ(characterRange("ёж", 3, 1), "");
     size_t at = 0;
     EXPECT_EQ(nextCodePoint("€x", at), U'€');
     EXPECT_EQ(at, 3u);

@@ -45,7 +45,7 @@ void exec(sqlite3* db, const char* sql)
 
 // Dates as sortable texts: "yyyy-mm-dd", with " hh:mm:ss" when there is a
 // time, and ".zzz" when there are milliseconds.
-std::string dateText(DateTime d)
+std::string sortableDateText(DateTime d)
 {
     char buf[40];
     if (d.hour() == 0 && d.minute() == 0 && d.second() == 0 && d.millisecond() == 0)
@@ -286,7 +286,7 @@ private:
         case ValueKind::Double:
         case ValueKind::Money: rc = sqlite3_bind_double(st_, index, v.toDouble()); break;
         case ValueKind::Date: {
-            const auto text = dateText(v.toDate());
+            const auto text = sortableDateText(v.toDate());
             rc = sqlite3_bind_text(st_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
             break;
         }

@@ -87,6 +87,11 @@ std::string_view firstCharacters(std::string_view text, size_t count)
     return text.substr(0, end);
 }
 
+std::string_view characterRange(std::string_view text, size_t first, size_t count)
+{
+    return firstCharacters(text.substr(firstCharacters(text, first).size()), count);
+}
+
 char32_t nextCharacter(std::string_view text, size_t& at)
 {
     if (utf8Length(text, at) == 1 && static_cast<unsigned char>(text[at]) >= 0x80) {

@@ -26,6 +26,9 @@ size_t characterCount(std::string_view text);
 std::vector<std::string_view> characters(std::string_view text);
 // The first `count` characters (the whole text when it is shorter).
 std::string_view firstCharacters(std::string_view text, size_t count);
+// The `count` characters from character `first` on (0-based); what lies beyond
+// the end of the text is left out.
+std::string_view characterRange(std::string_view text, size_t first, size_t count);
 
 // Code points beyond U+FFFF become surrogate pairs and back; a stray byte or
 // an unpaired surrogate becomes U+FFFD.
