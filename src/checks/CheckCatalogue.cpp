@@ -11,7 +11,6 @@
 #include "platform/text/Utf8.h"
 
 #include <charconv>
-#include <map>
 #include <optional>
 #include <utility>
 
@@ -66,8 +65,9 @@ enum class Halves { Both, Local, Inog };
 // One row of a catalogue: a finding (condition, outcome, message), a rule of
 // another module under its name, or a step of the stage's own.
 struct Entry {
-    int number = 0;
-    Halves halves = Halves::Both;
+    int number = 0;               // the row's number in the catalogue, for the reader
+    Halves halves = Halves::Both; // the population halves that run it
+    bool skippedOnBudgetRows = false; // rows paid from the budget (OPLAT 2) are not checked by it
     Cond when;
     Message message;
     Action local;
@@ -171,6 +171,19 @@ const char* const kStayChain = "Послед.день предыдущ.МТЛ н
 const char* const kConvoyAge =
     "Совместное нахождение в круглосуточном стационаре возможно только с ребёнком до 4-х лет, при возрасте пациента ";
 
+// A catalogue being written, in the order its rows run. The rows added while
+// `skipOnBudgetRows` is set are not checked on rows paid from the budget.
+struct Catalogue {
+    std::vector<Entry> entries;
+    bool skipOnBudgetRows = false;
+
+    void push_back(Entry e)
+    {
+        e.skippedOnBudgetRows = skipOnBudgetRows;
+        entries.push_back(std::move(e));
+    }
+};
+
 Entry finding(int number, Cond when, Message message, Action action, Halves halves = Halves::Both)
 {
     Entry e;
@@ -207,15 +220,49 @@ void setSourceFormat(RowCheck& c)
     c.exchange.sourceFormat = xmlrep.value_or(0) == 0 ? common::SourceFormat::Dbf : common::SourceFormat::Xml;
 }
 
+// The bed, COVID and main-diagnosis findings: the out-of-territory half
+// checks them right after the joint-stay days, the local half at the end.
+void bedCovidAndMainDiagnosis(Catalogue& t, Halves halves)
+{
+    const Action n207 = noteReg(Code::FormatAndLogic);
+    t.push_back(finding(115, flag("BED_SPEC_ERR"),
+                        [](const RowCheck& c) {
+                            return "Несоответствие профиля койки \"" + detailText(c, "bed_name") + "\"(" +
+                                   c.text("p_bed") + ") и специальности врача \"" + detailText(c, "specname") +
+                                   "\"(" + c.text("prvs") + ").";
+                        },
+                        n207, halves));
+    t.push_back(rule(116, &RowRules::covidAndIdentification, halves));
+    Entry covidLpu = finding(117, flag("ERR_COVID_LPU"),
+                             [](const RowCheck& c) {
+                                 const auto date = c.row["CANT_CURE_COVID_AFTER_DATE"].optDate();
+                                 return "Оплата пациентов с covid с началом лечения позже " +
+                                        (date ? date->toDateText() : std::string()) + " невозможна для текущей ЛПУ. ";
+                             },
+                             note, n207);
+    covidLpu.halves = halves;
+    t.push_back(std::move(covidLpu));
+    const auto from0421 = reportFrom(1, 4, 2021);
+    t.push_back(finding(118, both(flag("ERR_PSYCHO_MAIN_MKB"), from0421),
+                        text("Диагнозы F00-F99 \"Психические расстройства и расстройства поведения\" не могут "
+                             "указываться в основном диагнозе. "),
+                        noteReg(Code::DiagnosisNotPayable), halves));
+    t.push_back(finding(119, both(flag("ERR_WRONG_MAIN_MKB"), from0421),
+                        text("Диагнозы V01-Y98 \"Внешние причины заболеваемости и смертности\" не могут указываться "
+                             "в основном диагнозе. "),
+                        n207, halves));
+}
+
 std::vector<Entry> firstSectionEntries()
 {
-    std::vector<Entry> t;
+    Catalogue t;
     t.push_back(rule(1, &RowRules::intensiveCareDays));
-    t.push_back(rule(2, &RowRules::highTechTicket));
+    // Where the case comes from is known before the ticket rule runs.
     Entry source;
     source.number = 3;
     source.step = setSourceFormat;
     t.push_back(source);
+    t.push_back(rule(2, &RowRules::highTechTicket));
     t.push_back(rule(4, &RowRules::unifiedPolicyNumber, Halves::Local));
     t.push_back(finding(5, flag("ERR_P_PER"), text("Признак поступления/перевода (P_PER) не указан или указан неверно. "),
                         blockingReg(Code::FormatAndLogic)));
@@ -237,6 +284,7 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(12, both(registryFrom(1, 12, 2019), flag("ERR_NOVOR")),
                         text("Вид помощи реабилитация не может оказываться новорожденным. "), reg(Code::FormatAndLogic)));
     t.push_back(rule(13, &RowRules::docMarkedAtLoad));
+    t.skipOnBudgetRows = true;
     t.push_back(rule(14, &RowRules::paidEarlier));
     const std::pair<const char*, const char*> impossible[] = {{"OSH2", kStanObsl}, {"OSH3", kStanLecen},
                                                               {"OSH4", kKashMes},  {"OSH7", kCuration},
@@ -349,6 +397,7 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(rule(67, &RowRules::mesCode));
     t.push_back(finding(68, flag("OSH39"), text(kNoReanimationMes), softNote));
     t.push_back(rule(69, &RowRules::birthInsuredNames));
+    t.skipOnBudgetRows = false;
     t.push_back(finding(70, flag("OSH41"), text("Отсутствует код страховой компании."), blockingNote));
     t.push_back(finding(71, flag("OSH42"), text("Несоотв.возраста профилю койки."), blockingNote));
     t.push_back(finding(72, flag("OSH36"), text(kCaseDates), reg(Code::FormatAndLogic)));
@@ -381,6 +430,7 @@ std::vector<Entry> firstSectionEntries()
                         text("Не указано кол-во дней совместного нахождения с ребенком одного из родителей"),
                         noteReg(Code::FormatAndLogic)));
     t.push_back(rule(85, &RowRules::veteransAndAttachment, Halves::Local));
+    bedCovidAndMainDiagnosis(t, Halves::Inog);
     t.push_back(rule(87, &RowRules::diseaseCharacter));
     const Action n207 = noteReg(Code::FormatAndLogic);
     t.push_back(finding(88, both(xmlExchange, flag("ERR_VPOLIS")),
@@ -455,38 +505,16 @@ std::vector<Entry> firstSectionEntries()
                         text("Дата направления на лечение не может быть больше даты поступления. "), n207));
     t.push_back(finding(114, both(reportFrom(1, 6, 2020), flag("Err_napr_date", "3")),
                         text("Дата направления на лечение не может быть меньше даты рождения пациента. "), n207));
-    t.push_back(finding(115, flag("BED_SPEC_ERR"),
-                        [](const RowCheck& c) {
-                            return "Несоответствие профиля койки \"" + detailText(c, "bed_name") + "\"(" +
-                                   c.text("p_bed") + ") и специальности врача \"" + detailText(c, "specname") +
-                                   "\"(" + c.text("prvs") + ").";
-                        },
-                        n207));
-    t.push_back(rule(116, &RowRules::covidAndIdentification));
-    t.push_back(finding(117, flag("ERR_COVID_LPU"),
-                        [](const RowCheck& c) {
-                            const auto date = c.row["CANT_CURE_COVID_AFTER_DATE"].optDate();
-                            return "Оплата пациентов с covid с началом лечения позже " +
-                                   (date ? date->toDateText() : std::string()) + " невозможна для текущей ЛПУ. ";
-                        },
-                        note, n207));
-    const auto from0421 = reportFrom(1, 4, 2021);
-    t.push_back(finding(118, both(flag("ERR_PSYCHO_MAIN_MKB"), from0421),
-                        text("Диагнозы F00-F99 \"Психические расстройства и расстройства поведения\" не могут "
-                             "указываться в основном диагнозе. "),
-                        noteReg(Code::DiagnosisNotPayable)));
-    t.push_back(finding(119, both(flag("ERR_WRONG_MAIN_MKB"), from0421),
-                        text("Диагнозы V01-Y98 \"Внешние причины заболеваемости и смертности\" не могут указываться "
-                             "в основном диагнозе. "),
-                        n207));
+    bedCovidAndMainDiagnosis(t, Halves::Local);
     t.push_back(rule(120, &RowRules::oncologyChecks, Halves::Both,
                      [](const RowCheck& c) { return c.row["MTL_ONCO_STATUS"].intOr(0) > 0; }));
-    return t;
+    return std::move(t.entries);
 }
 
 std::vector<Entry> secondSectionEntries()
 {
-    std::vector<Entry> t;
+    Catalogue t;
+    t.skipOnBudgetRows = true;
     t.push_back(rule(1, &RowRules::crossRegistryOverlaps));
     const std::pair<const char*, const char*> impossible[] = {{"OSH2", kStanObsl}, {"OSH3", kStanLecen},
                                                               {"OSH4", kKashMes},  {"OSH7", kCuration},
@@ -511,6 +539,7 @@ std::vector<Entry> secondSectionEntries()
     t.push_back(finding(8, flag("OSH39"), text(kNoReanimationMes), softNote));
     t.push_back(finding(9, flag("OSH40"), text("Срок интенсивной терапии > срока по МЭС интенсивной терапии"), softNote));
     t.push_back(rule(10, &RowRules::birthInsuredNamesSecond));
+    t.skipOnBudgetRows = false;
     t.push_back(finding(11, flag("OSH36"), text(kCaseDates), note));
     t.push_back(rule(12, &RowRules::wardStayDates));
     t.push_back(finding(13,
@@ -533,7 +562,7 @@ std::vector<Entry> secondSectionEntries()
                         softNote, Halves::Inog));
     t.push_back(finding(19, both(flag("CONVOY_AGE_ERR"), yearFrom2017),
                         [](const RowCheck& c) { return kConvoyAge + c.text("P_VOZRAST") + ". "; }, softNote));
-    return t;
+    return std::move(t.entries);
 }
 
 void apply(RowCheck& c, const Action& action, const std::string& message)
@@ -561,59 +590,26 @@ void run(const Entry& e, RowCheck& c, const RowRules& rules)
     }
 }
 
-bool paidByOplat2(const RowCheck& c) { return c.is("OPLAT", "2"); }
+void runEntries(const std::vector<Entry>& entries, RowCheck& check, const RowRules& rules)
+{
+    const bool budgetRow = check.is("OPLAT", "2");
+    for (const auto& e : entries)
+        if (!(budgetRow && e.skippedOnBudgetRows))
+            run(e, check, rules);
+}
 
 } // namespace
-
-std::vector<int> firstSectionOrder(CheckHalf half)
-{
-    std::vector<int> order;
-    if (half == CheckHalf::Local) {
-        // Where the case comes from is known before the ticket rule runs.
-        order = {1, 3, 2};
-        for (int n = 4; n <= 120; ++n)
-            if (n != 86)
-                order.push_back(n);
-        return order;
-    }
-    // The out-of-territory half checks the bed, COVID and main-diagnosis
-    // findings right after the joint-stay days.
-    for (int n = 1; n <= 85; ++n)
-        order.push_back(n);
-    for (int n = 115; n <= 119; ++n)
-        order.push_back(n);
-    for (int n = 87; n <= 114; ++n)
-        order.push_back(n);
-    order.push_back(120);
-    return order;
-}
 
 void runFirstSectionChecks(RowCheck& check, const RowRules& rules)
 {
     static const std::vector<Entry> entries = firstSectionEntries();
-    static const std::map<int, const Entry*> byNumber = [] {
-        std::map<int, const Entry*> m;
-        for (const auto& e : entries)
-            m[e.number] = &e;
-        return m;
-    }();
-    const bool oplat2 = paidByOplat2(check);
-    for (const int n : firstSectionOrder(check.half)) {
-        if (oplat2 && n >= 14 && n <= 69)
-            continue;
-        run(*byNumber.at(n), check, rules);
-    }
+    runEntries(entries, check, rules);
 }
 
 void runSecondSectionChecks(RowCheck& check, const RowRules& rules)
 {
     static const std::vector<Entry> entries = secondSectionEntries();
-    const bool oplat2 = paidByOplat2(check);
-    for (const auto& e : entries) {
-        if (oplat2 && e.number <= 10)
-            continue;
-        run(e, check, rules);
-    }
+    runEntries(entries, check, rules);
 }
 
 void runThirdSectionChecks(RowCheck& check)

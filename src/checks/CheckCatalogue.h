@@ -97,7 +97,4 @@ void runSecondSectionChecks(RowCheck& check, const RowRules& rules);
 // The checks for the third section (errors of the hospital's own database).
 void runThirdSectionChecks(RowCheck& check);
 
-// The numbers of the first-section checks in the order the half runs them.
-std::vector<int> firstSectionOrder(CheckHalf half);
-
 } // namespace quorin::checks
