@@ -67,13 +67,13 @@ struct BudgetRun;
 struct BudgetStages {
     std::function<void(BudgetRun&)> expiringLicences;   // licences ending within 30 days (act and box)
     std::function<void(BudgetRun&)> dbfCheckTables;     // duplicate records and overlapping stays of stacion.dbf
-    std::function<void(BudgetRun&)> load;               // B: the registry row and every selected case, committed
-    std::function<void(BudgetRun&)> checks;             // C: checks and the blocking-error section
-    std::function<void(BudgetRun&)> admissibleChecks;   // D: admissible and case-entry errors, committed
-    std::function<void(BudgetRun&)> costRun;            // E: bed days and costs of the budget stays
-    std::function<void(BudgetRun&)> reconciliation;     // F: computed sum against the invoice
-    std::function<StageResult(BudgetRun&)> registers;   // G ("Сформировать"): the Excel registers; Stop ends the run
-    std::function<void(BudgetRun&)> actSummary;         // H: summary, plan tables and signature line of the act
+    std::function<void(BudgetRun&)> load;               // the registry row and every selected case, committed
+    std::function<void(BudgetRun&)> checks;             // checks and the blocking-error section
+    std::function<void(BudgetRun&)> admissibleChecks;   // admissible and case-entry errors, committed
+    std::function<void(BudgetRun&)> costRun;            // bed days and costs of the budget stays
+    std::function<void(BudgetRun&)> reconciliation;     // computed sum against the invoice
+    std::function<StageResult(BudgetRun&)> registers;   // "Сформировать": the Excel registers; Stop ends the run
+    std::function<void(BudgetRun&)> actSummary;         // summary, plan tables and signature line of the act
 
     // The stages as the program has them.
     static BudgetStages standard();

@@ -53,7 +53,7 @@ struct RowCheck {
 using RowRule = std::function<void(RowCheck&)>;
 
 // The checks of other modules that rows of the catalogues call, each under
-// its name. One left empty is a check this version does not make yet.
+// its name; a test may leave one empty, and its rows then check nothing.
 struct RowRules {
     // Program rules of the checks.
     RowRule intensiveCareDays;

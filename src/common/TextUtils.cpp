@@ -55,7 +55,6 @@ std::string extractMarked(std::string_view source, std::string_view marker, std:
     return cut == std::string::npos ? tail : tail.substr(0, cut);
 }
 
-std::string assignText(std::string_view text) { return std::string(text); }
 
 bool isDigitChar(char32_t c) { return c >= U'0' && c <= U'9'; }
 

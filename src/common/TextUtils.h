@@ -24,8 +24,6 @@ std::string reverseText(std::string_view text);
 // are trimmed first. ("_", "=": "ABC_12=XY" gives "12", "ABC12=XY" gives "".)
 std::string extractMarked(std::string_view source, std::string_view marker, std::string_view delimiter);
 
-// The text unchanged (diagnosis codes pass through it before they are stored).
-std::string assignText(std::string_view text);
 
 // A decimal digit 0-9; a byte of a multi-byte character never is one.
 bool isDigitChar(char32_t c);

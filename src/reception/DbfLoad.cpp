@@ -88,7 +88,7 @@ void rewritePackageTable(const ReceptionContext& ctx, std::string_view tableName
     }
 }
 
-// Step 2: the corrections the reception makes in the hospital's files, and in
+// The corrections the reception makes in the hospital's files, and in
 // the loaded copy alike.
 void correctPackage(ReceptionContext& ctx, dbf::LocalSql& package)
 {
@@ -138,7 +138,7 @@ std::vector<db::Row> selectCases(ReceptionContext& ctx, dbf::LocalSql& package)
     return q.all();
 }
 
-// Step 7: the registry row, with the invoiced total when the workbooks
+// The registry row, with the invoiced total when the workbooks
 // were read.
 void createRegistry(ReceptionContext& ctx, bool invoiceRead)
 {
@@ -165,7 +165,7 @@ void createRegistry(ReceptionContext& ctx, bool invoiceRead)
         .execute();
 }
 
-// Step 10: the newborn codes of the children whose mother (or other
+// The newborn codes of the children whose mother (or other
 // representative) is a representative of the new registry.
 void setNewbornCodes(ReceptionContext& ctx)
 {

@@ -10,9 +10,4 @@ dbf::LocalSql& dbfPackage(ReceptionContext& ctx)
     return *ctx.dbfPackageSql;
 }
 
-void reloadDbfPackage(ReceptionContext& ctx)
-{
-    ctx.dbfPackageSql.reset();
-}
-
 } // namespace quorin::reception

@@ -45,8 +45,4 @@ inline constexpr const char* idCountsOfStacion =
 // run and kept for its later stages. A damaged table is a DbfError.
 dbf::LocalSql& dbfPackage(ReceptionContext& ctx);
 
-// Forgets the loaded copy, so that the next call reads the files again
-// (after the run has changed them).
-void reloadDbfPackage(ReceptionContext& ctx);
-
 } // namespace quorin::reception

@@ -59,7 +59,7 @@ bool inFolder(const ReceptionContext& ctx, const std::string& name)
 }
 
 // Expected files: a folder whose ZIP packages hold nothing of the payment
-// kind, or a required file missing, stops the run (F1).
+// kind, or a required file missing, stops the run.
 StageResult checkExpectedFiles(ReceptionContext& ctx)
 {
     auto& checks = ctx.run.checks;
@@ -80,7 +80,7 @@ StageResult checkExpectedFiles(ReceptionContext& ctx)
     return StageResult::Stop;
 }
 
-// The fields the loader needs from mtl.dbf and stacion.dbf (F2).
+// The fields the loader needs from mtl.dbf and stacion.dbf.
 StageResult checkStructure(ReceptionContext& ctx)
 {
     struct Required {
@@ -103,7 +103,7 @@ StageResult checkStructure(ReceptionContext& ctx)
     return StageResult::Continue;
 }
 
-// Local cases with a ward stay of no payment kind (F3, listing them).
+// Local cases with a ward stay of no payment kind, listed.
 StageResult checkPaymentKindFilled(ReceptionContext& ctx)
 {
     auto q = dbfPackage(ctx).statement(kPaymentKindMissing, "Проверка вида оплаты");

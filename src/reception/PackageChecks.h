@@ -15,8 +15,8 @@ void checkLicences(ReceptionContext& ctx);
 
 // The checks of a DBF package before anything is loaded: the expected files
 // of the period, the accept mode's registry workbook, the structure of
-// mtl.dbf and stacion.dbf, the payment kind of every local case (fatal stops
-// F1 to F4), then duplicate ids and history numbers and the package's
+// mtl.dbf and stacion.dbf, the payment kind of every local case (each a stop
+// of the run), then duplicate ids and history numbers and the package's
 // duplicate and overlapping stays (act sections only). Nothing to do for an
 // XML exchange.
 StageResult packageChecks(ReceptionContext& ctx);
@@ -25,8 +25,8 @@ StageResult packageChecks(ReceptionContext& ctx);
 // supplementary invoices) into actTotals, after the local half's selection
 // and before its registry row: always in the mode "Принять", in the mode
 // "Сформировать" when the package holds its invoice (holdsInvoiceWorkbook).
-// A missing workbook (F5), a registry workbook without its total row (F6) or
-// an invoice without "ВСЕГО" (F7) stops the run. A workbook that cannot be
+// A missing workbook, a registry workbook without its total row or an invoice
+// without "ВСЕГО" stops the run. A workbook that cannot be
 // opened or a cell that is no number is an error naming them; the act is
 // closed first. A forming run starts the office here.
 StageResult readWorkbookTotals(ReceptionContext& ctx);

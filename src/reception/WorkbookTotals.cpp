@@ -93,7 +93,7 @@ void stopOnFormat(ReceptionContext& ctx, const std::string& line)
     fatalStop(ctx, stop);
 }
 
-// Presence of the three workbooks (F5 for sfakt and sreestr).
+// Presence of the three workbooks (sfakt and sreestr stop the run).
 StageResult checkPresence(ReceptionContext& ctx)
 {
     if (!writeMissingWorkbooks(ctx))
@@ -106,7 +106,7 @@ StageResult checkPresence(ReceptionContext& ctx)
 }
 
 // The registry workbook's total of an attached day-care hospital: the row
-// after "ИТОГО". False when the workbook has no such row (F6).
+// after "ИТОГО". False when the workbook has no such row.
 bool readRegistryTotal(ReceptionContext& ctx)
 {
     const ReportWorkbook book(ctx, *inFolder(ctx, "sreestr" + ts(ctx) + ".xls"));

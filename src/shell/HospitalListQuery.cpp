@@ -40,11 +40,6 @@ db::Row addCalcFields(const db::Row& row, common::Role role, std::shared_ptr<con
 
 } // namespace
 
-db::Row ibqLPUCalcFields(const db::Row& row, common::Role role)
-{
-    return addCalcFields(row, role, withCalcFields(row));
-}
-
 std::vector<db::Row> openHospitalList(db::Connection& ibdb, DateTime dbeg, common::Role role)
 {
     // A short read that sees what others have committed and writes nothing.

@@ -38,9 +38,6 @@ inline constexpr std::string_view flagInogField = "flag_inog";
 // that is not an integer fails with std::invalid_argument.
 DateTime hospitalListDbeg(int month, std::string_view yearText);
 
-// A fetched row with its upload marks flag_mest and flag_inog appended.
-db::Row ibqLPUCalcFields(const db::Row& row, common::Role role);
-
 // Runs ibqLPU for the month on the expertise database; every row carries its
 // calculated fields. The list is read in a transaction of its own that ends
 // at once, so what other workstations commit shows when it is opened again.

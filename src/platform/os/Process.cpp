@@ -21,8 +21,7 @@ bool isExecutableFile(const fs::path& path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-// Steps 3 and 4 of reading an "open" command: the program part of a command
-// line such as "\"/opt/rar/rar\" \"%1\"".
+// The program part of a command line such as "\"/opt/rar/rar\" \"%1\"".
 std::string programOfCommand(std::string_view command)
 {
     command = command.substr(0, command.find('%'));

@@ -36,9 +36,7 @@ public:
     void loadAct();
 
     const std::string& actFilePath() const { return actFilePath_; }
-    void setActFilePath(std::string path) { actFilePath_ = std::move(path); }
     bool saveAsRar() const { return saveAsRar_; }
-    void setSaveAsRar(bool on) { saveAsRar_ = on; }
 
     // The printer set-up dialog; true when confirmed. Replaceable so that tests
     // print to a PDF file without a dialog.

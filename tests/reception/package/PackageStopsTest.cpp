@@ -50,14 +50,14 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
         bool banner;
     };
     const std::vector<Case> cases = {
-        {"F1: a required file missing",
+        {"a required file missing",
          [](PackageFixture& f) {
              oneCase(f);
              f.package.tables.erase("operat.dbf");
          },
          {"", kMissing, "", kEquals, "", "Подпись экономиста:"},
          true},
-        {"F1: the ZIP packages hold nothing of the payment kind",
+        {"the ZIP packages hold nothing of the payment kind",
          [](PackageFixture& f) {
              oneCase(f);
              f.run.exchange.zipKindFound = false;
@@ -65,7 +65,7 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
          {"В файле реестра не найдены данные по выбранному виду оплаты.", "", kMissing, "", kEquals, "",
           "Подпись экономиста:"},
          true},
-        {"F2: stacion.dbf without HASH, mtl.dbf complete",
+        {"stacion.dbf without HASH, mtl.dbf complete",
          [](PackageFixture& f) {
              oneCase(f);
              f.package["stacion.dbf"].removeField("HASH");
@@ -74,7 +74,7 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
          {"", "Формирование и прием отчета не возможен, в связи с тем, что не верная", "структура файла stacion.dbf",
           "", kEquals, "", "Подпись экономиста:"},
          true},
-        {"F3: a stay without payment kind",
+        {"a stay without payment kind",
          [](PackageFixture& f) {
              oneCase(f);
              f.package["stacion.dbf"].rows.push_back(localCase(2, march(21)));
@@ -88,14 +88,14 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
           "|           1002|Сидоров-Длиннофамильный|           Иван|            Иванович|", kDashes, "",
           "Подпись экономиста:"},
          true},
-        {"F4: the registry workbook missing",
+        {"the registry workbook missing",
          [](PackageFixture& f) {
              oneCase(f);
              acceptWith(f, {"sfakt1.xls"});
          },
          {"Отсутствует файл sreestr1.xls", "", kAcceptMissing, "", kEquals, "", "Подпись экономиста:"},
          true},
-        {"F5: the invoice workbook missing; profils only noted",
+        {"the invoice workbook missing; profils only noted",
          [](PackageFixture& f) {
              oneCase(f);
              acceptWith(f, {"sreestr1.xls"});
@@ -103,7 +103,7 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
          {kNoDoubles, kNoOverlaps, "Отсутствует файл sfakt1.xls", "Отсутствует файл profils1.xls", "", kAcceptMissing, "", kEquals, "",
           "Подпись экономиста:"},
          true},
-        {"F6: an attached day-care hospital's registry workbook ends at ИТОГО",
+        {"an attached day-care hospital's registry workbook ends at ИТОГО",
          [](PackageFixture& f) {
              f.exec("update lpu set attach = 1 where id = 7");
              auto columns = std::make_shared<db::Columns>(std::vector<std::string>{"ID", "FNAME", "ATTACH"});
@@ -116,7 +116,7 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
          },
          {kNoDoubles, kNoOverlaps, "Неверный формат файла реестра sreestr2.xls! Дальнейший прием невозможен."},
          false},
-        {"F7: an invoice without ВСЕГО",
+        {"an invoice without ВСЕГО",
          [](PackageFixture& f) {
              oneCase(f);
              acceptWith(f, {"sreestr1.xls", "profils1.xls"});

@@ -115,7 +115,7 @@ TEST(WorkbookTotals, TheRunsOfficeIsQuitAtAFatalStop)
         group = run.office->processGroup();
         instance = run.office->instanceName();
     };
-    reception::receiveReport(*ctx); // F5: no sfakt1.xls
+    reception::receiveReport(*ctx); // no sfakt1.xls
     EXPECT_EQ(f.ui.acts().size(), 1u);
     EXPECT_EQ(ctx->ownOffice, nullptr);
     EXPECT_TRUE(officeGone(group, instance));
