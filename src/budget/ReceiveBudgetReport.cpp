@@ -38,7 +38,8 @@ void startRun(ReceptionContext& ctx)
     run.exchange.curRepn = 0;
 }
 
-// The act "КрБ0503_0915.txt" in the registry folder, and its header.
+// The act "КрБ0503_0915.txt" in the registry folder (or the next free name),
+// and its header.
 void createAct(ReceptionContext& ctx)
 {
     const auto& request = ctx.request;
@@ -47,12 +48,14 @@ void createAct(ReceptionContext& ctx)
     act.actShortName =
         reception::actFilePrefix(request.stacType) + "Б" + reception::actNameStamp(request.receptionDate, start) + ".txt";
     act.actFileName = (fs::path(request.folder) / act.actShortName).string();
-    act.actFilePath = act.actFileName;
     try {
         ctx.act.create(act.actFileName);
     } catch (const std::exception& e) {
         throw std::runtime_error("Ошибка при открытии файла " + act.actFileName + ". " + e.what());
     }
+    // An earlier act of the name keeps it; this one has taken the next free name.
+    act.actFileName = act.actFilePath = ctx.act.path().string();
+    act.actShortName = ctx.act.path().filename().string();
     reception::ActHeader header = reception::actHeader(ctx, start);
     header.payKindText = "бюджет";
     ctx.act.writeLines(reception::actHeaderLines(header));

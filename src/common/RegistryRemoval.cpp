@@ -30,10 +30,12 @@ constexpr const char* kDeletes[] = {
 
 } // namespace
 
-void deleteRegistryRows(db::Transaction& expertise, std::int32_t repn)
+std::int64_t deleteRegistryRows(db::Transaction& expertise, std::int32_t repn)
 {
+    std::int64_t rows = 0;
     for (const char* sql : kDeletes)
-        db::Statement(expertise, sql, "Удаление реестра").set("repn", repn).execute();
+        rows += db::Statement(expertise, sql, "Удаление реестра").set("repn", repn).execute();
+    return rows;
 }
 
 } // namespace quorin::common

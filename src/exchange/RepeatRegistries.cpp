@@ -2,6 +2,7 @@
 
 #include "common/RegistryRemoval.h"
 #include "common/ReportPeriod.h"
+#include "common/RunRecord.h"
 #include "exchange/SetUpSteps.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -32,7 +33,6 @@ constexpr const char* kRepeatCandidates =
     "  r.month_n = :mon and r.year_n = :year\n"
     "group by r.lpu, l.mcod, r.tip_stac, r.oplat, r.inogor\n"
     "having max(r.pr_nov) = 1 and max(iif(r.pr_nov = 1 and s.sum_mek is not null, 1, 0)) = 1";
-constexpr const char* kGetRepn = "execute procedure GETREPN";
 constexpr const char* kInsertRepeatReport =
     "insert into REPORTS (REPN, LPU, OPLAT, TIP_STAC, INOGOR, DATE_BEG, DATE_END, DATE_PR, SEE1, SEE2, SEE3, PR_NOV,\n"
     " FILE_OSH, SUM_SF, SUM_DBF, WHO_PRIN)\n"
@@ -69,10 +69,9 @@ void createFromSelection(XmlImport& im, PopulationHalf half)
         .set("year", *year);
     const std::vector<db::Row> rows = selection.all();
     db::Statement report(t, kInsertRepeatReport, "Повторные реестры");
-    db::Statement getRepn(t, kGetRepn, "Повторные реестры");
     const std::string who = text::upperCase(text::firstCharacters(im.computerName, 15));
     for (const db::Row& row : rows) {
-        const auto repn = static_cast<std::int32_t>(getRepn.one()["RREPN"].toInt());
+        const std::int32_t repn = common::takeRegistryNumber(t, im.runRecord);
         const std::string inogor = row["INOGOR"].textOr("0");
         report.set("REPN", repn)
             .set("LPU", row["LPU_ID"].toInt())

@@ -2,6 +2,7 @@
 
 #include "common/ReportPeriod.h"
 #include "common/Rounding.h"
+#include "common/RunRecord.h"
 #include "common/TextUtils.h"
 #include "exchange/ExchangeSetUp.h"
 #include "exchange/ReferenceFiles.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr const char* kConsiliumInsert =
     "insert into CONSILIUM (ID_ILL, NOM_MTL, PR_CONS, DT_CONS) \n"
     "values (:ID_ILL, :NOM_MTL, :PR_CONS, :DT_CONS)";
-constexpr const char* kGetRepn = "execute procedure GETREPN";
 constexpr const char* kInsertXmlFiles =
     "insert into xml_files ( repn, smo_mcod, num, code, nschet, dschet, date_beg, lpu_mcod) values( :repn, :mcod,\n"
     " :num, :code, :nschet, :dschet, :dbeg, :lpu_mcod)";
@@ -300,8 +300,7 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
     std::vector<std::int32_t> numbers;
     try {
         for (auto& registry : registries) {
-            registry.repn = static_cast<std::int32_t>(
-                db::Statement(im.expertise, kGetRepn, "Номер реестра").one()["RREPN"].toInt());
+            registry.repn = common::takeRegistryNumber(im.expertise, im.runRecord);
             numbers.push_back(registry.repn);
             repn = registry.repn;
         }

@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+namespace quorin::common {
+class RunRecord;
+}
 namespace quorin::db {
 class Connection;
 class Statement;
@@ -89,14 +92,17 @@ struct XmlImport {
     db::Connection* acts = nullptr;
     bool actsDbOn = false;
     std::string computerName;       // WHO_PRIN of the registries
+    // The record of the run, where every registry number taken is noted.
+    const common::RunRecord* runRecord = nullptr;
     // The surname of the patient being loaded, for the caller's error message.
     std::string* loadingPatient = nullptr;
     XmlImportSteps steps = XmlImportSteps::standard();
 };
 
 // Loads one half of the unpacked package that the exchange set-up found:
-// numbers the half's registries (GETREPN; `repn` receives the last number and
-// keeps its value when the half has none), reads the personal-data and case
+// numbers the half's registries (GETREPN, each number noted in the run's
+// record when there is one; `repn` receives the last number and keeps its
+// value when the half has none), reads the personal-data and case
 // files of each recipient of the half (main pair, then oncology pair), stores
 // every case record with its representative, ward stays and services,
 // committing case by case, passes the file's sanctions to the acts database,

@@ -6,40 +6,66 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace quorin::reception {
 
 ActFile::~ActFile()
 {
-    close();
+    if (out_)
+        std::fclose(out_);
+}
+
+void ActFile::fail(const std::string& what, int error)
+{
+    throw std::runtime_error(what + " " + path_.string() + ": " + std::strerror(error));
 }
 
 void ActFile::create(const std::filesystem::path& path)
 {
     close();
-    path_ = path;
-    out_.open(path, std::ios::binary | std::ios::trunc);
-    if (!out_)
-        throw std::runtime_error(std::strerror(errno));
+    // The name is taken by creating the file, so that a run on another
+    // workstation in the same minute cannot take it too.
+    for (;;) {
+        path_ = freeFileName(path);
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            throw std::runtime_error(std::strerror(errno));
+        out_ = ::fdopen(fd, "wb");
+        if (!out_) {
+            const int error = errno;
+            ::close(fd);
+            throw std::runtime_error(std::strerror(error));
+        }
+        return;
+    }
 }
 
 void ActFile::reopen()
 {
-    if (out_.is_open())
+    if (out_)
         return;
-    out_.open(path_, std::ios::binary | std::ios::app);
+    out_ = std::fopen(path_.c_str(), "ab");
     if (!out_)
         throw std::runtime_error(std::strerror(errno));
 }
 
 void ActFile::writeLine(const std::string& utf8)
 {
-    if (!out_.is_open())
-        throw std::runtime_error("Файл акта не открыт: " + path_.string());
-    out_ << text::toCp1251(utf8) << "\r\n";
     if (!out_)
-        throw std::runtime_error("Ошибка записи в файл акта " + path_.string());
+        throw std::runtime_error("Файл акта не открыт: " + path_.string());
+    const std::string line = text::toCp1251(utf8) + "\r\n";
+    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) {
+        // An act the system refuses is done with; its reason is the error.
+        const int error = errno;
+        std::fclose(out_);
+        out_ = nullptr;
+        fail("Ошибка записи в файл акта", error);
+    }
 }
 
 void ActFile::writeLines(const std::vector<std::string>& lines)
@@ -50,9 +76,30 @@ void ActFile::writeLines(const std::vector<std::string>& lines)
 
 void ActFile::close()
 {
-    if (out_.is_open()) {
-        out_.flush();
-        out_.close();
+    if (!out_)
+        return;
+    std::FILE* file = out_;
+    out_ = nullptr;
+    const int flushed = std::fflush(file);
+    const int flushError = errno;
+    const int closed = std::fclose(file);
+    if (flushed != 0)
+        fail("Ошибка записи в файл акта", flushError);
+    if (closed != 0)
+        fail("Ошибка закрытия файла акта", errno);
+}
+
+std::filesystem::path freeFileName(const std::filesystem::path& target)
+{
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+        return target;
+    const std::string stem = target.stem().string();
+    const std::string extension = target.extension().string();
+    for (int i = 1;; ++i) {
+        auto candidate = target.parent_path() / (stem + "_" + std::to_string(i) + extension);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+            return candidate;
     }
 }
 

@@ -3,8 +3,8 @@
 #include "common/Choices.h"
 #include "platform/core/DateTime.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,24 +19,36 @@ public:
     ActFile(const ActFile&) = delete;
     ActFile& operator=(const ActFile&) = delete;
 
-    // Creates the file (an existing one is replaced); std::runtime_error with
-    // the system's reason when it cannot be created.
+    // Creates a new file at `path`, or, when a file of that name is there
+    // already, at the next free name beside it ("name_1.txt", "name_2.txt"...):
+    // an earlier act is never written over. path() then names it.
+    // std::runtime_error with the system's reason when it cannot be created.
     void create(const std::filesystem::path& path);
     // Opens the closed act again to add lines at its end.
     void reopen();
-    bool isOpen() const { return out_.is_open(); }
-    // Appends one line; writing to an act that is not open fails.
+    bool isOpen() const { return out_ != nullptr; }
+    // Appends one line; writing to an act that is not open fails, and so
+    // does a write the system refuses (its reason in the text; the act is
+    // closed then).
     void writeLine(const std::string& utf8);
     void writeLines(const std::vector<std::string>& lines);
-    // Flushes and closes; harmless when closed.
+    // Writes out what is buffered and closes; a failure of either is an
+    // error with the system's reason (the file is closed all the same).
+    // Harmless when closed.
     void close();
 
     const std::filesystem::path& path() const { return path_; }
 
 private:
+    [[noreturn]] void fail(const std::string& what, int error);
+
     std::filesystem::path path_;
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
 };
+
+// `target` when no file has that name, else the first of "name_1.ext",
+// "name_2.ext"... beside it that none has.
+std::filesystem::path freeFileName(const std::filesystem::path& target);
 
 // Prefix of the act's name by the hospital type; empty for no type.
 std::string actFilePrefix(common::StacType stacType);

@@ -1,6 +1,7 @@
 #include "reception/DbfLoad.h"
 
 #include "common/RegistryRemoval.h"
+#include "common/RunRecord.h"
 #include "common/ReportPeriod.h"
 #include "common/Rounding.h"
 #include "common/TextUtils.h"
@@ -42,7 +43,6 @@ constexpr const char* kRehabCases =
 constexpr const char* kMirrorRehabCase = "update stacion.dbf set oplat=7 where _RECNO=:recno";
 constexpr const char* kMirrorMtlCorrection = "update mtl.dbf set oplat=7, vid_pom=31";
 
-constexpr const char* kGetRepn = "execute procedure GETREPN";
 constexpr const char* kInsertReport =
     "insert into REPORTS (REPN, LPU, OPLAT, TIP_STAC, INOGOR, DATE_BEG, DATE_END, DATE_PR, SUM_SF, SEE1, SEE2, SEE3, "
     "PR_NOV, FILE_OSH, WHO_PRIN)\n"
@@ -144,7 +144,7 @@ void createRegistry(ReceptionContext& ctx, bool invoiceRead)
 {
     auto& exchange = ctx.run.exchange;
     auto& t = ctx.expertise();
-    const auto repn = static_cast<std::int32_t>(db::Statement(t, kGetRepn, "Новый реестр").one()["RREPN"].toInt());
+    const std::int32_t repn = common::takeRegistryNumber(t, ctx.runRecord);
     exchange.curRepn = repn;
     exchange.repnLocal = repn;
     exchange.dbfPackageRepn = repn;

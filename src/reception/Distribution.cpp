@@ -28,22 +28,26 @@ void removeDistributionFolder(const fs::path& folder)
 }
 
 // The work folder takes the period's name; an act the run wrote inside it
-// goes along, and the run and its registries learn its new path.
-void renameWorkFolder(const common::RunRequest& request, const common::ExchangeState& exchange,
-                      common::ActState& act, db::Transaction* ibtr)
+// goes along, and the run and its registries learn its new path. The text of
+// the box when the act cannot go along; empty when nothing is to be said.
+std::string renameWorkFolder(const common::RunRequest& request, const common::ExchangeState& exchange,
+                             common::ActState& act, db::Transaction* ibtr, const common::RunRecord* record)
 {
     if (exchange.workDir.empty())
-        return;
+        return {};
     const fs::path workDir = exchange.workDir;
     const fs::path temp = workDir / "temp";
     deleteReferenceCopies(exchange, temp);
-    const auto moved =
-        moveToFreeName(temp, workDir / periodFolderName(exchange.payKindFolder, request.month, request.yearText));
-    if (!moved)
-        return;
+    const fs::path target = workDir / periodFolderName(exchange.payKindFolder, request.month, request.yearText);
+    std::error_code error;
+    const auto moved = moveToFreeName(temp, target, error);
     const fs::path actPath = act.actFileName;
-    if (actPath.parent_path().lexically_normal() == temp.lexically_normal())
-        recordActMove(act, ibtr, act.actFileName, (*moved / actPath.filename()).string());
+    if (actPath.parent_path().lexically_normal() != temp.lexically_normal())
+        return {};
+    if (!moved)
+        return actNotMovedText(act.actFileName, target, error);
+    recordActMove(act, ibtr, record, act.actFileName, (*moved / actPath.filename()).string());
+    return {};
 }
 
 } // namespace
@@ -54,14 +58,14 @@ std::string periodFolderName(std::string_view payKindFolder, int month, std::str
     return std::string(payKindFolder) + "_" + std::string(monthName) + std::string(yearText);
 }
 
-std::optional<fs::path> moveToFreeName(const fs::path& folder, const fs::path& target)
+std::optional<fs::path> moveToFreeName(const fs::path& folder, const fs::path& target, std::error_code& error)
 {
     std::error_code ec;
     for (int suffix = 0;; ++suffix) {
         fs::path candidate = target;
         if (suffix > 0)
             candidate += "_" + std::to_string(suffix);
-        if (os::moveFile(folder, candidate))
+        if (os::moveFile(folder, candidate, error))
             return candidate;
         // Only a taken name is worth trying the next one.
         if (!fs::exists(fs::symlink_status(candidate, ec)))
@@ -85,13 +89,16 @@ void distributeRegistries(exchange::RegistryOutput& output)
 }
 
 void finishDistribution(const common::RunRequest& request, const common::ExchangeState& exchange,
-                        common::ActState& act, db::Transaction* ibtr, ui::Ui& ui)
+                        common::ActState& act, db::Transaction* ibtr, const common::RunRecord* record, ui::Ui& ui)
 {
+    std::string actNotMoved;
     if (!exchange.senders.empty()) {
-        renameWorkFolder(request, exchange, act, ibtr);
+        actNotMoved = renameWorkFolder(request, exchange, act, ibtr, record);
         removeDistributionFolder(fs::path(request.folder) / "Отчет по стационару");
     }
     ui.closeProgress();
+    if (!actNotMoved.empty())
+        ui.message("Ошибка", actNotMoved, ui::MessageIcon::Error);
     if (request.minimiseDuringRun)
         ui.restoreMainWindow();
     if (auto onechcost = os::findFileCaseInsensitive(request.folder, "onechcost.dat"))

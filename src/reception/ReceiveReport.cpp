@@ -6,8 +6,10 @@
 #include "common/VersionBanner.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/Files.h"
 #include "platform/ui/Ui.h"
 #include "reception/RunOffice.h"
+#include "reception/RunRegistries.h"
 #include "reception/RunTransaction.h"
 
 #include <filesystem>
@@ -62,8 +64,9 @@ void startRun(ReceptionContext& ctx)
 }
 
 // The act file, named after the hospital type, the reception date and the
-// start (inside the work folder for an exchange), and its header. An act that
-// cannot be created is reported; its first line then ends the run.
+// start (inside the work folder for an exchange), and its header; an earlier
+// act of the same name keeps it, and this one takes the next free name. An
+// act that cannot be created is reported; its first line then ends the run.
 void createAct(ReceptionContext& ctx)
 {
     const auto& request = ctx.request;
@@ -76,18 +79,22 @@ void createAct(ReceptionContext& ctx)
         act.actFileName = (fs::path(request.folder) / (actFilePrefix(request.stacType) + stamp + ".txt")).string();
     else
         act.actFileName = (fs::path(exchange.workDir) / "temp" / act.actShortName).string();
-    act.actFilePath = act.actFileName;
     try {
         ctx.act.create(act.actFileName);
+        act.actFileName = ctx.act.path().string();
+        if (exchange.xmlExchange)
+            act.actShortName = ctx.act.path().filename().string();
     } catch (const std::exception& e) {
         ctx.ui.message("", "Ошибка при открытии файла " + act.actFileName + ". " + e.what());
     }
+    act.actFilePath = act.actFileName;
     ctx.act.writeLines(actHeaderLines(actHeader(ctx, start)));
 }
 
 // Loads one half from the XML registries. An import error is shown with the
-// patient being loaded, the act is closed as it stands, and the run ends.
-bool loadXmlHalf(ReceptionContext& ctx, Half half, std::int32_t& repn)
+// patient being loaded, the act is closed as it stands, and the run ends
+// without the registries it has committed.
+bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, std::int32_t& repn)
 {
     ctx.run.exchange.halfHasData = false;
     try {
@@ -97,15 +104,21 @@ bool loadXmlHalf(ReceptionContext& ctx, Half half, std::int32_t& repn)
         return true;
     } catch (const common::RunAborted&) {
         // The import has told the user why it stopped.
+        const std::string removed = registries.abandon();
         ctx.act.close();
         ctx.ui.restoreMainWindow();
         ctx.ui.closeProgress();
+        if (!removed.empty())
+            ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
         return false;
     } catch (const std::exception& e) {
+        const std::string removed = registries.abandon();
         ctx.act.close();
         ctx.ui.restoreMainWindow();
         ctx.ui.closeProgress();
-        ctx.ui.message("Ошибка", "Ошибка при загрузке XML на пациенте " + ctx.loadingPatient + "\n" + e.what(),
+        ctx.ui.message("Ошибка",
+                       "Ошибка при загрузке XML на пациенте " + ctx.loadingPatient + "\n" + e.what() +
+                           (removed.empty() ? "" : "\n" + removed),
                        ui::MessageIcon::Error);
         return false;
     }
@@ -113,7 +126,7 @@ bool loadXmlHalf(ReceptionContext& ctx, Half half, std::int32_t& repn)
 
 // The local half comes from the XML import or from the DBF package; the fund
 // and the insurers forming load nothing. False when the run has ended.
-bool loadLocalHalf(ReceptionContext& ctx)
+bool loadLocalHalf(ReceptionContext& ctx, RunRegistries& registries)
 {
     auto& exchange = ctx.run.exchange;
     if (!exchange.xmlExchange)
@@ -124,7 +137,7 @@ bool loadLocalHalf(ReceptionContext& ctx)
         ctx.ui.showProgress(progressCaption(ctx.request));
         return true;
     }
-    return loadXmlHalf(ctx, Half::Local, exchange.repnLocal);
+    return loadXmlHalf(ctx, registries, Half::Local, exchange.repnLocal);
 }
 
 // Hand-over, checks and cost run of the local half, with the commits after
@@ -157,7 +170,7 @@ bool treatLocalHalf(ReceptionContext& ctx)
 
 // The out-of-territory half always comes through the XML import (the fund
 // and the insurers forming load nothing). False when the run has ended.
-bool loadInogHalf(ReceptionContext& ctx)
+bool loadInogHalf(ReceptionContext& ctx, RunRegistries& registries)
 {
     auto& exchange = ctx.run.exchange;
     exchange.xmlExchange = true;
@@ -167,7 +180,7 @@ bool loadInogHalf(ReceptionContext& ctx)
         exchange.halfHasData = !exchange.repnsInog.empty();
         return true;
     }
-    return loadXmlHalf(ctx, Half::Inog, exchange.repnInog);
+    return loadXmlHalf(ctx, registries, Half::Inog, exchange.repnInog);
 }
 
 // Checks and cost run of the out-of-territory half, with the commits after
@@ -222,21 +235,9 @@ void finishAct(ReceptionContext& ctx)
                                (fs::path(ctx.request.folder) / "AnalizOperat.txt").string());
 }
 
-// A name beside `target` that no file has yet: "name_1.txt", "name_2.txt"...
-fs::path freeName(const fs::path& target)
-{
-    std::error_code ec;
-    if (!fs::exists(target, ec))
-        return target;
-    for (int i = 1;; ++i) {
-        fs::path candidate = target.parent_path() / (target.stem().string() + "_" + std::to_string(i) + target.extension().string());
-        if (!fs::exists(candidate, ec))
-            return candidate;
-    }
-}
-
 // The act leaves the exchange work folder; the registries of the run are told
-// where it now lies.
+// where it now lies. An act that cannot leave it stays where the registries
+// say it is, and a box tells the user why and where.
 void moveActOutOfWorkFolder(ReceptionContext& ctx)
 {
     auto& act = ctx.run.act;
@@ -249,23 +250,59 @@ void moveActOutOfWorkFolder(ReceptionContext& ctx)
     if (fs::exists(source, ec)) {
         // A file of that name already in the work folder is kept; this run's
         // act then takes the next free name instead of being lost.
-        const fs::path target = freeName(fs::path(workDir) / act.actShortName);
-        if (fs::copy_file(source, target, fs::copy_options::none, ec)) {
-            fs::remove(source, ec);
-            recordActMove(act, ctx.ibtr, source.string(), target.string());
-        }
+        const fs::path target = freeFileName(fs::path(workDir) / act.actShortName);
+        std::error_code error;
+        if (os::moveFile(source, target, error))
+            recordActMove(act, ctx.ibtr, ctx.runRecord, source.string(), target.string());
+        else
+            ctx.ui.message("Ошибка", actNotMovedText(source.string(), target.parent_path(), error),
+                           ui::MessageIcon::Error);
     }
     deleteReferenceCopies(ctx.run.exchange, temp);
     removeEmptyWorkFolder(temp);
 }
 
 // The normal end: what the last stages wrote is committed, keeping the
-// transaction's cursors; the identity database is let go.
-void endRun(ReceptionContext& ctx)
+// transaction's cursors, and the run's registries stay; the identity
+// database is let go.
+void endRun(ReceptionContext& ctx, RunRegistries& registries)
 {
+    registries.keep();
     if (ctx.ibtr && ctx.ibtr->active())
         ctx.ibtr->commitRetaining();
     ctx.dm.conPgIdentity().disconnect();
+}
+
+// An act that an error ends keeps the lines written so far.
+void closeActAsItStands(ReceptionContext& ctx)
+{
+    try {
+        ctx.act.close();
+    } catch (const std::exception&) {
+        // the run's error is what the user is told
+    }
+}
+
+// The stages of a run from its package checks to its end. Returns early
+// where a stage has ended the run.
+void runStages(ReceptionContext& ctx, RunRegistries& registries)
+{
+    ctx.stages.licences(ctx);
+    if (ctx.stages.packageChecks(ctx) == StageResult::Stop)
+        return;
+    if (!loadLocalHalf(ctx, registries))
+        return;
+    if (!treatLocalHalf(ctx))
+        return;
+    if (!loadInogHalf(ctx, registries))
+        return;
+    treatInogHalf(ctx);
+    finishAct(ctx);
+    if (ctx.request.mode == Mode::Form)
+        ctx.stages.distribution(ctx);
+    else
+        moveActOutOfWorkFolder(ctx);
+    endRun(ctx, registries);
 }
 
 } // namespace
@@ -354,22 +391,29 @@ void receiveReport(ReceptionContext& ctx)
     RunTransaction transaction(ctx);
     startRun(ctx);
     createAct(ctx);
-    ctx.stages.licences(ctx);
-    if (ctx.stages.packageChecks(ctx) == StageResult::Stop)
-        return;
-    if (!loadLocalHalf(ctx))
-        return;
-    if (!treatLocalHalf(ctx))
-        return;
-    if (!loadInogHalf(ctx))
-        return;
-    treatInogHalf(ctx);
-    finishAct(ctx);
-    if (ctx.request.mode == Mode::Form)
-        ctx.stages.distribution(ctx);
-    else
-        moveActOutOfWorkFolder(ctx);
-    endRun(ctx);
+    RunRegistries registries(ctx);
+    try {
+        runStages(ctx, registries);
+    } catch (const common::RunAborted&) {
+        // A step has said why (or the program is ending): the box says what went.
+        const std::string removed = registries.abandon();
+        closeActAsItStands(ctx);
+        if (!removed.empty()) {
+            try {
+                ctx.ui.closeProgress();
+                ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
+            } catch (...) {
+                // the program is ending: the act says it
+            }
+        }
+        throw;
+    } catch (const std::exception& e) {
+        const std::string removed = registries.abandon();
+        closeActAsItStands(ctx);
+        if (removed.empty())
+            throw;
+        throw std::runtime_error(std::string(e.what()) + "\n" + removed);
+    }
 }
 
 } // namespace quorin::reception

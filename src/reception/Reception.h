@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+namespace quorin::common {
+class RunRecord;
+}
 namespace quorin::db {
 class Transaction;
 }
@@ -63,6 +66,8 @@ struct ReceptionContext {
     // The run's own transaction on the expertise database while receiveReport
     // runs (null without a database).
     db::Transaction* ibtr = nullptr;
+    // The run's record of the registries it makes (null without a database).
+    const common::RunRecord* runRecord = nullptr;
     // The name of the patient the XML import is loading, for its error message.
     std::string loadingPatient;
     // Starts the spreadsheet office for the accept mode (sets `office`);
@@ -100,8 +105,10 @@ struct ReceptionContext {
 // chosen hospital, period, payment kind and hospital type. The run works in a
 // transaction of its own on the expertise database and commits where its
 // stages say; when it ends in any other way than its normal end (a fatal
-// stop, an import failure, an exception) what it has not committed is rolled
-// back before it returns.
+// stop, an import failure, an exception, a termination signal) what it has
+// not committed is rolled back and the registries it has committed are
+// removed before it returns, and its act and its box (or the exception's
+// text) say which. Its start removes what runs that died left (RunRegistries).
 void receiveReport(ReceptionContext& ctx);
 
 // A package fault ends the run here: the main window is restored, the reason

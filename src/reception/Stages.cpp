@@ -31,6 +31,7 @@ ReceptionStages ReceptionStages::standard()
         import.acts = ctx.dm.con1();
         import.actsDbOn = ctx.dm.actsDbOn;
         import.computerName = ctx.dm.computerName;
+        import.runRecord = ctx.runRecord;
         import.loadingPatient = &ctx.loadingPatient;
         exchange::loadXmlRegistry(import, half == Half::Local ? exchange::PopulationHalf::Local
                                                               : exchange::PopulationHalf::Inog,
@@ -64,7 +65,7 @@ ReceptionStages ReceptionStages::standard()
         output.actsDbOn = ctx.dm.actsDbOn;
         output.calcVersions = ctx.run.act.calcVersions;
         distributeRegistries(output);
-        finishDistribution(ctx.request, ctx.run.exchange, ctx.run.act, ctx.ibtr, ctx.ui);
+        finishDistribution(ctx.request, ctx.run.exchange, ctx.run.act, ctx.ibtr, ctx.runRecord, ctx.ui);
     };
     return s;
 }

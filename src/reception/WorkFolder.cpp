@@ -1,5 +1,6 @@
 #include "reception/WorkFolder.h"
 
+#include "common/RunRecord.h"
 #include "exchange/ExchangeSetUp.h"
 #include "exchange/FileKinds.h"
 #include "platform/db/Statement.h"
@@ -15,20 +16,29 @@ namespace quorin::reception {
 
 namespace {
 
-constexpr const char* kUpdateActPath = "update REPORTS set FILE_OSH = :new_path where FILE_OSH = :old_path";
+constexpr const char* kUpdateActPath =
+    "update REPORTS set FILE_OSH = :new_path where REPN = :repn and FILE_OSH = :old_path";
 
 } // namespace
 
-void recordActMove(common::ActState& act, db::Transaction* ibtr, std::string from, std::string to)
+void recordActMove(common::ActState& act, db::Transaction* ibtr, const common::RunRecord* record, std::string from,
+                   std::string to)
 {
     if (act.actFileName == from)
         act.actFileName = to;
     if (act.actFilePath == from)
         act.actFilePath = to;
-    if (ibtr) {
-        db::Statement update(*ibtr, kUpdateActPath, "Новое место акта");
-        update.set("new_path", to).set("old_path", from).execute();
-    }
+    if (!ibtr || !record)
+        return;
+    db::Statement update(*ibtr, kUpdateActPath, "Новое место акта");
+    for (const std::int32_t repn : record->registries(*ibtr))
+        update.set("new_path", to).set("repn", repn).set("old_path", from).execute();
+}
+
+std::string actNotMovedText(const std::string& act, const fs::path& target, const std::error_code& error)
+{
+    const std::string reason = error ? error.message() : "причина неизвестна";
+    return "Акт не удалось перенести в " + target.string() + ": " + reason + ". Акт остался в файле " + act + ".";
 }
 
 void deleteReferenceCopies(const common::ExchangeState& exchange, const fs::path& temp)

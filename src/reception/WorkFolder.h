@@ -5,7 +5,11 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
+namespace quorin::common {
+class RunRecord;
+}
 namespace quorin::db {
 class Transaction;
 }
@@ -15,10 +19,16 @@ class Transaction;
 namespace quorin::reception {
 
 // The act of the run now lies at `to`: the run's paths that named `from`
-// follow it, and so do the registries that store it (FILE_OSH), in the run's
-// transaction when there is one. The paths are taken by value: `from` is
-// often the act's own path, which this changes.
-void recordActMove(common::ActState& act, db::Transaction* ibtr, std::string from, std::string to);
+// follow it, and so do the run's own registries that store it (FILE_OSH), in
+// the run's transaction when there is one; other runs' registries are never
+// touched. The paths are taken by value: `from` is often the act's own path,
+// which this changes.
+void recordActMove(common::ActState& act, db::Transaction* ibtr, const common::RunRecord* record, std::string from,
+                   std::string to);
+
+// The box of an act that could not leave the work folder for `target`: why,
+// and where the act stays.
+std::string actNotMovedText(const std::string& act, const std::filesystem::path& target, const std::error_code& error);
 
 // Deletes the copies of the sender's doctors and departments lists and
 // HOLDING.XML from the work folder. Failures are ignored.

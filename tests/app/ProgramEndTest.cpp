@@ -1,5 +1,6 @@
 // The program started for real: by scripts/run in a folder with a Cyrillic
-// name, and ended by a termination signal with its office.
+// name, and ended by a termination signal with its office or at a box of its
+// start.
 
 #include "FirebirdDb.h"
 #include "Processes.h"
@@ -13,6 +14,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <thread>
 
 using namespace quorin;
 using namespace std::chrono_literals;
@@ -92,4 +94,26 @@ TEST(ProgramEnd, ATerminationSignalEndsTheProgramWithItsOffice)
     program.signal(SIGTERM);
     EXPECT_EQ(program.waitForExit(endWithin), 0) << test::readFile(dir / "program.log");
     EXPECT_TRUE(test::waitFor([&] { return !test::anyProcessMentions(office); }, endWithin));
+}
+
+// Started in an empty folder the program writes its settings and has no
+// expertise database to open: its start shows a box. A termination signal
+// then ends the box and the program, which never goes on to its window.
+TEST(ProgramEnd, ATerminationSignalEndsTheProgramWhileAStartUpBoxIsShown)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        test::TempDir dir;
+        test::BackgroundProgram program({QUORIN_PROGRAM}, dir.path(),
+                                        {"QUORIN_REGISTRY=" + (dir / "registry.ini").string(),
+                                         "QT_QPA_PLATFORM=offscreen"},
+                                        dir / "program.log");
+        ASSERT_TRUE(test::waitFor([&] { return fs::exists(dir / "quorin.ini"); }, 240s))
+            << test::readFile(dir / "program.log");
+        // The box follows the settings file at once; a signal that comes
+        // before it ends the program all the same.
+        std::this_thread::sleep_for(2s);
+        program.signal(signal);
+        EXPECT_EQ(program.waitForExit(endWithin), 0) << test::readFile(dir / "program.log");
+    }
 }

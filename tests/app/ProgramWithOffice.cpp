@@ -2,6 +2,7 @@
 // workbook named by the first argument so that the window's office runs, says
 // "ready" and runs the message loop until it is told to end.
 
+#include "platform/os/TerminationSignals.h"
 #include "shell/forms/FileControls.h"
 #include "shell/forms/MainBlock.h"
 #include "shell/forms/TerminationSignals.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     if (argc < 2)
         return 2;
     const QString workbook = QString::fromLocal8Bit(argv[1]);
+    quorin::os::catchTerminationSignals();
     const auto app = quorin::shell::makeApplication(argc, argv);
     const quorin::shell::TerminationSignals termination;
     const auto program = quorin::shell::startProgram({});

@@ -231,14 +231,14 @@ TEST(BudgetActSummary, TheAcceptedActEndsWithTheSummaryTheAgreementAndWhenAllAgr
             db::Statement(ctx->expertise(), c.arrange, "подготовка").execute();
         loadRegistry(run);
         handOn(run, c.totals);
-        const fs::path act = f.folder() / "акт.txt";
-        ctx->act.create(act);
+        // Each case's act takes a name of its own beside the earlier ones.
+        ctx->act.create(f.folder() / "акт.txt");
         f.ui.showProgress(ui::ProgressCaption::Reception);
 
         budget::budgetActSummary(run);
 
         ctx->act.close();
-        EXPECT_EQ(readActLines(act), c.lines);
+        EXPECT_EQ(readActLines(ctx->act.path()), c.lines);
         EXPECT_FALSE(f.ui.progress().visible);
         EXPECT_EQ(f.ui.journal().back(), "main.restore");
     }

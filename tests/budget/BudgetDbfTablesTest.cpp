@@ -139,12 +139,12 @@ TEST(BudgetDbfTables, DoublesAndOverlapsOfTheRunsTypeAreTabledWholePeriodInclude
         f.package["stacion.dbf"].rows = c.rows;
         f.package.write(f.folder());
         auto ctx = f.packageContext();
-        const auto act = f.folder() / "act.txt";
-        ctx->act.create(act);
+        // Each case's act takes a name of its own beside the earlier ones.
+        ctx->act.create(f.folder() / "act.txt");
         budget::BudgetRun run{*ctx, f.stages, {}};
         budget::budgetDbfCheckTables(run);
         ctx->act.close();
-        EXPECT_EQ(readActLines(act), c.act);
+        EXPECT_EQ(readActLines(ctx->act.path()), c.act);
         const std::vector<std::string> nothingFound = {kNoDoubles, kNoOverlaps};
         EXPECT_EQ(run.state.budgetActClean, c.act == nothingFound);
     }

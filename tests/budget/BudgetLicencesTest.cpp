@@ -54,8 +54,9 @@ TEST(BudgetLicences, LicencesOfKindsTwoAndThreeEndingWithinThirtyDaysAreWrittenA
         reception::ReceptionContext own(f.request, f.run, f.dm, ui);
         db::Transaction t(*f.dm.ibdb());
         own.ibtr = &t;
-        const auto act = f.folder() / "act.txt";
-        own.act.create(act);
+        // Each case's act takes a name of its own beside the earlier ones.
+        own.act.create(f.folder() / "act.txt");
+        const auto act = own.act.path();
         budget::BudgetRun run{own, f.stages, {}};
         budget::listExpiringLicences(run);
         own.act.close();

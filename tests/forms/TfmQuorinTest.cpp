@@ -1,6 +1,7 @@
 #include "shell/forms/TfmQuorin.h"
 
 #include "MainWindowFixture.h"
+#include "XmlPackage.h"
 #include "common/RunAborted.h"
 #include "common/TextUtils.h"
 #include "platform/os/RegistryStore.h"
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace fs = std::filesystem;
@@ -562,6 +564,61 @@ TEST_F(MainWindowTest, ARunEndedByAnExceptionLeavesTheDatabaseAsItWas)
     }
     EXPECT_EQ(ui.messages().size(), 1u);
     EXPECT_EQ(ui.messages()[0].request.icon, ui::MessageIcon::Error);
+}
+
+// The fund accepts a package while its identity database cannot be reached:
+// the run ends with the connection's error, the local half it had loaded and
+// committed goes, and the box comes after the progress window has gone and
+// the main window is back.
+TEST_F(MainWindowTest, ARunThatCannotReachTheIdentityDatabaseEndsWithItsErrorAndLeavesNothing)
+{
+    createDatabase();
+    setting("Who_Detail", "2");
+    setting("IdentityHost", (dir / "no-server").string());
+    {
+        auto connection = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
+        connection->connect();
+        db::Transaction tr(*connection);
+        test::addPackageReferences(tr);
+        // Past the registries the fixture numbered itself.
+        db::Statement(tr, "set generator gen_reports_repn to 100", "t").execute();
+        tr.commit();
+    }
+    auto& w = createWindow(false);
+    w.seYear->setValue(2021);
+    w.show();
+    test::ReceivedPackage package;
+    package.recipients = {test::insurerRecipient(1), test::fundRecipient()};
+    package.recipients[0].main.cases = {test::packageCase("P1", "ИВАНОВ"), test::packageCase("P2", "ПЕТРОВ")};
+    package.recipients[1].main.cases = {test::packageCase("P9", "СИДОРОВ")};
+    auto& hooks = w.mainButtonHooks();
+    hooks.prepareExchange = [&](reception::ReceptionContext& ctx, exchange::ExchangeSetUp) {
+        package.unpack(ctx.request.folder, ctx.run.exchange);
+        ctx.run.exchange.exchangeConfirmed = true;
+        ctx.run.exchange.payKindFolder = "ОМС";
+    };
+    hooks.receiveReport = [&](reception::ReceptionContext& ctx) {
+        ctx.startOffice = nullptr; // no workbook is read
+        ctx.request.minimiseDuringRun = true;
+        w.showMinimized();
+        reception::receiveReport(ctx);
+    };
+    ui.expectMessage("Приём не завершён, его реестры удалены: 101.");
+    w.bbQuorin->click();
+    ui.verify();
+
+    const std::string box = ui.messages().at(0).request.text;
+    EXPECT_NE(box.find("no-server"), std::string::npos) << box; // the connection's own error
+    EXPECT_EQ(ui.messages()[0].request.icon, ui::MessageIcon::Error);
+    EXPECT_FALSE(ui.progress().visible);
+    const auto& journal = ui.journal();
+    const auto at = [&](auto found) { return std::distance(journal.begin(), found); };
+    const auto shown = at(std::find_if(journal.begin(), journal.end(),
+                                       [](const std::string& line) { return line.starts_with("message:"); }));
+    EXPECT_LT(at(std::find(journal.begin(), journal.end(), "progress.close")), shown);
+    EXPECT_LT(at(std::find(journal.begin(), journal.end(), "main.restore")), shown);
+    EXPECT_EQ(count("select count(*) from reports where lpu = 7"), 0);
+    EXPECT_EQ(count("select count(*) from stacion"), 0);
 }
 
 TEST_F(MainWindowTest, TheJointActOfARunTakesTheCurrentHospitalAndTheRunsMonth)

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <optional>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,10 +220,19 @@ TEST(TerminationSignals, ArriveOnThePipeAndComeBackWhereALibraryReplacedThem)
     ::sigaction(SIGTERM, &other, nullptr);
     keepTerminationSignals();
 
-    std::raise(SIGTERM);
-    EXPECT_TRUE(terminationRequested());
+    // Sent to the process, as a desktop sends it; the thread that takes it
+    // answers at once.
+    ::kill(::getpid(), SIGTERM);
     char byte = 0;
+    pollfd p{pipe, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
     EXPECT_EQ(::read(pipe, &byte, 1), 1);
+    EXPECT_TRUE(terminationRequested());
+    // No thread of the program is interrupted by it.
+    sigset_t blocked;
+    pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    EXPECT_TRUE(sigismember(&blocked, SIGTERM));
+    EXPECT_TRUE(sigismember(&blocked, SIGINT));
     releaseTerminationSignals();
     struct sigaction now {};
     ::sigaction(SIGTERM, nullptr, &now);

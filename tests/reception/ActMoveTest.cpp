@@ -1,4 +1,7 @@
 #include "ReceptionFixture.h"
+#include "platform/db/Firebird.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -72,4 +75,45 @@ TEST(ReceiveReport, TheSendersReferenceFilesLeaveTheWorkFolderWithTheAct)
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"EMP_LIST_450002.XML"})); // not the sender's: the folder stays
     EXPECT_TRUE(fs::exists(fs::path(f.request.folder) / "ОМС_0503_0905.txt"));
+}
+
+// A registry folder the act cannot go into: the run says so, and the act
+// stays in the work folder, where the registries say it is.
+TEST(ReceiveReport, AnActThatCannotLeaveTheWorkFolderIsAnErrorAndStaysWhereTheRegistriesSayItIs)
+{
+    ExchangeRun f;
+    const fs::path folder = f.request.folder;
+    const fs::path act = folder / "temp" / "ОМС_0503_0905.txt";
+    f.ui.expectMessage("Акт не удалось перенести в " + folder.string() +
+                       ": Permission denied. Акт остался в файле " + act.string() + ".");
+    {
+        test::ReadOnlyFolder readOnly(folder);
+        f.go();
+    }
+    f.ui.verify();
+    EXPECT_EQ(f.ui.messages().at(0).request.icon, ui::MessageIcon::Error);
+    ASSERT_TRUE(fs::exists(act));
+    EXPECT_EQ(test::readActLines(act).front(), "Акт первичного технологического контроля");
+    EXPECT_EQ(f.run.act.actFilePath, act.string());
+    EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
+}
+
+// The act's new place goes to the run's own registries only: another run's
+// registry whose act had the same path keeps it.
+TEST(ReceiveReport, TheActsNewPlaceGoesToTheRunsOwnRegistriesOnly)
+{
+    ExchangeRun f;
+    const fs::path earlier = fs::path(f.request.folder) / "temp" / "ОМС_0503_0905.txt";
+    {
+        auto c = db::firebirdConnection({f.database.string(), "SYSDBA", "", 1});
+        c->connect();
+        db::Transaction tr(*c);
+        db::Statement(tr, "insert into reports (repn, inogor, file_osh) values (0, '0', :act)", "t")
+            .set("act", earlier.string())
+            .execute();
+        tr.commit();
+    }
+    f.go();
+    const fs::path act = fs::path(f.request.folder) / "ОМС_0503_0905.txt";
+    EXPECT_EQ(f.actPaths(), (std::vector<std::string>{earlier.string(), act.string(), act.string()}));
 }

@@ -46,7 +46,7 @@ struct FormingEnd : test::ReceptionFixture {
     }
     void finish(db::Transaction* tr = nullptr)
     {
-        finishDistribution(request, run.exchange, run.act, tr, ui);
+        finishDistribution(request, run.exchange, run.act, tr, nullptr, ui);
     }
 };
 
@@ -146,4 +146,24 @@ TEST(Distribution, TheRegistriesOfAFormingRunFollowTheActIntoThePeriodsFolder)
     EXPECT_EQ(f.run.act.actFilePath, act.string());
     EXPECT_EQ(f.actPaths(), (std::vector<std::string>{act.string(), act.string()}));
     f.ui.verify();
+}
+
+// A work folder that cannot take the period's name keeps it, with the act in
+// it: a box says so once the progress window is gone.
+TEST(Distribution, AWorkFolderThatCannotBeRenamedKeepsTheActAndSaysSo)
+{
+    FormingEnd f;
+    f.addSender();
+    const fs::path act = f.temp / "ОМС_0503_0905.txt";
+    f.ui.expectMessage("Акт не удалось перенести в " + (f.root / "ОМС_март2021").string() +
+                       ": Permission denied. Акт остался в файле " + act.string() + ".");
+    {
+        test::ReadOnlyFolder readOnly(f.root);
+        f.finish();
+    }
+    f.ui.verify();
+    EXPECT_EQ(f.ui.messages().at(0).request.icon, ui::MessageIcon::Error);
+    EXPECT_EQ(f.ui.journal().front(), "progress.close");
+    EXPECT_TRUE(fs::exists(act));
+    EXPECT_EQ(f.run.act.actFilePath, act.string());
 }

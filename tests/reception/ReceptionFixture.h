@@ -8,6 +8,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/ui/ScriptedUi.h"
 #include "reception/CheckStage.h"
+#include "common/RunRecord.h"
 #include "reception/MainButton.h"
 
 #include <filesystem>
@@ -103,7 +104,7 @@ inline std::vector<std::string> storedActPaths(const std::filesystem::path& data
 
 // A run that exchanges XML registries on a fresh expertise database, whose
 // import makes one registry per half (1 local, 2 out-of-territory) that
-// stores the act's path, as the XML import does.
+// stores the act's path and is noted as the run's, as the XML import does.
 struct ExchangeRun : ReceptionFixture {
     std::filesystem::path database = dir / "e.fdb";
 
@@ -128,6 +129,8 @@ struct ExchangeRun : ReceptionFixture {
                 .set("half", half == reception::Half::Local ? "0" : "1")
                 .set("act", c.run.act.actFilePath)
                 .execute();
+            if (c.runRecord)
+                c.runRecord->note(c.expertise(), repn);
             return repn;
         };
         reception::receiveReport(*ctx);

@@ -1,8 +1,11 @@
-// A run owns its transaction: however it ends early, what it has not
-// committed is gone, and the next run's commit does not bring it back.
+// A run owns its transaction and its registries: however it ends early, what
+// it has not committed is gone, what it has committed is removed and the act
+// says so, and the next run's commit brings nothing back.
 
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
+#include "common/RunAborted.h"
+#include "common/RunRecord.h"
 #include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +27,14 @@ struct DatabaseRun : test::ReceptionFixture {
         dm.ibdb()->connect();
     }
 
+    // A registry as the loads make one: its number noted in the run's record.
     static void writeRegistry(ReceptionContext& c, int repn)
     {
         db::Statement(c.expertise(), "insert into reports (repn, inogor) values (:repn, '0')", "реестр")
             .set("repn", repn)
             .execute();
+        if (c.runRecord)
+            c.runRecord->note(c.expertise(), repn);
     }
 
     // The registries another workstation sees.
@@ -46,13 +52,25 @@ struct DatabaseRun : test::ReceptionFixture {
 
 } // namespace
 
-TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommitted)
+TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommittedAndRemovesWhatItHas)
 {
+    enum class Ends { Quietly, ByError, Aborted };
     struct Case {
         const char* name;
         std::function<void(ReceptionContext&)> breakRun; // replaces stages of the run
         const char* box;                                 // the box the early end shows
-        bool throws;
+        Ends ends;
+        bool committed; // registry 899 was committed before the end, and goes
+    };
+    // The load is committed where the run commits it; what comes after is not.
+    const auto loadCommitted = [](ReceptionContext& c) {
+        c.stages.loadDbfLocalHalf = [](ReceptionContext& c) {
+            DatabaseRun::writeRegistry(c, 899);
+            c.run.exchange.halfHasData = true;
+            return StageResult::Continue;
+        };
+        c.stages.checks = [](ReceptionContext&, Half) {};
+        c.stages.costRun = [](ReceptionContext&, Half, bool) {};
     };
     const Case cases[] = {
         {"a fatal stop",
@@ -63,7 +81,7 @@ TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommitted)
                  return StageResult::Stop;
              };
          },
-         nullptr, false},
+         nullptr, Ends::Quietly, false},
         {"a stage that stops",
          [](ReceptionContext& c) {
              c.stages.loadDbfLocalHalf = [](ReceptionContext& c) {
@@ -71,7 +89,7 @@ TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommitted)
                  return StageResult::Stop;
              };
          },
-         nullptr, false},
+         nullptr, Ends::Quietly, false},
         {"an import failure",
          [](ReceptionContext& c) {
              c.run.exchange.xmlExchange = true;
@@ -82,21 +100,34 @@ TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommitted)
                  throw std::runtime_error("нет элемента SLUCH");
              };
          },
-         "Ошибка при загрузке XML", false},
-        {"an exception after a commit",
-         [](ReceptionContext& c) {
-             // The load is committed where the run commits it; the checks' write is not.
-             c.stages.loadDbfLocalHalf = [](ReceptionContext& c) {
-                 DatabaseRun::writeRegistry(c, 899);
-                 c.run.exchange.halfHasData = true;
-                 return StageResult::Continue;
+         "Ошибка при загрузке XML", Ends::Quietly, false},
+        {"an import failure of the second half",
+         [loadCommitted](ReceptionContext& c) {
+             loadCommitted(c);
+             c.stages.loadXmlRegistry = [](ReceptionContext& c, Half) -> int {
+                 DatabaseRun::writeRegistry(c, 900);
+                 throw std::runtime_error("нет элемента SLUCH");
              };
+         },
+         "его реестры удалены: 899.", Ends::Quietly, true},
+        {"an exception after a commit",
+         [loadCommitted](ReceptionContext& c) {
+             loadCommitted(c);
              c.stages.checks = [](ReceptionContext& c, Half) {
                  DatabaseRun::writeRegistry(c, 900);
                  throw std::runtime_error("Сбой проверки");
              };
          },
-         nullptr, true},
+         nullptr, Ends::ByError, true},
+        {"a stop after a commit (a termination signal, a step that has told why)",
+         [loadCommitted](ReceptionContext& c) {
+             loadCommitted(c);
+             c.stages.costRun = [](ReceptionContext& c, Half, bool) {
+                 DatabaseRun::writeRegistry(c, 900);
+                 throw common::RunAborted();
+             };
+         },
+         "Приём не завершён, его реестры удалены: 899.", Ends::Aborted, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,22 +137,36 @@ TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommitted)
         {
             auto ctx = f.context();
             c.breakRun(*ctx);
-            if (c.throws)
-                EXPECT_THROW(receiveReport(*ctx), std::runtime_error);
-            else
-                receiveReport(*ctx);
+            switch (c.ends) {
+            case Ends::Quietly: receiveReport(*ctx); break;
+            case Ends::Aborted: EXPECT_THROW(receiveReport(*ctx), common::RunAborted); break;
+            case Ends::ByError:
+                try {
+                    receiveReport(*ctx);
+                    ADD_FAILURE() << "no error";
+                } catch (const std::runtime_error& e) {
+                    EXPECT_EQ(std::string(e.what()), "Сбой проверки\nПриём не завершён, его реестры удалены: 899.");
+                }
+                break;
+            }
             EXPECT_EQ(ctx->ibtr, nullptr);
+            EXPECT_EQ(ctx->runRecord, nullptr);
         }
-        // The next run ends normally with its commit-retaining.
+        // The act says what went, with the lines written before.
+        const auto act = test::readActLines(f.run.act.actFilePath);
+        ASSERT_FALSE(act.empty());
+        EXPECT_EQ(act.front(), "Акт первичного технологического контроля");
+        EXPECT_EQ(act.back() == "Приём не завершён, его реестры удалены: 899.", c.committed) << act.back();
+
+        // The next run ends normally with its commit-retaining, and finds nothing to remove.
         f.run = {};
         auto next = f.context();
         next->stages.licences = [](ReceptionContext& c) { DatabaseRun::writeRegistry(c, 901); };
         receiveReport(*next);
         f.ui.verify();
+        const auto nextAct = test::readActLines(f.run.act.actFilePath);
+        EXPECT_EQ(std::count_if(nextAct.begin(), nextAct.end(), [](const std::string& l) { return l.starts_with("Удалены"); }), 0);
 
-        const auto seen = f.registriesSeenElsewhere();
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), 900), 0);
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), 901), 1);
-        EXPECT_EQ(std::count(seen.begin(), seen.end(), 899), c.throws ? 1 : 0);
+        EXPECT_EQ(f.registriesSeenElsewhere(), (std::vector<std::int64_t>{901}));
     }
 }

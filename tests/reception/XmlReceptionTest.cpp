@@ -148,7 +148,10 @@ TEST(XmlReception, TheFundAcceptsBothHalvesOfAPackage)
     f.ui.verify();
 }
 
-TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesTheHalfOut)
+// A format stop in the out-of-territory half ends the run: nothing of that
+// half is loaded, and the local half, loaded, checked and priced but never
+// given its act, goes too; a second box says so.
+TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesNoRegistry)
 {
     XmlReception f;
     f.package.recipients[1].main.edit = [](const xml::Node&, const xml::Node& cases) {
@@ -156,16 +159,15 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesTheHalfOut)
     };
     f.ui.expectMessage("Недопустимый тэг \"ONK_SL\" для файла HM370001T45_21031. Дальнейший приём/формирование "
                        "отчёта невозможен.");
+    f.ui.expectMessage("Приём не завершён, его реестры удалены: 1.");
     f.receive();
 
-    EXPECT_EQ(f.ui.messages().size(), 1u);
+    EXPECT_EQ(f.ui.messages().size(), 2u);
     EXPECT_EQ(f.ui.messages()[0].request.caption, "Неверный формат");
     EXPECT_TRUE(f.ui.acts().empty());
-    // The local half stays as it was loaded and committed; nothing of the other.
-    const auto reports = f.seen("select inogor from reports");
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].at(0).toText(), "0");
-    EXPECT_EQ(f.seen("select count(*) from stacion")[0].at(0).toInt(), 2);
+    EXPECT_FALSE(f.ui.progress().visible);
+    for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
+        EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
     f.ui.verify();
 }
 

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <linux/capability.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quorin::test {
 
@@ -99,6 +103,43 @@ std::string readFile(const std::filesystem::path& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+namespace {
+
+bool setOverride(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const std::uint32_t bit = 1u << CAP_DAC_OVERRIDE;
+    if (on)
+        data[0].effective |= bit & data[0].permitted;
+    else if (data[0].effective & bit)
+        data[0].effective &= ~bit;
+    else
+        return false;
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+} // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder))
+{
+    using std::filesystem::perms;
+    permissions_ = std::filesystem::status(folder_).permissions();
+    std::filesystem::permissions(folder_, perms::owner_read | perms::owner_exec | perms::group_read |
+                                              perms::group_exec | perms::others_read | perms::others_exec);
+    capabilityDropped_ = setOverride(false);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (capabilityDropped_)
+        setOverride(true);
+    std::error_code ec;
+    std::filesystem::permissions(folder_, permissions_, ec);
 }
 
 } // namespace quorin::test

@@ -46,6 +46,22 @@ FirebirdServer firebirdServer();
 void writeFile(const std::filesystem::path& path, const std::string& bytes);
 std::string readFile(const std::filesystem::path& path);
 
+// A folder that cannot be written for the object's life, also by root: the
+// calling thread gives up its right to write where the permissions say no
+// (CAP_DAC_OVERRIDE) meanwhile. The folder's permissions come back after.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::perms permissions_;
+    bool capabilityDropped_ = false;
+};
+
 } // namespace quorin::test
 
 // Ends the current test, failed, when no test Firebird server is running.

@@ -70,7 +70,7 @@ std::vector<unsigned char> transactionParams(const TransactionOptions& options)
     case Isolation::Snapshot: tpb.push_back(isc_tpb_concurrency); break;
     }
     tpb.push_back(options.readOnly ? isc_tpb_read : isc_tpb_write);
-    tpb.push_back(isc_tpb_wait);
+    tpb.push_back(options.noWait ? isc_tpb_nowait : isc_tpb_wait);
     return tpb;
 }
 

@@ -20,6 +20,9 @@ enum class Isolation {
 struct TransactionOptions {
     Isolation isolation = Isolation::Default;
     bool readOnly = false; // a statement that writes is a DbError
+    // Firebird: a row that another transaction holds changed is a DbError at
+    // once instead of a wait for that transaction's end. The others wait.
+    bool noWait = false;
 };
 
 // A transaction guard on a connection. It starts with the first statement that

@@ -201,6 +201,16 @@ void unregisterGroup(pid_t group)
     liveGroups.erase(std::remove(liveGroups.begin(), liveGroups.end(), group), liveGroups.end());
 }
 
+// In a child after fork: the program blocks its termination signals in every
+// thread (a thread of its own takes them); the programs it starts take them
+// as they expect.
+void unblockSignals()
+{
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // Runs in the forked watcher: only async-signal-safe calls from here on.
 [[noreturn]] void watch(pid_t office, int parentPipe)
 {
@@ -289,6 +299,7 @@ OfficeProcess::OfficeProcess(const fs::path& soffice)
     const bool ready = devNull >= 0 && log >= 0 && ::pipe2(parentPipe, O_CLOEXEC) == 0;
     const pid_t pid = ready ? ::fork() : -1;
     if (pid == 0) {
+        unblockSignals();
         ::setpgid(0, 0);
         ::dup2(devNull, 0);
         ::dup2(log, 1);
@@ -397,6 +408,7 @@ void launchDetached(const fs::path& program, const std::vector<std::string>& arg
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     const pid_t child = ::fork();
     if (child == 0) {
+        unblockSignals();
         ::setsid();
         const pid_t grandchild = ::fork();
         if (grandchild == 0) {

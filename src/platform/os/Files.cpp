@@ -191,17 +191,31 @@ bool copyFile(const fs::path& from, const fs::path& to, bool failIfExists)
 
 bool moveFile(const fs::path& from, const fs::path& to)
 {
+    std::error_code ignored;
+    return moveFile(from, to, ignored);
+}
+
+bool moveFile(const fs::path& from, const fs::path& to, std::error_code& error)
+{
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(from, ec)))
+    if (!fs::exists(fs::symlink_status(from, ec))) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
+    }
     const int err = renameNoReplace(from, to);
     if (err == 0)
         return true;
+    error = std::error_code(err, std::system_category());
     if (err != EXDEV || !fs::is_regular_file(fs::symlink_status(from, ec)))
         return false;
     if (!copyFile(from, to, true))
         return false;
-    return deleteFile(from);
+    if (!deleteFile(from)) {
+        error = std::error_code(errno, std::system_category());
+        return false;
+    }
+    error.clear();
+    return true;
 }
 
 bool deleteFile(const fs::path& path)

@@ -31,8 +31,10 @@ void writeFileAtomic(const std::filesystem::path& path, std::string_view bytes, 
 bool copyFile(const std::filesystem::path& from, const std::filesystem::path& to, bool failIfExists);
 
 // Moves a file or folder; an existing target is not replaced. Works across
-// file systems by copying a file and deleting the source. False on failure.
+// file systems by copying a file and deleting the source. False on failure,
+// with the system's reason in `error` where it is given.
 bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to);
+bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
 
 // Deletes one file (not a folder); false when it is missing or stays.
 bool deleteFile(const std::filesystem::path& path);

@@ -1,24 +1,34 @@
 #pragma once
 
-// SIGTERM and SIGINT (a desktop logging out, Ctrl+C) as a byte on a pipe that
-// the program's event loop reads: the handler does nothing else, so the
-// program can end in order.
+// SIGTERM and SIGINT (a desktop logging out, Ctrl+C) as a flag and a byte on
+// a pipe that the program's event loop reads, so the program can end in
+// order. No handler interrupts the program's threads or the libraries'
+// threads: the signals are blocked in every thread and taken by a thread of
+// their own. (A handler run at a moment of its own choosing while the
+// embedded database engine works left the engine unable to detach: the
+// program then never ended.)
 namespace quorin::os {
 
-// Installs the handlers (once) and returns the pipe's read end, which is
-// non-blocking.
+// Blocks the signals in the calling thread, and so in every thread it starts
+// from then on, and starts the thread that takes them (once); call it before
+// anything starts threads. A thread started before still has a handler that
+// does the same. Returns the pipe's read end, which is non-blocking.
 int catchTerminationSignals();
 
-// Whether a termination signal has arrived since the handlers were installed.
+// Whether a termination signal has arrived since the signals were caught.
 bool terminationRequested();
 
-// Puts the handlers back where a library has put its own in their place. The
-// embedded Firebird engine does so on its first attachment, and would then
-// shut itself down on the signal while the program goes on. Nothing happens
-// when the handlers were never installed.
+// Blocks the signals again in the calling thread and puts the handler back
+// where a library has put its own in its place. The embedded Firebird engine
+// does so on its first attachment. Nothing happens when the signals were
+// never caught.
 void keepTerminationSignals();
 
-// The default actions again.
+// The default actions again, in the calling thread as for the process.
 void releaseTerminationSignals();
+
+// A program started from a thread gets that thread's blocked signals: the
+// starters of other programs clear them in the child, so that the program
+// takes the signals as it expects.
 
 } // namespace quorin::os

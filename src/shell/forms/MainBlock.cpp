@@ -2,6 +2,7 @@
 
 #include "common/DataModule.h"
 #include "platform/os/Account.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/ui/Ui.h"
 #include "shell/forms/QtUi.h"
 #include "shell/forms/TF_XML_load.h"
@@ -104,12 +105,20 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv)
 
 int mainBlock(int argc, char** argv)
 {
+    // Before any thread starts: every thread inherits the blocked signals.
+    os::catchTerminationSignals();
     const auto app = makeApplication(argc, argv);
     const TerminationSignals termination;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
     const auto program = startProgram(args);
+    // A request to end that came while the program started (a box of the
+    // start-up was left for it) is honoured here: the program never goes on
+    // without the boxes and runs it would skip. One that comes later quits
+    // the loop as it starts.
+    if (os::terminationRequested())
+        return 0;
     return QApplication::exec();
 }
 

@@ -25,7 +25,11 @@ void TerminationSignals::received()
     char buffer[16];
     while (::read(pipe_, buffer, sizeof buffer) > 0) {
     }
+    // In the message loop the windows close in order first. Before it (a box
+    // of the start-up) quit() does nothing: the box's own loop is left, and
+    // the start-up sees the request and ends the program.
     QCoreApplication::quit();
+    QCoreApplication::exit(0);
 }
 
 } // namespace quorin::shell

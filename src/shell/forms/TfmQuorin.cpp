@@ -522,6 +522,15 @@ void TfmQuorin::startRun(const std::function<void(reception::ReceptionContext&)>
         try {
             action(ctx);
         } catch (...) {
+            // A run that fails leaves no progress window over its error box
+            // and no main window minimised under it.
+            try {
+                ui_.closeProgress();
+                if (isMinimized())
+                    ui_.restoreMainWindow();
+            } catch (...) {
+                // the run's own error is the one to show
+            }
             showChoices();
             throw;
         }

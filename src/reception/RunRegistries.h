@@ -1,0 +1,44 @@
+#pragma once
+
+#include "common/RunRecord.h"
+
+#include <optional>
+#include <string>
+
+namespace quorin::reception {
+
+struct ReceptionContext;
+
+// A reception run's registries in the record of the runs that are going,
+// made once the act has its header (nothing without a connected database):
+// it is recorded first; then what runs that died left is removed, and case
+// rows of no registry where the run loads, and the act says so; the stages
+// note every registry number they take. Every end
+// of the run but the one its stages mean removes the registries it has
+// committed: nothing a user can take for a received registry is left by a run
+// that failed, was stopped or was killed.
+class RunRegistries {
+public:
+    explicit RunRegistries(ReceptionContext& ctx);
+    // An end that keep() or abandon() has not dealt with is abandoned.
+    ~RunRegistries();
+    RunRegistries(const RunRegistries&) = delete;
+    RunRegistries& operator=(const RunRegistries&) = delete;
+
+    // The normal end: the registries stay. Their notes go in the run's
+    // transaction, which the caller commits with the run's last changes.
+    void keep();
+    // An early end: what the run has not committed is rolled back and the
+    // registries it has committed are removed. The act gets a line that says
+    // which; the line is returned for the run's box (empty when none was).
+    std::string abandon();
+
+private:
+    void writeActLine(const std::string& line);
+
+    ReceptionContext& ctx_;
+    std::optional<common::RunRecord> record_;
+    bool ended_ = false;
+};
+
+} // namespace quorin::reception

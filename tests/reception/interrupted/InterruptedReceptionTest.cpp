@@ -1,0 +1,206 @@
+// Receptions interrupted in a process of their own at each stage, by SIGKILL
+// (nothing of the program runs after it) and by SIGTERM after their commits
+// (the run ends early as the program's window ends it), then the next run on
+// the same database: nothing of the interrupted run remains, the next run's
+// act says what it removed, and its figures are those of a run that was never
+// interrupted.
+
+#include "Processes.h"
+#include "Scenario.h"
+#include "SqlHelpers.h"
+#include "TestSupport.h"
+#include "platform/db/Firebird.h"
+#include "platform/text/Codepage.h"
+#include "platform/ui/ScriptedUi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <map>
+
+using namespace quorin;
+using namespace std::chrono_literals;
+using test::Route;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Starting the process and receiving up to the stop takes seconds; the margin
+// is for a loaded machine running the sanitizer build.
+constexpr auto reachWithin = 240s;
+
+std::vector<db::Row> seen(const fs::path& database, const std::string& sql)
+{
+    auto connection = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
+    connection->connect();
+    db::Transaction tr(*connection);
+    return test::querySql(tr, sql);
+}
+
+// The registry numbers that have a registry row or case rows.
+std::vector<std::int64_t> registries(const fs::path& database)
+{
+    std::vector<std::int64_t> repns;
+    for (const auto& row : seen(database, "select repn from reports union select repn from stacion order by 1"))
+        repns.push_back(row.at(0).toInt());
+    return repns;
+}
+
+std::string numbers(const std::vector<std::int64_t>& repns)
+{
+    std::string text;
+    for (const auto repn : repns)
+        text += (text.empty() ? "" : ", ") + std::to_string(repn);
+    return text;
+}
+
+// The lines of a Windows-1251 CR LF act, as UTF-8.
+std::vector<std::string> actLines(const fs::path& path)
+{
+    const std::string text = text::fromCp1251(test::readFile(path));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// What a reception leaves to be counted: its cases, stays and sums in the
+// database, and its act from the summary on.
+struct Figures {
+    std::vector<std::string> database;
+    std::vector<std::string> summary;
+    bool operator==(const Figures&) const = default;
+};
+
+Figures figuresOf(const fs::path& database, const fs::path& act)
+{
+    Figures f;
+    const char* const queries[] = {
+        "select count(*) from stacion",
+        "select count(*) from mtl",
+        "select cast(sum(ocncost) as numeric(15, 2)) from mtl",
+        "select count(*) from xml_files",
+        "select inogor || ' ' || coalesce(sum_sf, 0) || ' ' || coalesce(sum_dbf, 0) || ' ' || pr_nov "
+        "from reports order by inogor, repn",
+    };
+    for (const char* sql : queries)
+        for (const auto& row : seen(database, sql))
+            f.database.push_back(row.at(0).textOr("NULL"));
+    const auto lines = actLines(act);
+    const auto summary = std::find(lines.begin(), lines.end(), "Общая сумма по отчету: ");
+    f.summary.assign(summary, lines.end());
+    return f;
+}
+
+// One run of the route on the place, talking to a scripted user.
+fs::path receiveWithScript(Route route, const test::ReceptionPlace& place)
+{
+    ui::ScriptedUi ui;
+    common::RunState run;
+    test::receive(route, place, ui, run);
+    ui.verify();
+    EXPECT_EQ(ui.acts().size(), 1u);
+    return run.act.actFilePath;
+}
+
+// The figures of a run never interrupted, once per route.
+const Figures& uninterrupted(Route route)
+{
+    static std::map<Route, Figures> made;
+    if (auto it = made.find(route); it != made.end())
+        return it->second;
+    test::TempDir dir;
+    const test::ReceptionPlace place{dir / "e.fdb", dir / "registry"};
+    test::prepareReception(route, place);
+    const fs::path act = receiveWithScript(route, place);
+    return made[route] = figuresOf(place.database, act);
+}
+
+bool saidStopped(const fs::path& output)
+{
+    std::ifstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line == "stopped")
+            return true;
+    return false;
+}
+
+struct Interruption {
+    const char* name;
+    Route route;
+    const char* progressText; // the run stops at the step-th pass under it
+    int step;
+    int signal;
+};
+
+} // namespace
+
+TEST(InterruptedReception, NothingOfARunInterruptedAtAnyStageRemainsAndTheNextRunIsWhole)
+{
+    const Interruption interruptions[] = {
+        {"DBF load, after its first case", Route::Dbf, "Загрузка данных (мест.)...", 2, SIGKILL},
+        {"checks of a DBF package", Route::Dbf, "Проверка ошибок (мест.)...", 1, SIGKILL},
+        {"cost run of a DBF package", Route::Dbf, "Расчет стоимости лечения (мест.)...", 1, SIGKILL},
+        {"XML import, after its first case", Route::Xml, "Загрузка данных (Орлинта)...", 2, SIGKILL},
+        {"XML import of the second half", Route::Xml, "Загрузка данных (иногор.)...", 2, SIGKILL},
+        {"checks of an XML package", Route::Xml, "Проверка ошибок (мест.)...", 1, SIGKILL},
+        {"cost run of the second half", Route::Xml, "Расчет стоимости лечения (иног.)...", 1, SIGKILL},
+        {"SIGTERM in the cost run of a DBF package", Route::Dbf, "Расчет стоимости лечения (мест.)...", 1, SIGTERM},
+        {"SIGTERM in the checks of the second half", Route::Xml, "Проверка ошибок (иног.)...", 1, SIGTERM},
+    };
+    for (const auto& c : interruptions) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const test::ReceptionPlace place{dir / "e.fdb", dir / "registry"};
+        test::prepareReception(c.route, place);
+        {
+            test::BackgroundProgram child({QUORIN_INTERRUPTED_RECEPTION, c.route == Route::Xml ? "xml" : "dbf",
+                                           place.database.string(), place.folder.string(), c.progressText,
+                                           std::to_string(c.step)},
+                                          dir.path(), {}, dir / "child.log");
+            ASSERT_TRUE(test::waitFor([&] { return saidStopped(dir / "child.log"); }, reachWithin))
+                << test::readFile(dir / "child.log");
+            child.signal(c.signal);
+            const auto status = child.waitForExit(reachWithin);
+            ASSERT_TRUE(status);
+            EXPECT_EQ(*status, c.signal == SIGKILL ? 128 + SIGKILL : 0) << test::readFile(dir / "child.log");
+        }
+
+        const auto left = registries(place.database);
+        if (c.signal == SIGKILL) {
+            ASSERT_FALSE(left.empty()); // the run was stopped after a commit
+        } else {
+            // The run removed what it had committed, and its act says so.
+            EXPECT_TRUE(left.empty()) << numbers(left);
+            const fs::path act = c.route == Route::Xml ? place.folder / "temp" / "ОМС_0503_0905.txt"
+                                                       : place.folder / "Кр0503_0905.txt";
+            const auto lines = actLines(act);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_TRUE(lines.back().starts_with("Приём не завершён, его реестры удалены: ")) << lines.back();
+        }
+
+        const fs::path act = receiveWithScript(c.route, place);
+        const auto lines = actLines(act);
+        EXPECT_EQ(has(lines, "Удалены реестры незавершённого приёма: " + numbers(left) + "."), !left.empty());
+        for (const auto repn : left) {
+            const auto now = registries(place.database);
+            EXPECT_EQ(std::count(now.begin(), now.end(), repn), 0) << repn;
+        }
+        EXPECT_EQ(seen(place.database, "select count(*) from run_registries").at(0).at(0).toInt(), 0);
+        const Figures figures = figuresOf(place.database, act);
+        EXPECT_EQ(figures, uninterrupted(c.route));
+        EXPECT_FALSE(figures.summary.empty());
+    }
+}

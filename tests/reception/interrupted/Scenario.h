@@ -1,0 +1,35 @@
+#pragma once
+
+// A reception that the tests interrupt in a process of its own and then run
+// again on the same database: the package, the database it needs, and one
+// run of it with the program's own stages.
+
+#include "common/RunState.h"
+#include "platform/ui/Ui.h"
+
+#include <filesystem>
+
+namespace quorin::test {
+
+enum class Route {
+    Dbf, // a hospital forming its DBF package
+    Xml, // the fund accepting a zipped XML package of both halves
+};
+
+struct ReceptionPlace {
+    std::filesystem::path database;
+    std::filesystem::path folder; // the registry folder
+};
+
+// A fresh expertise database with what the route's reception reads and
+// prices, and the route's package in the registry folder (an XML package is
+// unpacked anew by every run).
+void prepareReception(Route route, const ReceptionPlace& place);
+
+// One reception run on the place, as the main button starts it after the
+// exchange set-up, with the program's stages (the fund's identification
+// against the identity database left out). The act's clock stands at
+// 05.03.2021 9:05:07.
+void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunState& run);
+
+} // namespace quorin::test
