@@ -283,19 +283,41 @@ void closeActAsItStands(ReceptionContext& ctx)
     }
 }
 
-// The stages of a run from its package checks to its end. Returns early
-// where a stage has ended the run.
-void runStages(ReceptionContext& ctx, RunRegistries& registries)
+// The act of a run that ended early leaves the exchange work folder's temp
+// too, which the next run's set-up empties: it says what the run removed. Its
+// registries are gone, so no row follows it; where it cannot go, it stays.
+void keepActOfEndedRun(ReceptionContext& ctx) noexcept
+{
+    try {
+        auto& act = ctx.run.act;
+        const std::string& workDir = ctx.run.exchange.workDir;
+        if (workDir.empty())
+            return;
+        const fs::path source = fs::path(workDir) / "temp" / act.actShortName;
+        std::error_code error;
+        if (!fs::exists(source, error))
+            return;
+        const fs::path target = freeFileName(fs::path(workDir) / act.actShortName);
+        if (os::moveFile(source, target, error))
+            recordActMove(act, nullptr, nullptr, source.string(), target.string());
+    } catch (...) {
+        // the run's own end is what the user is told
+    }
+}
+
+// The stages of a run from its package checks to its end. False where a
+// stage has ended the run early.
+bool runStages(ReceptionContext& ctx, RunRegistries& registries)
 {
     ctx.stages.licences(ctx);
     if (ctx.stages.packageChecks(ctx) == StageResult::Stop)
-        return;
+        return false;
     if (!loadLocalHalf(ctx, registries))
-        return;
+        return false;
     if (!treatLocalHalf(ctx))
-        return;
+        return false;
     if (!loadInogHalf(ctx, registries))
-        return;
+        return false;
     treatInogHalf(ctx);
     finishAct(ctx);
     if (ctx.request.mode == Mode::Form)
@@ -303,6 +325,7 @@ void runStages(ReceptionContext& ctx, RunRegistries& registries)
     else
         moveActOutOfWorkFolder(ctx);
     endRun(ctx, registries);
+    return true;
 }
 
 } // namespace
@@ -393,11 +416,15 @@ void receiveReport(ReceptionContext& ctx)
     createAct(ctx);
     RunRegistries registries(ctx);
     try {
-        runStages(ctx, registries);
+        if (!runStages(ctx, registries)) {
+            registries.abandon();
+            keepActOfEndedRun(ctx);
+        }
     } catch (const common::RunAborted&) {
         // A step has said why (or the program is ending): the box says what went.
         const std::string removed = registries.abandon();
         closeActAsItStands(ctx);
+        keepActOfEndedRun(ctx);
         if (!removed.empty()) {
             try {
                 ctx.ui.closeProgress();
@@ -410,6 +437,7 @@ void receiveReport(ReceptionContext& ctx)
     } catch (const std::exception& e) {
         const std::string removed = registries.abandon();
         closeActAsItStands(ctx);
+        keepActOfEndedRun(ctx);
         if (removed.empty())
             throw;
         throw std::runtime_error(std::string(e.what()) + "\n" + removed);

@@ -171,8 +171,10 @@ TEST(ReceiveReport, AFailedXmlImportIsShownAndEndsTheRun)
     EXPECT_FALSE(later);
     EXPECT_TRUE(f.ui.acts().empty());
     EXPECT_NE(f.ui.messages()[0].request.text.find("нет элемента SLUCH"), std::string::npos);
-    // The act holds what was written before the failure, on disk.
-    const auto lines = readActLines(fs::path(f.request.folder) / "temp" / "ОМС_0503_0905.txt");
+    // The act holds what was written before the failure, on disk, out of the
+    // work folder's temp, which the next run's set-up empties.
+    EXPECT_FALSE(fs::exists(fs::path(f.request.folder) / "temp" / "ОМС_0503_0905.txt"));
+    const auto lines = readActLines(fs::path(f.request.folder) / "ОМС_0503_0905.txt");
     EXPECT_EQ(lines.front(), "Акт первичного технологического контроля");
     f.ui.verify();
 }

@@ -152,7 +152,10 @@ TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommittedAndRemovesWh
             EXPECT_EQ(ctx->ibtr, nullptr);
             EXPECT_EQ(ctx->runRecord, nullptr);
         }
-        // The act says what went, with the lines written before.
+        // The act says what went, with the lines written before, and has left
+        // the work folder's temp, which the next run's set-up empties.
+        EXPECT_TRUE(fs::exists(f.run.act.actFilePath));
+        EXPECT_NE(fs::path(f.run.act.actFilePath).parent_path().filename(), "temp");
         const auto act = test::readActLines(f.run.act.actFilePath);
         ASSERT_FALSE(act.empty());
         EXPECT_EQ(act.front(), "Акт первичного технологического контроля");

@@ -182,9 +182,11 @@ TEST(InterruptedReception, NothingOfARunInterruptedAtAnyStageRemainsAndTheNextRu
         if (c.signal == SIGKILL) {
             ASSERT_FALSE(left.empty()); // the run was stopped after a commit
         } else {
-            // The run removed what it had committed, and its act says so.
+            // The run removed what it had committed, and its act says so; an
+            // exchange's act has left the work folder's temp, which the next
+            // run's set-up empties.
             EXPECT_TRUE(left.empty()) << numbers(left);
-            const fs::path act = c.route == Route::Xml ? place.folder / "temp" / "ОМС_0503_0905.txt"
+            const fs::path act = c.route == Route::Xml ? place.folder / "ОМС_0503_0905.txt"
                                                        : place.folder / "Кр0503_0905.txt";
             const auto lines = actLines(act);
             ASSERT_FALSE(lines.empty());
