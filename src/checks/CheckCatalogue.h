@@ -83,7 +83,7 @@ struct RowRules {
     RowRule paidEarlier;
     RowRule crossRegistryOverlaps;
 
-    // The rules this version has.
+    // The rules the program has.
     static RowRules standard();
 };
 

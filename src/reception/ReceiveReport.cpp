@@ -372,17 +372,6 @@ db::Transaction& ReceptionContext::expertise() const
     return *ibtr;
 }
 
-void writeSeamLine(ReceptionContext& ctx, const std::string& stageName)
-{
-    // The distribution comes after the act was closed and shown.
-    const bool wasClosed = !ctx.act.isOpen();
-    if (wasClosed)
-        ctx.act.reopen();
-    ctx.act.writeLine("[" + stageName + ": в этой версии программы не выполняется]");
-    if (wasClosed)
-        ctx.act.close();
-}
-
 void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
 {
     ctx.ui.restoreMainWindow();

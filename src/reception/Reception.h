@@ -134,8 +134,4 @@ ActHeader actHeader(const ReceptionContext& ctx, DateTime start);
 // The caption of the progress window: reception or forming.
 ui::ProgressCaption progressCaption(const common::RunRequest& request);
 
-// A stage that this version of the program does not carry out yet says so in
-// one line of the act.
-void writeSeamLine(ReceptionContext& ctx, const std::string& stageName);
-
 } // namespace quorin::reception

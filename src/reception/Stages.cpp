@@ -11,9 +11,7 @@
 
 namespace quorin::reception {
 
-// The stages as the program has them. Those whose modules are not part of
-// this version yet each leave one line in the act, so that a run still goes
-// from its header to its end.
+// The stages as the program has them.
 ReceptionStages ReceptionStages::standard()
 {
     ReceptionStages s;

@@ -172,9 +172,9 @@ struct BudgetChecksFixture : BudgetFixture {
         };
         stages.expiringLicences = [](budget::BudgetRun&) {};
         stages.dbfCheckTables = [](budget::BudgetRun& run) {
-            reception::writeSeamLine(run.ctx, "Двойные записи и пересечения сроков госпитализации");
+            test::writeStandInLine(run.ctx, "Двойные записи и пересечения сроков госпитализации");
         };
-        stages.costRun = [](budget::BudgetRun& run) { reception::writeSeamLine(run.ctx, "Расчет стоимости лечения"); };
+        stages.costRun = [](budget::BudgetRun& run) { test::writeStandInLine(run.ctx, "Расчет стоимости лечения"); };
         stages.reconciliation = [](budget::BudgetRun&) {};
         stages.registers = [](budget::BudgetRun&) { return reception::StageResult::Continue; };
         stages.actSummary = [this](budget::BudgetRun& run) { actClean = run.state.budgetActClean; };
@@ -185,8 +185,8 @@ struct BudgetChecksFixture : BudgetFixture {
     std::vector<std::string> checkSections() const
     {
         const auto body = actBody();
-        const auto from = std::find(body.begin(), body.end(), seamLine("Двойные записи и пересечения сроков госпитализации"));
-        const auto to = std::find(body.begin(), body.end(), seamLine("Расчет стоимости лечения"));
+        const auto from = std::find(body.begin(), body.end(), standInLine("Двойные записи и пересечения сроков госпитализации"));
+        const auto to = std::find(body.begin(), body.end(), standInLine("Расчет стоимости лечения"));
         return from == body.end() ? body : std::vector<std::string>(from + 1, to);
     }
 

@@ -61,12 +61,6 @@ struct BudgetFixture : PackageFixture {
         ctx->startOffice = [](reception::ReceptionContext& c) { c.office = &sharedOffice(); };
         budget::receiveBudgetReport(*ctx, stages);
     }
-
-    // The line a stage that is not carried out yet leaves in the act.
-    static std::string seamLine(const std::string& stage)
-    {
-        return "[" + stage + ": в этой версии программы не выполняется]";
-    }
 };
 
 } // namespace quorin::test

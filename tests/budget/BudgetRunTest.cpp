@@ -55,7 +55,7 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 void laterStagesAside(BudgetFixture& f)
 {
     auto aside = [](std::string name) {
-        return [name = std::move(name)](budget::BudgetRun& run) { reception::writeSeamLine(run.ctx, name); };
+        return [name = std::move(name)](budget::BudgetRun& run) { test::writeStandInLine(run.ctx, name); };
     };
     f.stages.checks = aside("Проверка ошибок");
     f.stages.admissibleChecks = aside("Проверка допустимых ошибок");
@@ -66,7 +66,7 @@ void laterStagesAside(BudgetFixture& f)
 // The registers of a forming run stand aside: they have tests of their own.
 reception::StageResult registersSeam(budget::BudgetRun& run)
 {
-    reception::writeSeamLine(run.ctx, "Формирование реестров Excel");
+    test::writeStandInLine(run.ctx, "Формирование реестров Excel");
     return reception::StageResult::Continue;
 }
 
@@ -82,9 +82,9 @@ std::vector<std::string> laterStages(Mode mode)
     std::vector<std::string> lines;
     for (const char* stage : {"Проверка ошибок", "Проверка допустимых ошибок",
                               "Расчет стоимости лечения", "Поиск разницы в суммах"})
-        lines.push_back(BudgetFixture::seamLine(stage));
+        lines.push_back(standInLine(stage));
     if (mode == Mode::Form)
-        lines.push_back(BudgetFixture::seamLine("Формирование реестров Excel"));
+        lines.push_back(standInLine("Формирование реестров Excel"));
     return lines + emptySummary(mode);
 }
 
@@ -269,7 +269,7 @@ TEST(BudgetRun, RepeatedIdsAndHistoryNumbersAreWrittenAndTheRunGoesOn)
     const auto summary = emptySummary(Mode::Form);
     ASSERT_GE(body.size(), summary.size());
     EXPECT_EQ(std::vector<std::string>(body.end() - static_cast<long>(summary.size()), body.end()), summary);
-    EXPECT_NE(std::find(body.begin(), body.end(), BudgetFixture::seamLine("Проверка ошибок")), body.end());
+    EXPECT_NE(std::find(body.begin(), body.end(), standInLine("Проверка ошибок")), body.end());
 }
 
 TEST(BudgetRun, WithoutAnOfficeTheAcceptingRunEndsBeforeAnyAct)

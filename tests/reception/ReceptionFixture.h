@@ -19,6 +19,25 @@
 
 namespace quorin::test {
 
+// The line that a stage a test stands aside leaves in the act, so that a run
+// still goes from its header to its end.
+inline std::string standInLine(const std::string& stage)
+{
+    return "[" + stage + ": в этой версии программы не выполняется]";
+}
+
+// Writes it, into the act as it stands (the distribution comes after the act
+// was closed and shown).
+inline void writeStandInLine(reception::ReceptionContext& ctx, const std::string& stage)
+{
+    const bool wasClosed = !ctx.act.isOpen();
+    if (wasClosed)
+        ctx.act.reopen();
+    ctx.act.writeLine(standInLine(stage));
+    if (wasClosed)
+        ctx.act.close();
+}
+
 // A request at a hospital's installation with one hospital row and a
 // registry folder of its own, and a run context over it.
 struct ReceptionFixture {
@@ -52,21 +71,21 @@ struct ReceptionFixture {
         using reception::ReceptionContext;
         ctx->stages.licences = [](ReceptionContext&) {};
         ctx->stages.packageChecks = [](ReceptionContext& c) {
-            reception::writeSeamLine(c, "Проверка пакета");
+            test::writeStandInLine(c, "Проверка пакета");
             return reception::StageResult::Continue;
         };
         ctx->stages.loadDbfLocalHalf = [](ReceptionContext& c) {
-            reception::writeSeamLine(c, "Загрузка данных (мест.)");
+            test::writeStandInLine(c, "Загрузка данных (мест.)");
             return reception::StageResult::Continue;
         };
         ctx->stages.prepareDbfRegistry = [](ReceptionContext& c) {
-            reception::writeSeamLine(c, "Подготовка реестра к выгрузке в XML");
+            test::writeStandInLine(c, "Подготовка реестра к выгрузке в XML");
             return reception::StageResult::Continue;
         };
         ctx->stages.finalSummary = [](ReceptionContext& c) {
             c.ui.closeProgress();
             c.ui.restoreMainWindow();
-            reception::writeSeamLine(c, "Итоги акта");
+            test::writeStandInLine(c, "Итоги акта");
             c.act.close();
         };
         return ctx;
