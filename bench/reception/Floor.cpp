@@ -3,6 +3,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/dbf/Record.h"
+#include "platform/dbf/Table.h"
 
 #include <libxml/parser.h>
 
@@ -90,7 +92,34 @@ double parseFloor(const std::vector<std::filesystem::path>& xmlFiles)
     return secondsSince(start);
 }
 
-double insertFloor(db::Connection& imported, db::Connection& empty)
+double readDbfFloor(const std::vector<std::filesystem::path>& dbfFiles)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t values = 0;
+    for (const auto& file : dbfFiles) {
+        const auto table = dbf::Table::open(file);
+        const auto& fields = table.fields();
+        for (std::size_t i = 0; i < table.recordCount(); ++i) {
+            const auto record = table.record(i);
+            for (std::size_t f = 0; f < fields.size(); ++f) {
+                switch (fields[f].type) {
+                case dbf::FieldType::Character:
+                case dbf::FieldType::Memo: values += record.text(f).size(); break;
+                case dbf::FieldType::Numeric:
+                case dbf::FieldType::Float: values += record.number(f) ? 1 : 0; break;
+                case dbf::FieldType::Date: values += record.date(f) ? 1 : 0; break;
+                case dbf::FieldType::Logical: values += record.logical(f) ? 1 : 0; break;
+                }
+            }
+        }
+    }
+    // What was read is used, so that no read is left out.
+    if (values == 0)
+        throw std::runtime_error("the package's DBF tables hold no value");
+    return secondsSince(start);
+}
+
+double insertFloor(db::Connection& imported, db::Connection& empty, Commits commits)
 {
     std::map<std::int64_t, Rows> cases, stays, diagnoses, medicines, operations, services, councils, parents;
     {
@@ -109,15 +138,18 @@ double insertFloor(db::Connection& imported, db::Connection& empty)
     Insert caseInsert(tr, "stacion"), stayInsert(tr, "mtl"), diagInsert(tr, "diags"), medicineInsert(tr, "lekar"),
         operationInsert(tr, "operat"), serviceInsert(tr, "mtlusl"), councilInsert(tr, "consilium"),
         parentInsert(tr, "parents");
+    const bool eachRow = commits == Commits::XmlImport;
     for (const auto& [idIll, caseRows] : cases) {
         caseInsert.write(caseRows);
-        tr.commit();
+        if (eachRow)
+            tr.commit();
         for (const auto& stay : rowsOf(stays, idIll)) {
             stayInsert.write({stay});
             const std::int64_t mtlId = stay["ID"].toInt();
             diagInsert.write(rowsOf(diagnoses, mtlId));
             medicineInsert.write(rowsOf(medicines, mtlId));
-            tr.commit();
+            if (eachRow)
+                tr.commit();
         }
         operationInsert.write(rowsOf(operations, idIll));
         serviceInsert.write(rowsOf(services, idIll));
