@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -41,23 +40,8 @@ using reception::ReceptionContext;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The hospital type received: a DBF package is one type's folder.
 constexpr auto kStacType = common::StacType::RoundTheClock;
-
-// Adds the time of its scope to a stage.
-class Timer {
-public:
-    explicit Timer(double& total) : total_(total), start_(Clock::now()) {}
-    ~Timer() { total_ += std::chrono::duration<double>(Clock::now() - start_).count(); }
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
-
-private:
-    double& total_;
-    Clock::time_point start_;
-};
 
 // The history numbers of the cases of the registries.
 std::vector<std::string> historiesOf(db::Transaction& tr, const std::vector<std::int32_t>& repns)
@@ -86,7 +70,7 @@ std::vector<std::int32_t> numbersOf(const std::vector<common::rRepn>& registries
 reception::ReceptionStages timedStages(RunResult& r, std::vector<std::string>& loaded)
 {
     auto s = reception::ReceptionStages::standard();
-    auto& t = r.seconds;
+    auto& t = r.spent;
     s.packageChecks = [&t, checks = s.packageChecks](ReceptionContext& ctx) {
         Timer timer(t[PackageChecks]);
         return checks(ctx);
@@ -410,11 +394,11 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     auto hooks = reception::MainButtonHooks::standard();
     hooks.decimalSeparator = [] { return std::string("."); };
     hooks.prepareExchange = [&result, prepare = hooks.prepareExchange](ReceptionContext& c, exchange::ExchangeSetUp m) {
-        Timer timer(result.seconds[SetUp]);
+        Timer timer(result.spent[SetUp]);
         prepare(c, m);
     };
     {
-        Timer timer(result.seconds[Whole]);
+        Timer timer(result.spent[Whole]);
         reception::bbQuorinClick(ctx, hooks);
     }
 

@@ -3,6 +3,7 @@
 // One reception of a package in a folder of its own, timed stage by stage.
 
 #include "RegistryPackage.h"
+#include "Spent.h"
 #include "common/Choices.h"
 
 #include <array>
@@ -70,10 +71,10 @@ struct RunResult {
     std::vector<std::string> notLoadedNamed;   // held, not loaded, and named by a line of the act
     std::vector<std::string> notLoadedUnnamed; // held, not loaded, and not a word of it in the act
     std::map<std::int16_t, CodeFindings> findings; // registered by the checks, by code
-    std::array<double, StageCount> seconds{};
+    std::array<Spent, StageCount> spent{};
     std::array<bool, StageCount> seam{}; // the stage is not built yet and did nothing
-    double readFloor = 0;   // parsing the XML files, or reading the DBF tables
-    double insertFloor = 0;
+    Spent readFloor; // parsing the XML files, or reading the DBF tables
+    Spent insertFloor;
     // What went wrong: a case not loaded without a word, a stay not priced,
     // an unexpected box, no act. Empty when the reception went through.
     std::vector<std::string> problems;

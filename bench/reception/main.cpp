@@ -220,35 +220,42 @@ void printRun(const RunResult& r)
 {
     printCases(r);
     printFindings(r);
-    std::printf("| %-48s | %9s |\n", "stage", "seconds");
-    std::printf("|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str());
+    std::printf("| %-48s | %9s | %9s |\n", "stage", "seconds", "cpu s");
+    std::printf("|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str());
+    const auto line = [](const std::string& name, const Spent& spent) {
+        std::printf("| %-48s | %9.3f | %9.3f |\n", name.c_str(), spent.seconds, spent.cpu);
+    };
     for (int s = 0; s < StageCount; ++s) {
         const auto stage = static_cast<Stage>(s);
-        const std::string name = std::string(stageName(stage)) + (r.seam[s] ? " (seam: not built yet)" : "");
-        std::printf("| %-48s | %9.3f |\n", name.c_str(), r.seconds[s]);
+        line(std::string(stageName(stage)) + (r.seam[s] ? " (seam: not built yet)" : ""), r.spent[s]);
     }
-    const double floor = r.readFloor + r.insertFloor;
-    std::printf("| %-48s | %9.3f |\n", readFloorName(r.format), r.readFloor);
-    std::printf("| %-48s | %9.3f |\n", "floor: inserting the rows, same commits", r.insertFloor);
-    std::printf("| %-48s | %9.3f |\n", "floor: both", floor);
-    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f\n",
-                (r.seconds[LocalLoad] + r.seconds[InogLoad]) / floor, r.seconds[Whole] / floor);
+    const Spent floor{r.readFloor.seconds + r.insertFloor.seconds, r.readFloor.cpu + r.insertFloor.cpu};
+    line(readFloorName(r.format), r.readFloor);
+    line("floor: inserting the rows, same commits", r.insertFloor);
+    line("floor: both", floor);
+    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f (processor time: %.2f)\n",
+                (r.spent[LocalLoad].seconds + r.spent[InogLoad].seconds) / floor.seconds,
+                r.spent[Whole].seconds / floor.seconds, r.spent[Whole].cpu / floor.cpu);
 }
 
-void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunResult>& results)
+// Milliseconds per case of every stage at each size, of the time that passed
+// or of the processor's.
+void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunResult>& results,
+                 double Spent::*measure)
 {
-    std::printf("Milliseconds per case\n\n| %-48s |", "stage");
+    std::printf("%s per case\n\n| %-48s |", measure == &Spent::seconds ? "Milliseconds" : "Processor milliseconds",
+                "stage");
     for (const auto n : sizes)
         std::printf(" %8zu |", n);
     std::printf(" %9s |\n|%s|", "last/first", std::string(50, '-').c_str());
     for (std::size_t i = 0; i <= sizes.size(); ++i)
         std::printf("%s|", std::string(i == sizes.size() ? 11 : 10, '-').c_str());
     std::printf("\n");
-    const auto line = [&](const std::string& name, auto secondsOf) {
+    const auto line = [&](const std::string& name, auto spentOf) {
         std::printf("| %-48s |", name.c_str());
         std::vector<double> perCase;
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            perCase.push_back(secondsOf(results[i]) * 1000.0 / static_cast<double>(sizes[i]));
+            perCase.push_back(spentOf(results[i]).*measure * 1000.0 / static_cast<double>(sizes[i]));
             std::printf(" %8.3f |", perCase.back());
         }
         // A stage that takes no measurable time (a seam) has no ratio.
@@ -258,13 +265,13 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
             std::printf(" %9.2f |\n", perCase.back() / perCase.front());
     };
     for (int s = 0; s < StageCount; ++s)
-        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.seconds[s]; });
+        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.spent[s]; });
     line(readFloorName(results.front().format), [](const RunResult& r) { return r.readFloor; });
     line("floor: inserting the rows, same commits", [](const RunResult& r) { return r.insertFloor; });
     std::printf("| %-48s |", "whole reception / floor");
     for (const auto& r : results)
-        std::printf(" %8.2f |", r.seconds[Whole] / (r.readFloor + r.insertFloor));
-    std::printf(" %9s |\n", "");
+        std::printf(" %8.2f |", r.spent[Whole].*measure / (r.readFloor.*measure + r.insertFloor.*measure));
+    std::printf(" %9s |\n\n", "");
 }
 
 } // namespace
@@ -302,7 +309,8 @@ int main(int argc, char** argv)
                 // What one size leaves is of no use to the next.
                 fs::remove_all(place.path() / ("run-" + std::to_string(n)));
             }
-            printGrowth(sizes, results);
+            printGrowth(sizes, results, &Spent::seconds);
+            printGrowth(sizes, results, &Spent::cpu);
         }
         return failed ? 1 : 0;
     } catch (const std::exception& e) {
