@@ -441,6 +441,31 @@ TEST(CheckStage, TheCaseDetailIsReadOncePerStay)
     EXPECT_EQ(readsOfTheChecks(6)["LST_KOIKI"], 6);
 }
 
+// The look-ups of a person's cases, run for every stay, find them through
+// the person index alone, without reading the index of a whole registry.
+TEST(CheckStage, ThePersonLookUpsUseThePersonIndexAlone)
+{
+    StageRun r;
+    r.registry(1, Half::Local);
+    for (int id = 1; id <= 40; ++id)
+        r.addCase({.idIll = id, .nomib = std::to_string(id)});
+    r.check();
+    // The connection keeps its statements prepared, with their plans.
+    db::Transaction tr(*r.connection);
+    const auto statements = test::querySql(tr, "select s.mon$sql_text sql_text, s.mon$explained_plan explained\n"
+                                               "from mon$statements s\n"
+                                               "where s.mon$attachment_id = current_connection and\n"
+                                               " s.mon$sql_text containing 's.family=?' and\n"
+                                               " s.mon$sql_text not containing 'mon$'");
+    ASSERT_EQ(statements.size(), 2u);
+    for (const auto& row : statements) {
+        const std::string plan = row["EXPLAINED"].textOr("");
+        SCOPED_TRACE(row["SQL_TEXT"].textOr("") + "\n" + plan);
+        EXPECT_NE(plan.find("Index \"STACION_PERSON\""), std::string::npos);
+        EXPECT_EQ(plan.find("STACION_REPN"), std::string::npos);
+    }
+}
+
 // The fund's repeat mark before the checks of each half, and the rejection
 // mark after the first section once the run's checks found a repeat case.
 TEST(CheckStage, RegistryMarks)
