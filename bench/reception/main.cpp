@@ -12,8 +12,8 @@
 
 #include "ReceptionRun.h"
 
-#include "platform/text/Utf8.h"
 #include "platform/os/Process.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/ScriptedUi.h"
 
 #include <cstdio>
