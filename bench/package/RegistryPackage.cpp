@@ -5,7 +5,9 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -80,23 +82,24 @@ DateTime march(int day)
     return DateTime::fromDate(packageYear, packageMonth, day);
 }
 
-// Where a case goes: the two regional insurers and the out-of-territory half.
-enum class Recipient { First, Second, Fund };
-
 Recipient recipientOf(Sequence& seq)
 {
     const int r = seq.below(20);
     return r < 9 ? Recipient::First : r < 17 ? Recipient::Second : Recipient::Fund;
 }
 
+// The keys of the month's stays and services so far.
 struct Counters {
     std::int64_t stayId = 0;
     std::int64_t serviceId = 0;
-    PackageSize size;
+    std::size_t defects = 0;
 };
 
-// One ward stay of `days` from `start`, priced by the KSG of grouping `g`.
-WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospital, int nomMtl, int start, int days)
+// One ward stay of `days` from `start`, priced by the KSG of grouping `g`;
+// the hospital invoices its tariff, or nothing for a stay that continues the
+// KSG of the stay before it (the completion rules price the two as one).
+WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospital, int nomMtl, int start, int days,
+                  bool pricedWithEarlier)
 {
     WardStay s = test::packageStay(++n.stayId);
     s.nomMtl = nomMtl;
@@ -110,8 +113,8 @@ WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospita
     s.firstDiag = g.mkb;
     s.stacDiag = g.mkb;
     s.kodMes = g.ksg;
-    s.tarif = g.tariff;
-    s.ocncost = Money::fromDouble(g.tariff);
+    s.tarif = pricedWithEarlier ? 0 : g.tariff;
+    s.ocncost = Money::fromDouble(*s.tarif);
     s.costSf = s.ocncost;
     if (seq.oneIn(3))
         s.diagnoses.push_back({22, pick(seq, accompanying), ""});
@@ -126,33 +129,43 @@ WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospita
         service.kolvo = 1;
         row.service = service;
         s.serviceRows.push_back(row);
-        ++n.size.services;
     }
-    ++n.size.stays;
     return s;
 }
 
-// One case: about one in six has two or three stays, one in fifty a
-// representative; three in ten are day care.
-RegistryCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient recipient)
+// A birth date of its own for each case number (below the prime 21911, the
+// days of sixty years): no two cases of a month are one person by chance.
+DateTime birthDate(std::size_t number)
+{
+    return DateTime(DateTime::fromDate(1940, 1, 1).days() + static_cast<double>(number * 7919 % 21911));
+}
+
+// One case: about one in six has two or three stays (one such case in four
+// goes on in the KSG of its first stay), one in fifty a representative;
+// three in ten are day care unless the month is of round-the-clock care alone.
+MonthCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient recipient, bool roundTheClockOnly)
 {
     const std::string idPac = "P" + std::to_string(number);
     RegistryCase c = test::packageCase(idPac, families[number % families.size()]);
     c.name = pick(seq, names);
     c.idcase = static_cast<std::int64_t>(number);
     c.pol = 1 + seq.below(2);
-    c.dr = DateTime::fromDate(1940 + seq.below(60), 1 + seq.below(12), 1 + seq.below(28));
+    c.dr = birthDate(number);
     c.number = std::to_string(3755310829000000LL + static_cast<long long>(number));
     c.enp = c.number;
+    c.mcod = packageMcod; // attached to the hospital itself
+    c.docDate = "12.04.2005";
+    c.docOrg = "ОТДЕЛОМ УФМС РОССИИ";
     if (recipient == Recipient::Second)
         c.smo = "45002";
     if (recipient == Recipient::Fund) {
         c.smo = "45005";
         c.smoOk = "45000";
     }
-    const bool dayHospital = seq.below(10) < 3;
+    const bool dayHospital = seq.below(10) < 3 && !roundTheClockOnly;
     c.stacType = dayHospital ? common::StacType::DayHospital : common::StacType::RoundTheClock;
     const int stays = seq.oneIn(6) ? 2 + seq.below(2) : 1;
+    const bool sameKsgAgain = stays > 1 && seq.oneIn(4);
     // A transfer goes to a KSG of another class, never back to one the case
     // had, and starts on the day the stay before it ended.
     const int kinds = static_cast<int>(dayHospital ? dayCare.size() : roundTheClock.size());
@@ -163,14 +176,16 @@ RegistryCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient 
     double total = 0;
     std::int64_t bedDays = 0;
     for (int k = 1; k <= stays; ++k) {
+        const bool again = k == 2 && sameKsgAgain;
+        if (k > 1 && !again)
+            kind = (kind + 1) % kinds;
         const Grouping& g = dayHospital ? dayCare[static_cast<std::size_t>(kind)] : roundTheClock[static_cast<std::size_t>(kind)];
         // No short-stay reductions, and every stay ends within the month.
         const int days = 4 + seq.below(dayHospital ? 3 : 4);
-        c.stays.push_back(makeStay(seq, n, g, dayHospital, k, day, days));
+        c.stays.push_back(makeStay(seq, n, g, dayHospital, k, day, days, again));
         total += *c.stays.back().tarif;
         bedDays += *c.stays.back().kdoms;
         day += days;
-        kind = (kind + 1) % kinds;
     }
     c.outStac = c.stays.back().finish;
     c.kdmtl = bedDays;
@@ -182,11 +197,67 @@ RegistryCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient 
         c.parent.name = "ЕЛЕНА";
         c.parent.father = "ИГОРЕВНА";
         c.parent.pol = 2;
-        c.parent.dr = DateTime::fromDate(1985, 2, 3);
-        ++n.size.representatives;
+        c.parent.dr = DateTime(DateTime::fromDate(1970, 1, 1).days() + static_cast<double>(number % 7000));
     }
-    ++n.size.cases;
+    return {std::move(c), recipient, Defect::None};
+}
+
+// The same case again, under its own numbers: another history, ID_PAC and
+// case number, and stays and services of their own.
+RegistryCase presentedAgain(const RegistryCase& earlier, const RegistryCase& own, Counters& n)
+{
+    RegistryCase c = earlier;
+    c.idPac = own.idPac;
+    c.idcase = own.idcase;
+    c.nomib = own.nomib;
+    for (auto& stay : c.stays) {
+        stay.id = ++n.stayId;
+        for (auto& row : stay.serviceRows)
+            if (row.service)
+                row.service->id = ++n.serviceId;
+    }
     return c;
+}
+
+// Gives the month's last case the defect of its turn.
+void addDefect(std::vector<MonthCase>& month, Counters& n)
+{
+    static constexpr Defect kinds[] = {Defect::NoAttachmentCode, Defect::MalformedEnp, Defect::PresentedTwice,
+                                       Defect::NoCuration};
+    const Defect defect = kinds[n.defects % std::size(kinds)];
+    MonthCase& m = month.back();
+    switch (defect) {
+    case Defect::NoAttachmentCode: m.c.mcod.clear(); break;
+    case Defect::MalformedEnp: m.c.enp = m.c.number = m.c.enp.substr(1); break;
+    case Defect::PresentedTwice: {
+        const auto earlier = std::find_if(std::next(month.rbegin()), month.rend(),
+                                          [&](const MonthCase& b) { return b.to == m.to && b.defect == Defect::None; });
+        if (earlier == month.rend())
+            return;
+        m.c = presentedAgain(earlier->c, m.c, n);
+        break;
+    }
+    case Defect::NoCuration: m.c.stays.front().kuracia = 0; break;
+    case Defect::None: return;
+    }
+    m.defect = defect;
+    ++n.defects;
+}
+
+PackageSize sizeOf(const std::vector<MonthCase>& cases)
+{
+    PackageSize size;
+    for (const auto& m : cases) {
+        ++size.cases;
+        size.representatives += m.c.parent.family.empty() ? 0 : 1;
+        size.defects += m.defect == Defect::None ? 0 : 1;
+        for (const auto& stay : m.c.stays) {
+            ++size.stays;
+            size.services += stay.serviceRows.size();
+            size.pricedWithEarlierStay += stay.tarif == 0.0 ? 1 : 0;
+        }
+    }
+    return size;
 }
 
 std::string readBytes(const fs::path& path)
@@ -247,21 +318,45 @@ void execOn(db::Transaction& tr, const std::string& sql, DateTime day)
 
 } // namespace
 
+std::string_view defectName(Defect defect)
+{
+    switch (defect) {
+    case Defect::None: return "none";
+    case Defect::NoAttachmentCode: return "no attachment code";
+    case Defect::MalformedEnp: return "a single policy number of 15 digits";
+    case Defect::PresentedTwice: return "the case before it presented again";
+    case Defect::NoCuration: return "a stay without its curation category";
+    }
+    return "";
+}
+
+Month makeMonth(std::size_t cases, bool roundTheClockOnly)
+{
+    Sequence seq;
+    Counters n;
+    Month month;
+    for (std::size_t number = 1; number <= cases; ++number) {
+        const Recipient to = recipientOf(seq);
+        month.cases.push_back(makeCase(seq, n, number, to, roundTheClockOnly));
+        if (number % kDefectEvery == 0)
+            addDefect(month.cases, n);
+    }
+    month.size = sizeOf(month.cases);
+    return month;
+}
+
 PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender)
 {
     std::array<test::PackageRecipient, 3> recipients = {test::insurerRecipient(1, sender.mcod),
                                                         test::insurerRecipient(2, sender.mcod),
                                                         test::fundRecipient(sender.mcod)};
-    Sequence seq;
-    Counters n;
-    for (std::size_t number = 1; number <= cases; ++number) {
-        const Recipient to = recipientOf(seq);
-        recipients[static_cast<std::size_t>(to)].main.cases.push_back(makeCase(seq, n, number, to));
-    }
+    Month month = makeMonth(cases);
+    for (auto& m : month.cases)
+        recipients[static_cast<std::size_t>(m.to)].main.cases.push_back(std::move(m.c));
     fs::create_directories(folder);
     for (auto& r : recipients)
         writeZipped(folder, r, sender);
-    return n.size;
+    return month.size;
 }
 
 void addReferenceData(db::Connection& expertise)
@@ -274,8 +369,9 @@ void addReferenceData(db::Connection& expertise)
     db::Transaction tr(expertise);
     test::addPackageReferences(tr);
     exec(tr, "update lpu set fed_lpu = 0, fname = 'ГБУЗ Городская больница №1' where id = 7");
-    // The stays' bed profile, known to the checks.
-    exec(tr, "insert into lst_koiki (tip, oms, datebeg) values (12, 1, '01.01.2020')");
+    // The stays' bed profile, known to the checks; a DBF package's stays take
+    // it from their profile.
+    exec(tr, "insert into lst_koiki (tip, oms, datebeg, new_bed) values (12, 1, '01.01.2020', 12)");
     exec(tr, "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (12, 29, 12, '01.01.2020')");
     execOn(tr, "insert into ur_koef (level_plan, level_result, date_beg) values (2, 'ur2', :d)", DateTime::fromDate(2020, 1, 1));
     for (const auto& [day, name] : {std::pair{8, "Международный женский день"}})

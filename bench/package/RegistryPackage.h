@@ -1,14 +1,23 @@
 #pragma once
 
-// A month's XML registry package of one hospital, made up for measuring the
-// reception: the two insurers' packages and the fund's out-of-territory one,
-// zipped as the hospital sends them, and the reference data that prices
-// every stay they hold. The same number of cases gives the same bytes.
+// A month of one hospital, made up for measuring the reception: as the XML
+// registry packages of the two insurers and the fund's out-of-territory one,
+// zipped as the hospital sends them, or as the DBF package of its
+// round-the-clock care with the report's workbooks; and the reference data
+// that prices every stay they hold. The same number of cases gives the same
+// cases (and the same bytes of the XML packages).
+//
+// The month passes the checks as a real one does: every field a check asks
+// for is filled. One case in kDefectEvery carries one deliberate defect, the
+// kinds of Defect in turn, so that the act has a few findings of each.
+
+#include "exchange/RegistryRecords.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,16 +27,36 @@ class Connection;
 
 namespace quorin::bench {
 
+// What a case of the month carries on purpose.
+enum class Defect {
+    None,
+    NoAttachmentCode,  // PACIENT/MCOD (stacion.dbf MCOD) empty: registered, code 210
+    MalformedEnp,      // a single policy number of 15 digits: registered, code 207
+    PresentedTwice,    // the case before it of the same recipient, again: both registered, code 222
+    NoCuration,        // a stay without its curation category: registered, code 206 (refused out of territory)
+};
+inline constexpr std::size_t kDefectEvery = 50;
+
+// What each defect is called in the benchmark's output.
+std::string_view defectName(Defect defect);
+
+// Where a case goes: the two regional insurers and the out-of-territory half.
+enum class Recipient { First, Second, Fund };
+
+struct MonthCase {
+    exchange::RegistryCase c;
+    Recipient to = Recipient::First;
+    Defect defect = Defect::None;
+};
+
 struct PackageSize {
     std::size_t cases = 0;
     std::size_t stays = 0;
     std::size_t services = 0;
     std::size_t representatives = 0;
+    std::size_t pricedWithEarlierStay = 0; // stays that continue the KSG of the stay before them
+    std::size_t defects = 0;
 };
-
-// The hospital's LPU.ID and registry code, and the package's month.
-inline constexpr long long packageLpuId = 7;
-inline constexpr const char* packageMcod = "370001";
 
 // Who sends the packages, and the reference files (name and bytes) each
 // package carries beside its registry files.
@@ -36,8 +65,17 @@ struct PackageSender {
     std::vector<std::pair<std::string, std::string>> referenceFiles;
 };
 
-// Writes the three packages of `cases` cases (March 2021) into `folder`,
-// named as the fund's masks find them.
+struct Month {
+    std::vector<MonthCase> cases;
+    PackageSize size;
+};
+
+// The month of `cases` cases (March 2021, hospital MCOD 370001): round-the-
+// clock care and day care, or round-the-clock care alone.
+Month makeMonth(std::size_t cases, bool roundTheClockOnly = false);
+
+// Writes the month's three XML packages into `folder`, named as the fund's
+// masks find them.
 PackageSize writeRegistryPackage(const std::filesystem::path& folder, std::size_t cases,
                                  const PackageSender& sender = {});
 
@@ -50,6 +88,10 @@ void addReferenceData(db::Connection& expertise);
 // Another hospital with the plan of the first, for the packages it sends
 // (PackageSender::mcod). Commits.
 void addHospital(db::Connection& expertise, long long lpuId, std::int32_t mcod);
+
+// The hospital's LPU.ID and registry code, and the package's month.
+inline constexpr long long packageLpuId = 7;
+inline constexpr const char* packageMcod = "370001";
 inline constexpr int packageYear = 2021;
 inline constexpr int packageMonth = 3;
 

@@ -22,8 +22,10 @@ int main(int argc, char** argv)
             return 2;
         }
         const auto size = quorin::bench::writeRegistryPackage(folder, cases);
-        std::printf("%zu cases, %zu stays, %zu services, %zu representatives\n", size.cases, size.stays,
-                    size.services, size.representatives);
+        std::printf("%zu cases, %zu stays (%zu priced with the stay before them), %zu services, %zu representatives, "
+                    "%zu cases with a deliberate defect\n",
+                    size.cases, size.stays, size.pricedWithEarlierStay, size.services, size.representatives,
+                    size.defects);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "registry_package: %s\n", e.what());

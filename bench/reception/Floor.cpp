@@ -3,10 +3,11 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/dbf/Record.h"
+#include "platform/dbf/Table.h"
 
 #include <libxml/parser.h>
 
-#include <chrono>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -14,11 +15,6 @@
 namespace quorin::bench {
 
 namespace {
-
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The rows of a table, grouped by one of their columns.
 using Rows = std::vector<db::Row>;
@@ -76,21 +72,54 @@ const Rows& rowsOf(const std::map<std::int64_t, Rows>& grouped, std::int64_t key
 
 } // namespace
 
-double parseFloor(const std::vector<std::filesystem::path>& xmlFiles)
+Spent parseFloor(const std::vector<std::filesystem::path>& xmlFiles)
 {
     xmlInitParser();
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOCDATA | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    const auto start = std::chrono::steady_clock::now();
-    for (const auto& file : xmlFiles) {
-        xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, options);
-        if (!doc)
-            throw std::runtime_error("libxml2 could not parse " + file.string());
-        xmlFreeDoc(doc);
+    Spent spent;
+    {
+        Timer timer(spent);
+        for (const auto& file : xmlFiles) {
+            xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, options);
+            if (!doc)
+                throw std::runtime_error("libxml2 could not parse " + file.string());
+            xmlFreeDoc(doc);
+        }
     }
-    return secondsSince(start);
+    return spent;
 }
 
-double insertFloor(db::Connection& imported, db::Connection& empty)
+Spent readDbfFloor(const std::vector<std::filesystem::path>& dbfFiles)
+{
+    Spent spent;
+    std::size_t values = 0;
+    {
+        Timer timer(spent);
+        for (const auto& file : dbfFiles) {
+            const auto table = dbf::Table::open(file);
+            const auto& fields = table.fields();
+            for (std::size_t i = 0; i < table.recordCount(); ++i) {
+                const auto record = table.record(i);
+                for (std::size_t f = 0; f < fields.size(); ++f) {
+                    switch (fields[f].type) {
+                    case dbf::FieldType::Character:
+                    case dbf::FieldType::Memo: values += record.text(f).size(); break;
+                    case dbf::FieldType::Numeric:
+                    case dbf::FieldType::Float: values += record.number(f) ? 1 : 0; break;
+                    case dbf::FieldType::Date: values += record.date(f) ? 1 : 0; break;
+                    case dbf::FieldType::Logical: values += record.logical(f) ? 1 : 0; break;
+                    }
+                }
+            }
+        }
+    }
+    // What was read is used, so that no read is left out.
+    if (values == 0)
+        throw std::runtime_error("the package's DBF tables hold no value");
+    return spent;
+}
+
+Spent insertFloor(db::Connection& imported, db::Connection& empty, Commits commits)
 {
     std::map<std::int64_t, Rows> cases, stays, diagnoses, medicines, operations, services, councils, parents;
     {
@@ -104,28 +133,34 @@ double insertFloor(db::Connection& imported, db::Connection& empty)
         councils = rowsBy(read, "consilium", "id_ill", "id_cons");
         parents = rowsBy(read, "parents", "id_ill", "family");
     }
-    const auto start = std::chrono::steady_clock::now();
-    db::Transaction tr(empty);
-    Insert caseInsert(tr, "stacion"), stayInsert(tr, "mtl"), diagInsert(tr, "diags"), medicineInsert(tr, "lekar"),
-        operationInsert(tr, "operat"), serviceInsert(tr, "mtlusl"), councilInsert(tr, "consilium"),
-        parentInsert(tr, "parents");
-    for (const auto& [idIll, caseRows] : cases) {
-        caseInsert.write(caseRows);
-        tr.commit();
-        for (const auto& stay : rowsOf(stays, idIll)) {
-            stayInsert.write({stay});
-            const std::int64_t mtlId = stay["ID"].toInt();
-            diagInsert.write(rowsOf(diagnoses, mtlId));
-            medicineInsert.write(rowsOf(medicines, mtlId));
+    Spent spent;
+    {
+        Timer timer(spent);
+        db::Transaction tr(empty);
+        Insert caseInsert(tr, "stacion"), stayInsert(tr, "mtl"), diagInsert(tr, "diags"), medicineInsert(tr, "lekar"),
+            operationInsert(tr, "operat"), serviceInsert(tr, "mtlusl"), councilInsert(tr, "consilium"),
+            parentInsert(tr, "parents");
+        const bool eachRow = commits == Commits::XmlImport;
+        for (const auto& [idIll, caseRows] : cases) {
+            caseInsert.write(caseRows);
+            if (eachRow)
+                tr.commit();
+            for (const auto& stay : rowsOf(stays, idIll)) {
+                stayInsert.write({stay});
+                const std::int64_t mtlId = stay["ID"].toInt();
+                diagInsert.write(rowsOf(diagnoses, mtlId));
+                medicineInsert.write(rowsOf(medicines, mtlId));
+                if (eachRow)
+                    tr.commit();
+            }
+            operationInsert.write(rowsOf(operations, idIll));
+            serviceInsert.write(rowsOf(services, idIll));
+            councilInsert.write(rowsOf(councils, idIll));
+            parentInsert.write(rowsOf(parents, idIll));
             tr.commit();
         }
-        operationInsert.write(rowsOf(operations, idIll));
-        serviceInsert.write(rowsOf(services, idIll));
-        councilInsert.write(rowsOf(councils, idIll));
-        parentInsert.write(rowsOf(parents, idIll));
-        tr.commit();
     }
-    return secondsSince(start);
+    return spent;
 }
 
 } // namespace quorin::bench

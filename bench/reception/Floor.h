@@ -1,7 +1,10 @@
 #pragma once
 
-// The floor of a reception on this machine: what parsing its XML files and
-// writing its rows cost with nothing of the program around them.
+// The floor of a reception on this machine: what parsing its XML files (or
+// reading its DBF tables) and writing its rows cost with nothing of the
+// program around them.
+
+#include "Spent.h"
 
 #include <filesystem>
 #include <string>
@@ -13,13 +16,21 @@ class Connection;
 
 namespace quorin::bench {
 
-// Seconds to parse each file with libxml2 alone, with the options the
+// What parsing each file with libxml2 alone takes, with the options the
 // program's reader gives it.
-double parseFloor(const std::vector<std::filesystem::path>& xmlFiles);
+Spent parseFloor(const std::vector<std::filesystem::path>& xmlFiles);
 
-// Seconds to insert the rows the import left in `imported` into `empty`,
-// case by case with the import's commits: after the case row, after each
-// stay row with its diagnoses and medicines, and after the whole record.
-double insertFloor(db::Connection& imported, db::Connection& empty);
+// What reading every field of every record of the DBF tables with the DBF
+// module alone takes.
+Spent readDbfFloor(const std::vector<std::filesystem::path>& dbfFiles);
+
+// Where the imports commit: the XML import after the case row, after each
+// stay row with its diagnoses and medicines, and after the whole record; the
+// DBF import after the whole case.
+enum class Commits { XmlImport, DbfImport };
+
+// What inserting the rows the import left in `imported` into `empty` takes,
+// case by case with the import's commits.
+Spent insertFloor(db::Connection& imported, db::Connection& empty, Commits commits);
 
 } // namespace quorin::bench

@@ -1,12 +1,17 @@
 #include "ReceptionRun.h"
 
 #include "ConfirmingUi.h"
+#include "DbfMonth.h"
 #include "Floor.h"
+#include "HeldCases.h"
 #include "RegistryPackage.h"
 
+#include "common/ActTable.h"
 #include "common/DataModule.h"
 #include "common/RunState.h"
+#include "common/TextUtils.h"
 #include "platform/db/Firebird.h"
+#include "platform/db/SqlParams.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/IniFile.h"
@@ -17,10 +22,13 @@
 #include "reception/CheckStage.h"
 #include "reception/MainButton.h"
 #include "reception/Reception.h"
+#include "reception/RunOffice.h"
 
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,29 +41,68 @@ using reception::ReceptionContext;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The hospital type received: a DBF package is one type's folder.
+constexpr auto kStacType = common::StacType::RoundTheClock;
 
-// Adds the time of its scope to a stage.
-class Timer {
-public:
-    explicit Timer(double& total) : total_(total), start_(Clock::now()) {}
-    ~Timer() { total_ += std::chrono::duration<double>(Clock::now() - start_).count(); }
-    Timer(const Timer&) = delete;
-    Timer& operator=(const Timer&) = delete;
+// The history numbers of the cases of the registries.
+std::vector<std::string> historiesOf(db::Transaction& tr, const std::vector<std::int32_t>& repns)
+{
+    std::vector<std::string> histories;
+    if (repns.empty())
+        return histories;
+    db::Statement query(tr, "select s.nomib from stacion s where s.repn in (" + db::numberedParams("repn", repns.size()) + ")",
+                        "bench: loaded cases");
+    db::bindNumbered(query, "repn", repns);
+    for (const auto& row : query.all())
+        histories.push_back(common::trimText(row["NOMIB"].textOr("")));
+    return histories;
+}
 
-private:
-    double& total_;
-    Clock::time_point start_;
-};
+std::vector<std::int32_t> numbersOf(const std::vector<common::rRepn>& registries)
+{
+    std::vector<std::int32_t> numbers;
+    for (const auto& r : registries)
+        numbers.push_back(r.repn);
+    return numbers;
+}
 
-// Every stage of the program's own, each inside a timer.
-reception::ReceptionStages timedStages(RunResult& r)
+// Every stage of the program's own, each inside a timer; the cases each load
+// wrote are noted outside it.
+reception::ReceptionStages timedStages(RunResult& r, std::vector<std::string>& loaded)
 {
     auto s = reception::ReceptionStages::standard();
-    auto& t = r.seconds;
-    s.loadXmlRegistry = [&t, load = s.loadXmlRegistry](ReceptionContext& ctx, Half half) {
-        Timer timer(t[half == Half::Local ? LocalLoad : InogLoad]);
-        return load(ctx, half);
+    auto& t = r.spent;
+    s.packageChecks = [&t, checks = s.packageChecks](ReceptionContext& ctx) {
+        Timer timer(t[PackageChecks]);
+        return checks(ctx);
+    };
+    s.loadXmlRegistry = [&t, &loaded, load = s.loadXmlRegistry](ReceptionContext& ctx, Half half) {
+        int repn = 0;
+        {
+            Timer timer(t[half == Half::Local ? LocalLoad : InogLoad]);
+            repn = load(ctx, half);
+        }
+        const auto& registries = half == Half::Local ? ctx.run.exchange.repnsLocal : ctx.run.exchange.repnsInog;
+        const auto histories = historiesOf(ctx.expertise(), numbersOf(registries));
+        loaded.insert(loaded.end(), histories.begin(), histories.end());
+        return repn;
+    };
+    s.loadDbfLocalHalf = [&t, &loaded, load = s.loadDbfLocalHalf](ReceptionContext& ctx) {
+        reception::StageResult result;
+        {
+            Timer timer(t[LocalLoad]);
+            result = load(ctx);
+        }
+        if (ctx.run.exchange.halfHasData) {
+            const auto histories = historiesOf(ctx.expertise(), {ctx.run.exchange.curRepn});
+            loaded.insert(loaded.end(), histories.begin(), histories.end());
+        }
+        return result;
+    };
+    // A DBF registry's preparation for the XML output belongs to its load.
+    s.prepareDbfRegistry = [&t, prepare = s.prepareDbfRegistry](ReceptionContext& ctx) {
+        Timer timer(t[LocalLoad]);
+        return prepare(ctx);
     };
     s.checks = [&t](ReceptionContext& ctx, Half half) {
         Timer timer(t[half == Half::Local ? LocalChecks : InogChecks]);
@@ -99,29 +146,52 @@ void createDatabase(const RunOptions& options, const fs::path& templateDb, const
     addReferenceData(*connect(database));
 }
 
-// The packages of the registry folder: made, or copied from elsewhere (the
-// files of that folder only, so that nothing there is ever changed).
-void putPackages(const RunOptions& options, const fs::path& registry)
+// The package as a user's folder holds it: made anew, or the given folder.
+fs::path sourceOf(const RunOptions& options, const fs::path& root, RunResult& result)
 {
-    fs::create_directories(registry);
-    if (!options.package) {
-        writeRegistryPackage(registry, options.cases);
-        return;
-    }
-    for (const auto& entry : fs::directory_iterator(*options.package))
-        if (entry.is_regular_file())
-            fs::copy_file(entry.path(), registry / entry.path().filename());
+    if (options.package)
+        return *options.package;
+    const fs::path made = root / "package";
+    result.generated = options.format == Format::Dbf ? writeDbfPackage(made, options.cases)
+                                                     : writeRegistryPackage(made, options.cases);
+    return made;
 }
 
-// The XML files the packages hold, unpacked apart for the floor.
-std::vector<fs::path> unpackForFloor(const fs::path& registry, const fs::path& folder)
+std::string upperExtension(const fs::path& path)
+{
+    std::string ext = path.extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+// How the program takes a folder: zipped registries make an XML exchange.
+Format formatOf(const fs::path& folder)
+{
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file() && upperExtension(entry.path()) == ".ZIP")
+            return Format::Xml;
+    return Format::Dbf;
+}
+
+// The floor's own copy of the package: the XML files its packages hold,
+// unpacked, or its DBF tables.
+std::vector<fs::path> floorCopy(const fs::path& source, const fs::path& folder, Format format)
 {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(registry)) {
-        std::string ext = entry.path().extension().string();
-        for (char& c : ext)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (!entry.is_regular_file() || ext != ".ZIP")
+    fs::create_directories(folder);
+    for (const auto& entry : fs::directory_iterator(source)) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::string ext = upperExtension(entry.path());
+        if (format == Format::Dbf) {
+            if (ext == ".DBF") {
+                fs::copy_file(entry.path(), folder / entry.path().filename());
+                files.push_back(folder / entry.path().filename());
+            }
+            continue;
+        }
+        if (ext != ".ZIP")
             continue;
         const auto archive = zip::Archive::open(entry.path());
         const fs::path into = folder / entry.path().stem();
@@ -131,11 +201,9 @@ std::vector<fs::path> unpackForFloor(const fs::path& registry, const fs::path& f
             if (!e.isFolder)
                 chosen.push_back(e.index);
         archive.extract(chosen, into);
-        for (const auto& file : fs::directory_iterator(into)) {
-            std::string x = file.path().extension().string();
-            if (x == ".xml" || x == ".XML")
+        for (const auto& file : fs::directory_iterator(into))
+            if (upperExtension(file.path()) == ".XML")
                 files.push_back(file.path());
-        }
     }
     return files;
 }
@@ -159,14 +227,68 @@ std::size_t countOf(db::Connection& expertise, const char* from)
         db::Statement(tr, std::string("select count(*) from ") + from, "bench: count").scalar().toInt());
 }
 
-// Whether the act has the line a stage leaves when it is not built yet (the
-// act is Windows-1251).
-bool actSaysSeam(const std::string& actPath, const std::string& stageName)
+// The act's lines, as UTF-8 (the act is Windows-1251).
+std::vector<std::string> actLines(const std::string& actPath)
 {
     std::ifstream in(actPath, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    return bytes.str().find(stageName) != std::string::npos;
+    std::vector<std::string> lines;
+    std::istringstream text(text::fromCp1251(bytes.str()));
+    for (std::string line; std::getline(text, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The held cases that no load wrote, each in the first list when a line of
+// the act names it in its first column (as the act names a case it refuses
+// or leaves out), else in the second.
+void compareWithLoaded(RunResult& r, const std::vector<std::string>& loaded, const std::vector<std::string>& act)
+{
+    std::multiset<std::string> written(loaded.begin(), loaded.end());
+    for (const auto& history : r.held) {
+        if (const auto it = written.find(history); it != written.end()) {
+            written.erase(it);
+            continue;
+        }
+        const std::string cell = "|" + common::rightAligned(history, 15) + "|";
+        const bool named = std::any_of(act.begin(), act.end(), [&](const std::string& l) { return l.starts_with(cell); });
+        (named ? r.notLoadedNamed : r.notLoadedUnnamed).push_back(history);
+    }
+    if (!r.notLoadedUnnamed.empty()) {
+        std::string first;
+        for (std::size_t i = 0; i < r.notLoadedUnnamed.size() && i < 5; ++i)
+            first += (i ? ", " : "") + r.notLoadedUnnamed[i];
+        r.problems.push_back(std::to_string(r.notLoadedUnnamed.size()) +
+                             " cases of the package not loaded without a line of the act that says why (" + first +
+                             (r.notLoadedUnnamed.size() > 5 ? ", ..." : "") + ")");
+    }
+    if (!written.empty())
+        r.problems.push_back(std::to_string(written.size()) + " cases loaded that the package does not hold");
+}
+
+// The registered findings of the run, by code.
+std::map<std::int16_t, CodeFindings> findingsByCode(const std::vector<common::rMEK>& errors)
+{
+    std::map<std::int16_t, CodeFindings> byCode;
+    std::map<std::int16_t, std::set<std::int32_t>> cases;
+    for (const auto& e : errors) {
+        auto& f = byCode[e.errorCode];
+        if (f.findings++ == 0)
+            f.firstText = e.errorText;
+        cases[e.errorCode].insert(e.idIll);
+    }
+    for (auto& [code, f] : byCode)
+        f.cases = cases[code].size();
+    return byCode;
 }
 
 } // namespace
@@ -175,6 +297,7 @@ const char* stageName(Stage stage)
 {
     switch (stage) {
     case SetUp: return "exchange set-up (finding, unpacking)";
+    case PackageChecks: return "package checks (DBF: reading the tables)";
     case LocalLoad: return "local load";
     case LocalChecks: return "local checks";
     case LocalCost: return "local cost run and reconciliation";
@@ -193,8 +316,15 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     RunResult result;
     const fs::path registry = root / "registry";
     const fs::path database = root / "expertise.fdb";
-    putPackages(options, registry);
-    const auto xmlFiles = unpackForFloor(registry, root / "floor-xml");
+    const fs::path source = sourceOf(options, root, result);
+    result.format = formatOf(source);
+    // The reception gets the folder as it is; the floor a copy of its own.
+    fs::copy(source, registry, fs::copy_options::recursive);
+    const auto floorFiles = floorCopy(source, root / "floor", result.format);
+    const HeldCases held = result.format == Format::Xml ? heldInXml(floorFiles) : heldInDbf(root / "floor", kStacType);
+    result.held = held.histories;
+    result.heldInog = held.inog;
+    result.heldOtherType = held.otherType;
     createDatabase(options, templateDb, database);
 
     common::TDM dm;
@@ -207,6 +337,7 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     request.yearText = std::to_string(options.year);
     request.month = options.month;
     request.folder = registry.string();
+    request.stacType = kStacType;
     request.receptionDate = DateTime::fromDate(options.year, options.month, 28);
     request.hospital = hospitalRow(*dm.ibdb(), options.hospital);
     request.mainButtonOffered = options.role == common::Role::Hospital;
@@ -215,31 +346,44 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     ConfirmingUi ui(script);
     os::IniFile ini(root / "quorin.ini");
 
+    std::vector<std::string> loaded;
     ReceptionContext ctx(request, run, dm, ui);
     ctx.iniFile = &ini;
-    ctx.stages = timedStages(result);
+    ctx.stages = timedStages(result, loaded);
+    // The workbooks of the accept mode go through a hidden office of the
+    // run's own, as a user's run has it.
+    ctx.startOffice = reception::startRunOffice;
+    ctx.closeWorkbooks = reception::closeRunWorkbooks;
     auto hooks = reception::MainButtonHooks::standard();
     hooks.decimalSeparator = [] { return std::string("."); };
     hooks.prepareExchange = [&result, prepare = hooks.prepareExchange](ReceptionContext& c, exchange::ExchangeSetUp m) {
-        Timer timer(result.seconds[SetUp]);
+        Timer timer(result.spent[SetUp]);
         prepare(c, m);
     };
     {
-        Timer timer(result.seconds[Whole]);
+        Timer timer(result.spent[Whole]);
         reception::bbQuorinClick(ctx, hooks);
     }
 
+    result.loaded = loaded.size();
     result.cases = countOf(*dm.ibdb(), "stacion");
     result.stays = countOf(*dm.ibdb(), "mtl");
-    result.seam[LocalChecks] = actSaysSeam(run.act.actFilePath, text::toCp1251("[Проверка ошибок (мест.): в этой версии программы не выполняется]"));
-    result.seam[InogChecks] = actSaysSeam(run.act.actFilePath, text::toCp1251("[Проверка ошибок (иног.): в этой версии программы не выполняется]"));
+    result.findings = findingsByCode(run.checks.checkErrors);
+    const auto act = actLines(run.act.actFilePath);
+    result.seam[LocalChecks] = hasLine(act, "[Проверка ошибок (мест.): в этой версии программы не выполняется]");
+    result.seam[InogChecks] = hasLine(act, "[Проверка ошибок (иног.): в этой версии программы не выполняется]");
     if (!fs::exists(run.act.actFilePath))
         result.problems.push_back("no act was written");
-    if (!options.package && result.cases != options.cases)
-        result.problems.push_back(std::to_string(result.cases) + " cases loaded of " + std::to_string(options.cases));
+    compareWithLoaded(result, loaded, act);
     if (!run.costing.zeroCostCases.empty())
         result.problems.push_back(std::to_string(run.costing.zeroCostCases.size()) + " cases on the zero-cost list");
-    if (const auto unpriced = countOf(*dm.ibdb(), "mtl where coalesce(ocncost, 0) = 0"))
+    // A stay that the completion rules price together with another stay of
+    // its case is written with cost 0 and a ZERO note: priced. The stays of
+    // a case with a MEK sum are the sanction's, not the cost run's.
+    result.pricedWithEarlier = countOf(*dm.ibdb(), "mtl where coalesce(ocncost, 0) = 0 and calc_comment containing '; ZERO('");
+    if (const auto unpriced = countOf(*dm.ibdb(), "mtl m join stacion s on s.id_ill = m.id_ill where s.sum_mek is null "
+                                                  "and coalesce(m.ocncost, 0) = 0 and coalesce(m.calc_comment, '') "
+                                                  "not containing '; ZERO('"))
         result.problems.push_back(std::to_string(unpriced) + " stays left unpriced");
     try {
         script.verify();
@@ -249,8 +393,9 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
 
     const fs::path floorDb = root / "floor.fdb";
     fs::copy_file(templateDb, floorDb);
-    result.parseFloor = parseFloor(xmlFiles);
-    result.insertFloor = insertFloor(*dm.ibdb(), *connect(floorDb));
+    result.readFloor = result.format == Format::Xml ? parseFloor(floorFiles) : readDbfFloor(floorFiles);
+    result.insertFloor = insertFloor(*dm.ibdb(), *connect(floorDb),
+                                     result.format == Format::Xml ? Commits::XmlImport : Commits::DbfImport);
     dm.disconnectAll();
     return result;
 }

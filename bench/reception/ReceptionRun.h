@@ -2,20 +2,28 @@
 
 // One reception of a package in a folder of its own, timed stage by stage.
 
+#include "RegistryPackage.h"
+#include "Spent.h"
 #include "common/Choices.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quorin::bench {
 
+// How the package comes: zipped XML registries or a DBF package.
+enum class Format { Xml, Dbf };
+
 struct RunOptions {
     std::size_t cases = 5000;                        // of the generated package
-    std::optional<std::filesystem::path> package;    // a folder of packages instead
+    Format format = Format::Xml;                     // of the generated package
+    std::optional<std::filesystem::path> package;    // a user's folder instead, received as it holds it
     std::optional<std::filesystem::path> reference;  // an SQL script of reference data instead
     common::Role role = common::Role::Fund;
     common::Mode mode = common::Mode::Accept;
@@ -26,6 +34,7 @@ struct RunOptions {
 
 enum Stage {
     SetUp,
+    PackageChecks,
     LocalLoad,
     LocalChecks,
     LocalCost,
@@ -40,15 +49,34 @@ enum Stage {
 // What a stage is called in the output.
 const char* stageName(Stage stage);
 
+// The findings the checks registered under one code.
+struct CodeFindings {
+    std::size_t findings = 0;
+    std::size_t cases = 0;
+    std::string firstText;
+};
+
 struct RunResult {
-    std::size_t cases = 0; // loaded
+    Format format = Format::Xml;
+    std::optional<PackageSize> generated; // the generated month, when it was
+    // The cases the package holds that the reception is to load, by history
+    // number, and the rows of a DBF package its route does not load.
+    std::vector<std::string> held;
+    std::size_t heldInog = 0;      // out-of-territory rows of a DBF package
+    std::size_t heldOtherType = 0; // rows of a DBF package of another hospital type
+    std::size_t loaded = 0;        // cases the loads wrote
+    std::size_t cases = 0;         // left after the checks refused theirs
     std::size_t stays = 0;
-    std::array<double, StageCount> seconds{};
+    std::size_t pricedWithEarlier = 0; // stays priced together with an earlier stay of their case
+    std::vector<std::string> notLoadedNamed;   // held, not loaded, and named by a line of the act
+    std::vector<std::string> notLoadedUnnamed; // held, not loaded, and not a word of it in the act
+    std::map<std::int16_t, CodeFindings> findings; // registered by the checks, by code
+    std::array<Spent, StageCount> spent{};
     std::array<bool, StageCount> seam{}; // the stage is not built yet and did nothing
-    double parseFloor = 0;
-    double insertFloor = 0;
-    // What went wrong: a case not loaded, a stay not priced, an unexpected
-    // box, no act. Empty when the reception went through.
+    Spent readFloor; // parsing the XML files, or reading the DBF tables
+    Spent insertFloor;
+    // What went wrong: a case not loaded without a word, a stay not priced,
+    // an unexpected box, no act. Empty when the reception went through.
     std::vector<std::string> problems;
 };
 

@@ -6,7 +6,7 @@ message("${out}${err}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "reception_bench ended with status ${status}")
 endif()
-foreach(stage "exchange set-up" "local load" "local checks" "local cost run" "out-of-territory load"
+foreach(stage "exchange set-up" "package checks" "local load" "local checks" "local cost run" "out-of-territory load"
         "out-of-territory checks" "out-of-territory cost run" "final act" "whole reception"
         "floor: parsing" "floor: inserting" "loads / floor" "whole reception / floor")
   string(FIND "${out}" "| ${stage}" at)

@@ -1,16 +1,19 @@
-// reception_bench: the fund's reception of a hospital's XML registry package
-// in "Принять", stage by stage, beside the floor of the same machine (parsing
-// the package's files with libxml2 alone, inserting its rows with the same
-// commits and nothing else). Everything happens in a temporary folder that
-// is removed at the end.
+// reception_bench: the fund's reception of a hospital's package in "Принять"
+// (zipped XML registries, or a DBF package with its workbooks), stage by
+// stage, beside the floor of the same machine (parsing the package's XML
+// files with libxml2 alone, or reading its DBF tables with the DBF module
+// alone, and inserting its rows with the same commits and nothing else).
+// Everything happens in a temporary folder that is removed at the end.
 //
-//   reception_bench [--cases N] [--growth] [--package FOLDER] [--reference FILE]
-//                   [--role fund|hospital|insurer1|insurer2] [--mode accept|form]
-//                   [--hospital LPU_ID] [--period YYYY-MM] [--keep FOLDER]
+//   reception_bench [--cases N] [--format xml|dbf] [--growth] [--package FOLDER]
+//                   [--reference FILE] [--role fund|hospital|insurer1|insurer2]
+//                   [--mode accept|form] [--hospital LPU_ID] [--period YYYY-MM]
+//                   [--keep FOLDER]
 
 #include "ReceptionRun.h"
 
 #include "platform/os/Process.h"
+#include "platform/text/Utf8.h"
 #include "platform/ui/ScriptedUi.h"
 
 #include <cstdio>
@@ -32,15 +35,17 @@ namespace {
 
 struct Options {
     RunOptions run;
+    bool formatGiven = false;
     bool growth = false;
     std::optional<fs::path> keep;
 };
 
 [[noreturn]] void usage(const std::string& problem)
 {
-    throw std::invalid_argument(problem + "\nusage: reception_bench [--cases N] [--growth] [--package FOLDER] "
-                                          "[--reference FILE] [--role fund|hospital|insurer1|insurer2] "
-                                          "[--mode accept|form] [--hospital LPU_ID] [--period YYYY-MM] [--keep FOLDER]");
+    throw std::invalid_argument(problem + "\nusage: reception_bench [--cases N] [--format xml|dbf] [--growth] "
+                                          "[--package FOLDER] [--reference FILE] "
+                                          "[--role fund|hospital|insurer1|insurer2] [--mode accept|form] "
+                                          "[--hospital LPU_ID] [--period YYYY-MM] [--keep FOLDER]");
 }
 
 Options parse(int argc, char** argv)
@@ -55,6 +60,12 @@ Options parse(int argc, char** argv)
         };
         if (arg == "--cases") {
             o.run.cases = std::stoul(value());
+        } else if (arg == "--format") {
+            const std::string format = value();
+            if (format != "xml" && format != "dbf")
+                usage("unknown format");
+            o.run.format = format == "xml" ? Format::Xml : Format::Dbf;
+            o.formatGiven = true;
         } else if (arg == "--growth") {
             o.growth = true;
         } else if (arg == "--package") {
@@ -93,6 +104,8 @@ Options parse(int argc, char** argv)
     }
     if (o.growth && (o.run.package || o.keep))
         usage("--growth generates its own packages and keeps nothing");
+    if (o.formatGiven && o.run.package)
+        usage("--format is that of a generated package; a --package folder is received as it is");
     return o;
 }
 
@@ -157,38 +170,92 @@ RunResult receiveIn(const RunOptions& options, const fs::path& root, const fs::p
     return r;
 }
 
-void printRun(const RunResult& r)
+const char* readFloorName(Format format)
 {
-    std::printf("Reception of %zu cases with %zu ward stays\n\n", r.cases, r.stays);
-    std::printf("| %-46s | %9s |\n", "stage", "seconds");
-    std::printf("|%s|%s|\n", std::string(48, '-').c_str(), std::string(10, '-').c_str());
-    for (int s = 0; s < StageCount; ++s) {
-        const auto stage = static_cast<Stage>(s);
-        const std::string name = std::string(stageName(stage)) + (r.seam[s] ? " (seam: not built yet)" : "");
-        std::printf("| %-46s | %9.3f |\n", name.c_str(), r.seconds[s]);
-    }
-    const double floor = r.parseFloor + r.insertFloor;
-    std::printf("| %-46s | %9.3f |\n", "floor: parsing the XML files (libxml2 alone)", r.parseFloor);
-    std::printf("| %-46s | %9.3f |\n", "floor: inserting the rows, same commits", r.insertFloor);
-    std::printf("| %-46s | %9.3f |\n", "floor: both", floor);
-    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f\n",
-                (r.seconds[LocalLoad] + r.seconds[InogLoad]) / floor, r.seconds[Whole] / floor);
+    return format == Format::Xml ? "floor: parsing the XML files (libxml2 alone)"
+                                 : "floor: reading the DBF tables (DBF module alone)";
 }
 
-void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunResult>& results)
+// What the package held and what the loads made of it.
+void printCases(const RunResult& r)
 {
-    std::printf("Milliseconds per case\n\n| %-46s |", "stage");
+    if (r.generated)
+        std::printf("Generated month: %zu cases, %zu stays (%zu of them go on in the KSG of the stay before), "
+                    "%zu representatives; one case in %zu carries one deliberate defect (%zu cases)\n",
+                    r.generated->cases, r.generated->stays, r.generated->pricedWithEarlierStay,
+                    r.generated->representatives, kDefectEvery, r.generated->defects);
+    std::printf("Cases the package holds for the reception: %zu", r.held.size());
+    if (r.format == Format::Dbf)
+        std::printf(" (besides %zu out-of-territory rows and %zu rows of other hospital types, which the DBF route "
+                    "does not load)",
+                    r.heldInog, r.heldOtherType);
+    std::printf("\nCases the loads wrote: %zu; not loaded: %zu named by the act, %zu without a word\n", r.loaded,
+                r.notLoadedNamed.size(), r.notLoadedUnnamed.size());
+    std::printf("Cases refused by the checks: %zu; left: %zu with %zu ward stays (%zu priced together with an "
+                "earlier stay of their case)\n\n",
+                r.loaded - std::min(r.loaded, r.cases), r.cases, r.stays, r.pricedWithEarlier);
+}
+
+// The act's registered findings by code, so that a month where everything
+// fails shows at once.
+void printFindings(const RunResult& r)
+{
+    if (r.findings.empty()) {
+        std::printf("The checks registered no finding.\n\n");
+        return;
+    }
+    std::printf("Findings the checks registered, by code\n\n| %4s | %8s | %6s | %-60s |\n", "code", "findings",
+                "cases", "first text");
+    std::printf("|------|----------|--------|%s|\n", std::string(62, '-').c_str());
+    for (const auto& [code, f] : r.findings) {
+        // Padded by characters: the texts are Russian.
+        std::string first(text::firstCharacters(f.firstText, 60));
+        first.append(60 - text::characterCount(first), ' ');
+        std::printf("| %4d | %8zu | %6zu | %s |\n", code, f.findings, f.cases, first.c_str());
+    }
+    std::printf("\n");
+}
+
+void printRun(const RunResult& r)
+{
+    printCases(r);
+    printFindings(r);
+    std::printf("| %-48s | %9s | %9s |\n", "stage", "seconds", "cpu s");
+    std::printf("|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str());
+    const auto line = [](const std::string& name, const Spent& spent) {
+        std::printf("| %-48s | %9.3f | %9.3f |\n", name.c_str(), spent.seconds, spent.cpu);
+    };
+    for (int s = 0; s < StageCount; ++s) {
+        const auto stage = static_cast<Stage>(s);
+        line(std::string(stageName(stage)) + (r.seam[s] ? " (seam: not built yet)" : ""), r.spent[s]);
+    }
+    const Spent floor{r.readFloor.seconds + r.insertFloor.seconds, r.readFloor.cpu + r.insertFloor.cpu};
+    line(readFloorName(r.format), r.readFloor);
+    line("floor: inserting the rows, same commits", r.insertFloor);
+    line("floor: both", floor);
+    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f (processor time: %.2f)\n",
+                (r.spent[LocalLoad].seconds + r.spent[InogLoad].seconds) / floor.seconds,
+                r.spent[Whole].seconds / floor.seconds, r.spent[Whole].cpu / floor.cpu);
+}
+
+// Milliseconds per case of every stage at each size, of the time that passed
+// or of the processor's.
+void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunResult>& results,
+                 double Spent::*measure)
+{
+    std::printf("%s per case\n\n| %-48s |", measure == &Spent::seconds ? "Milliseconds" : "Processor milliseconds",
+                "stage");
     for (const auto n : sizes)
         std::printf(" %8zu |", n);
-    std::printf(" %9s |\n|%s|", "last/first", std::string(48, '-').c_str());
+    std::printf(" %9s |\n|%s|", "last/first", std::string(50, '-').c_str());
     for (std::size_t i = 0; i <= sizes.size(); ++i)
         std::printf("%s|", std::string(i == sizes.size() ? 11 : 10, '-').c_str());
     std::printf("\n");
-    const auto line = [&](const std::string& name, auto secondsOf) {
-        std::printf("| %-46s |", name.c_str());
+    const auto line = [&](const std::string& name, auto spentOf) {
+        std::printf("| %-48s |", name.c_str());
         std::vector<double> perCase;
         for (std::size_t i = 0; i < sizes.size(); ++i) {
-            perCase.push_back(secondsOf(results[i]) * 1000.0 / static_cast<double>(sizes[i]));
+            perCase.push_back(spentOf(results[i]).*measure * 1000.0 / static_cast<double>(sizes[i]));
             std::printf(" %8.3f |", perCase.back());
         }
         // A stage that takes no measurable time (a seam) has no ratio.
@@ -198,9 +265,13 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
             std::printf(" %9.2f |\n", perCase.back() / perCase.front());
     };
     for (int s = 0; s < StageCount; ++s)
-        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.seconds[s]; });
-    line("floor: parsing", [](const RunResult& r) { return r.parseFloor; });
-    line("floor: inserting", [](const RunResult& r) { return r.insertFloor; });
+        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.spent[s]; });
+    line(readFloorName(results.front().format), [](const RunResult& r) { return r.readFloor; });
+    line("floor: inserting the rows, same commits", [](const RunResult& r) { return r.insertFloor; });
+    std::printf("| %-48s |", "whole reception / floor");
+    for (const auto& r : results)
+        std::printf(" %8.2f |", r.spent[Whole].*measure / (r.readFloor.*measure + r.insertFloor.*measure));
+    std::printf(" %9s |\n\n", "");
 }
 
 } // namespace
@@ -238,7 +309,8 @@ int main(int argc, char** argv)
                 // What one size leaves is of no use to the next.
                 fs::remove_all(place.path() / ("run-" + std::to_string(n)));
             }
-            printGrowth(sizes, results);
+            printGrowth(sizes, results, &Spent::seconds);
+            printGrowth(sizes, results, &Spent::cpu);
         }
         return failed ? 1 : 0;
     } catch (const std::exception& e) {

@@ -184,19 +184,28 @@ BEGIN
              AND o.dist_metas IS NOT NULL AND o.dist_metas NOT IN (0, 1))) THEN
     OUT_ERR_DIST_METAS = 1;
 
+  /* The stay's oncology records are found by the case, and their tests and
+     treatments below by the record, each through its own index: as a join,
+     the empty index statistics of a new database let the engine read every
+     test or treatment of the database for each stay. */
+
   /* A histology test (type 1) names its sign and result, a marker test
      (type 2) its marker and result. */
-  IF (EXISTS(SELECT 1 FROM oncology o JOIN onco_diagnostic d ON d.id_onco = o.id_onco
-             WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL AND d.diag_type = 1 AND coalesce(d.id_g_s, 0) = 0)) THEN
+  IF (EXISTS(SELECT 1 FROM oncology o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL
+             AND EXISTS(SELECT 1 FROM onco_diagnostic d WHERE d.id_onco = o.id_onco
+                        AND d.diag_type = 1 AND coalesce(d.id_g_s, 0) = 0))) THEN
     OUT_ERR_G_SIGN = 1;
-  IF (EXISTS(SELECT 1 FROM oncology o JOIN onco_diagnostic d ON d.id_onco = o.id_onco
-             WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL AND d.diag_type = 1 AND coalesce(d.id_g_t, 0) = 0)) THEN
+  IF (EXISTS(SELECT 1 FROM oncology o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL
+             AND EXISTS(SELECT 1 FROM onco_diagnostic d WHERE d.id_onco = o.id_onco
+                        AND d.diag_type = 1 AND coalesce(d.id_g_t, 0) = 0))) THEN
     OUT_ERR_G_TEST = 1;
-  IF (EXISTS(SELECT 1 FROM oncology o JOIN onco_diagnostic d ON d.id_onco = o.id_onco
-             WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL AND d.diag_type = 2 AND coalesce(d.id_mark, 0) = 0)) THEN
+  IF (EXISTS(SELECT 1 FROM oncology o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL
+             AND EXISTS(SELECT 1 FROM onco_diagnostic d WHERE d.id_onco = o.id_onco
+                        AND d.diag_type = 2 AND coalesce(d.id_mark, 0) = 0))) THEN
     OUT_ERR_MARKER = 1;
-  IF (EXISTS(SELECT 1 FROM oncology o JOIN onco_diagnostic d ON d.id_onco = o.id_onco
-             WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL AND d.diag_type = 2 AND coalesce(d.id_m_r, 0) = 0)) THEN
+  IF (EXISTS(SELECT 1 FROM oncology o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL
+             AND EXISTS(SELECT 1 FROM onco_diagnostic d WHERE d.id_onco = o.id_onco
+                        AND d.diag_type = 2 AND coalesce(d.id_m_r, 0) = 0))) THEN
     OUT_ERR_M_RES = 1;
 
   /* A referral is dated within the stay, a council not after its end
@@ -211,17 +220,17 @@ BEGIN
 
   /* The drug-therapy line and cycle belong to drug therapy, the radiotherapy
      type to radio- and chemoradiotherapy. */
-  IF (EXISTS(SELECT 1 FROM oncology o JOIN onco_uslug u ON u.id_onco = o.id_onco
-             WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL AND coalesce(u.id_t_line, 0) <> 0
-             AND coalesce(u.id_u_type, 0) <> 2)) THEN
+  IF (EXISTS(SELECT 1 FROM oncology o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL
+             AND EXISTS(SELECT 1 FROM onco_uslug u WHERE u.id_onco = o.id_onco
+                        AND coalesce(u.id_t_line, 0) <> 0 AND coalesce(u.id_u_type, 0) <> 2))) THEN
     OUT_ERR_ID_T_LINE = 2;
-  IF (EXISTS(SELECT 1 FROM oncology o JOIN onco_uslug u ON u.id_onco = o.id_onco
-             WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL AND coalesce(u.id_t_cycle, 0) <> 0
-             AND coalesce(u.id_u_type, 0) <> 2)) THEN
+  IF (EXISTS(SELECT 1 FROM oncology o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL
+             AND EXISTS(SELECT 1 FROM onco_uslug u WHERE u.id_onco = o.id_onco
+                        AND coalesce(u.id_t_cycle, 0) <> 0 AND coalesce(u.id_u_type, 0) <> 2))) THEN
     OUT_ERR_ID_T_CYCLE = 2;
-  IF (EXISTS(SELECT 1 FROM oncology o JOIN onco_uslug u ON u.id_onco = o.id_onco
-             WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL AND coalesce(u.id_r_type, 0) <> 0
-             AND coalesce(u.id_u_type, 0) NOT IN (3, 4))) THEN
+  IF (EXISTS(SELECT 1 FROM oncology o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOM_MTL
+             AND EXISTS(SELECT 1 FROM onco_uslug u WHERE u.id_onco = o.id_onco
+                        AND coalesce(u.id_r_type, 0) <> 0 AND coalesce(u.id_u_type, 0) NOT IN (3, 4)))) THEN
     OUT_ERR_R_TYPE = 2;
 
   SELECT

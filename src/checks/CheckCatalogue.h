@@ -28,7 +28,10 @@ enum class CheckHalf { Local, Inog };
 // One row of the checking procedure as the checks see it.
 struct RowCheck {
     const db::Row& row;
-    const db::Row* detail; // the case joined with its ward stay (caseDetail); null when it gave no row
+    // The case joined with its ward stay (caseDetail), read once per stay by
+    // the first section; null when it gave no row, and in the later sections,
+    // whose checks read nothing of it.
+    const db::Row* detail;
     CheckHalf half;
     Findings& findings;
     common::CheckState& state;

@@ -46,13 +46,18 @@ constexpr const char* kQDat = "select\n"
                               "  ((dz>=:ps) and (dz<=:pp) and (res_lecen=6))) \n"
                               "order by family, name, father, dr, in_stac, out_stac";
 
+// Both look-ups run for every checked stay and find the person's cases
+// through the person index (STACION_PERSON). The case's registry is joined
+// through an expression (s.repn+0), so that the engine never adds the index
+// of a whole registry to that search, which would read it for every stay.
+
 // The accepted registries of other hospitals or types are those of the
 // checked case's period start, compared with the checked case's registry.
 // The half's registry list follows "in".
 constexpr const char* kFindCrossStart =
     "select s.nomib, r.tip_stac, r.oplat, r.repn from stacion s\r"
     "join mtl m on m.id_ill=s.id_ill                  \r"
-    "join reports r on r.repn=s.repn                  \r"
+    "join reports r on r.repn=s.repn+0                \r"
     "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr                           \r"
     "     and ((s.in_stac between :in_stac and :out_stac) or (s.out_stac between :in_stac and :out_stac))\r"
     "     and (s.in_stac<>:out_stac and s.out_stac<>:in_stac) and s.id_ill<>:id_ill and s.sum_mek is null and\r"
@@ -65,7 +70,7 @@ constexpr const char* kPaidEarlierStart =
     "select r.tip_stac, r.oplat, r.repn, CAST(count(distinct uc.id) AS INTEGER) u_cnt, "
     "CAST(count(distinct uc1.id) AS INTEGER) u_cnt1 from stacion s\n"
     "join mtl m on m.id_ill=s.id_ill\n"
-    "join reports r on r.repn=s.repn\n"
+    "join reports r on r.repn=s.repn+0\n"
     "left join operat o1 on o1.id_ill=:id_ill and o1.nom_mtl=:nom_mtl\n"
     "left join usl_cost uc1 on uc1.uslug=o1.uslug and (uc1.ts=r.tip_stac or (uc1.ts=5 and r.tip_stac<>1)) and "
     "uc1.dbeg<=o1.date_oper and (uc1.dend>=o1.date_oper or uc1.dend is null)\n"

@@ -395,11 +395,11 @@ void HalfCheck::secondSection()
         s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
         if (isChecked(row)) {
             startRow(row);
-            const auto detail = caseDetail(row);
             // The rules of this pass register against the row's own case.
-            state.curCaseId = toInt32(!local_ && detail ? (*detail)["ID_ILL"] : row["ID_ILL"]);
+            // None of them reads the case detail: the first pass read it.
+            state.curCaseId = toInt32(row["ID_ILL"]);
             checks::Findings findings(state, request);
-            auto check = rowCheck(row, detail ? &*detail : nullptr, findings);
+            auto check = rowCheck(row, nullptr, findings);
             checks::runSecondSectionChecks(check, s_.rules);
             for (const auto& line : check.actLines)
                 s_.act.writeLine(line);

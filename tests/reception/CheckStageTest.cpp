@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -397,6 +398,73 @@ void localRepeatFinding(StageRun& r)
 }
 
 } // namespace
+
+// The records the fund's checks of a local half read, by table: `cases`
+// cases of one stay each, each a person of its own, whose bed profile is
+// known.
+std::map<std::string, std::int64_t> readsOfTheChecks(int cases)
+{
+    StageRun r;
+    r.registry(1, Half::Local);
+    r.exec("insert into lst_koiki (tip, oms, datebeg) values (1, 1, '01.01.2020')");
+    for (int id = 1; id <= cases; ++id)
+        r.addCase({.idIll = id, .nomib = std::to_string(id)});
+    const auto before = test::recordReads(*r.connection);
+    EXPECT_EQ(r.check(), join({{kNone1, kNone2, kNone3}, {"Всего по некорректным данным по местному населению: 0"}}));
+    auto reads = test::recordReads(*r.connection);
+    for (auto& [table, count] : reads)
+        count -= before.count(table) ? before.at(table) : 0;
+    return reads;
+}
+
+double perStay(const std::map<std::string, std::int64_t>& reads, int stays)
+{
+    std::int64_t all = 0;
+    for (const auto& [table, count] : reads)
+        all += count;
+    return static_cast<double>(all) / stays;
+}
+
+// No statement run for a stay reads the whole half: a half four times
+// larger reads no more records per stay.
+TEST(CheckStage, TheRecordsReadPerStayDoNotGrowWithTheHalf)
+{
+    const double small = perStay(readsOfTheChecks(10), 10);
+    const double large = perStay(readsOfTheChecks(40), 40);
+    EXPECT_LE(large, small * 1.1) << small << " records per stay of 10, " << large << " of 40";
+}
+
+// The case detail, the only statement of the checks that reads the bed
+// profiles, is read once for each stay.
+TEST(CheckStage, TheCaseDetailIsReadOncePerStay)
+{
+    EXPECT_EQ(readsOfTheChecks(6)["LST_KOIKI"], 6);
+}
+
+// The look-ups of a person's cases, run for every stay, find them through
+// the person index alone, without reading the index of a whole registry.
+TEST(CheckStage, ThePersonLookUpsUseThePersonIndexAlone)
+{
+    StageRun r;
+    r.registry(1, Half::Local);
+    for (int id = 1; id <= 40; ++id)
+        r.addCase({.idIll = id, .nomib = std::to_string(id)});
+    r.check();
+    // The connection keeps its statements prepared, with their plans.
+    db::Transaction tr(*r.connection);
+    const auto statements = test::querySql(tr, "select s.mon$sql_text sql_text, s.mon$explained_plan explained\n"
+                                               "from mon$statements s\n"
+                                               "where s.mon$attachment_id = current_connection and\n"
+                                               " s.mon$sql_text containing 's.family=?' and\n"
+                                               " s.mon$sql_text not containing 'mon$'");
+    ASSERT_EQ(statements.size(), 2u);
+    for (const auto& row : statements) {
+        const std::string plan = row["EXPLAINED"].textOr("");
+        SCOPED_TRACE(row["SQL_TEXT"].textOr("") + "\n" + plan);
+        EXPECT_NE(plan.find("Index \"STACION_PERSON\""), std::string::npos);
+        EXPECT_EQ(plan.find("STACION_REPN"), std::string::npos);
+    }
+}
 
 // The fund's repeat mark before the checks of each half, and the rejection
 // mark after the first section once the run's checks found a repeat case.

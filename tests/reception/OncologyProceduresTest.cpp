@@ -178,6 +178,25 @@ TEST(OncologyProcedure, OverlayValuesWin)
     EXPECT_EQ(out["OUT_ERR_TUMOR"].toInt(), 0);
 }
 
+// The verdicts on a stay read its own tests and treatments, not those of
+// every oncology record of the database, whatever the statistics of a new
+// database make of the join.
+TEST(OncologyProcedure, ReadsTheTestsAndTreatmentsOfItsStayAlone)
+{
+    OncoDb d;
+    for (int i = 0; i < 1500; ++i) {
+        d.nextCase();
+        const int onco = d.oncology({});
+        d.diagnostic(onco, {{"IN_DIAG_TYPE", 1}, {"IN_ID_G_S", 1}, {"IN_ID_G_T", 1}});
+        d.treatment(onco, {{"IN_ID_U_TYPE", 2}});
+    }
+    const auto before = test::recordReads(*d.connection);
+    d.verdicts();
+    auto after = test::recordReads(*d.connection);
+    for (const char* table : {"ONCO_DIAGNOSTIC", "ONCO_USLUG"})
+        EXPECT_LE(after[table] - before.at(table), 8) << table;
+}
+
 TEST(ServiceProcedure, GivesTheOverlayThenTheFaultyServicesFirst)
 {
     OncoDb d;

@@ -367,6 +367,32 @@ EOF
 )
 expect "example hospitals" "$hospitals" "4 4 4"
 
+# --- indexes of an installation's own database -----------------------------
+
+# indexes.sql gives a database made before it the indexes it lacks: not one
+# whose leading columns an index of the installation's own already has, and
+# nothing more on a second run.
+own=$work/own.fdb
+cp "$expertise" "$own"
+fbsql "$own" <<'EOF' >/dev/null
+DROP INDEX STACION_PERSON;
+DROP INDEX PARENTS_PERSON;
+CREATE INDEX OWN_PARENTS ON PARENTS (FAMILY, NAME, FATHER, DR, POL);
+COMMIT;
+EOF
+indexes_of() {
+  fbsql "$1" <<'EOF'
+SET HEADING OFF;
+SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
+ WHERE I.RDB$RELATION_NAME IN ('STACION', 'PARENTS') AND I.RDB$SYSTEM_FLAG = 0 ORDER BY 1;
+EOF
+}
+for run in 1 2; do
+  fbsql "$own" <"$root/sql/expertise/indexes.sql"
+  expect "indexes.sql, run $run" "$(indexes_of "$own" | tr '\n' ' ')" \
+    "OWN_PARENTS PARENTS_ID_ILL PARENTS_REPN PK_STACION STACION_IDCASE STACION_PERSON STACION_REPN "
+done
+
 # --- central segment --------------------------------------------------------
 
 central_columns=$(fbsql "$central" <<'EOF'

@@ -1,6 +1,7 @@
 // The load of a DBF package's local half, as a second workstation sees the
 // database afterwards, and what it leaves in the package's files.
 #include "PackageFixture.h"
+#include "SqlHelpers.h"
 #include "reception/DbfLoad.h"
 
 #include <shapefil.h>
@@ -207,6 +208,30 @@ TEST(DbfLoad, TwinsGetTheirNewbornCodesInTheOrderOfTheirCases)
     // The preparation for the exchange gives 0 to a case without a code.
     EXPECT_EQ(codes, (std::vector<std::string>{"11503201", "21503202", "0"}));
     EXPECT_EQ(valueText(f.rows("select family from parents").at(0), "FAMILY"), "ИВАНОВА");
+}
+
+// The newborn codes look up the representatives of one person, not every
+// case of the month: a package four times larger reads no more of the
+// representatives per case.
+TEST(DbfLoad, TheNewbornCodesReadNoMoreRepresentativesPerCaseInALargerPackage)
+{
+    const auto readsPerCase = [](int cases) {
+        PackageFixture f;
+        f.runChecks = false;
+        for (int id = 1; id <= cases; ++id) {
+            f.package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+            f.package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+            f.package["parents.dbf"].rows.push_back(
+                {{"ID", std::to_string(id)}, {"FAMILY", "Иванова"}, {"NAME", "Мария"}, {"FATHER", "Петровна"},
+                 {"DR", DateTime(DateTime::fromDate(1960, 1, 1).days() + id).toDateText()}});
+        }
+        const std::int64_t before = recordReads(*f.dm.ibdb())["PARENTS"];
+        f.receive();
+        return static_cast<double>(recordReads(*f.dm.ibdb())["PARENTS"] - before) / cases;
+    };
+    const double small = readsPerCase(10);
+    const double large = readsPerCase(40);
+    EXPECT_LE(large, small * 1.1) << small << " per case of 10, " << large << " of 40";
 }
 
 TEST(DbfLoad, OnlyHospital117StoresAFormOfCare)

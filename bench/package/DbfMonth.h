@@ -1,0 +1,19 @@
+#pragma once
+
+// The month of RegistryPackage.h as the hospital's case-entry program leaves
+// it for round-the-clock care: the DBF tables of every case (local and
+// out-of-territory), and the report's workbooks of the local cases.
+
+#include "RegistryPackage.h"
+
+#include <filesystem>
+
+namespace quorin::bench {
+
+// Writes stacion.dbf, mtl.dbf, mtlusl.dbf, parents.dbf and operat.dbf of a
+// month of `cases` cases of round-the-clock care into `folder`, and the
+// workbooks sfakt1.xls (the invoice's total), sreestr1.xls (the registry,
+// case by case) and profils1.xls, through a hidden office of its own.
+PackageSize writeDbfPackage(const std::filesystem::path& folder, std::size_t cases);
+
+} // namespace quorin::bench
