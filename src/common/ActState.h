@@ -2,7 +2,6 @@
 
 #include "platform/core/Money.h"
 
-#include <array>
 #include <string>
 
 namespace quorin::common {
@@ -27,10 +26,6 @@ struct ActTotals {
     Money workbookInvoiceSum; // invoiced sum, stored as SUM_SF
     int invoiceBedDays = 0;   // bed days of the invoice
     Money separatePartLocal;  // the separate invoice "_ON"
-    // The sums of the three sections of the technological control in the
-    // act (refused or sanctioned, admissible, errors of forming), per half.
-    std::array<double, 3> checkSectionsLocal{};
-    std::array<double, 3> checkSectionsInog{};
 
     // The budget run's totals: the sums of its three error sections, its
     // computed costs and intensive care, and the bed days it compares.
