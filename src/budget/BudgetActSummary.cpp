@@ -19,7 +19,7 @@ std::int64_t cutKopecks(Money amount)
 }
 
 // The summary, its colons in column 24.
-std::vector<std::string> summaryLines(const common::ActTotals& t, Money intensiveCost, bool accepting)
+std::vector<std::string> summaryLines(const BudgetTotals& t, Money intensiveCost, bool accepting)
 {
     using common::formatMoney;
     std::vector<std::string> out = {""};
@@ -41,7 +41,7 @@ std::vector<std::string> summaryLines(const common::ActTotals& t, Money intensiv
 }
 
 // The agreement lines; a disagreement keeps the plan tables out.
-std::vector<std::string> agreementLines(const common::ActTotals& t, bool& actClean)
+std::vector<std::string> agreementLines(const BudgetTotals& t, bool& actClean)
 {
     std::vector<std::string> out;
     if (cutKopecks(t.budgetInvoiceSum) == cutKopecks(t.budgetComputedSum)) {
@@ -65,7 +65,7 @@ std::vector<std::string> agreementLines(const common::ActTotals& t, bool& actCle
 void budgetActSummary(BudgetRun& run)
 {
     auto& ctx = run.ctx;
-    auto& totals = ctx.run.act.actTotals;
+    auto& totals = run.state.totals;
     totals.budgetComputedSum = common::roundKopecksHalfAwayFromZero(totals.budgetComputedTotal);
     const Money intensiveCost = common::roundKopecksHalfAwayFromZero(totals.budgetIntensiveCost);
     if (totals.budgetComputedSum == Money())

@@ -66,7 +66,7 @@ void admissibleErrors(BudgetRun& run)
         stepRow(run);
     }
     if (const auto sum = closeErrorSection(run, kAdmissibleSection))
-        ctx.run.act.actTotals.admissibleErrSum = *sum;
+        run.state.totals.admissibleErrSum = *sum;
 }
 
 // Pass 2: ward stays misnumbered in the hospital's case entry, whatever
@@ -87,7 +87,7 @@ void entryErrors(BudgetRun& run)
         stepRow(run);
     }
     if (const auto sum = closeErrorSection(run, kEntrySection))
-        ctx.run.act.actTotals.entryErrSum = *sum;
+        run.state.totals.entryErrSum = *sum;
 }
 
 } // namespace
@@ -104,7 +104,7 @@ void budgetAdmissibleChecks(BudgetRun& run)
     ctx.ui.setProgressPosition(0);
     entryErrors(run);
 
-    const auto& totals = ctx.run.act.actTotals;
+    const auto& totals = run.state.totals;
     if (ctx.request.mode == common::Mode::Accept)
         ctx.act.writeLine("Всего по некорректным данным : " +
                           generalNumberText(totals.blockingErrSum + totals.admissibleErrSum + totals.entryErrSum));

@@ -191,7 +191,7 @@ void budgetChecks(BudgetRun& run)
         interruption = e.what();
     }
     if (const auto sum = closeErrorSection(run, kBlockingSection))
-        ctx.run.act.actTotals.blockingErrSum = *sum;
+        run.state.totals.blockingErrSum = *sum;
     if (interruption) {
         ctx.act.writeLine("Проверка ошибок прервана: " + *interruption);
         run.state.budgetActClean = false;

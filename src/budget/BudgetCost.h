@@ -8,9 +8,6 @@
 #include <string>
 #include <string_view>
 
-namespace quorin::common {
-struct ActTotals;
-}
 namespace quorin::db {
 class Transaction;
 }
@@ -21,6 +18,7 @@ class Ui;
 namespace quorin::budget {
 
 struct BudgetRun;
+struct BudgetTotals;
 
 // The column of MES that holds a hospital's budget tariff: "COST", the level
 // word of LPU.UROV ("Г" TOWN, "Р" RAYON, "К" OBL), the letter of LPU.GS
@@ -52,8 +50,7 @@ struct BudgetCostInputs {
 // column is an error that names the hospital and both values, before
 // anything is written. Commits nothing; database
 // errors pass to the caller.
-void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs,
-                   common::ActTotals& totals);
+void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs, BudgetTotals& totals);
 
 // Stage E of the budget run over the run's registry and hospital.
 void budgetCostStage(BudgetRun& run);

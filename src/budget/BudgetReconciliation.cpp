@@ -197,7 +197,7 @@ int computedBedDays(db::Transaction& tr, std::int32_t repn)
 void budgetReconciliation(BudgetRun& run)
 {
     auto& ctx = run.ctx;
-    auto& totals = ctx.run.act.actTotals;
+    auto& totals = run.state.totals;
     auto& tr = ctx.expertise();
     const std::int32_t repn = ctx.run.exchange.curRepn;
     const bool accepting = ctx.request.mode == common::Mode::Accept;

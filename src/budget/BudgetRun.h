@@ -17,6 +17,21 @@ namespace quorin::budget {
 
 using reception::StageResult;
 
+// The budget run's totals for its act: the sums of its three error sections,
+// its computed costs and intensive care, and the bed days it compares.
+struct BudgetTotals {
+    double blockingErrSum = 0;
+    double admissibleErrSum = 0;
+    double entryErrSum = 0;
+    Money budgetComputedTotal; // the costs the cost run wrote
+    Money budgetComputedSum;   // budgetComputedTotal rounded to kopecks
+    Money budgetInvoiceSum;    // the hospital's invoice sum of the registry
+    double budgetIntensiveCost = 0;
+    int budgetIntensiveDays = 0;
+    int budgetInvoiceBedDays = 0;
+    int budgetComputedBedDays = 0;
+};
+
 // What the budget run carries from stage to stage; each run starts it anew.
 struct BudgetState {
     bool budgetActClean = true;          // no finding has kept the plan tables out of the act
@@ -57,6 +72,8 @@ struct BudgetState {
 
     // The first day of the month of the period's end, for the cost run.
     DateTime reportMonthStart;
+
+    BudgetTotals totals;
 };
 
 struct BudgetRun;

@@ -21,15 +21,15 @@ using reception::ReceptionContext;
 namespace {
 
 // The office of the mode "Принять" first ("Не найден Excel!" ends the run
-// before any act), then what the previous run left: the totals, the
-// registry numbers, and the versions the banner names (this program's own;
-// the budget run reads none from the received files).
+// before any act), then what the previous run left: the registry numbers,
+// and the versions the banner names (this program's own; the budget run
+// reads none from the received files). The totals start anew with the
+// run's BudgetState.
 void startRun(ReceptionContext& ctx)
 {
     if (ctx.request.mode == Mode::Accept && ctx.startOffice)
         ctx.startOffice(ctx);
     auto& run = ctx.run;
-    run.act.actTotals.reset();
     run.act.fileVersions.clear();
     run.act.calcVersions = ctx.dm.programVersion;
     run.exchange.repnLocal = 0;

@@ -160,7 +160,7 @@ TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
         budget::BudgetRun run{*ctx, {}, {}};
         run.state.registerVersionText = " " + c.version + " ";
         run.state.invoiceBedDays = 42;
-        auto& totals = ctx->run.act.actTotals;
+        auto& totals = run.state.totals;
         totals.budgetComputedTotal = Money::fromDouble(c.computed);
 
         budget::budgetReconciliation(run);
@@ -185,13 +185,13 @@ TEST(BudgetReconciliation, AMissingRegistryRowLeavesTheSumsAlone)
     auto ctx = f.budgetContext();
     budget::BudgetRun run{*ctx, {}, {}};
     run.state.registerVersionText = kVersion;
-    ctx->run.act.actTotals.budgetComputedTotal = Money::fromDouble(50);
+    run.state.totals.budgetComputedTotal = Money::fromDouble(50);
     budget::budgetReconciliation(run);
     ctx->act.close();
     EXPECT_TRUE(readActLines(f.dir / "act.txt").empty());
     EXPECT_TRUE(f.rows("select * from reports").empty());
-    EXPECT_EQ(ctx->run.act.actTotals.budgetInvoiceSum, Money());
-    EXPECT_EQ(ctx->run.act.actTotals.budgetComputedSum, Money::fromDouble(50));
+    EXPECT_EQ(run.state.totals.budgetInvoiceSum, Money());
+    EXPECT_EQ(run.state.totals.budgetComputedSum, Money::fromDouble(50));
 }
 
 TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)
@@ -224,7 +224,7 @@ TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)
     auto ctx = f.budgetContext();
     budget::BudgetRun run{*ctx, {}, {}};
     budget::budgetReconciliation(run);
-    EXPECT_EQ(ctx->run.act.actTotals.budgetComputedBedDays, 9);
+    EXPECT_EQ(run.state.totals.budgetComputedBedDays, 9);
 }
 
 TEST(BudgetReconciliation, TheRunCostsAndReconcilesWhatItsLoadWrote)
