@@ -392,16 +392,15 @@ void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInput
         pass.servicePass();
 }
 
-void budgetCostStage(BudgetRun& run)
+void budgetCostStage(BudgetStage& stage)
 {
-    auto& ctx = run.ctx;
-    const auto& request = ctx.request;
+    const auto& request = stage.request;
     const auto field = [&](const char* name) {
         return request.hospital && request.hospital->has(name) ? (*request.hospital)[name].textOr("") : std::string();
     };
     const std::string name = field("NAME");
     BudgetCostInputs inputs;
-    inputs.repn = ctx.run.exchange.curRepn;
+    inputs.repn = stage.exchange.curRepn;
     inputs.lpuId = request.curLpuId;
     inputs.stacType = request.stacType;
     inputs.dPS = request.dPS;
@@ -409,7 +408,7 @@ void budgetCostStage(BudgetRun& run)
     inputs.urov = field("UROV");
     inputs.gs = field("GS");
     inputs.hospital = (name.empty() ? "" : name + " ") + "(" + std::to_string(request.curLpuId) + ")";
-    budgetCostRun(ctx.expertise(), ctx.ui, inputs, run.state.totals);
+    budgetCostRun(stage.expertise, stage.ui, inputs, stage.state.totals);
 }
 
 } // namespace quorin::budget

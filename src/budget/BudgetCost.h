@@ -17,7 +17,7 @@ class Ui;
 
 namespace quorin::budget {
 
-struct BudgetRun;
+struct BudgetStage;
 struct BudgetTotals;
 
 // The column of MES that holds a hospital's budget tariff: "COST", the level
@@ -53,6 +53,6 @@ struct BudgetCostInputs {
 void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs, BudgetTotals& totals);
 
 // Stage E of the budget run over the run's registry and hospital.
-void budgetCostStage(BudgetRun& run);
+void budgetCostStage(BudgetStage& stage);
 
 } // namespace quorin::budget

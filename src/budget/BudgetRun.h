@@ -7,7 +7,9 @@
 #include "reception/Reception.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -77,6 +79,67 @@ struct BudgetState {
 };
 
 struct BudgetRun;
+
+// The parts of the run the budget stages work on, each built from the run
+// when the stage is called (BudgetStages::standard()).
+
+// What a budget stage works on: the request, the run's transaction, the ui
+// port, the act, the run's registry numbers and the budget state. The
+// licences, the cost run and the act summary take this alone.
+struct BudgetStage {
+    const common::RunRequest& request;
+    db::Transaction& expertise; // the run's transaction
+    ui::Ui& ui;
+    reception::ActFile& act;
+    common::ExchangeState& exchange; // curRepn and the registry numbers
+    BudgetState& state;
+};
+BudgetStage budgetStageOf(BudgetRun& run);
+
+// The duplicate and overlap tables of stacion.dbf read the package and
+// write the act; they need no database.
+struct BudgetPackageTablesStage {
+    const common::RunRequest& request;
+    reception::ActFile& act;
+    BudgetState& state;
+    std::function<dbf::LocalSql&()> package; // budgetPackage, loaded at its first call
+};
+BudgetPackageTablesStage packageTablesStageOf(BudgetRun& run);
+
+// The load also reads the package, names the workstation and the time in
+// the registry row with the act's path, and re-reads the main window's
+// hospital list after its commit.
+struct BudgetLoadStage : BudgetStage {
+    std::function<dbf::LocalSql&()> package; // budgetPackage, loaded at its first call
+    std::function<DateTime()> now;
+    std::string& computerName; // the data module's, which the load sets
+    const std::string& actFilePath;
+    std::function<void()> reopenHospitalList;
+};
+BudgetLoadStage loadStageOf(BudgetRun& run);
+
+// The checks, the admissible checks and the reconciliation also set the
+// case flags of the checks, read the hospital's register workbook in the
+// run's office (opened read-only and kept among the run's open workbooks
+// until closed), compare the register's version line with this program's,
+// and re-read the hospital list after a commit.
+struct BudgetCheckStage : BudgetStage {
+    common::CheckState& checks;
+    std::function<office::Workbook&(const std::filesystem::path&)> openWorkbook;
+    std::function<void(office::Workbook&)> closeWorkbook;
+    std::list<office::Workbook>& openWorkbooks;
+    const std::string& versionLine;
+    std::function<void()> reopenHospitalList;
+};
+BudgetCheckStage checkStageOf(BudgetRun& run);
+
+// The registers also take their templates from the template folder and the
+// health directorate from the settings file (none without one).
+struct BudgetRegistersStage : BudgetStage {
+    const std::string& excelTemplateDir;
+    os::IniFile* iniFile = nullptr;
+};
+BudgetRegistersStage registersStageOf(BudgetRun& run);
 
 // The stages after the package checks and the two act sections the checks
 // call, in the order the run calls them. Each is a function of its own

@@ -234,7 +234,8 @@ TEST(BudgetActSummary, TheAcceptedActEndsWithTheSummaryTheAgreementAndWhenAllAgr
         ctx->act.create(f.folder() / "акт.txt");
         f.ui.showProgress(ui::ProgressCaption::Reception);
 
-        budget::budgetActSummary(run);
+        auto stage = budget::budgetStageOf(run);
+        budget::budgetActSummary(stage);
 
         ctx->act.close();
         EXPECT_EQ(readActLines(ctx->act.path()), c.lines);

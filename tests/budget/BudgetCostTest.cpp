@@ -337,12 +337,13 @@ TEST(BudgetCostRun, TheHospitalsLevelAndKindPickTheTariffColumn)
         oneStay(f, r.type, day(1), day(5));
         auto ctx = f.budgetContext();
         budget::BudgetRun run{*ctx, {}, {}};
+        auto stage = budget::budgetStageOf(run);
         if (r.cost) {
-            budget::budgetCostStage(run);
+            budget::budgetCostStage(stage);
             EXPECT_EQ(f.rows("select ocncost from mtl")[0]["OCNCOST"].toDouble(), *r.cost);
         } else {
             try {
-                budget::budgetCostStage(run);
+                budget::budgetCostStage(stage);
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& e) {
                 EXPECT_EQ(std::string(e.what()), std::string("Нет бюджетного тарифа для ЛПУ ГБ8 (8): уровень (UROV) \"") +

@@ -163,7 +163,8 @@ TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
         auto& totals = run.state.totals;
         totals.budgetComputedTotal = Money::fromDouble(c.computed);
 
-        budget::budgetReconciliation(run);
+        auto stage = budget::checkStageOf(run);
+        budget::budgetReconciliation(stage);
 
         ctx->act.close();
         EXPECT_EQ(readActLines(f.dir / "act.txt"), c.act);
@@ -186,7 +187,8 @@ TEST(BudgetReconciliation, AMissingRegistryRowLeavesTheSumsAlone)
     budget::BudgetRun run{*ctx, {}, {}};
     run.state.registerVersionText = kVersion;
     run.state.totals.budgetComputedTotal = Money::fromDouble(50);
-    budget::budgetReconciliation(run);
+    auto stage = budget::checkStageOf(run);
+    budget::budgetReconciliation(stage);
     ctx->act.close();
     EXPECT_TRUE(readActLines(f.dir / "act.txt").empty());
     EXPECT_TRUE(f.rows("select * from reports").empty());
@@ -223,7 +225,8 @@ TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)
     f.run.exchange.curRepn = 1;
     auto ctx = f.budgetContext();
     budget::BudgetRun run{*ctx, {}, {}};
-    budget::budgetReconciliation(run);
+    auto stage = budget::checkStageOf(run);
+    budget::budgetReconciliation(stage);
     EXPECT_EQ(run.state.totals.budgetComputedBedDays, 9);
 }
 
