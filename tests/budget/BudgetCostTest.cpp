@@ -49,7 +49,7 @@ budget::BudgetCostInputs inputsOf(const BudgetCostDb& f)
             hospital["UROV"].toText(), hospital["GS"].toText(), "ГБ"};
 }
 
-// The totals of the run's act that the cost run adds to.
+// The cost run over the fixture's registry, and the act totals it added to.
 budget::BudgetTotals costRun(BudgetCostDb& f)
 {
     budget::BudgetTotals totals;
