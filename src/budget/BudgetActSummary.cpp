@@ -19,7 +19,7 @@ std::int64_t cutKopecks(Money amount)
 }
 
 // The summary, its colons in column 24.
-std::vector<std::string> summaryLines(const common::ActTotals& t, Money intensiveCost, bool accepting)
+std::vector<std::string> summaryLines(const BudgetTotals& t, Money intensiveCost, bool accepting)
 {
     using common::formatMoney;
     std::vector<std::string> out = {""};
@@ -41,7 +41,7 @@ std::vector<std::string> summaryLines(const common::ActTotals& t, Money intensiv
 }
 
 // The agreement lines; a disagreement keeps the plan tables out.
-std::vector<std::string> agreementLines(const common::ActTotals& t, bool& actClean)
+std::vector<std::string> agreementLines(const BudgetTotals& t, bool& actClean)
 {
     std::vector<std::string> out;
     if (cutKopecks(t.budgetInvoiceSum) == cutKopecks(t.budgetComputedSum)) {
@@ -62,30 +62,31 @@ std::vector<std::string> agreementLines(const common::ActTotals& t, bool& actCle
 
 } // namespace
 
-void budgetActSummary(BudgetRun& run)
+void budgetActSummary(BudgetStage& stage)
 {
-    auto& ctx = run.ctx;
-    auto& totals = ctx.run.act.actTotals;
+    const auto& request = stage.request;
+    auto& state = stage.state;
+    auto& totals = state.totals;
+    auto& act = stage.act;
     totals.budgetComputedSum = common::roundKopecksHalfAwayFromZero(totals.budgetComputedTotal);
     const Money intensiveCost = common::roundKopecksHalfAwayFromZero(totals.budgetIntensiveCost);
     if (totals.budgetComputedSum == Money())
-        run.state.budgetActClean = false;
-    ctx.ui.closeProgress();
-    ctx.ui.restoreMainWindow();
+        state.budgetActClean = false;
+    stage.ui.closeProgress();
+    stage.ui.restoreMainWindow();
 
-    const bool accepting = ctx.request.mode == common::Mode::Accept;
-    ctx.act.writeLines(summaryLines(totals, intensiveCost, accepting));
+    const bool accepting = request.mode == common::Mode::Accept;
+    act.writeLines(summaryLines(totals, intensiveCost, accepting));
     if (!accepting)
         return;
-    ctx.act.writeLines(agreementLines(totals, run.state.budgetActClean));
-    if (run.state.budgetActClean) {
-        const PlanFigures figures = readPlanFigures(ctx.expertise(), ctx.request.curLpuId, ctx.request.stacType,
-                                                    ctx.request.dPS, ctx.run.exchange.repnPlanLocal,
-                                                    totals.budgetInvoiceSum);
-        ctx.act.writeLines(planTables(ctx.request.dPS, figures));
-        ctx.act.writeLine("");
+    act.writeLines(agreementLines(totals, state.budgetActClean));
+    if (state.budgetActClean) {
+        const PlanFigures figures = readPlanFigures(stage.expertise, request.curLpuId, request.stacType, request.dPS,
+                                                    stage.exchange.repnPlanLocal, totals.budgetInvoiceSum);
+        act.writeLines(planTables(request.dPS, figures));
+        act.writeLine("");
     }
-    ctx.act.writeLine("Подпись экономиста:");
+    act.writeLine("Подпись экономиста:");
 }
 
 } // namespace quorin::budget

@@ -9,6 +9,6 @@ namespace quorin::budget {
 // figures beside them, the agreement lines, the plan tables while the act is
 // clean, and the economist's signature line. The progress window closes and
 // the main window comes back first.
-void budgetActSummary(BudgetRun& run);
+void budgetActSummary(BudgetStage& stage);
 
 } // namespace quorin::budget

@@ -23,37 +23,37 @@ void clearCase(common::CheckState& checks)
 }
 
 // A listed case's row, with its sum from the register in the mode "Принять".
-void listCase(BudgetRun& run, const ErrorSectionTitles& titles, const db::Row& row)
+void listCase(BudgetCheckStage& stage, const ErrorSectionTitles& titles, const db::Row& row)
 {
-    auto& state = run.state;
+    auto& state = stage.state;
     const std::string nomib = nomibText(row);
     const std::string family = common::trimText(row["FAMILY"].textOr(""));
     state.registerSumText.clear();
-    if (run.ctx.request.mode == common::Mode::Accept) {
-        state.registerSumText = registerSumOfCase(registerRows(run), nomib, family);
+    if (stage.request.mode == common::Mode::Accept) {
+        state.registerSumText = registerSumOfCase(registerRows(state), nomib, family);
         if (!state.registerSumText.empty())
             state.sectionSum += registerSumValue(state.registerSumText);
     }
-    writeErrorCase(run, titles, nomib, family, run.ctx.run.checks.caseMessage);
+    writeErrorCase(stage, titles, nomib, family, stage.checks.caseMessage);
 }
 
-void stepRow(BudgetRun& run)
+void stepRow(BudgetCheckStage& stage)
 {
-    run.ctx.ui.stepProgress();
-    run.ctx.ui.processMessages();
+    stage.ui.stepProgress();
+    stage.ui.processMessages();
 }
 
 // Pass 1: budget cases with admissible findings only. A case the checks
 // refused is not listed, whatever this pass finds of it.
-void admissibleErrors(BudgetRun& run)
+void admissibleErrors(BudgetCheckStage& stage)
 {
-    auto& ctx = run.ctx;
-    auto& checks = ctx.run.checks;
-    for (const db::Row& row : run.state.checkRows) {
+    auto& state = stage.state;
+    auto& checks = stage.checks;
+    for (const db::Row& row : state.checkRows) {
         clearCase(checks);
         const std::int32_t id = caseId(row);
-        const RuleContext context{ctx.request.stacType, run.state.licenceProfilesRepeated,
-                                  run.state.mainStayCases.contains(id), false, ctx.request.dPP};
+        const RuleContext context{stage.request.stacType, state.licenceProfilesRepeated,
+                                  state.mainStayCases.contains(id), false, stage.request.dPP};
         Findings findings;
         if (row["OPLAT"].intOr(0) == 2)
             budgetStayRules(row, RuleSet::Admissible, context, findings);
@@ -61,21 +61,20 @@ void admissibleErrors(BudgetRun& run)
         checks.caseMessage = findings.message;
         checks.caseBlockingError = findings.blocking;
         checks.caseSoftError = findings.soft;
-        if (!checks.caseBlockingError && checks.caseSoftError && !run.state.blockedCases.contains(id))
-            listCase(run, kAdmissibleSection, row);
-        stepRow(run);
+        if (!checks.caseBlockingError && checks.caseSoftError && !state.blockedCases.contains(id))
+            listCase(stage, kAdmissibleSection, row);
+        stepRow(stage);
     }
-    if (const auto sum = closeErrorSection(run, kAdmissibleSection))
-        ctx.run.act.actTotals.admissibleErrSum = *sum;
+    if (const auto sum = closeErrorSection(stage, kAdmissibleSection))
+        state.totals.admissibleErrSum = *sum;
 }
 
 // Pass 2: ward stays misnumbered in the hospital's case entry, whatever
 // their payment kind.
-void entryErrors(BudgetRun& run)
+void entryErrors(BudgetCheckStage& stage)
 {
-    auto& ctx = run.ctx;
-    auto& checks = ctx.run.checks;
-    for (const db::Row& row : run.state.checkRows) {
+    auto& checks = stage.checks;
+    for (const db::Row& row : stage.state.checkRows) {
         clearCase(checks);
         if (row["OSH1"].textOr("") == "1")
             checks.caseMessage = "Невозм.ном.МТЛ.";
@@ -83,37 +82,38 @@ void entryErrors(BudgetRun& run)
             checks.caseMessage = "Наруш.нумер.МТЛов.";
         checks.caseFormError = !checks.caseMessage.empty();
         if (checks.caseFormError)
-            listCase(run, kEntrySection, row);
-        stepRow(run);
+            listCase(stage, kEntrySection, row);
+        stepRow(stage);
     }
-    if (const auto sum = closeErrorSection(run, kEntrySection))
-        ctx.run.act.actTotals.entryErrSum = *sum;
+    if (const auto sum = closeErrorSection(stage, kEntrySection))
+        stage.state.totals.entryErrSum = *sum;
 }
 
 } // namespace
 
-void budgetAdmissibleChecks(BudgetRun& run)
+void budgetAdmissibleChecks(BudgetCheckStage& stage)
 {
-    auto& ctx = run.ctx;
-    const int rows = static_cast<int>(run.state.checkRows.size());
-    ctx.ui.setProgressText("Проверка допустимых ошибок...");
-    ctx.ui.setProgressMax(rows);
-    ctx.ui.setProgressPosition(0);
-    resetErrorSection(run.state);
-    admissibleErrors(run);
-    ctx.ui.setProgressPosition(0);
-    entryErrors(run);
+    auto& ui = stage.ui;
+    auto& state = stage.state;
+    const int rows = static_cast<int>(state.checkRows.size());
+    ui.setProgressText("Проверка допустимых ошибок...");
+    ui.setProgressMax(rows);
+    ui.setProgressPosition(0);
+    resetErrorSection(state);
+    admissibleErrors(stage);
+    ui.setProgressPosition(0);
+    entryErrors(stage);
 
-    const auto& totals = ctx.run.act.actTotals;
-    if (ctx.request.mode == common::Mode::Accept)
-        ctx.act.writeLine("Всего по некорректным данным : " +
-                          generalNumberText(totals.blockingErrSum + totals.admissibleErrSum + totals.entryErrSum));
+    const auto& totals = state.totals;
+    if (stage.request.mode == common::Mode::Accept)
+        stage.act.writeLine("Всего по некорректным данным : " +
+                            generalNumberText(totals.blockingErrSum + totals.admissibleErrSum + totals.entryErrSum));
 
-    ctx.expertise().commit();
-    if (ctx.reopenHospitalList)
-        ctx.reopenHospitalList();
-    const DateTime end = ctx.request.dPP;
-    run.state.reportMonthStart = DateTime::fromDate(end.year(), end.month(), 1);
+    stage.expertise.commit();
+    if (stage.reopenHospitalList)
+        stage.reopenHospitalList();
+    const DateTime end = stage.request.dPP;
+    state.reportMonthStart = DateTime::fromDate(end.year(), end.month(), 1);
 }
 
 } // namespace quorin::budget

@@ -9,6 +9,6 @@ namespace quorin::budget {
 // numbered wrongly), in the mode "Принять" the total of incorrect data; then
 // the plain commit that makes the checks' deletions durable, and the first
 // day of the report's month for the cost run.
-void budgetAdmissibleChecks(BudgetRun& run);
+void budgetAdmissibleChecks(BudgetCheckStage& stage);
 
 } // namespace quorin::budget

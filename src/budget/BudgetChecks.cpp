@@ -6,7 +6,6 @@
 #include "platform/db/Statement.h"
 #include "platform/os/FileNames.h"
 #include "platform/ui/Ui.h"
-#include "reception/RunOffice.h"
 
 #include <optional>
 #include <stdexcept>
@@ -44,41 +43,39 @@ struct Loop {
     std::int32_t lastBlockingCase = 0;
 };
 
-void openRegisterWorkbook(BudgetRun& run)
+void openRegisterWorkbook(BudgetCheckStage& stage)
 {
-    auto& ctx = run.ctx;
-    const std::string name = "sreestr" + std::to_string(static_cast<int>(ctx.request.stacType)) + ".xls";
-    const auto path = os::findFileCaseInsensitive(ctx.request.folder, name);
+    const auto& request = stage.request;
+    const std::string name = "sreestr" + std::to_string(static_cast<int>(request.stacType)) + ".xls";
+    const auto path = os::findFileCaseInsensitive(request.folder, name);
     if (!path)
-        throw std::runtime_error("Не найден файл " + (std::filesystem::path(ctx.request.folder) / name).string());
-    run.state.registerWorkbook = &reception::openRunWorkbook(ctx, *path);
-    run.state.registerRows.reset();
+        throw std::runtime_error("Не найден файл " + (std::filesystem::path(request.folder) / name).string());
+    stage.state.registerWorkbook = &stage.openWorkbook(*path);
+    stage.state.registerRows.reset();
 }
 
 // Set-up: the procedure's rows, the gauge, the register workbook of the
 // mode "Принять", and the cases' main stays and budget stays.
-Loop setUp(BudgetRun& run)
+Loop setUp(BudgetCheckStage& stage)
 {
-    auto& ctx = run.ctx;
-    auto& state = run.state;
-    auto& tr = ctx.expertise();
-    const std::int32_t repn = ctx.run.exchange.curRepn;
-    ctx.ui.setProgressText("Проверка ошибок...");
-    ctx.ui.setProgressPosition(0);
+    const auto& request = stage.request;
+    auto& state = stage.state;
+    auto& tr = stage.expertise;
+    const std::int32_t repn = stage.exchange.curRepn;
+    stage.ui.setProgressText("Проверка ошибок...");
+    stage.ui.setProgressPosition(0);
 
     db::Statement procedure(tr, kSpProverkiB, "Проверка ошибок");
-    procedure.set("repn", repn)
-        .set("tip_stac", static_cast<int>(ctx.request.stacType))
-        .set("lpu", ctx.request.curLpuId);
+    procedure.set("repn", repn).set("tip_stac", static_cast<int>(request.stacType)).set("lpu", request.curLpuId);
     state.checkRows = procedure.all();
 
-    auto& checks = ctx.run.checks;
+    auto& checks = stage.checks;
     checks.caseBlockingError = checks.caseSoftError = checks.caseFormError = false;
     resetErrorSection(state);
-    ctx.ui.setProgressMax(
+    stage.ui.setProgressMax(
         static_cast<int>(db::Statement(tr, kKolvo, "Проверка ошибок").set("repn", repn).scalar().toInt()));
-    if (ctx.request.mode == common::Mode::Accept)
-        openRegisterWorkbook(run);
+    if (request.mode == common::Mode::Accept)
+        openRegisterWorkbook(stage);
 
     Loop loop;
     state.mainStayCases.clear();
@@ -114,37 +111,36 @@ struct LoopStatements {
 
 // Writes a blocking row into the section: the case's first row with its sum
 // from the register ("Принять"), a later one after "Следующий МТЛ:".
-void writeBlockingRow(BudgetRun& run, const db::Row& row, bool firstOfCase, const std::string& message)
+void writeBlockingRow(BudgetCheckStage& stage, const db::Row& row, bool firstOfCase, const std::string& message)
 {
-    auto& state = run.state;
+    auto& state = stage.state;
     if (!firstOfCase) {
-        writeErrorLaterStay(run, message);
+        writeErrorLaterStay(stage, message);
         return;
     }
     const std::string nomib = nomibText(row);
     const std::string family = common::trimText(row["FAMILY"].textOr(""));
     state.registerSumText.clear();
-    if (run.ctx.request.mode == common::Mode::Accept)
-        state.registerSumText = registerSumByStays(registerRows(run), nomib, family, row["KOL"].intOr(0));
-    writeErrorCase(run, kBlockingSection, nomib, family, message);
+    if (stage.request.mode == common::Mode::Accept)
+        state.registerSumText = registerSumByStays(registerRows(state), nomib, family, row["KOL"].intOr(0));
+    writeErrorCase(stage, kBlockingSection, nomib, family, message);
     state.budgetActClean = false;
     if (!state.registerSumText.empty())
         state.sectionSum += registerSumValue(state.registerSumText);
 }
 
-void checkRow(BudgetRun& run, Loop& loop, LoopStatements& statements, const db::Row& row)
+void checkRow(BudgetCheckStage& stage, Loop& loop, LoopStatements& statements, const db::Row& row)
 {
-    auto& ctx = run.ctx;
-    auto& checks = ctx.run.checks;
+    auto& state = stage.state;
+    auto& checks = stage.checks;
     checks.caseMessage.clear();
     checks.caseBlockingError = checks.caseSoftError = checks.caseFormError = false;
     const std::int32_t id = caseId(row);
     if (!loop.budgetCases.contains(id))
         return;
 
-    const RuleContext context{ctx.request.stacType, run.state.licenceProfilesRepeated,
-                              run.state.mainStayCases.contains(id), loop.casesWithMainStayRow.contains(id),
-                              ctx.request.dPP};
+    const RuleContext context{stage.request.stacType, state.licenceProfilesRepeated, state.mainStayCases.contains(id),
+                              loop.casesWithMainStayRow.contains(id), stage.request.dPP};
     Findings findings;
     if (row["OPLAT"].intOr(0) == 2)
         budgetStayRules(row, RuleSet::Checks, context, findings);
@@ -163,9 +159,9 @@ void checkRow(BudgetRun& run, Loop& loop, LoopStatements& statements, const db::
     if (!checks.caseMessage.empty()) {
         const bool firstOfCase = id != loop.lastBlockingCase;
         loop.lastBlockingCase = id;
-        writeBlockingRow(run, row, firstOfCase, checks.caseMessage);
+        writeBlockingRow(stage, row, firstOfCase, checks.caseMessage);
     }
-    if (run.state.blockedCases.insert(id).second) {
+    if (state.blockedCases.insert(id).second) {
         statements.deleteStacion.set("id_ill", id).execute();
         statements.deleteMtl.set("id_ill", id).execute();
     }
@@ -173,28 +169,27 @@ void checkRow(BudgetRun& run, Loop& loop, LoopStatements& statements, const db::
 
 } // namespace
 
-void budgetChecks(BudgetRun& run)
+void budgetChecks(BudgetCheckStage& stage)
 {
-    auto& ctx = run.ctx;
-    Loop loop = setUp(run);
-    LoopStatements statements(ctx.expertise());
+    Loop loop = setUp(stage);
+    LoopStatements statements(stage.expertise);
     std::optional<std::string> interruption;
     // An error ends the loop at its row; the section closes as usual and the
     // act says why the rows after it were not checked.
     try {
-        for (const db::Row& row : run.state.checkRows) {
-            checkRow(run, loop, statements, row);
-            ctx.ui.stepProgress();
-            ctx.ui.processMessages();
+        for (const db::Row& row : stage.state.checkRows) {
+            checkRow(stage, loop, statements, row);
+            stage.ui.stepProgress();
+            stage.ui.processMessages();
         }
     } catch (const std::exception& e) {
         interruption = e.what();
     }
-    if (const auto sum = closeErrorSection(run, kBlockingSection))
-        ctx.run.act.actTotals.blockingErrSum = *sum;
+    if (const auto sum = closeErrorSection(stage, kBlockingSection))
+        stage.state.totals.blockingErrSum = *sum;
     if (interruption) {
-        ctx.act.writeLine("Проверка ошибок прервана: " + *interruption);
-        run.state.budgetActClean = false;
+        stage.act.writeLine("Проверка ошибок прервана: " + *interruption);
+        stage.state.budgetActClean = false;
     }
 }
 

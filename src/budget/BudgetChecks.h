@@ -11,6 +11,6 @@ namespace quorin::budget {
 // a case for its later rows. Cases without a budget ward stay are passed
 // over. The procedure's rows stay in the state for the admissible-error
 // checks; the deletions are committed by them.
-void budgetChecks(BudgetRun& run);
+void budgetChecks(BudgetCheckStage& stage);
 
 } // namespace quorin::budget

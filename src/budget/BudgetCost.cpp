@@ -2,7 +2,6 @@
 
 #include "budget/BudgetRun.h"
 #include "checks/Licences.h"
-#include "common/ActState.h"
 #include "common/DateUtils.h"
 #include "common/ReportPeriod.h"
 #include "common/TextUtils.h"
@@ -146,7 +145,7 @@ struct StayCost {
 
 class BudgetCostPass {
 public:
-    BudgetCostPass(db::Transaction& tr, ui::Ui& ui, const BudgetCostInputs& in, common::ActTotals& totals)
+    BudgetCostPass(db::Transaction& tr, ui::Ui& ui, const BudgetCostInputs& in, BudgetTotals& totals)
         : tr_(tr),
           ui_(ui),
           in_(in),
@@ -360,7 +359,7 @@ private:
     db::Transaction& tr_;
     ui::Ui& ui_;
     const BudgetCostInputs& in_;
-    common::ActTotals& totals_;
+    BudgetTotals& totals_;
     costing::HolidayCalendar calendar_;
     const DateTime reportMonthStart_;
     db::Statement upMtlb_;
@@ -385,8 +384,7 @@ std::optional<std::string> budgetTariffColumn(std::string_view urov, std::string
     return "COST" + word->second + letter->second + "B";
 }
 
-void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs,
-                   common::ActTotals& totals)
+void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs, BudgetTotals& totals)
 {
     BudgetCostPass pass(expertise, ui, inputs, totals);
     pass.mainPass();
@@ -394,16 +392,15 @@ void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInput
         pass.servicePass();
 }
 
-void budgetCostStage(BudgetRun& run)
+void budgetCostStage(BudgetStage& stage)
 {
-    auto& ctx = run.ctx;
-    const auto& request = ctx.request;
+    const auto& request = stage.request;
     const auto field = [&](const char* name) {
         return request.hospital && request.hospital->has(name) ? (*request.hospital)[name].textOr("") : std::string();
     };
     const std::string name = field("NAME");
     BudgetCostInputs inputs;
-    inputs.repn = ctx.run.exchange.curRepn;
+    inputs.repn = stage.exchange.curRepn;
     inputs.lpuId = request.curLpuId;
     inputs.stacType = request.stacType;
     inputs.dPS = request.dPS;
@@ -411,7 +408,7 @@ void budgetCostStage(BudgetRun& run)
     inputs.urov = field("UROV");
     inputs.gs = field("GS");
     inputs.hospital = (name.empty() ? "" : name + " ") + "(" + std::to_string(request.curLpuId) + ")";
-    budgetCostRun(ctx.expertise(), ctx.ui, inputs, ctx.run.act.actTotals);
+    budgetCostRun(stage.expertise, stage.ui, inputs, stage.state.totals);
 }
 
 } // namespace quorin::budget

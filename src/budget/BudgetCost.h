@@ -8,9 +8,6 @@
 #include <string>
 #include <string_view>
 
-namespace quorin::common {
-struct ActTotals;
-}
 namespace quorin::db {
 class Transaction;
 }
@@ -20,7 +17,8 @@ class Ui;
 
 namespace quorin::budget {
 
-struct BudgetRun;
+struct BudgetStage;
+struct BudgetTotals;
 
 // The column of MES that holds a hospital's budget tariff: "COST", the level
 // word of LPU.UROV ("Г" TOWN, "Р" RAYON, "К" OBL), the letter of LPU.GS
@@ -52,10 +50,9 @@ struct BudgetCostInputs {
 // column is an error that names the hospital and both values, before
 // anything is written. Commits nothing; database
 // errors pass to the caller.
-void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs,
-                   common::ActTotals& totals);
+void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs, BudgetTotals& totals);
 
 // Stage E of the budget run over the run's registry and hospital.
-void budgetCostStage(BudgetRun& run);
+void budgetCostStage(BudgetStage& stage);
 
 } // namespace quorin::budget

@@ -1,6 +1,5 @@
 #include "budget/BudgetDbfTables.h"
 
-#include "budget/BudgetPackageChecks.h"
 #include "checks/ConsistencyChecks.h"
 #include "common/ActTable.h"
 #include "common/DateUtils.h"
@@ -16,7 +15,6 @@
 namespace quorin::budget {
 
 using common::dateText;
-using reception::ReceptionContext;
 
 namespace {
 
@@ -79,10 +77,10 @@ std::string text(const db::Value& v)
     return v.textOr("");
 }
 
-std::vector<db::Row> periodRows(ReceptionContext& ctx, const std::string& sql, std::string step)
+std::vector<db::Row> periodRows(BudgetPackageTablesStage& stage, const std::string& sql, std::string step)
 {
-    auto q = budgetPackage(ctx).statement(sql, std::move(step));
-    q.set("ps", ctx.request.dPS).set("pp", ctx.request.dPP);
+    auto q = stage.package().statement(sql, std::move(step));
+    q.set("ps", stage.request.dPS).set("pp", stage.request.dPP);
     return q.all();
 }
 
@@ -226,13 +224,12 @@ std::string oemToCharIfDos(std::string_view bytes, std::string_view asRead)
     return looksLikeDos(bytes) ? text::fromCp866(bytes) : std::string(asRead);
 }
 
-bool findBudgetDbfDoubles(BudgetRun& run)
+bool findBudgetDbfDoubles(BudgetPackageTablesStage& stage)
 {
-    auto& ctx = run.ctx;
-    const auto dub1 = periodRows(ctx, kDub1, "Поиск двойных записей");
-    const auto dub2 = periodRows(ctx, kDub2, "Поиск двойных записей");
+    const auto dub1 = periodRows(stage, kDub1, "Поиск двойных записей");
+    const auto dub2 = periodRows(stage, kDub2, "Поиск двойных записей");
     if (dub1.size() == dub2.size()) {
-        ctx.act.writeLine("Двойных записей в базе не обнаружено.");
+        stage.act.writeLine("Двойных записей в базе не обнаружено.");
         return false;
     }
     std::vector<TBudgetDupRec> table;
@@ -243,7 +240,7 @@ bool findBudgetDbfDoubles(BudgetRun& run)
         table.push_back(dupRec(row));
         firstByKey.try_emplace(keyOf(table.back()), table.size() - 1);
     }
-    const int stacType = static_cast<int>(ctx.request.stacType);
+    const int stacType = static_cast<int>(stage.request.stacType);
     for (const db::Row& row : dub1) {
         const auto it = firstByKey.find(keyOf(dupRec(row)));
         if (it == firstByKey.end())
@@ -278,26 +275,26 @@ bool findBudgetDbfDoubles(BudgetRun& run)
                                              {r.outStac, 10}}));
     }
     if (lines.empty()) {
-        ctx.act.writeLine("Двойных записей в базе не обнаружено.");
+        stage.act.writeLine("Двойных записей в базе не обнаружено.");
         return false;
     }
     lines.push_back(common::actRuler(kDoublesWidth));
-    run.state.budgetActClean = false;
-    ctx.act.writeLines(lines);
+    stage.state.budgetActClean = false;
+    stage.act.writeLines(lines);
     return true;
 }
 
-void findBudgetDbfOverlaps(BudgetRun& run)
+void findBudgetDbfOverlaps(BudgetPackageTablesStage& stage)
 {
-    auto& ctx = run.ctx;
-    std::vector<TBudgetStayRec> listed = overlappingStays(periodRows(ctx, kSzDat, "Поиск пересечений сроков лечения"));
-    if (!markRuns(listed, static_cast<int>(ctx.request.stacType))) {
-        ctx.act.writeLine(
+    std::vector<TBudgetStayRec> listed =
+        overlappingStays(periodRows(stage, kSzDat, "Поиск пересечений сроков лечения"));
+    if (!markRuns(listed, static_cast<int>(stage.request.stacType))) {
+        stage.act.writeLine(
             "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.");
         return;
     }
     // The names as stored, for those written in the DOS code page.
-    const dbf::Table stacion = dbf::Table::openInFolder(ctx.request.folder, "stacion.dbf");
+    const dbf::Table stacion = dbf::Table::openInFolder(stage.request.folder, "stacion.dbf");
     std::vector<std::string> lines = checks::overlapTableHead(kHistoryWidth);
     for (const TBudgetStayRec& r : listed) {
         if (!r.marked)
@@ -311,14 +308,14 @@ void findBudgetDbfOverlaps(BudgetRun& run)
                                                                 r.dr, std::to_string(r.tipStac), r.inStac, r.outStac}));
     }
     lines.push_back(checks::overlapTableRuler(kHistoryWidth));
-    run.state.budgetActClean = false;
-    ctx.act.writeLines(lines);
+    stage.state.budgetActClean = false;
+    stage.act.writeLines(lines);
 }
 
-void budgetDbfCheckTables(BudgetRun& run)
+void budgetDbfCheckTables(BudgetPackageTablesStage& stage)
 {
-    findBudgetDbfDoubles(run);
-    findBudgetDbfOverlaps(run);
+    findBudgetDbfDoubles(stage);
+    findBudgetDbfOverlaps(stage);
 }
 
 } // namespace quorin::budget

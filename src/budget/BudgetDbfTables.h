@@ -12,19 +12,19 @@ namespace quorin::budget {
 // over the cases that ended in the period (its first and last day included):
 // duplicates first, then overlapping stays. A table written clears
 // budgetActClean; neither stops the run.
-void budgetDbfCheckTables(BudgetRun& run);
+void budgetDbfCheckTables(BudgetPackageTablesStage& stage);
 
 // Records entered more than once (names, document and dates, names and
 // document compared in upper case) of which one has the run's hospital type;
 // names as stored. True when the table was written, otherwise the line for
 // nothing found is.
-bool findBudgetDbfDoubles(BudgetRun& run);
+bool findBudgetDbfDoubles(BudgetPackageTablesStage& stage);
 
 // Stays of one person (names and birth date) that overlap the stay next to
 // them in the order of person and dates; a person's stays are printed when
 // one of them is of the run's hospital type. Names stored in the DOS code
 // page are printed converted.
-void findBudgetDbfOverlaps(BudgetRun& run);
+void findBudgetDbfOverlaps(BudgetPackageTablesStage& stage);
 
 // The byte classes that tell a DOS (866) text from a Windows (1251) one.
 struct CharClasses {

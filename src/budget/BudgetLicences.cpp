@@ -4,11 +4,11 @@
 
 namespace quorin::budget {
 
-void listExpiringLicences(BudgetRun& run)
+void listExpiringLicences(BudgetStage& stage)
 {
-    auto& ctx = run.ctx;
-    ctx.act.writeLines(checks::warnExpiringLicences(ctx.expertise(), ctx.request.curLpuId, ctx.request.stacType,
-                                                    ctx.request.receptionDate, ctx.ui, checks::LicenceKind::Budget));
+    const auto& request = stage.request;
+    stage.act.writeLines(checks::warnExpiringLicences(stage.expertise, request.curLpuId, request.stacType,
+                                                      request.receptionDate, stage.ui, checks::LicenceKind::Budget));
 }
 
 } // namespace quorin::budget

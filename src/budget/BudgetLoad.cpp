@@ -1,6 +1,5 @@
 #include "budget/BudgetLoad.h"
 
-#include "budget/BudgetPackageChecks.h"
 #include "budget/BudgetRows.h"
 #include "common/ReportPeriod.h"
 #include "platform/db/SqlParams.h"
@@ -18,7 +17,6 @@
 namespace quorin::budget {
 
 using common::Mode;
-using reception::ReceptionContext;
 
 namespace {
 
@@ -85,10 +83,11 @@ struct PackageRows {
     bool mtlHasVidmtl = false;
 };
 
-PackageRows readPackage(ReceptionContext& ctx)
+PackageRows readPackage(BudgetLoadStage& stage)
 {
-    requireOperatFields(ctx.request.folder);
-    dbf::LocalSql& package = budgetPackage(ctx);
+    const std::string& folder = stage.request.folder;
+    requireOperatFields(folder);
+    dbf::LocalSql& package = stage.package();
     PackageRows rows;
     rows.stays = rowsByCase(package, kPackageStays, "Чтение mtl.dbf");
     if (package.hasTable("otpusk.dbf"))
@@ -96,7 +95,7 @@ PackageRows readPackage(ReceptionContext& ctx)
     if (package.hasTable("mtlusl.dbf"))
         rows.services = rowsByCase(package, kPackageServices, "Чтение mtlusl.dbf");
     rows.operations = rowsByCase(package, kPackageOperations, "Чтение operat.dbf");
-    rows.mtlHasVidmtl = dbf::Table::openInFolder(ctx.request.folder, "mtl.dbf").hasField("VIDMTL");
+    rows.mtlHasVidmtl = dbf::Table::openInFolder(folder, "mtl.dbf").hasField("VIDMTL");
     return rows;
 }
 
@@ -107,26 +106,26 @@ std::string workstationName()
     return text::toUpperAscii(text::firstCharacters(os::computerName(), 15));
 }
 
-void createRegistry(BudgetRun& run)
+void createRegistry(BudgetLoadStage& stage)
 {
-    auto& ctx = run.ctx;
-    auto& exchange = ctx.run.exchange;
-    auto& t = ctx.expertise();
+    const auto& request = stage.request;
+    auto& exchange = stage.exchange;
+    auto& t = stage.expertise;
     const auto repn = static_cast<std::int32_t>(db::Statement(t, kGetRepn, "Новый реестр").one()["RREPN"].toInt());
     exchange.curRepn = repn;
     exchange.repnLocal = repn;
     exchange.repnPlanLocal = repn;
-    ctx.dm.computerName = workstationName();
+    stage.computerName = workstationName();
     db::Statement(t, kInsertReport, "Новый реестр")
         .set("REPN", repn)
-        .set("LPU", ctx.request.curLpuId)
-        .set("TIP_STAC", static_cast<int>(ctx.request.stacType))
-        .set("DATE_BEG", common::periodStartMonth(ctx.request.dPS))
-        .set("DATE_END", common::periodEndMonth(ctx.request.dPP))
-        .set("DATE_PR", ctx.now())
-        .set("SUM_SF", ctx.request.mode == Mode::Accept ? db::Value(run.state.invoiceSum.toDouble()) : db::Value())
-        .set("FILE_OSH", ctx.run.act.actFilePath)
-        .set("WHO_PRIN", ctx.dm.computerName)
+        .set("LPU", request.curLpuId)
+        .set("TIP_STAC", static_cast<int>(request.stacType))
+        .set("DATE_BEG", common::periodStartMonth(request.dPS))
+        .set("DATE_END", common::periodEndMonth(request.dPP))
+        .set("DATE_PR", stage.now())
+        .set("SUM_SF", request.mode == Mode::Accept ? db::Value(stage.state.invoiceSum.toDouble()) : db::Value())
+        .set("FILE_OSH", stage.actFilePath)
+        .set("WHO_PRIN", stage.computerName)
         .execute();
 }
 
@@ -178,20 +177,20 @@ private:
     db::Statement operat_;
 };
 
-void loadCases(BudgetRun& run, const PackageRows& rows)
+void loadCases(BudgetLoadStage& stage, const PackageRows& rows)
 {
-    auto& ctx = run.ctx;
-    auto& exchange = ctx.run.exchange;
-    auto& t = ctx.expertise();
-    const auto& cases = run.state.szStacion;
-    BudgetRowWriter writer(t, ctx.request, rows.mtlHasVidmtl);
+    auto& exchange = stage.exchange;
+    auto& t = stage.expertise;
+    auto& ui = stage.ui;
+    const auto& cases = stage.state.szStacion;
+    BudgetRowWriter writer(t, stage.request, rows.mtlHasVidmtl);
     CaseAttachments attachments(t);
     db::Statement getIdIll(t, kGetIdIll, "Получение кода случая");
 
-    ctx.ui.showProgress(reception::progressCaption(ctx.request));
-    ctx.ui.setProgressText("Загрузка данных...");
-    ctx.ui.setProgressPosition(0);
-    ctx.ui.setProgressMax(static_cast<int>(cases.size()));
+    ui.showProgress(reception::progressCaption(stage.request));
+    ui.setProgressText("Загрузка данных...");
+    ui.setProgressPosition(0);
+    ui.setProgressMax(static_cast<int>(cases.size()));
     for (const db::Row& s : cases) {
         const db::Value& id = s["ID"];
         exchange.curIdIll = static_cast<std::int32_t>(getIdIll.one()["RID_ILL"].toInt());
@@ -204,22 +203,21 @@ void loadCases(BudgetRun& run, const PackageRows& rows)
         for (const db::Row& m : stays)
             writer.insertStay(m, idIll, exchange.curRepn, outStac);
         attachments.insert(rows, id, idIll, exchange.curRepn);
-        ctx.ui.stepProgress();
-        ctx.ui.processMessages();
+        ui.stepProgress();
+        ui.processMessages();
     }
 }
 
 } // namespace
 
-void loadBudgetPackage(BudgetRun& run)
+void loadBudgetPackage(BudgetLoadStage& stage)
 {
-    auto& ctx = run.ctx;
-    const PackageRows rows = readPackage(ctx);
-    createRegistry(run);
-    loadCases(run, rows);
-    ctx.expertise().commit();
-    if (ctx.reopenHospitalList)
-        ctx.reopenHospitalList();
+    const PackageRows rows = readPackage(stage);
+    createRegistry(stage);
+    loadCases(stage, rows);
+    stage.expertise.commit();
+    if (stage.reopenHospitalList)
+        stage.reopenHospitalList();
 }
 
 } // namespace quorin::budget

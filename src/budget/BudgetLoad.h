@@ -10,6 +10,6 @@ namespace quorin::budget {
 // Each package file is read once. Sets curRepn, repnLocal, repnPlanLocal and
 // curIdIll. Writes nothing into the act. An error leaves the run with nothing
 // of the load committed.
-void loadBudgetPackage(BudgetRun& run);
+void loadBudgetPackage(BudgetLoadStage& stage);
 
 } // namespace quorin::budget

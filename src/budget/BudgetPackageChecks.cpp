@@ -98,8 +98,8 @@ PackageOutcome stop(ReceptionContext& ctx, std::vector<std::string> lines, std::
     FatalStop s;
     s.lines = std::move(lines);
     s.closing = std::move(closing);
-    s.banner = banner;
-    s.fileVersions = false;
+    s.banner.insert = banner;
+    s.banner.fileVersions = false;
     reception::fatalStop(ctx, s);
     return PackageOutcome::Stopped;
 }

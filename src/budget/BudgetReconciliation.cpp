@@ -14,7 +14,6 @@
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
 #include "reception/CostRunQueries.h"
-#include "reception/RunOffice.h"
 
 #include <cmath>
 #include <filesystem>
@@ -137,25 +136,25 @@ std::optional<std::string> caseLine(const db::Row& c, const RegisterRows& rows, 
 }
 
 // The register workbook the run has open, else opened read-only.
-office::Workbook& registerWorkbook(reception::ReceptionContext& ctx)
+office::Workbook& registerWorkbook(BudgetCheckStage& stage)
 {
-    const std::string name = "sreestr" + std::to_string(static_cast<int>(ctx.request.stacType)) + ".xls";
-    const auto path = os::findFileCaseInsensitive(ctx.request.folder, name);
+    const std::string name = "sreestr" + std::to_string(static_cast<int>(stage.request.stacType)) + ".xls";
+    const auto path = os::findFileCaseInsensitive(stage.request.folder, name);
     if (!path)
         throw std::runtime_error("Отсутствует файл " + name);
-    for (auto& book : ctx.workbooks) {
+    for (auto& book : stage.openWorkbooks) {
         std::error_code ec;
         if (fs::equivalent(book.path(), *path, ec))
             return book;
     }
-    return reception::openRunWorkbook(ctx, *path);
+    return stage.openWorkbook(*path);
 }
 
 // The cases whose register sum differs from the computed cost.
-void writeDifferenceSection(BudgetRun& run, double difference)
+void writeDifferenceSection(BudgetCheckStage& stage, double difference)
 {
-    auto& ctx = run.ctx;
-    auto& act = ctx.act;
+    auto& act = stage.act;
+    auto& ui = stage.ui;
     act.writeLines({"Обнаружена разница в сумме по ошибкам и в расчитанной сумме: " + generalNumberText(difference),
                     "В связи с этим проведено сравнение реестров пролеченных больных, предоставленного ЛПУ и",
                     "сформированного в МИАЦ.", "Получены следующие результаты:", actRuler(kWidth),
@@ -165,20 +164,20 @@ void writeDifferenceSection(BudgetRun& run, double difference)
                                  {"Сумма в МИАЦ", 15},
                                  {"Разница в суммах", 16}}),
                     actRuler(kWidth)});
-    const auto cases = reception::analyseCases(ctx.expertise(), {ctx.run.exchange.curRepn, 0, 0, 0});
-    ctx.ui.setProgressText("Поиск разницы в суммах... ");
-    ctx.ui.setProgressPosition(0);
-    ctx.ui.setProgressMax(static_cast<int>(cases.size()));
-    office::Workbook& book = registerWorkbook(ctx);
+    const auto cases = reception::analyseCases(stage.expertise, {stage.exchange.curRepn, 0, 0, 0});
+    ui.setProgressText("Поиск разницы в суммах... ");
+    ui.setProgressPosition(0);
+    ui.setProgressMax(static_cast<int>(cases.size()));
+    office::Workbook& book = registerWorkbook(stage);
     const RegisterRows rows = registerRows(book.activeSheet());
     Money listTotal;
     for (const db::Row& c : cases) {
         if (const auto line = caseLine(c, rows, book.path(), listTotal))
             act.writeLine(*line);
-        ctx.ui.stepProgress();
-        ctx.ui.processMessages();
+        ui.stepProgress();
+        ui.processMessages();
     }
-    reception::closeWorkbook(ctx, book);
+    stage.closeWorkbook(book);
     const std::string totalText = generalNumberText(roundKopecksPlusHalfTruncated(listTotal.toDouble()));
     act.writeLines({actRuler(kWidth), actTableRow({{kTotalWord, 73}, {totalText, 16}}), actRuler(kWidth)});
 }
@@ -194,13 +193,13 @@ int computedBedDays(db::Transaction& tr, std::int32_t repn)
 
 } // namespace
 
-void budgetReconciliation(BudgetRun& run)
+void budgetReconciliation(BudgetCheckStage& stage)
 {
-    auto& ctx = run.ctx;
-    auto& totals = ctx.run.act.actTotals;
-    auto& tr = ctx.expertise();
-    const std::int32_t repn = ctx.run.exchange.curRepn;
-    const bool accepting = ctx.request.mode == common::Mode::Accept;
+    auto& state = stage.state;
+    auto& totals = state.totals;
+    auto& tr = stage.expertise;
+    const std::int32_t repn = stage.exchange.curRepn;
+    const bool accepting = stage.request.mode == common::Mode::Accept;
 
     const Money computedSum = common::roundKopecksHalfAwayFromZero(totals.budgetComputedTotal);
     const std::optional<Money> invoice = reception::registryInvoice(tr, repn);
@@ -212,13 +211,13 @@ void budgetReconciliation(BudgetRun& run)
         totals.budgetInvoiceSum - totals.budgetComputedSum - Money::fromDouble(totals.blockingErrSum);
     const double shown = roundKopecksPlusHalfTruncated(difference.toDouble());
 
-    if (accepting && trimText(run.state.registerVersionText) == ctx.dm.versionLine && shown != 0 &&
+    if (accepting && trimText(state.registerVersionText) == stage.versionLine && shown != 0 &&
         totals.budgetInvoiceSum > Money()) {
-        run.state.budgetActClean = false;
-        writeDifferenceSection(run, shown);
+        state.budgetActClean = false;
+        writeDifferenceSection(stage, shown);
     }
     totals.budgetComputedBedDays = computedBedDays(tr, repn);
-    totals.budgetInvoiceBedDays = run.state.invoiceBedDays;
+    totals.budgetInvoiceBedDays = state.invoiceBedDays;
 }
 
 } // namespace quorin::budget

@@ -2,7 +2,7 @@
 
 namespace quorin::budget {
 
-struct BudgetRun;
+struct BudgetCheckStage;
 
 // Stage F of the budget run: stores the computed sum of the run's registry
 // as its SUM_DBF (nothing when the registry row is missing), sets the
@@ -11,6 +11,6 @@ struct BudgetRun;
 // section of the cases whose register sum differs; then totals the computed
 // bed days. The register workbook is the one the run has open, else opened
 // read-only, and is closed at the end of the section.
-void budgetReconciliation(BudgetRun& run);
+void budgetReconciliation(BudgetCheckStage& stage);
 
 } // namespace quorin::budget

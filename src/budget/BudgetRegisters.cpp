@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 
 namespace quorin::budget {
 
-using reception::ReceptionContext;
-
 namespace {
 
 // The fund's requisites: the row with ID 4, or the first row when there is
@@ -67,18 +65,18 @@ const char* careKindText(common::StacType type)
 
 // What every register of the run shares.
 struct Registers {
-    ReceptionContext& ctx;
+    BudgetRegistersStage& stage;
     office::Office& office;
     fs::path folder;
     std::string n; // the hospital type's digit
 
     std::string name(const char* stem) const { return stem + n + ".xls"; }
-    std::int32_t repn() const { return ctx.run.exchange.curRepn; }
+    std::int32_t repn() const { return stage.exchange.curRepn; }
     const db::Row& hospital() const
     {
-        if (!ctx.request.hospital)
+        if (!stage.request.hospital)
             throw std::logic_error("budget registers without a hospital");
-        return *ctx.request.hospital;
+        return *stage.request.hospital;
     }
     std::string hospitalText(std::string_view column) const { return common::trimText(hospital()[column].textOr("")); }
 };
@@ -88,9 +86,9 @@ struct Registers {
 // behind would be archived as this run's.
 void startRegister(const Registers& r, const std::string& progressText, const char* stem)
 {
-    r.ctx.ui.setProgressText(progressText);
-    r.ctx.ui.setProgressPosition(0);
-    r.ctx.ui.processMessages();
+    r.stage.ui.setProgressText(progressText);
+    r.stage.ui.setProgressPosition(0);
+    r.stage.ui.processMessages();
     for (const fs::path& old : os::findFilesByMask(r.folder, r.name(stem)))
         if (!os::deleteFile(old))
             throw std::runtime_error("Не удалось удалить файл " + old.string());
@@ -98,10 +96,10 @@ void startRegister(const Registers& r, const std::string& progressText, const ch
 
 std::optional<fs::path> findTemplate(const Registers& r, const char* name)
 {
-    const std::string& dir = r.ctx.dm.excelTemplateDir;
+    const std::string& dir = r.stage.excelTemplateDir;
     if (auto found = os::findFileCaseInsensitive(dir, name))
         return found;
-    r.ctx.ui.message(kOfficeCaption, "Не найден шаблон " + (fs::path(dir) / name).string(), ui::MessageIcon::Warning);
+    r.stage.ui.message(kOfficeCaption, "Не найден шаблон " + (fs::path(dir) / name).string(), ui::MessageIcon::Warning);
     return std::nullopt;
 }
 
@@ -131,13 +129,13 @@ void saveRegister(const Registers& r, office::Workbook& book, const std::string&
 
 void summaryRegister(const Registers& r)
 {
-    auto& ctx = r.ctx;
+    const auto& stage = r.stage;
     startRegister(r, "Формирование сводного реестра...", "Sfakt");
     const auto found = findTemplate(r, "sfakt.xls");
     if (!found)
         return;
 
-    auto& tr = ctx.expertise();
+    auto& tr = stage.expertise;
     const auto fundRow = db::Statement(tr, ibtVIDIR, "Реквизиты фонда").maybeOne();
     const auto fund = [&](std::string_view column) {
         return fundRow ? common::trimText((*fundRow)[column].textOr("")) : std::string();
@@ -148,13 +146,14 @@ void summaryRegister(const Registers& r)
     const std::string cost = generalNumberText(
         common::roundKopecksHalfAwayFromZero(sums["COST"].toMoney() + sums["DOP"].toMoney()).toDouble());
     const std::string directorate =
-        ctx.iniFile ? ctx.iniFile->readText(common::settingsSection, common::settingKey::healthDirectorate, "") : "";
+        stage.iniFile ? stage.iniFile->readText(common::settingsSection, common::settingKey::healthDirectorate, "")
+                      : "";
 
     office::Workbook book = r.office.openAsTemplate(*found);
     office::Sheet sheet = book.sheet(0);
     put(sheet, {
                    {"A1", "Сводный реестр № _____ от  ___________"},
-                   {"B3", r.hospitalText("FNAME") + " (" + careKindText(ctx.request.stacType) + ")"},
+                   {"B3", r.hospitalText("FNAME") + " (" + careKindText(stage.request.stacType) + ")"},
                    {"B4", r.hospitalText("ADR") + ", тел. " + r.hospitalText("PHONE_GLV")},
                    {"B5", r.hospitalText("P_C") + " " + r.hospitalText("BANK")},
                    {"B6", r.hospitalText("INN") + "/" + r.hospitalText("KPP")},
@@ -164,7 +163,7 @@ void summaryRegister(const Registers& r)
                    {"B11", fund("P_C") + " " + fund("BANK")},
                    {"B12", fund("INN") + "/" + fund("KPP")},
                    {"B13", fund("BIKBANK")},
-                   {"A16", "Оказанная медицинская помощь " + periodText(ctx.request)},
+                   {"A16", "Оказанная медицинская помощь " + periodText(stage.request)},
                    {"C16", kd},
                    {"I16", cost},
                    {"A17", "ВСЕГО"},
@@ -232,22 +231,22 @@ void profileRow(office::Sheet& sheet, int row, const std::string& label, const P
 
 void profileRegister(const Registers& r)
 {
-    auto& ctx = r.ctx;
+    const auto& stage = r.stage;
     startRegister(r, "Формирование реестра профилей коек...", "Profils");
     const auto found = findTemplate(r, "profils.xls");
     if (!found)
         return;
 
-    auto& tr = ctx.expertise();
+    auto& tr = stage.expertise;
     const std::vector<db::Row> profiles = db::Statement(tr, szProf1, "Профили коек реестра").set("repn", r.repn()).all();
     db::Statement stays(tr, szProf2, "Случаи профиля койки");
     stays.set("repn", r.repn());
 
     office::Workbook book = r.office.openAsTemplate(*found);
     office::Sheet sheet = book.sheet(0);
-    put(sheet, {{"A1", "Реестр коек по профилю " + periodText(ctx.request)},
-                {"A3", r.hospitalText("NAME") + " (" + careKindText(ctx.request.stacType) + ")"}});
-    ctx.ui.setProgressMax(static_cast<int>(profiles.size()));
+    put(sheet, {{"A1", "Реестр коек по профилю " + periodText(stage.request)},
+                {"A3", r.hospitalText("NAME") + " (" + careKindText(stage.request.stacType) + ")"}});
+    stage.ui.setProgressMax(static_cast<int>(profiles.size()));
     ProfileTotals grand;
     int row = 7;
     for (const db::Row& profile : profiles) {
@@ -257,8 +256,8 @@ void profileRegister(const Registers& r)
         grand += totals;
         profileRow(sheet, row, common::trimText(profile["NAME"].textOr("")), totals);
         ++row;
-        ctx.ui.stepProgress();
-        ctx.ui.processMessages();
+        stage.ui.stepProgress();
+        stage.ui.processMessages();
     }
     profileRow(sheet, row, "Итого:", grand);
     office::setRangeBorders(sheet, "A7", "H" + std::to_string(row));
@@ -272,31 +271,31 @@ void patientRegister(const Registers& r)
 
 // The run ends here: what it wrote stays as written, what it left
 // uncommitted goes when the run leaves.
-StageResult officeUnavailable(ReceptionContext& ctx)
+StageResult officeUnavailable(BudgetStage& stage)
 {
-    ctx.ui.message(kOfficeCaption, "Выгрузка в Excel не возможна!", ui::MessageIcon::Error);
-    ctx.act.close();
-    ctx.ui.closeProgress();
-    ctx.ui.restoreMainWindow();
+    stage.ui.message(kOfficeCaption, "Выгрузка в Excel не возможна!", ui::MessageIcon::Error);
+    stage.act.close();
+    stage.ui.closeProgress();
+    stage.ui.restoreMainWindow();
     return StageResult::Stop;
 }
 
 } // namespace
 
-StageResult budgetRegisters(BudgetRun& run, const RegisterOffice& how)
+StageResult budgetRegisters(BudgetRegistersStage& stage, const RegisterOffice& how)
 {
-    auto& ctx = run.ctx;
     std::unique_ptr<office::Office> own;
     office::Office* office = how.office;
     if (!office) {
         try {
             own = std::make_unique<office::Office>(how.options);
         } catch (const office::OfficeError&) {
-            return officeUnavailable(ctx);
+            return officeUnavailable(stage);
         }
         office = own.get();
     }
-    const Registers registers{ctx, *office, ctx.request.folder, std::to_string(static_cast<int>(ctx.request.stacType))};
+    const Registers registers{stage, *office, stage.request.folder,
+                              std::to_string(static_cast<int>(stage.request.stacType))};
     summaryRegister(registers);
     profileRegister(registers);
     patientRegister(registers);

@@ -23,7 +23,7 @@ struct RegisterOffice {
 // register skipped. When no office starts, the box "Выгрузка в Excel не
 // возможна!" ends the run: the act is closed as written, the progress window
 // closed and the main window restored, and Stop comes back.
-StageResult budgetRegisters(BudgetRun& run, const RegisterOffice& how = {});
+StageResult budgetRegisters(BudgetRegistersStage& stage, const RegisterOffice& how = {});
 
 // A signatory as the registers print him: a name with a point as it is,
 // otherwise the surname and the initials of the next two words ("Иванов

@@ -7,7 +7,9 @@
 #include "reception/Reception.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <list>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -16,6 +18,21 @@
 namespace quorin::budget {
 
 using reception::StageResult;
+
+// The budget run's totals for its act: the sums of its three error sections,
+// its computed costs and intensive care, and the bed days it compares.
+struct BudgetTotals {
+    double blockingErrSum = 0;
+    double admissibleErrSum = 0;
+    double entryErrSum = 0;
+    Money budgetComputedTotal; // the costs the cost run wrote
+    Money budgetComputedSum;   // budgetComputedTotal rounded to kopecks
+    Money budgetInvoiceSum;    // the hospital's invoice sum of the registry
+    double budgetIntensiveCost = 0;
+    int budgetIntensiveDays = 0;
+    int budgetInvoiceBedDays = 0;
+    int budgetComputedBedDays = 0;
+};
 
 // What the budget run carries from stage to stage; each run starts it anew.
 struct BudgetState {
@@ -57,9 +74,72 @@ struct BudgetState {
 
     // The first day of the month of the period's end, for the cost run.
     DateTime reportMonthStart;
+
+    BudgetTotals totals;
 };
 
 struct BudgetRun;
+
+// The parts of the run the budget stages work on, each built from the run
+// when the stage is called (BudgetStages::standard()).
+
+// What a budget stage works on: the request, the run's transaction, the ui
+// port, the act, the run's registry numbers and the budget state. The
+// licences, the cost run and the act summary take this alone.
+struct BudgetStage {
+    const common::RunRequest& request;
+    db::Transaction& expertise; // the run's transaction
+    ui::Ui& ui;
+    reception::ActFile& act;
+    common::ExchangeState& exchange; // curRepn and the registry numbers
+    BudgetState& state;
+};
+BudgetStage budgetStageOf(BudgetRun& run);
+
+// The duplicate and overlap tables of stacion.dbf read the package and
+// write the act; they need no database.
+struct BudgetPackageTablesStage {
+    const common::RunRequest& request;
+    reception::ActFile& act;
+    BudgetState& state;
+    std::function<dbf::LocalSql&()> package; // budgetPackage, loaded at its first call
+};
+BudgetPackageTablesStage packageTablesStageOf(BudgetRun& run);
+
+// The load also reads the package, names the workstation and the time in
+// the registry row with the act's path, and re-reads the main window's
+// hospital list after its commit.
+struct BudgetLoadStage : BudgetStage {
+    std::function<dbf::LocalSql&()> package; // budgetPackage, loaded at its first call
+    std::function<DateTime()> now;
+    std::string& computerName; // the data module's, which the load sets
+    const std::string& actFilePath;
+    std::function<void()> reopenHospitalList;
+};
+BudgetLoadStage loadStageOf(BudgetRun& run);
+
+// The checks, the admissible checks and the reconciliation also set the
+// case flags of the checks, read the hospital's register workbook in the
+// run's office (opened read-only and kept among the run's open workbooks
+// until closed), compare the register's version line with this program's,
+// and re-read the hospital list after a commit.
+struct BudgetCheckStage : BudgetStage {
+    common::CheckState& checks;
+    std::function<office::Workbook&(const std::filesystem::path&)> openWorkbook;
+    std::function<void(office::Workbook&)> closeWorkbook;
+    std::list<office::Workbook>& openWorkbooks;
+    const std::string& versionLine;
+    std::function<void()> reopenHospitalList;
+};
+BudgetCheckStage checkStageOf(BudgetRun& run);
+
+// The registers also take their templates from the template folder and the
+// health directorate from the settings file (none without one).
+struct BudgetRegistersStage : BudgetStage {
+    const std::string& excelTemplateDir;
+    os::IniFile* iniFile = nullptr;
+};
+BudgetRegistersStage registersStageOf(BudgetRun& run);
 
 // The stages after the package checks and the two act sections the checks
 // call, in the order the run calls them. Each is a function of its own

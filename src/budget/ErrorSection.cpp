@@ -11,32 +11,33 @@ void resetErrorSection(BudgetState& state)
     state.sectionSum = 0;
 }
 
-void writeErrorCase(BudgetRun& run, const ErrorSectionTitles& titles, std::string_view nomib, std::string_view family,
-                    std::string_view message)
+void writeErrorCase(BudgetStage& stage, const ErrorSectionTitles& titles, std::string_view nomib,
+                    std::string_view family, std::string_view message)
 {
-    auto& act = run.ctx.act;
-    if (!run.state.sectionStarted) {
+    auto& act = stage.act;
+    auto& state = stage.state;
+    if (!state.sectionStarted) {
         act.writeLine(titles.heading);
-        run.state.sectionStarted = true;
+        state.sectionStarted = true;
         act.writeLines(common::errorTableHead());
     }
-    act.writeLines(common::errorTableRows(nomib, family, common::trimText(run.state.registerSumText), message));
+    act.writeLines(common::errorTableRows(nomib, family, common::trimText(state.registerSumText), message));
 }
 
-void writeErrorLaterStay(BudgetRun& run, std::string_view message)
+void writeErrorLaterStay(BudgetStage& stage, std::string_view message)
 {
-    run.ctx.act.writeLines(common::errorTableLaterStay(message));
+    stage.act.writeLines(common::errorTableLaterStay(message));
 }
 
-std::optional<double> closeErrorSection(BudgetRun& run, const ErrorSectionTitles& titles)
+std::optional<double> closeErrorSection(BudgetStage& stage, const ErrorSectionTitles& titles)
 {
-    auto& state = run.state;
+    auto& state = stage.state;
     std::optional<double> sum;
     if (state.sectionStarted) {
-        run.ctx.act.writeLines(common::errorTableTotal(state.sectionSum));
+        stage.act.writeLines(common::errorTableTotal(state.sectionSum));
         sum = state.sectionSum;
     } else {
-        run.ctx.act.writeLine(titles.noneFound);
+        stage.act.writeLine(titles.noneFound);
     }
     resetErrorSection(state);
     return sum;

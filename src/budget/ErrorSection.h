@@ -32,14 +32,14 @@ void resetErrorSection(BudgetState& state);
 
 // A case's row with the trimmed registerSumText in its sum column, after the
 // heading and the table head when the section has none yet.
-void writeErrorCase(BudgetRun& run, const ErrorSectionTitles& titles, std::string_view nomib, std::string_view family,
-                    std::string_view message);
+void writeErrorCase(BudgetStage& stage, const ErrorSectionTitles& titles, std::string_view nomib,
+                    std::string_view family, std::string_view message);
 
 // A later ward stay of the case last written.
-void writeErrorLaterStay(BudgetRun& run, std::string_view message);
+void writeErrorLaterStay(BudgetStage& stage, std::string_view message);
 
 // The total, or the line of a section without rows; the sum of a section
 // that had rows. The section state is reset.
-std::optional<double> closeErrorSection(BudgetRun& run, const ErrorSectionTitles& titles);
+std::optional<double> closeErrorSection(BudgetStage& stage, const ErrorSectionTitles& titles);
 
 } // namespace quorin::budget

@@ -21,15 +21,15 @@ using reception::ReceptionContext;
 namespace {
 
 // The office of the mode "Принять" first ("Не найден Excel!" ends the run
-// before any act), then what the previous run left: the totals, the
-// registry numbers, and the versions the banner names (this program's own;
-// the budget run reads none from the received files).
+// before any act), then what the previous run left: the registry numbers,
+// and the versions the banner names (this program's own; the budget run
+// reads none from the received files). The totals start anew with the
+// run's BudgetState.
 void startRun(ReceptionContext& ctx)
 {
     if (ctx.request.mode == Mode::Accept && ctx.startOffice)
         ctx.startOffice(ctx);
     auto& run = ctx.run;
-    run.act.actTotals.reset();
     run.act.fileVersions.clear();
     run.act.calcVersions = ctx.dm.programVersion;
     run.exchange.repnLocal = 0;
@@ -83,17 +83,15 @@ void endAfterLoad(ReceptionContext& ctx)
 }
 
 // The end of stage H: what the stages wrote is committed, the bed days
-// filled, the act closed, stamped with the version banner and shown; a
-// forming run then archives the received files. A main window minimised for
-// the run comes back last.
+// filled, the main window restored, the act closed, stamped with the version
+// banner and shown; a forming run then archives the received files. A main
+// window minimised for the run comes back last.
 void endRun(ReceptionContext& ctx)
 {
     ctx.expertise().commitRetaining();
     fillBedDays(ctx);
-    reception::FatalStop end;
-    end.closing.clear();
-    end.fileVersions = false;
-    reception::fatalStop(ctx, end); // the act ends as a stop's does: banner, beep, viewer
+    ctx.ui.restoreMainWindow();
+    reception::closeStampAndShowAct(ctx, {.fileVersions = false});
     if (ctx.request.mode == Mode::Form) {
         reception::archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise());
         ctx.expertise().commitRetaining();

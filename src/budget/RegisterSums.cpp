@@ -28,9 +28,8 @@ bool isTotalRow(const RegisterRow& row)
 
 } // namespace
 
-const std::vector<RegisterRow>& registerRows(BudgetRun& run)
+const std::vector<RegisterRow>& registerRows(BudgetState& state)
 {
-    auto& state = run.state;
     if (state.registerRows)
         return *state.registerRows;
     if (!state.registerWorkbook)

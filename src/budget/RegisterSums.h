@@ -6,7 +6,7 @@
 
 namespace quorin::budget {
 
-struct BudgetRun;
+struct BudgetState;
 
 // A row of the hospital's register workbook from row 7 on, its cells as
 // text: the history number (B), the patient (C) and the case's sum (N).
@@ -19,7 +19,7 @@ struct RegisterRow {
 // The rows of the register's active sheet from row 7 to its last used row,
 // read in one go at the first call of a run ("Принять": the checks have
 // opened the workbook).
-const std::vector<RegisterRow>& registerRows(BudgetRun& run);
+const std::vector<RegisterRow>& registerRows(BudgetState& state);
 
 // The sum the register gives a case of the blocking section, looked up by
 // KOL before the register's total row ("ИТОГО" in C): a case of one ward

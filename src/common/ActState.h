@@ -2,13 +2,13 @@
 
 #include "platform/core/Money.h"
 
-#include <array>
 #include <string>
 
 namespace quorin::common {
 
 // Sums and counts that the stages of a reception add up for its act. The
-// stages that fill them declare their members here.
+// stages that fill them declare their members here; the budget run keeps its
+// own (BudgetTotals).
 struct ActTotals {
     Money computedTotal; // costs of the ward stays the cost run wrote one by one
 
@@ -27,23 +27,6 @@ struct ActTotals {
     Money workbookInvoiceSum; // invoiced sum, stored as SUM_SF
     int invoiceBedDays = 0;   // bed days of the invoice
     Money separatePartLocal;  // the separate invoice "_ON"
-    // The sums of the three sections of the technological control in the
-    // act (refused or sanctioned, admissible, errors of forming), per half.
-    std::array<double, 3> checkSectionsLocal{};
-    std::array<double, 3> checkSectionsInog{};
-
-    // The budget run's totals: the sums of its three error sections, its
-    // computed costs and intensive care, and the bed days it compares.
-    double blockingErrSum = 0;
-    double admissibleErrSum = 0;
-    double entryErrSum = 0;
-    Money budgetComputedTotal; // the costs the cost run wrote
-    Money budgetComputedSum;   // budgetComputedTotal rounded to kopecks
-    Money budgetInvoiceSum;    // the hospital's invoice sum of the registry
-    double budgetIntensiveCost = 0;
-    int budgetIntensiveDays = 0;
-    int budgetInvoiceBedDays = 0;
-    int budgetComputedBedDays = 0;
 
     void reset() { *this = ActTotals{}; }
 };

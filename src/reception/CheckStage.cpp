@@ -177,8 +177,6 @@ void HalfCheck::run()
     firstSection();
     secondSection();
     thirdSection();
-    auto& kept = local_ ? s_.run.act.actTotals.checkSectionsLocal : s_.run.act.actTotals.checkSectionsInog;
-    kept = totals_;
     if (accepting())
         s_.act.writeLine(sections_.totalLine(totals_[0] + totals_[1] + totals_[2]));
 }

@@ -75,7 +75,7 @@ StageResult checkExpectedFiles(ReceptionContext& ctx)
         return StageResult::Continue;
     FatalStop stop;
     stop.lines = {"", kMissingFiles};
-    stop.bannerFailureMessage = "Ошибка записи версий в файл процессинга.";
+    stop.banner.failureMessage = "Ошибка записи версий в файл процессинга.";
     fatalStop(ctx, stop);
     return StageResult::Stop;
 }
@@ -214,7 +214,7 @@ StageResult packageChecks(ReceptionContext& ctx)
     if (state.packageFault) {
         FatalStop stop;
         stop.lines = {"", acceptMissingFilesLine};
-        stop.bannerFailureMessage.clear();
+        stop.banner.failureMessage.clear();
         fatalStop(ctx, stop);
         return StageResult::Stop;
     }

@@ -372,19 +372,16 @@ db::Transaction& ReceptionContext::expertise() const
     return *ibtr;
 }
 
-void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
+void closeStampAndShowAct(ReceptionContext& ctx, const ActBanner& banner)
 {
-    ctx.ui.restoreMainWindow();
-    ctx.act.writeLines(stop.lines);
-    ctx.act.writeLines(stop.closing);
     ctx.act.close();
-    if (stop.banner) {
+    if (banner.insert) {
         try {
-            insertBanner(ctx, stop.fileVersions);
+            insertBanner(ctx, banner.fileVersions);
         } catch (const std::exception& e) {
             const std::string message = common::replaceAll(
-                common::replaceAll(stop.bannerFailureMessage, "{path}", ctx.run.act.actFileName), "{error}", e.what());
-            if (stop.bannerFailureMessage.empty())
+                common::replaceAll(banner.failureMessage, "{path}", ctx.run.act.actFileName), "{error}", e.what());
+            if (banner.failureMessage.empty())
                 ctx.ui.addLogLine(e.what(), false);
             else
                 ctx.ui.message("", message);
@@ -396,6 +393,14 @@ void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
     request.modal = true;
     request.folder = ctx.request.folder;
     ctx.ui.showAct(request);
+}
+
+void fatalStop(ReceptionContext& ctx, const FatalStop& stop)
+{
+    ctx.ui.restoreMainWindow();
+    ctx.act.writeLines(stop.lines);
+    ctx.act.writeLines(stop.closing);
+    closeStampAndShowAct(ctx, stop.banner);
 }
 
 void receiveReport(ReceptionContext& ctx)

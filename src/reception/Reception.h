@@ -111,20 +111,29 @@ struct ReceptionContext {
 // text) say which. Its start removes what runs that died left (RunRegistries).
 void receiveReport(ReceptionContext& ctx);
 
-// A package fault ends the run here: the main window is restored, the reason
-// and closing lines go into the act, the act is closed and stamped with the
-// version banner (unless the stop says otherwise), a beep, the act viewer
-// modally. The caller then returns at once.
-struct FatalStop {
-    std::vector<std::string> lines;   // reason lines
-    std::vector<std::string> closing = fatalStopClosingLines();
-    bool banner = true;
+// The version banner of an act being closed (insertVersionBanner).
+struct ActBanner {
+    bool insert = true;
     // In the mode "Принять" the banner also names the versions the received
     // file was calculated with; a run that does not read them says false.
     bool fileVersions = true;
     // The message shown when the banner cannot be written; {path} and
     // {error} are replaced. Empty: the failure goes to the log window.
-    std::string bannerFailureMessage = "Ошибка записи версий в файл процессинга: {path}. {error}";
+    std::string failureMessage = "Ошибка записи версий в файл процессинга: {path}. {error}";
+};
+
+// The act as it stands is closed and stamped with the version banner (where
+// `banner` says so), a beep, the act viewer modally: the end of a fatal stop
+// and of a budget run.
+void closeStampAndShowAct(ReceptionContext& ctx, const ActBanner& banner);
+
+// A package fault ends the run here: the main window is restored, the reason
+// and closing lines go into the act, and the act is closed, stamped and
+// shown (closeStampAndShowAct). The caller then returns at once.
+struct FatalStop {
+    std::vector<std::string> lines;   // reason lines
+    std::vector<std::string> closing = fatalStopClosingLines();
+    ActBanner banner{};
 };
 void fatalStop(ReceptionContext& ctx, const FatalStop& stop);
 

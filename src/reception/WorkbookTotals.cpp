@@ -89,7 +89,7 @@ void stopOnFormat(ReceptionContext& ctx, const std::string& line)
     FatalStop stop;
     stop.lines = {line};
     stop.closing.clear();
-    stop.banner = false;
+    stop.banner.insert = false;
     fatalStop(ctx, stop);
 }
 

@@ -123,7 +123,7 @@ void loadRegistry(budget::BudgetRun& run)
 // What the cost run and the reconciliation hand on.
 void handOn(budget::BudgetRun& run, const Totals& t)
 {
-    auto& totals = run.ctx.run.act.actTotals;
+    auto& totals = run.state.totals;
     totals.budgetInvoiceSum = Money::fromDouble(std::stod(t.invoice));
     totals.budgetComputedTotal = Money::fromDouble(std::stod(t.computed));
     totals.budgetInvoiceBedDays = t.invoiceDays;
@@ -222,7 +222,6 @@ TEST(BudgetActSummary, TheAcceptedActEndsWithTheSummaryTheAgreementAndWhenAllAgr
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setPeriod(f.request, c.dPS);
-        f.run.act.actTotals.reset();
         auto ctx = f.packageContext();
         // What the case writes goes with the run's transaction.
         reception::RunTransaction transaction(*ctx);
@@ -235,7 +234,8 @@ TEST(BudgetActSummary, TheAcceptedActEndsWithTheSummaryTheAgreementAndWhenAllAgr
         ctx->act.create(f.folder() / "акт.txt");
         f.ui.showProgress(ui::ProgressCaption::Reception);
 
-        budget::budgetActSummary(run);
+        auto stage = budget::budgetStageOf(run);
+        budget::budgetActSummary(stage);
 
         ctx->act.close();
         EXPECT_EQ(readActLines(ctx->act.path()), c.lines);

@@ -49,9 +49,12 @@ budget::BudgetCostInputs inputsOf(const BudgetCostDb& f)
             hospital["UROV"].toText(), hospital["GS"].toText(), "ГБ"};
 }
 
-void costRun(BudgetCostDb& f)
+// The cost run over the fixture's registry, and the act totals it added to.
+budget::BudgetTotals costRun(BudgetCostDb& f)
 {
-    budget::budgetCostRun(*f.tr, f.ui, inputsOf(f), f.run.act.actTotals);
+    budget::BudgetTotals totals;
+    budget::budgetCostRun(*f.tr, f.ui, inputsOf(f), totals);
+    return totals;
 }
 
 // One case (id 1) with one stay (id 11) of the registry of the run.
@@ -221,15 +224,15 @@ TEST(BudgetCostRun, EachKindOfStayIsWrittenWithItsDaysAndCost)
         SCOPED_TRACE(c.name);
         BudgetCostDb f;
         c.arrange(f);
-        costRun(f);
+        const budget::BudgetTotals totals = costRun(f);
         const Written w = readBack(f, 11, 1);
         EXPECT_EQ(w.days, c.written.days);
         EXPECT_EQ(w.ocncost, c.written.ocncost);
         EXPECT_EQ(w.prOms, c.written.prOms);
         EXPECT_EQ(w.kdmtl, c.written.kdmtl);
         EXPECT_EQ(w.kdf, c.written.kdf);
-        EXPECT_EQ(f.run.act.actTotals.budgetComputedTotal, Money::fromDouble(c.total));
-        EXPECT_EQ(f.run.act.actTotals.budgetIntensiveDays, c.intensiveDays);
+        EXPECT_EQ(totals.budgetComputedTotal, Money::fromDouble(c.total));
+        EXPECT_EQ(totals.budgetIntensiveDays, c.intensiveDays);
     }
 }
 
@@ -251,14 +254,14 @@ TEST(BudgetCostRun, TheCaseTotalsAddUpTheStaysOfEachCase)
     auto other = stayOf(day(3), day(4));
     other.id = 21;
     f.addCase(2, day(3), day(4), {other});
-    costRun(f);
+    const budget::BudgetTotals totals = costRun(f);
     const auto cases = f.rows("select id_ill, kdmtl, ocncostmtl from stacion order by id_ill");
     EXPECT_EQ(cases[0]["KDMTL"].toInt(), 4);
     EXPECT_EQ(cases[0]["OCNCOSTMTL"].toDouble(), 1666.6667);
     EXPECT_EQ(cases[1]["KDMTL"].toInt(), 2);
     EXPECT_EQ(cases[1]["OCNCOSTMTL"].toDouble(), 666.6667);
     EXPECT_EQ(f.rows("select kdnot from mtl where id = 12")[0]["KDNOT"].toInt(), 1);
-    EXPECT_EQ(f.run.act.actTotals.budgetComputedTotal, Money::fromDouble(2333.3334));
+    EXPECT_EQ(totals.budgetComputedTotal, Money::fromDouble(2333.3334));
 }
 
 TEST(BudgetCostRun, OnlyAStandardOfThePeriodBringsAStayIntoTheCostRun)
@@ -334,12 +337,13 @@ TEST(BudgetCostRun, TheHospitalsLevelAndKindPickTheTariffColumn)
         oneStay(f, r.type, day(1), day(5));
         auto ctx = f.budgetContext();
         budget::BudgetRun run{*ctx, {}, {}};
+        auto stage = budget::budgetStageOf(run);
         if (r.cost) {
-            budget::budgetCostStage(run);
+            budget::budgetCostStage(stage);
             EXPECT_EQ(f.rows("select ocncost from mtl")[0]["OCNCOST"].toDouble(), *r.cost);
         } else {
             try {
-                budget::budgetCostStage(run);
+                budget::budgetCostStage(stage);
                 ADD_FAILURE() << "no error";
             } catch (const std::runtime_error& e) {
                 EXPECT_EQ(std::string(e.what()), std::string("Нет бюджетного тарифа для ЛПУ ГБ8 (8): уровень (UROV) \"") +

@@ -142,7 +142,8 @@ TEST(BudgetDbfTables, DoublesAndOverlapsOfTheRunsTypeAreTabledWholePeriodInclude
         // Each case's act takes a name of its own beside the earlier ones.
         ctx->act.create(f.folder() / "act.txt");
         budget::BudgetRun run{*ctx, f.stages, {}};
-        budget::budgetDbfCheckTables(run);
+        auto stage = budget::packageTablesStageOf(run);
+        budget::budgetDbfCheckTables(stage);
         ctx->act.close();
         EXPECT_EQ(readActLines(ctx->act.path()), c.act);
         const std::vector<std::string> nothingFound = {kNoDoubles, kNoOverlaps};

@@ -58,7 +58,8 @@ TEST(BudgetLicences, LicencesOfKindsTwoAndThreeEndingWithinThirtyDaysAreWrittenA
         own.act.create(f.folder() / "act.txt");
         const auto act = own.act.path();
         budget::BudgetRun run{own, f.stages, {}};
-        budget::listExpiringLicences(run);
+        auto stage = budget::budgetStageOf(run);
+        budget::listExpiringLicences(stage);
         own.act.close();
 
         auto lines = readActLines(act);

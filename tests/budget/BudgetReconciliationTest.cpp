@@ -160,10 +160,11 @@ TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
         budget::BudgetRun run{*ctx, {}, {}};
         run.state.registerVersionText = " " + c.version + " ";
         run.state.invoiceBedDays = 42;
-        auto& totals = ctx->run.act.actTotals;
+        auto& totals = run.state.totals;
         totals.budgetComputedTotal = Money::fromDouble(c.computed);
 
-        budget::budgetReconciliation(run);
+        auto stage = budget::checkStageOf(run);
+        budget::budgetReconciliation(stage);
 
         ctx->act.close();
         EXPECT_EQ(readActLines(f.dir / "act.txt"), c.act);
@@ -185,13 +186,14 @@ TEST(BudgetReconciliation, AMissingRegistryRowLeavesTheSumsAlone)
     auto ctx = f.budgetContext();
     budget::BudgetRun run{*ctx, {}, {}};
     run.state.registerVersionText = kVersion;
-    ctx->run.act.actTotals.budgetComputedTotal = Money::fromDouble(50);
-    budget::budgetReconciliation(run);
+    run.state.totals.budgetComputedTotal = Money::fromDouble(50);
+    auto stage = budget::checkStageOf(run);
+    budget::budgetReconciliation(stage);
     ctx->act.close();
     EXPECT_TRUE(readActLines(f.dir / "act.txt").empty());
     EXPECT_TRUE(f.rows("select * from reports").empty());
-    EXPECT_EQ(ctx->run.act.actTotals.budgetInvoiceSum, Money());
-    EXPECT_EQ(ctx->run.act.actTotals.budgetComputedSum, Money::fromDouble(50));
+    EXPECT_EQ(run.state.totals.budgetInvoiceSum, Money());
+    EXPECT_EQ(run.state.totals.budgetComputedSum, Money::fromDouble(50));
 }
 
 TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)
@@ -223,8 +225,9 @@ TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)
     f.run.exchange.curRepn = 1;
     auto ctx = f.budgetContext();
     budget::BudgetRun run{*ctx, {}, {}};
-    budget::budgetReconciliation(run);
-    EXPECT_EQ(ctx->run.act.actTotals.budgetComputedBedDays, 9);
+    auto stage = budget::checkStageOf(run);
+    budget::budgetReconciliation(stage);
+    EXPECT_EQ(run.state.totals.budgetComputedBedDays, 9);
 }
 
 TEST(BudgetReconciliation, TheRunCostsAndReconcilesWhatItsLoadWrote)

@@ -45,7 +45,8 @@ struct RegistersFixture : BudgetFixture {
         auto ctx = packageContext();
         reception::RunTransaction transaction(*ctx);
         budget::BudgetRun run{*ctx, stages, {}};
-        return budget::budgetRegisters(run, {{}, &sharedOffice()});
+        auto stage = budget::registersStageOf(run);
+        return budget::budgetRegisters(stage, {{}, &sharedOffice()});
     }
 };
 
@@ -215,7 +216,8 @@ TEST(BudgetRegisters, WithoutAnOfficeTheFormingRunEndsWithTheActAsWrittenAndNoth
     f.stages.registers = [](budget::BudgetRun& run) {
         office::OfficeOptions options;
         options.soffice = "/nonexistent/soffice";
-        return budget::budgetRegisters(run, {options, nullptr});
+        auto stage = budget::registersStageOf(run);
+        return budget::budgetRegisters(stage, {options, nullptr});
     };
     f.ui.expectMessage("Выгрузка в Excel не возможна!");
     auto ctx = f.packageContext();

@@ -289,7 +289,11 @@ const StageCase kCases[] = {
      join({{kNone1, kNone2, kFormingTitle}, kTable,
            {row("5", "ИВАНОВ", "1234.5", "Невозм.ном.МТЛ."), row("6", "ИВАНОВ", "", "Наруш.нумер.МТЛов.")},
            closing("1234.5"), {"Всего по некорректным данным по местному населению: 1234.5"}}),
-     [](StageRun& r) { EXPECT_EQ(r.run.act.actTotals.checkSectionsLocal[2], 1234.5); }},
+     // The forming section's sum, the one of the three that has rows, is
+     // the half's total.
+     [](StageRun& r) {
+         EXPECT_EQ(test::readActLines(r.act.path()).back(), "Всего по некорректным данным по местному населению: 1234.5");
+     }},
 };
 
 TEST(CheckStage, SectionsOfTheAct)
