@@ -4,7 +4,7 @@
 
 namespace quorin::budget {
 
-// Stage D, over the checks' rows again: the admissible-error section (budget
+// After the checks, over their rows again: the admissible-error section (budget
 // cases whose only findings are admissible), the case-entry section (stays
 // numbered wrongly), in the mode "Принять" the total of incorrect data; then
 // the plain commit that makes the checks' deletions durable, and the first

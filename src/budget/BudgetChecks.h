@@ -4,7 +4,7 @@
 
 namespace quorin::budget {
 
-// Stage C: every ward stay of the run's registry through the checking
+// The checks: every ward stay of the run's registry through the checking
 // procedure and the budget rules. A row with a blocking finding goes into
 // the act's blocking section (with the register's sum of its case in the mode
 // "Принять") and its case is deleted from STACION and MTL; blocking sticks to

@@ -52,7 +52,7 @@ struct BudgetCostInputs {
 // errors pass to the caller.
 void budgetCostRun(db::Transaction& expertise, ui::Ui& ui, const BudgetCostInputs& inputs, BudgetTotals& totals);
 
-// Stage E of the budget run over the run's registry and hospital.
+// The budget run's cost run over the run's registry and hospital.
 void budgetCostStage(BudgetStage& stage);
 
 } // namespace quorin::budget

@@ -4,7 +4,7 @@
 
 namespace quorin::budget {
 
-// Stage B: the run's one registry (REPORTS, payment kind 2, INOGOR "0") and
+// The load: the run's one registry (REPORTS, payment kind 2, INOGOR "0") and
 // every case of the selection in file order, with its ward stays (or the
 // placeholder), leave periods, services and operations, then a plain commit.
 // Each package file is read once. Sets curRepn, repnLocal, repnPlanLocal and

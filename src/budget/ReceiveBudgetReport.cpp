@@ -82,7 +82,7 @@ void endAfterLoad(ReceptionContext& ctx)
     ctx.act.close();
 }
 
-// The end of stage H: what the stages wrote is committed, the bed days
+// The run's normal end: what the stages wrote is committed, the bed days
 // filled, the main window restored, the act closed, stamped with the version
 // banner and shown; a forming run then archives the received files. A main
 // window minimised for the run comes back last.
@@ -100,8 +100,8 @@ void endRun(ReceptionContext& ctx)
         ctx.ui.restoreMainWindow();
 }
 
-// Stages B to G with their gates; false when the run has ended before the
-// act summary.
+// The stages from the load to the registers with their gates; false when the
+// run has ended before the act summary.
 bool runStages(BudgetRun& run)
 {
     auto& ctx = run.ctx;
