@@ -13,14 +13,21 @@ function(quorin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra $<$<BOOL:${QUORIN_WERROR}>:-Werror>)
 endfunction()
 
+# An optimised build carries line tables only: the file and line of every frame
+# in a backtrace or a sanitizer's report, without the full debug information
+# of every variable, which costs a third of the compile time. A Debug build
+# keeps it all.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
+
 # Under the sanitizers every finding ends the test that meets it; what the
 # vendor libraries leak is suppressed by tests/sanitizers/lsan.supp, never
 # what our code does.
 set(QUORIN_TEST_ENVIRONMENT "")
 if(QUORIN_SANITIZE)
   # Line tables are all a sanitizer's report needs; full debug information
-  # doubles the compile time of this pass.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1)
+  # doubles the compile time of this pass. -O1, the level the sanitizers are
+  # made for, compiles in two thirds of the time of -O2.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined -g1 -O1)
   add_link_options(-fsanitize=address,undefined)
   set(sanitizers ${CMAKE_SOURCE_DIR}/tests/sanitizers)
   list(APPEND QUORIN_TEST_ENVIRONMENT
