@@ -138,8 +138,7 @@ std::vector<db::Row> selectCases(ReceptionContext& ctx, dbf::LocalSql& package)
     return q.all();
 }
 
-// The registry row, with the invoiced total when the workbooks
-// were read.
+// The registry row, with the invoiced total when the workbooks were read.
 void createRegistry(ReceptionContext& ctx, bool invoiceRead)
 {
     auto& exchange = ctx.run.exchange;

@@ -235,29 +235,43 @@ void finishAct(ReceptionContext& ctx)
                                (fs::path(ctx.request.folder) / "AnalizOperat.txt").string());
 }
 
+// The act's move from the exchange work folder's temp into the work folder
+// itself; an earlier act of that name there is kept, and this one takes the
+// next free name. The registries of the run (where given) are told where it
+// now lies. None when temp holds no act.
+struct ActMove {
+    fs::path source;
+    fs::path target;
+    bool moved = false;
+    std::error_code error; // why it did not move
+};
+std::optional<ActMove> moveActFromTemp(ReceptionContext& ctx, db::Transaction* ibtr, const common::RunRecord* record)
+{
+    auto& act = ctx.run.act;
+    const fs::path workDir = ctx.run.exchange.workDir;
+    ActMove move;
+    move.source = workDir / "temp" / act.actShortName;
+    if (!fs::exists(move.source, move.error))
+        return std::nullopt;
+    move.target = freeFileName(workDir / act.actShortName);
+    move.moved = os::moveFile(move.source, move.target, move.error);
+    if (move.moved)
+        recordActMove(act, ibtr, record, move.source.string(), move.target.string());
+    return move;
+}
+
 // The act leaves the exchange work folder; the registries of the run are told
 // where it now lies. An act that cannot leave it stays where the registries
 // say it is, and a box tells the user why and where.
 void moveActOutOfWorkFolder(ReceptionContext& ctx)
 {
-    auto& act = ctx.run.act;
     const std::string& workDir = ctx.run.exchange.workDir;
     if (workDir.empty())
         return;
+    if (const auto move = moveActFromTemp(ctx, ctx.ibtr, ctx.runRecord); move && !move->moved)
+        ctx.ui.message("Ошибка", actNotMovedText(move->source.string(), move->target.parent_path(), move->error),
+                       ui::MessageIcon::Error);
     const fs::path temp = fs::path(workDir) / "temp";
-    const fs::path source = temp / act.actShortName;
-    std::error_code ec;
-    if (fs::exists(source, ec)) {
-        // A file of that name already in the work folder is kept; this run's
-        // act then takes the next free name instead of being lost.
-        const fs::path target = freeFileName(fs::path(workDir) / act.actShortName);
-        std::error_code error;
-        if (os::moveFile(source, target, error))
-            recordActMove(act, ctx.ibtr, ctx.runRecord, source.string(), target.string());
-        else
-            ctx.ui.message("Ошибка", actNotMovedText(source.string(), target.parent_path(), error),
-                           ui::MessageIcon::Error);
-    }
     deleteReferenceCopies(ctx.run.exchange, temp);
     removeEmptyWorkFolder(temp);
 }
@@ -289,17 +303,8 @@ void closeActAsItStands(ReceptionContext& ctx)
 void keepActOfEndedRun(ReceptionContext& ctx) noexcept
 {
     try {
-        auto& act = ctx.run.act;
-        const std::string& workDir = ctx.run.exchange.workDir;
-        if (workDir.empty())
-            return;
-        const fs::path source = fs::path(workDir) / "temp" / act.actShortName;
-        std::error_code error;
-        if (!fs::exists(source, error))
-            return;
-        const fs::path target = freeFileName(fs::path(workDir) / act.actShortName);
-        if (os::moveFile(source, target, error))
-            recordActMove(act, nullptr, nullptr, source.string(), target.string());
+        if (!ctx.run.exchange.workDir.empty())
+            moveActFromTemp(ctx, nullptr, nullptr);
     } catch (...) {
         // the run's own end is what the user is told
     }
