@@ -16,6 +16,7 @@
 #include "reception/DbfCaseLoader.h"
 #include "reception/DbfLoadRules.h"
 #include "reception/DbfPackage.h"
+#include "reception/FederalCodesAct.h"
 #include "reception/PackageChecks.h"
 
 #include <map>
@@ -262,6 +263,7 @@ StageResult prepareDbfRegistry(ReceptionContext& ctx)
         db::Statement(t, kSetProfilBed, "Профили коек").set("repn", repn).execute();
         db::Statement(t, kSetMtlCnt, "Число движений").set("repn", repn).execute();
         exchange::prepareDbfRegistry(t, ctx.request, ctx.run.exchange, repn);
+        listCasesWithoutFederalCodes(ctx, repn);
     } catch (const std::exception& e) {
         // A registry without its numbers and conversion would go out wrong.
         withdrawRegistry(ctx, e);

@@ -15,9 +15,11 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx);
 
 // After the load's commit: the bed profile of every ward stay and the stay
 // count of every case of the registry, then the registry's preparation for
-// XML (exchange::prepareDbfRegistry), committed. A failure ends the run as a
-// failing load does: nothing of the preparation is kept, the registry is
-// removed (and that committed), the error is shown.
+// XML (exchange::prepareDbfRegistry), committed; at a hospital the act then
+// names the cases the conversion left without a federal result or outcome
+// (listCasesWithoutFederalCodes). A failure ends the run as a failing load
+// does: nothing of the preparation is kept, the registry is removed (and that
+// committed), the error is shown.
 StageResult prepareDbfRegistry(ReceptionContext& ctx);
 
 } // namespace quorin::reception
