@@ -9,6 +9,7 @@
 #include "platform/office/PrintWorkbook.h"
 #include "platform/office/WorkbookPreview.h"
 #include "platform/os/Files.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/Ui.h"
 #include "reception/RunOffice.h"
@@ -159,6 +160,10 @@ void TfmQuorin::runAlone(const std::function<void()>& body)
         const RunHold hold(*this);
         body();
     });
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        close();
+    }
 }
 
 // ------------------------------------------------------------ hospital list
@@ -636,6 +641,15 @@ void TfmQuorin::btChIngClick()
 
 void TfmQuorin::closeEvent(QCloseEvent* event)
 {
+    if (runGoing_) {
+        // The run ends as a termination signal ends it: what it has committed
+        // goes and its act says so. The window closes once it has ended, and
+        // the program with it.
+        closeAfterRun_ = true;
+        os::requestTermination();
+        event->ignore();
+        return;
+    }
     if (state_.diagnosticMode)
         guarded([this] { ui_.message("", "попытка закрыть приём (можно)"); });
     guarded([this] { formClose(); });

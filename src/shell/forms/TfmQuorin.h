@@ -180,7 +180,8 @@ private:
     void choice(const std::function<void()>& body);
     // A run of this window, the only one: refused while another goes (a run
     // started inside another shares its work folder and registries). The
-    // controls that start runs or hold choices are disabled while it goes.
+    // controls that start runs or hold choices are disabled while it goes;
+    // a close asked for meanwhile ends it and then closes the window.
     void runAlone(const std::function<void()>& body);
     class RunHold;
     void jointAct();
@@ -240,6 +241,7 @@ private:
     std::filesystem::path previewFile_;      // the workbook the preview shows
     bool inDeactivateBox_ = false;
     bool runGoing_ = false;
+    bool closeAfterRun_ = false;
 };
 
 } // namespace quorin::shell
