@@ -90,6 +90,14 @@ bool terminationRequested()
     return requested;
 }
 
+void requestTermination()
+{
+    if (signalPipe[1] >= 0)
+        note();
+    else
+        requested = true;
+}
+
 void keepTerminationSignals()
 {
     if (signalPipe[0] < 0)
