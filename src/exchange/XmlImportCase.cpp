@@ -373,8 +373,9 @@ void insertRepresentative(HalfLoad& load, const rPers& person, std::int32_t idIl
 
 [[noreturn]] void gatheringFailed(HalfLoad& load, const std::string& recordText, const std::exception& e)
 {
-    load.import.ui.message("", recordText + ": " + e.what(), ui::MessageIcon::Error);
-    throw common::RunAborted();
+    const std::string text = recordText + ": " + e.what();
+    load.import.ui.message("", text, ui::MessageIcon::Error);
+    throw common::RunAborted(text);
 }
 
 void loadStays(HalfLoad& load, LoadedCase& loaded)

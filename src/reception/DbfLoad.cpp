@@ -210,7 +210,7 @@ void loadCases(ReceptionContext& ctx, dbf::LocalSql& package, const std::vector<
 }
 
 // A load that failed after its registry row: what it committed goes too, the
-// act is closed as it stands and the error is shown.
+// act is closed with the error, and the error is shown.
 void withdrawRegistry(ReceptionContext& ctx, const std::exception& error)
 {
     auto& t = ctx.expertise();
@@ -218,6 +218,7 @@ void withdrawRegistry(ReceptionContext& ctx, const std::exception& error)
     common::deleteRegistryRows(t, ctx.run.exchange.curRepn);
     t.commit();
     ctx.run.exchange.halfHasData = false;
+    appendToAct(ctx.act, reasonLines(error.what()));
     ctx.act.close();
     ctx.ui.closeProgress();
     ctx.ui.restoreMainWindow();

@@ -165,6 +165,13 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesNoRegistry)
     EXPECT_EQ(f.ui.messages().size(), 2u);
     EXPECT_EQ(f.ui.messages()[0].request.caption, "Неверный формат");
     EXPECT_TRUE(f.ui.acts().empty());
+    // The act keeps the reason of the stop, then what the end removed.
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    ASSERT_GE(act.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
+              (std::vector<std::string>{"Недопустимый тэг \"ONK_SL\" для файла HM370001T45_21031. Дальнейший "
+                                        "приём/формирование отчёта невозможен.",
+                                        "Приём не завершён, его реестры удалены: 1."}));
     EXPECT_FALSE(f.ui.progress().visible);
     for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
         EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
