@@ -13,6 +13,7 @@
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
+#include "reception/CasesLeftOut.h"
 #include "reception/DbfCaseLoader.h"
 #include "reception/DbfLoadRules.h"
 #include "reception/DbfPackage.h"
@@ -235,8 +236,10 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx)
     dbf::LocalSql& package = dbfPackage(ctx);
     correctPackage(ctx, package);
     const std::vector<db::Row> cases = selectCases(ctx, package);
+    const auto leftOut = dbfCasesLeftOut(package, ctx.request, cases);
     if (cases.empty()) {
         ctx.act.writeLine("В базе не найден ни один больной по местному населению, относящийся к выбранному периоду.");
+        writeCasesLeftOut(ctx.act, Half::Local, leftOut);
         return StageResult::Continue;
     }
     exchange.halfHasData = true;
@@ -252,6 +255,7 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx)
         withdrawRegistry(ctx, e);
         return StageResult::Stop;
     }
+    writeCasesLeftOut(ctx.act, Half::Local, leftOut);
     return StageResult::Continue;
 }
 

@@ -320,6 +320,45 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
     f.ui.verify();
 }
 
+// A case of a half's registry that ended in another month is not loaded; the
+// act names it after that half's load, before its checks.
+TEST(XmlReception, ACaseEndedInAnotherMonthIsNamedAfterItsHalfsLoad)
+{
+    XmlReception f;
+    const auto endedInFebruary = [](const std::string& idPac, const std::string& family) {
+        auto c = test::packageCase(idPac, family);
+        c.prNov = 0;
+        c.outStac = DateTime::fromDate(2021, 2, 27);
+        return c;
+    };
+    f.package.recipients[0].main.cases.push_back(endedInFebruary("P3", "КУЗНЕЦОВ"));
+    f.package.recipients[1].main.cases.push_back(endedInFebruary("P8", "ОРЛОВ"));
+    f.receive();
+
+    const std::string ruler(109, '-');
+    const std::string head =
+        "|       Ист.бол.|                  Фамилия И.О.|                                                     Причина|";
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    const struct {
+        std::string population;
+        std::string row;
+    } halves[] = {
+        {"местному",
+         "|           Н-P3|                 КУЗНЕЦОВ П.С.|   не загружен: дата окончания лечения вне отчётного периода|"},
+        {"иногороднему",
+         "|           Н-P8|                    ОРЛОВ П.С.|   не загружен: дата окончания лечения вне отчётного периода|"},
+    };
+    for (const auto& half : halves) {
+        const std::string title = "Случаи, не загруженные в базу, по " + half.population + " населению:";
+        EXPECT_EQ(actBetween(act, title,
+                             "Ошибки, по которым прием реестра пролеченных больных по " + half.population +
+                                 " населению не возможен не обнаружены."),
+                  (std::vector<std::string>{title, ruler, head, ruler, half.row, ruler}));
+    }
+    EXPECT_EQ(f.seen("select count(*) from stacion")[0].at(0).toInt(), 3);
+    f.ui.verify();
+}
+
 // The whole act of the fund accepting the priced package, from its title to
 // its signature line, with the version banner after the title; as the file
 // is on disk (Windows-1251, CR LF).
