@@ -102,8 +102,9 @@ bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, st
         repn = ctx.stages.loadXmlRegistry(ctx, half);
         ctx.run.exchange.curRepn = repn;
         return true;
-    } catch (const common::RunAborted&) {
-        // The import has told the user why it stopped.
+    } catch (const common::RunAborted& e) {
+        // The import has told the user why it stopped; the act keeps it too.
+        appendToAct(ctx.act, reasonLines(e.shown()));
         const std::string removed = registries.abandon();
         ctx.act.close();
         ctx.ui.restoreMainWindow();
@@ -112,14 +113,13 @@ bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, st
             ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
         return false;
     } catch (const std::exception& e) {
+        const std::string reason = "Ошибка при загрузке XML на пациенте " + ctx.loadingPatient + "\n" + e.what();
+        appendToAct(ctx.act, reasonLines(reason));
         const std::string removed = registries.abandon();
         ctx.act.close();
         ctx.ui.restoreMainWindow();
         ctx.ui.closeProgress();
-        ctx.ui.message("Ошибка",
-                       "Ошибка при загрузке XML на пациенте " + ctx.loadingPatient + "\n" + e.what() +
-                           (removed.empty() ? "" : "\n" + removed),
-                       ui::MessageIcon::Error);
+        ctx.ui.message("Ошибка", reason + (removed.empty() ? "" : "\n" + removed), ui::MessageIcon::Error);
         return false;
     }
 }
@@ -419,8 +419,9 @@ void receiveReport(ReceptionContext& ctx)
             registries.abandon();
             keepActOfEndedRun(ctx);
         }
-    } catch (const common::RunAborted&) {
+    } catch (const common::RunAborted& e) {
         // A step has said why (or the program is ending): the box says what went.
+        appendToAct(ctx.act, reasonLines(e.shown()));
         const std::string removed = registries.abandon();
         closeActAsItStands(ctx);
         keepActOfEndedRun(ctx);
@@ -434,6 +435,8 @@ void receiveReport(ReceptionContext& ctx)
         }
         throw;
     } catch (const std::exception& e) {
+        // The box shows the error; the act keeps it before what the end removed.
+        appendToAct(ctx.act, reasonLines(e.what()));
         const std::string removed = registries.abandon();
         closeActAsItStands(ctx);
         keepActOfEndedRun(ctx);
