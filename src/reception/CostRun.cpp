@@ -22,13 +22,6 @@ namespace {
 
 constexpr const char* kMismatchText = "Расхождение входящей и рассчитанной стоимостей. ";
 
-// The ward stays are priced, and the cases compared, only at the fund
-// accepting and in every forming run.
-bool pricesStays(const common::RunRequest& request)
-{
-    return (request.role == Role::Fund && request.mode == Mode::Accept) || request.mode == Mode::Form;
-}
-
 bool formingAtFundOrInsurer(const common::RunRequest& request)
 {
     return request.mode == Mode::Form && request.role >= Role::Fund;
@@ -281,6 +274,11 @@ void inogHalf(CostStage& s, bool hasData)
 }
 
 } // namespace
+
+bool pricesStays(const common::RunRequest& request)
+{
+    return (request.role == Role::Fund && request.mode == Mode::Accept) || request.mode == Mode::Form;
+}
 
 void costRun(CostStage& stage, Half half, bool hasData)
 {
