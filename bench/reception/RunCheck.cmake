@@ -1,9 +1,10 @@
 # cmake -DBENCH=<reception_bench> [-DFORMAT=xml|dbf] [-DARGS=<more arguments>] [-DSTATUS=<status>]
-#       [-DEXPECT=<text>] [-DUNREADABLE=<file name> -DWORK=<folder>] -P RunCheck.cmake:
+#       [-DEXPECT=<regular expression>] [-DUNREADABLE=<file name> -DWORK=<folder>] -P RunCheck.cmake:
 # runs the benchmark on a small package of the format (XML unless told) and passes when it ends
-# with the status (0 unless told) having printed a line for every stage, and the expected text
-# when one is given. With UNREADABLE it receives instead a folder of WORK holding a file of that
-# name that is no such file at all, as a user's broken package. No figure is looked at.
+# with the status (0 unless told) having printed a line for every stage, and what the expression
+# matches when one is given. With UNREADABLE it receives instead a folder of WORK holding a file
+# of that name that is no such file at all, as a user's broken package. No figure is looked at
+# but what the expression asks of one.
 if(NOT FORMAT)
   set(FORMAT xml)
 endif()
@@ -33,9 +34,6 @@ foreach(stage "exchange set-up" "package checks" "local load" "local checks" "lo
     message(FATAL_ERROR "no line for \"${stage}\"")
   endif()
 endforeach()
-if(EXPECT)
-  string(FIND "${out}" "${EXPECT}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "no \"${EXPECT}\" in the output")
-  endif()
+if(EXPECT AND NOT out MATCHES "${EXPECT}")
+  message(FATAL_ERROR "nothing in the output matches \"${EXPECT}\"")
 endif()

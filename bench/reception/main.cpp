@@ -228,10 +228,11 @@ void printRun(const RunResult& r)
 {
     printCases(r);
     printFindings(r);
-    std::printf("| %-48s | %9s | %9s |\n", "stage", "seconds", "cpu s");
-    std::printf("|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str());
+    std::printf("| %-48s | %9s | %9s | %14s |\n", "stage", "seconds", "cpu s", "children cpu s");
+    std::printf("|%s|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(16, '-').c_str());
     const auto line = [](const std::string& name, const Spent& spent) {
-        std::printf("| %-48s | %9.3f | %9.3f |\n", name.c_str(), spent.seconds, spent.cpu);
+        std::printf("| %-48s | %9.3f | %9.3f | %14.3f |\n", name.c_str(), spent.seconds, spent.cpu, spent.children);
     };
     for (int s = 0; s < StageCount; ++s) {
         const auto stage = static_cast<Stage>(s);
@@ -240,18 +241,20 @@ void printRun(const RunResult& r)
     const Spent& whole = r.spent[Whole];
     if (r.floorNotMeasured) {
         for (const char* name : {readFloorName(r.format), "floor: inserting the rows, same commits", "floor: both"})
-            std::printf("| %-48s | %9s | %9s |\n", name, "-", "-");
+            std::printf("| %-48s | %9s | %9s | %14s |\n", name, "-", "-", "-");
         std::printf("\nfloor: not measured (%s)\nloads / floor: -\nwhole reception / floor: -\n",
                     r.floorNotMeasured->c_str());
         return;
     }
-    const Spent floor{r.readFloor.seconds + r.insertFloor.seconds, r.readFloor.cpu + r.insertFloor.cpu};
+    const Spent floor{r.readFloor.seconds + r.insertFloor.seconds, r.readFloor.cpu + r.insertFloor.cpu,
+                      r.readFloor.children + r.insertFloor.children};
     line(readFloorName(r.format), r.readFloor);
     line("floor: inserting the rows, same commits", r.insertFloor);
     line("floor: both", floor);
-    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f (processor time: %.2f)\n",
+    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f (processor time: %.2f, with the children's "
+                "processor time: %.2f)\n",
                 (r.spent[LocalLoad].seconds + r.spent[InogLoad].seconds) / floor.seconds, whole.seconds / floor.seconds,
-                whole.cpu / floor.cpu);
+                whole.cpu / floor.cpu, (whole.cpu + whole.children) / floor.cpu);
 }
 
 // Milliseconds per case of every stage at each size, of the time that passed
@@ -282,6 +285,13 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
     };
     for (int s = 0; s < StageCount; ++s)
         line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.spent[s]; });
+    const bool processor = measure == &Spent::cpu;
+    // The spreadsheet office's processor time counts when it ends, at the
+    // end of the reception.
+    if (processor)
+        line("whole reception: its children (the office)", [](const RunResult& r) {
+            return Spent{0, r.spent[Whole].children, 0};
+        });
     line(readFloorName(results.front().format), [](const RunResult& r) { return r.readFloor; });
     line("floor: inserting the rows, same commits", [](const RunResult& r) { return r.insertFloor; });
     const auto ratios = [&](const char* name, auto wholeOf) {
@@ -295,6 +305,9 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
         std::printf(" %9s |\n", "");
     };
     ratios("whole reception / floor", [&](const RunResult& r) { return r.spent[Whole].*measure; });
+    if (processor)
+        ratios("the same, with the children",
+               [](const RunResult& r) { return r.spent[Whole].cpu + r.spent[Whole].children; });
     std::printf("\n");
 }
 
