@@ -23,13 +23,6 @@ namespace {
 
 constexpr const char* kMismatchText = "Расхождение входящей и рассчитанной стоимостей. ";
 
-// The ward stays are priced, and the cases compared, only at the fund
-// accepting and in every forming run.
-bool pricesStays(const common::RunRequest& request)
-{
-    return (request.role == Role::Fund && request.mode == Mode::Accept) || request.mode == Mode::Form;
-}
-
 bool formingAtFundOrInsurer(const common::RunRequest& request)
 {
     return request.mode == Mode::Form && request.role >= Role::Fund;
@@ -294,6 +287,11 @@ void inogHalf(CostStage& s, bool hasData)
 }
 
 } // namespace
+
+bool pricesStays(const common::RunRequest& request)
+{
+    return (request.role == Role::Fund && request.mode == Mode::Accept) || request.mode == Mode::Form;
+}
 
 void costRun(CostStage& stage, Half half, bool hasData)
 {
