@@ -419,27 +419,11 @@ void receiveReport(ReceptionContext& ctx)
             registries.abandon();
             keepActOfEndedRun(ctx);
         }
-    } catch (const common::RunAborted&) {
-        // A step has said why (or the program is ending): the box says what went.
-        const std::string removed = registries.abandon();
-        closeActAsItStands(ctx);
-        keepActOfEndedRun(ctx);
-        if (!removed.empty()) {
-            try {
-                ctx.ui.closeProgress();
-                ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
-            } catch (...) {
-                // the program is ending: the act says it
-            }
-        }
-        throw;
-    } catch (const std::exception& e) {
-        const std::string removed = registries.abandon();
-        closeActAsItStands(ctx);
-        keepActOfEndedRun(ctx);
-        if (removed.empty())
-            throw;
-        throw std::runtime_error(std::string(e.what()) + "\n" + removed);
+    } catch (...) {
+        registries.endByException([&ctx] {
+            closeActAsItStands(ctx);
+            keepActOfEndedRun(ctx);
+        });
     }
 }
 
