@@ -2,6 +2,7 @@
 
 #include "budget/CheckRules.h"
 #include "budget/ErrorSection.h"
+#include "common/RunAborted.h"
 #include "common/TextUtils.h"
 #include "platform/db/Statement.h"
 #include "platform/os/FileNames.h"
@@ -175,13 +176,15 @@ void budgetChecks(BudgetCheckStage& stage)
     LoopStatements statements(stage.expertise);
     std::optional<std::string> interruption;
     // An error ends the loop at its row; the section closes as usual and the
-    // act says why the rows after it were not checked.
+    // act says why the rows after it were not checked. A stop ends the run.
     try {
         for (const db::Row& row : stage.state.checkRows) {
             checkRow(stage, loop, statements, row);
             stage.ui.stepProgress();
             stage.ui.processMessages();
         }
+    } catch (const common::RunAborted&) {
+        throw;
     } catch (const std::exception& e) {
         interruption = e.what();
     }

@@ -10,7 +10,8 @@ namespace quorin::budget {
 // "Принять") and its case is deleted from STACION and MTL; blocking sticks to
 // a case for its later rows. Cases without a budget ward stay are passed
 // over. The procedure's rows stay in the state for the admissible-error
-// checks; the deletions are committed by them.
+// checks; the deletions are committed by them. An error ends the checks at
+// its row and the act says so; a stop (common::RunAborted) ends the run.
 void budgetChecks(BudgetCheckStage& stage);
 
 } // namespace quorin::budget

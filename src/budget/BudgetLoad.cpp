@@ -2,6 +2,7 @@
 
 #include "budget/BudgetRows.h"
 #include "common/ReportPeriod.h"
+#include "common/RunRecord.h"
 #include "platform/db/SqlParams.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -20,7 +21,6 @@ using common::Mode;
 
 namespace {
 
-constexpr const char* kGetRepn = "execute procedure GETREPN";
 constexpr const char* kGetIdIll = "execute procedure GETID_ILL";
 
 const std::string kInsertReport =
@@ -111,7 +111,7 @@ void createRegistry(BudgetLoadStage& stage)
     const auto& request = stage.request;
     auto& exchange = stage.exchange;
     auto& t = stage.expertise;
-    const auto repn = static_cast<std::int32_t>(db::Statement(t, kGetRepn, "Новый реестр").one()["RREPN"].toInt());
+    const std::int32_t repn = common::takeRegistryNumber(t, stage.runRecord);
     exchange.curRepn = repn;
     exchange.repnLocal = repn;
     exchange.repnPlanLocal = repn;

@@ -8,8 +8,9 @@ namespace quorin::budget {
 // every case of the selection in file order, with its ward stays (or the
 // placeholder), leave periods, services and operations, then a plain commit.
 // Each package file is read once. Sets curRepn, repnLocal, repnPlanLocal and
-// curIdIll. Writes nothing into the act. An error leaves the run with nothing
-// of the load committed.
+// curIdIll; the registry's number is noted in the run's record and committed
+// with the load. Writes nothing into the act. An error leaves the run with
+// nothing of the load committed.
 void loadBudgetPackage(BudgetLoadStage& stage);
 
 } // namespace quorin::budget

@@ -107,14 +107,15 @@ struct BudgetPackageTablesStage {
 BudgetPackageTablesStage packageTablesStageOf(BudgetRun& run);
 
 // The load also reads the package, names the workstation and the time in
-// the registry row with the act's path, and re-reads the main window's
-// hospital list after its commit.
+// the registry row with the act's path, notes the registry's number in the
+// run's record, and re-reads the main window's hospital list after its commit.
 struct BudgetLoadStage : BudgetStage {
     std::function<dbf::LocalSql&()> package; // budgetPackage, loaded at its first call
     std::function<DateTime()> now;
     std::string& computerName; // the data module's, which the load sets
     const std::string& actFilePath;
     std::function<void()> reopenHospitalList;
+    const common::RunRecord* runRecord = nullptr; // none without a database
 };
 BudgetLoadStage loadStageOf(BudgetRun& run);
 
@@ -170,10 +171,13 @@ struct BudgetRun {
 // The run of payment kind "бюджет": the act and its header, the package
 // checks, then the stages in order with their gates; the act is closed,
 // stamped with the version banner and shown at its end. The run works in a
-// transaction of its own on the expertise database; an error that no stage
-// handles rolls back what is uncommitted, closes the act as written, quits
-// the run's office, closes the progress window and restores the main window
-// before it leaves the run.
+// transaction of its own on the expertise database and notes its registry in
+// the record of the runs that are going, as the reception does
+// (reception::RunRegistries): its start removes what runs that died left, and
+// an error or a stop rolls back what is uncommitted, removes the registry it
+// has committed (its act and the error's text or a box say so), closes the
+// act as written, quits the run's office, closes the progress window and
+// restores the main window before it leaves the run.
 void receiveBudgetReport(reception::ReceptionContext& ctx, const BudgetStages& stages = BudgetStages::standard());
 
 } // namespace quorin::budget

@@ -69,7 +69,7 @@ BudgetLoadStage loadStageOf(BudgetRun& run)
 {
     auto& ctx = run.ctx;
     return {budgetStageOf(run), packageOf(ctx), ctx.now, ctx.dm.computerName, ctx.run.act.actFilePath,
-            ctx.reopenHospitalList};
+            ctx.reopenHospitalList, ctx.runRecord};
 }
 
 BudgetCheckStage checkStageOf(BudgetRun& run)

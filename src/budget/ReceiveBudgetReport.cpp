@@ -6,6 +6,7 @@
 #include "platform/ui/Ui.h"
 #include "reception/ActFile.h"
 #include "reception/BudgetArchive.h"
+#include "reception/RunRegistries.h"
 #include "reception/RunTransaction.h"
 
 #include <filesystem>
@@ -72,10 +73,13 @@ void fillBedDays(ReceptionContext& ctx)
     ctx.expertise().commitRetaining();
 }
 
-// The load-only path: the package is in the database, no checks follow.
-void endAfterLoad(ReceptionContext& ctx)
+// The load-only path: the package is in the database, no checks follow, and
+// the registry stays.
+void endAfterLoad(ReceptionContext& ctx, reception::RunRegistries& registries)
 {
     fillBedDays(ctx);
+    registries.keep();
+    ctx.expertise().commitRetaining();
     ctx.ui.closeProgress();
     ctx.ui.restoreMainWindow();
     ctx.ui.message("Quorin.exe", "Все записи были успешно загружены.", ui::MessageIcon::Information);
@@ -84,30 +88,30 @@ void endAfterLoad(ReceptionContext& ctx)
 
 // The run's normal end: what the stages wrote is committed, the bed days
 // filled, the main window restored, the act closed, stamped with the version
-// banner and shown; a forming run then archives the received files. A main
-// window minimised for the run comes back last.
-void endRun(ReceptionContext& ctx)
+// banner and shown; a forming run then archives the received files. Then the
+// registry stays. A main window minimised for the run comes back last.
+void endRun(ReceptionContext& ctx, reception::RunRegistries& registries)
 {
     ctx.expertise().commitRetaining();
     fillBedDays(ctx);
     ctx.ui.restoreMainWindow();
     reception::closeStampAndShowAct(ctx, {.fileVersions = false});
-    if (ctx.request.mode == Mode::Form) {
+    if (ctx.request.mode == Mode::Form)
         reception::archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise());
-        ctx.expertise().commitRetaining();
-    }
+    registries.keep();
+    ctx.expertise().commitRetaining();
     if (ctx.request.minimiseDuringRun)
         ctx.ui.restoreMainWindow();
 }
 
 // The stages from the load to the registers with their gates; false when the
 // run has ended before the act summary.
-bool runStages(BudgetRun& run)
+bool runStages(BudgetRun& run, reception::RunRegistries& registries)
 {
     auto& ctx = run.ctx;
     run.stages.load(run);
     if (run.state.loadWithoutBudgetCases) {
-        endAfterLoad(ctx);
+        endAfterLoad(ctx, registries);
         return false;
     }
     run.stages.checks(run);
@@ -115,19 +119,6 @@ bool runStages(BudgetRun& run)
     run.stages.costRun(run);
     run.stages.reconciliation(run);
     return ctx.request.mode != Mode::Form || run.stages.registers(run) == StageResult::Continue;
-}
-
-void runBudget(BudgetRun& run)
-{
-    startRun(run.ctx);
-    createAct(run.ctx);
-    const PackageOutcome outcome = budgetPackageChecks(run);
-    if (outcome == PackageOutcome::Stopped)
-        return;
-    if (outcome == PackageOutcome::Load && !runStages(run))
-        return;
-    run.stages.actSummary(run);
-    endRun(run.ctx);
 }
 
 // A run that an error ends: the act stays as written, the windows as they
@@ -139,6 +130,26 @@ void abandon(ReceptionContext& ctx) noexcept
         ctx.ui.closeProgress();
         ctx.ui.restoreMainWindow();
     } catch (...) {
+    }
+}
+
+void runBudget(BudgetRun& run)
+{
+    startRun(run.ctx);
+    createAct(run.ctx);
+    reception::RunRegistries registries(run.ctx);
+    try {
+        const PackageOutcome outcome = budgetPackageChecks(run);
+        if (outcome == PackageOutcome::Stopped)
+            return;
+        if (outcome == PackageOutcome::Load && !runStages(run, registries))
+            return;
+        run.stages.actSummary(run);
+        endRun(run.ctx, registries);
+    } catch (...) {
+        // A registry that was never checked, or a check that never ended,
+        // must not pass for a received one.
+        registries.endByException([&run] { abandon(run.ctx); });
     }
 }
 

@@ -19,6 +19,15 @@ constexpr const char* kDeletes[] = {
     "delete from MEK_CASES where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
     "delete from DIAGS where MTL_ID in (select ID from MTL where REPN=:repn)",
     "delete from LEKAR where MTL_ID in (select ID from MTL where REPN=:repn)",
+    // The cost run's rows of every stay ever priced: the span of the
+    // registry's stay keys lets the engine find them through the index on the
+    // stay instead of reading the whole table.
+    ("delete from MTL_CALC_HISTORY h where h.ID_MTL between (select min(ID) from MTL where REPN=:repn) "
+     "and (select max(ID) from MTL where REPN=:repn) "
+     "and exists (select 1 from MTL m where m.ID=h.ID_MTL and m.REPN=:repn)"),
+    ("delete from MTL_KSLP k where k.MTL_ID between (select min(ID) from MTL where REPN=:repn) "
+     "and (select max(ID) from MTL where REPN=:repn) "
+     "and exists (select 1 from MTL m where m.ID=k.MTL_ID and m.REPN=:repn)"),
     "delete from MTL where REPN=:repn",
     "delete from OPERAT where REPN=:repn",
     "delete from PARENTS where REPN=:repn",

@@ -34,9 +34,12 @@ enum class ExchangeSetUp { Reception = 0, Batch = 1 };
 // and the two registry lists of `exchange`. Its findings (no registries,
 // names it cannot place) are messages through `ui`. A package that cannot be
 // read, or holds an entry that must not be extracted, and a case file that
-// cannot be read end it with an exception. `ibdb` is the expertise database,
-// read in a transaction of its own; it is needed only where a hospital's code
-// is looked up or the fund forms.
+// cannot be read end it with an exception. The work folder is emptied first,
+// but an act that a registry names (FILE_OSH) is never deleted: it moves into
+// the registry folder under a free name, its registries following it, or
+// stays where it is with a box that says so. `ibdb` is the expertise
+// database, read in a transaction of its own; it is needed only where the work
+// folder holds files, a hospital's code is looked up or the fund forms.
 void prepareExchange(ExchangeSetUp mode, common::RunRequest& request, common::ExchangeState& exchange,
                      db::Connection* ibdb, ui::Ui& ui);
 

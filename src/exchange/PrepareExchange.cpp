@@ -70,7 +70,8 @@ void showExchangeParties(SetUp& setUp)
 
 namespace {
 
-// Everything of the previous set-up goes; the work folder is emptied or made.
+// Everything of the previous set-up goes; the work folder is emptied or made,
+// and an act a registry names is never deleted with it.
 void startSetUp(detail::SetUp& setUp)
 {
     auto& exchange = setUp.exchange;
@@ -88,7 +89,7 @@ void startSetUp(detail::SetUp& setUp)
     const fs::path temp = fs::path(exchange.workDir) / "temp";
     std::error_code ec;
     if (fs::exists(temp, ec))
-        os::clearFolder(temp);
+        os::clearFolder(temp, detail::keepRegistryActs(setUp, temp));
     else
         fs::create_directories(temp, ec);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The steps of the exchange set-up and what they share while it runs.
 namespace quorin::exchange::detail {
@@ -49,6 +50,12 @@ ui::FileChoiceOption* stacTypeChoice(ui::FileChoiceRequest& dialog, common::Stac
 
 // The source's name and its recipients' names, one per line.
 void showExchangeParties(SetUp& setUp);
+
+// The acts that registries name (FILE_OSH) in the work folder `temp` leave it
+// for the registry folder under a free name, their registries following them.
+// An act that cannot go stays, and a box says so; these are returned, for the
+// work folder's emptying to keep. Nothing without the expertise database.
+std::vector<std::filesystem::path> keepRegistryActs(SetUp& setUp, const std::filesystem::path& temp);
 
 // The fund's forming from the expertise database. False when it found nothing
 // and the set-up ends.

@@ -112,20 +112,6 @@ std::vector<std::string> reasonLines(std::string_view reason)
     return lines;
 }
 
-std::filesystem::path freeFileName(const std::filesystem::path& target)
-{
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
-        return target;
-    const std::string stem = target.stem().string();
-    const std::string extension = target.extension().string();
-    for (int i = 1;; ++i) {
-        auto candidate = target.parent_path() / (stem + "_" + std::to_string(i) + extension);
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
-            return candidate;
-    }
-}
-
 std::string actFilePrefix(common::StacType stacType)
 {
     const common::StacTypeInfo* type = common::stacTypeInfo(stacType);

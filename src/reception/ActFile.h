@@ -2,6 +2,7 @@
 
 #include "common/Choices.h"
 #include "platform/core/DateTime.h"
+#include "platform/os/FileNames.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -55,9 +56,8 @@ void appendToAct(ActFile& act, const std::vector<std::string>& lines) noexcept;
 // The reason a run's box gives for its early end, as lines of the act.
 std::vector<std::string> reasonLines(std::string_view reason);
 
-// `target` when no file has that name, else the first of "name_1.ext",
-// "name_2.ext"... beside it that none has.
-std::filesystem::path freeFileName(const std::filesystem::path& target);
+// The act's next free name beside an earlier one ("name_1.txt"...).
+using os::freeFileName;
 
 // Prefix of the act's name by the hospital type; empty for no type.
 std::string actFilePrefix(common::StacType stacType);

@@ -333,6 +333,21 @@ bool runStages(ReceptionContext& ctx, RunRegistries& registries)
     return true;
 }
 
+// What the box of the error being handled says, for the act: a stop's step
+// has said why in its own box (nothing when the program is ending).
+std::string reasonOfTheError()
+{
+    try {
+        throw;
+    } catch (const common::RunAborted& e) {
+        return e.shown();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
+}
+
 } // namespace
 
 RunTransaction::RunTransaction(ReceptionContext& ctx) : ctx_(ctx)
@@ -419,30 +434,12 @@ void receiveReport(ReceptionContext& ctx)
             registries.abandon();
             keepActOfEndedRun(ctx);
         }
-    } catch (const common::RunAborted& e) {
-        // A step has said why (or the program is ending): the box says what went.
-        appendToAct(ctx.act, reasonLines(e.shown()));
-        const std::string removed = registries.abandon();
-        closeActAsItStands(ctx);
-        keepActOfEndedRun(ctx);
-        if (!removed.empty()) {
-            try {
-                ctx.ui.closeProgress();
-                ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
-            } catch (...) {
-                // the program is ending: the act says it
-            }
-        }
-        throw;
-    } catch (const std::exception& e) {
-        // The box shows the error; the act keeps it before what the end removed.
-        appendToAct(ctx.act, reasonLines(e.what()));
-        const std::string removed = registries.abandon();
-        closeActAsItStands(ctx);
-        keepActOfEndedRun(ctx);
-        if (removed.empty())
-            throw;
-        throw std::runtime_error(std::string(e.what()) + "\n" + removed);
+    } catch (...) {
+        appendToAct(ctx.act, reasonLines(reasonOfTheError()));
+        registries.endByException([&ctx] {
+            closeActAsItStands(ctx);
+            keepActOfEndedRun(ctx);
+        });
     }
 }
 

@@ -1,9 +1,11 @@
 #include "reception/RunRegistries.h"
 
+#include "common/RunAborted.h"
 #include "platform/db/Connection.h"
 #include "reception/Reception.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace quorin::reception {
@@ -74,6 +76,29 @@ std::string RunRegistries::abandon()
     }
     appendToAct(ctx_.act, {line});
     return line;
+}
+
+void RunRegistries::endByException(const std::function<void()>& tidy)
+{
+    const std::string removed = abandon();
+    tidy();
+    try {
+        throw;
+    } catch (const common::RunAborted&) {
+        if (!removed.empty()) {
+            try {
+                ctx_.ui.closeProgress();
+                ctx_.ui.message("Ошибка", removed, ui::MessageIcon::Error);
+            } catch (...) {
+                // the program is ending: the act says it
+            }
+        }
+        throw;
+    } catch (const std::exception& e) {
+        if (removed.empty())
+            throw;
+        throw std::runtime_error(std::string(e.what()) + "\n" + removed);
+    }
 }
 
 } // namespace quorin::reception

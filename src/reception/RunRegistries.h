@@ -2,6 +2,7 @@
 
 #include "common/RunRecord.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -32,6 +33,13 @@ public:
     // registries it has committed are removed. The act gets a line that says
     // which; the line is returned for the run's box (empty when none was).
     std::string abandon();
+    // An early end by the exception being handled (call it in a catch block):
+    // abandon(), then `tidy` (what the run does on every early end; it must
+    // not throw), and the exception goes on. A stop (common::RunAborted),
+    // whose step has told the user why, goes on as it is after a box that
+    // says which registries went; any other error goes on with that line
+    // after its own text.
+    [[noreturn]] void endByException(const std::function<void()>& tidy);
 
 private:
     ReceptionContext& ctx_;

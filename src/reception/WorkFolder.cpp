@@ -1,9 +1,9 @@
 #include "reception/WorkFolder.h"
 
+#include "common/RegistryActs.h"
 #include "common/RunRecord.h"
 #include "exchange/ExchangeSetUp.h"
 #include "exchange/FileKinds.h"
-#include "platform/db/Statement.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 
@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace quorin::reception {
 
-namespace {
-
-constexpr const char* kUpdateActPath =
-    "update REPORTS set FILE_OSH = :new_path where REPN = :repn and FILE_OSH = :old_path";
-
-} // namespace
-
 void recordActMove(common::ActState& act, db::Transaction* ibtr, const common::RunRecord* record, std::string from,
                    std::string to)
 {
@@ -30,9 +23,9 @@ void recordActMove(common::ActState& act, db::Transaction* ibtr, const common::R
         act.actFilePath = to;
     if (!ibtr || !record)
         return;
-    db::Statement update(*ibtr, kUpdateActPath, "Новое место акта");
+    common::RegistryActs acts(*ibtr);
     for (const std::int32_t repn : record->registries(*ibtr))
-        update.set("new_path", to).set("repn", repn).set("old_path", from).execute();
+        acts.moved({repn, from}, to);
 }
 
 std::string actNotMovedText(const std::string& act, const fs::path& target, const std::error_code& error)

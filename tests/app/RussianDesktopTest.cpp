@@ -1,8 +1,11 @@
 #include "MainWindowFixture.h"
+#include "ModalWindows.h"
+#include "shell/forms/QtUi.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include <clocale>
@@ -45,4 +48,39 @@ TEST(RussianDesktop, QtsOwnDialogsSpeakRussian)
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     EXPECT_EQ(dialog.labelText(QFileDialog::LookIn).toStdString(), "Перейти к:");
+}
+
+// Qt's own save dialog asks, in Russian, before it gives a file that exists:
+// "Нет" keeps the dialog open, "Да" gives the file.
+TEST(RussianDesktop, TheSaveDialogAsksBeforeItGivesAFileThatExists)
+{
+    test::TempDir dir;
+    const auto act = dir / "Кр0503_0905.txt";
+    test::writeFile(act, "акт");
+    shell::QtUi ui;
+    QString question;
+    bool openAfterNo = false;
+    test::whenModal<QFileDialog>([&](QFileDialog& dialog) {
+        dialog.selectFile(QString::fromStdString(act.string()));
+        for (const char* answer : {"Нет", "Да"}) {
+            test::whenModal<QMessageBox>([&, answer](QMessageBox& box) {
+                question = box.text();
+                if (auto* button = test::buttonWithText(box, answer))
+                    button->click();
+            });
+            static_cast<QDialog&>(dialog).accept(); // "Сохранить"
+            if (std::string(answer) == "Нет")
+                openAfterNo = dialog.isVisible();
+        }
+    });
+    ui::SaveFileRequest request;
+    request.filter = "Текстовые файлы (*.txt)";
+    request.fileName = act.filename().string();
+    request.directory = dir.path().string();
+    const auto chosen = ui.chooseSaveFile(request);
+    EXPECT_TRUE(question.contains("уже существует")) << question.toStdString();
+    EXPECT_TRUE(openAfterNo);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, act.string());
+    EXPECT_EQ(test::readFile(act), "акт"); // the caller decides what to write
 }

@@ -18,29 +18,11 @@ struct BudgetFixture : PackageFixture {
     BudgetFixture()
     {
         request.payKind = common::PaymentKind::Budget;
-        package.tables["otpusk.dbf"].fields = {{"ID", dbf::FieldType::Numeric, 10, 0},
-                                               {"NOM_MTL", dbf::FieldType::Numeric, 2, 0},
-                                               {"NACH", dbf::FieldType::Date, 8, 0},
-                                               {"KON", dbf::FieldType::Date, 8, 0}};
-        // A budget package's mtl.dbf names the curation category CURATION.
-        for (auto& field : package.tables["mtl.dbf"].fields)
-            if (field.name == "KURACIA")
-                field.name = "CURATION";
-        // A budget package's operat.dbf has the fields of the oncology
-        // treatment too.
-        for (const char* name : {"ID_CONS", "ID_SURGERY", "ID_T_LINE", "ID_T_CYCLE", "ID_R_TYPE", "ID_U_TYPE"})
-            package.tables["operat.dbf"].addField({name, dbf::FieldType::Numeric, 4, 0});
+        package = budgetDbfPackage();
     }
 
     // One complete case of the period with one budget ward stay.
-    void addCase(int id, int day = 20)
-    {
-        package["stacion.dbf"].rows.push_back(localCase(id, march(day)));
-        auto stay = wardStay(id, 1, march(day - 10), march(day));
-        stay["OPLAT"] = "2";
-        stay["CURATION"] = "1";
-        package["mtl.dbf"].rows.push_back(stay);
-    }
+    void addCase(int id, int day = 20) { addBudgetCase(package, id, march(day)); }
 
     // The accept mode's workbooks: the register with its version line, the
     // invoice with its total row, the bed profiles.

@@ -2,6 +2,7 @@
 // checks in both modes, the warnings that let the run go on, the question
 // about a package without budget stays, and the ways out of the run.
 #include "BudgetFixture.h"
+#include "common/RunAborted.h"
 #include "platform/text/Codepage.h"
 #include "reception/RunOffice.h"
 
@@ -373,4 +374,44 @@ TEST(BudgetRun, TheBannerNamesThisProgramsVersionAndNoneOfAnEarlierReception)
               (std::vector<std::string>{dashes, "Текущие рассчёты осуществлялись на версиях: ", "Программы Quorin: 1.0.0",
                                         "Базы данных: ", dashes}));
     EXPECT_EQ(lines[6], "");
+}
+
+// A registry whose run ends after its load by a failure or a stop was never
+// checked: the run removes it, the act's last line says which, and so does
+// the error's text or, after a stop, a box. What the run noted of it goes too.
+TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
+{
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "a stop" : "a failure");
+        BudgetFixture f;
+        f.addCase(1);
+        f.addCase(2, 21);
+        laterStagesAside(f);
+        std::int64_t notedAtChecks = 0;
+        f.stages.checks = [&](budget::BudgetRun&) {
+            notedAtChecks = f.count("select count(*) from run_registries where repn <> 0");
+            if (stop)
+                throw common::RunAborted();
+            throw std::runtime_error("сбой проверки");
+        };
+        if (stop)
+            f.ui.expectMessage("Приём не завершён, его реестры удалены: ");
+        std::string error;
+        try {
+            f.receive();
+        } catch (const common::RunAborted&) {
+            error = "stop";
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        f.ui.verify();
+        const std::string removed =
+            "Приём не завершён, его реестры удалены: " + std::to_string(f.run.exchange.curRepn) + ".";
+        EXPECT_EQ(error, stop ? "stop" : "сбой проверки\n" + removed);
+        EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), removed);
+        EXPECT_EQ(notedAtChecks, 1);
+        for (const char* table : {"reports", "stacion", "mtl", "run_registries"})
+            EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
+        EXPECT_TRUE(f.ui.acts().empty());
+    }
 }

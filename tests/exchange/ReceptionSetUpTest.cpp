@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 using namespace quorin;
 using common::Mode;
@@ -364,5 +366,55 @@ TEST(ReceptionSetUp, APackageWithAnEntryLeadingOutIsRefusedAndNothingOfItIsUnpac
         EXPECT_TRUE(f.unpacked().empty());
         for (const auto& entry : fs::recursive_directory_iterator(f.dir.path()))
             EXPECT_NE(entry.path().filename(), "x.XML") << entry.path();
+    }
+}
+
+// An act that registries name lies in the work folder (its run could not
+// move it out): the set-up moves it into the registry folder under a free
+// name and the registries follow it, however they spelled its path; an act
+// that cannot go stays where it is, and a box says so. Nothing else of the
+// work folder stays.
+TEST(ReceptionSetUp, TheWorkFolderIsEmptiedButAnActARegistryNamesIsKept)
+{
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "a read-only registry folder" : "a writable registry folder");
+        test::SetUpFixture f(Role::Fund);
+        auto& ibdb = f.database();
+        const fs::path act = f.temp() / "ОМС_0503_0905.txt";
+        fs::create_directories(f.temp() / "HM450001T45_21031.ZIP");
+        test::writeFile(act, "акт");
+        test::writeFile(f.temp() / "ОМС_0503_0906.txt", "акт, который не хранит ни один реестр");
+        test::writeFile(f.temp() / "HM450001T45_21031.ZIP" / "HM450001T45_21031.XML", "<ZL_LIST/>");
+        test::writeFile(f.folder() / "ОМС_0503_0905.txt", "акт прежнего приёма");
+        const std::string otherSpelling = (f.folder() / "." / "temp" / act.filename()).string();
+        const std::string elsewhere = (f.dir / "ОМС_0503_0905.txt").string();
+        {
+            db::Transaction tr(ibdb);
+            db::Statement insert(tr, "insert into reports (repn, inogor, file_osh) values (:repn, '0', :act)", "t");
+            for (const auto& [repn, path] : std::vector<std::pair<int, std::string>>{
+                     {1, act.string()}, {2, otherSpelling}, {3, elsewhere}})
+                insert.set("repn", repn).set("act", path).execute();
+            tr.commit();
+        }
+        if (readOnly)
+            f.ui.expectMessage("Акт реестров 1, 2 не удалось перенести из рабочей папки в " + f.folder().string() +
+                               ": Permission denied. Акт остался в файле " + act.string() + " и не удалён.");
+        {
+            std::optional<test::ReadOnlyFolder> locked;
+            if (readOnly)
+                locked.emplace(f.folder());
+            f.prepare();
+        }
+        f.ui.verify();
+
+        const fs::path now = readOnly ? act : f.folder() / "ОМС_0503_0905_1.txt";
+        EXPECT_EQ(test::readFile(now), "акт");
+        EXPECT_EQ(f.unpacked(), readOnly ? std::vector<std::string>{"ОМС_0503_0905.txt"} : std::vector<std::string>{});
+        EXPECT_EQ(test::readFile(f.folder() / "ОМС_0503_0905.txt"), "акт прежнего приёма");
+        db::Transaction tr(ibdb);
+        std::vector<std::string> stored;
+        for (const auto& row : db::Statement(tr, "select file_osh from reports order by repn", "t").all())
+            stored.push_back(row["FILE_OSH"].toText());
+        EXPECT_EQ(stored, (std::vector<std::string>{now.string(), readOnly ? otherSpelling : now.string(), elsewhere}));
     }
 }

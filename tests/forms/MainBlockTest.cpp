@@ -89,6 +89,45 @@ TEST_F(MainWindowTest, AFailedCreationStepIsShownAndTheStartGoesOn)
     EXPECT_FALSE(program->fmQuorin->obQuorin->isHidden());
 }
 
+// The act viewer's save never replaces the act of a registry of the
+// program's database, however the registry spelled its path; another file
+// it replaces once the user has confirmed the dialog's question.
+TEST_F(MainWindowTest, TheActViewersSaveNeverReplacesTheActOfARegistry)
+{
+    createDatabase();
+    const auto folder = dir / "03_2024";
+    std::filesystem::create_directories(folder);
+    const auto registryAct = folder / "ОМС_0503_0905.txt";
+    const auto copy = folder / "копия.txt";
+    const auto shown = folder / "ОМС_0503_0906.txt";
+    test::writeFile(registryAct, "акт реестра");
+    test::writeFile(copy, "старая копия");
+    test::writeFile(shown, "новый акт");
+    {
+        auto connection = db::firebirdConnection({dbPath.string(), "SYSDBA", "", 1});
+        connection->connect();
+        db::Transaction tr(*connection);
+        db::Statement(tr, "insert into reports (repn, inogor, file_osh) values (7, '0', :act)", "реестр")
+            .set("act", (dir / "." / "03_2024" / registryAct.filename()).string())
+            .execute();
+        tr.commit();
+    }
+    const auto program = startProgram({}, &ui);
+    ui.verify();
+    program->fmUnCorr->present({.path = shown.string(), .modal = false});
+    auto* save = program->fmUnCorr->findChild<QPushButton*>("save_bt");
+    ASSERT_NE(save, nullptr);
+
+    ui.expectSaveFile(registryAct.string()).expectMessage("акт реестра 7: он не заменяется");
+    save->click();
+    ui.expectSaveFile(copy.string());
+    save->click();
+    ui.verify();
+    EXPECT_EQ(test::readFile(registryAct), "акт реестра");
+    EXPECT_EQ(test::readFile(copy), "новый акт");
+    program->fmUnCorr->close();
+}
+
 TEST(TfmConnect, IsASmallBorderlessSplash)
 {
     TfmConnect splash;

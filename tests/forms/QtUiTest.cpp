@@ -1,5 +1,6 @@
 #include "shell/forms/QtUi.h"
 
+#include "ModalWindows.h"
 #include "TestSupport.h"
 #include "common/FileChoice.h"
 #include "platform/text/Codepage.h"
@@ -31,35 +32,10 @@
 
 using namespace quorin::shell;
 using namespace quorin::ui;
+using quorin::test::buttonWithText;
+using quorin::test::whenModal;
 
 namespace {
-
-// Runs the action on the modal window once it is up (the caller then enters
-// the window's own loop).
-void whenModal(std::function<void(QWidget&)> action)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, action] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal && ++*tries < 300)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (modal)
-            action(*modal);
-    });
-    timer->start();
-}
-
-QPushButton* buttonWithText(QWidget& window, const QString& text)
-{
-    for (auto* button : window.findChildren<QPushButton*>())
-        if (button->text().remove('&') == text)
-            return button;
-    return nullptr;
-}
 
 // The program's windows as the start-up creates them, on one QtUi.
 struct Windows {

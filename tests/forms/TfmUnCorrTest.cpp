@@ -212,6 +212,26 @@ TEST_F(ActViewer, AFailedCopyIsReportedAndLeavesTheTargetAsItWas)
     }
 }
 
+// A file that the registries' look-up cannot clear might be a registry's
+// act: the save says why and leaves it as it was.
+TEST_F(ActViewer, AFileTheRegistriesCannotBeAskedAboutIsNotReplaced)
+{
+    const auto act = dir / "Кр0503_0905.txt";
+    writeFile(act, onDisk(actText));
+    const auto target = dir / "ОМС_0503_0905.txt";
+    writeFile(target, "earlier act");
+    viewer.setRegistryActs([&](const std::filesystem::path& file) -> std::vector<std::int32_t> {
+        if (file == target)
+            throw std::runtime_error("нет связи с базой экспертизы");
+        return {};
+    });
+    show(act);
+    ui.expectSaveFile(target.string()).expectMessage("нет связи с базой экспертизы. Файл не заменён.");
+    clickSave();
+    ui.verify();
+    EXPECT_EQ(readFile(target), "earlier act");
+}
+
 TEST_F(ActViewer, PrintsTheTextToThePrinterChosenInTheSetUp)
 {
     const auto act = dir / "Кр0503_0905.txt";

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -82,6 +83,28 @@ TEST(Files, ClearFolderEmptiesItDepthFirstWithoutFollowingLinks)
     fs::create_directory_symlink(outside, dir / "temp");
     EXPECT_FALSE(clearFolder(dir / "temp"));
     EXPECT_EQ(readFile(outside / "precious.txt"), "x");
+}
+
+// The files to keep are told by what they are, however their paths are
+// spelled; the folders that hold them stay, everything else goes.
+TEST(Files, ClearFolderKeepsTheFilesAskedWithTheFoldersThatHoldThem)
+{
+    TempDir dir;
+    const auto work = dir / "temp";
+    fs::create_directories(work / "HM1.ZIP" / "inner");
+    fs::create_directories(work / "empty");
+    writeFile(work / "act.txt", "act");
+    writeFile(work / "other.txt", "x");
+    writeFile(work / "HM1.ZIP" / "inner" / "kept.xml", "kept");
+    writeFile(work / "HM1.ZIP" / "HM1.XML", "x");
+
+    EXPECT_TRUE(clearFolder(work, {work / "act.txt", work / "HM1.ZIP" / "." / "inner" / "kept.xml", dir / "none"}));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(work))
+        left.push_back(fs::relative(entry.path(), work).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"HM1.ZIP", "HM1.ZIP/inner", "HM1.ZIP/inner/kept.xml", "act.txt"}));
+    EXPECT_EQ(readFile(work / "act.txt"), "act");
 }
 
 TEST(Files, AtomicWriteKeepsPermissionsOfTheFileItReplaces)

@@ -121,4 +121,18 @@ std::optional<fs::path> findFolderCaseInsensitive(const fs::path& folder, std::s
     return findEntryCaseInsensitive(folder, name, true);
 }
 
+fs::path freeFileName(const fs::path& target)
+{
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(target, ec)))
+        return target;
+    const std::string stem = target.stem().string();
+    const std::string extension = target.extension().string();
+    for (int i = 1;; ++i) {
+        auto candidate = target.parent_path() / (stem + "_" + std::to_string(i) + extension);
+        if (!fs::exists(fs::symlink_status(candidate, ec)))
+            return candidate;
+    }
+}
+
 } // namespace quorin::os

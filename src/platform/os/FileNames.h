@@ -30,4 +30,8 @@ bool matchesMask(std::string_view name, std::string_view mask);
 // the folder cannot be read.
 std::vector<std::filesystem::path> findFilesByMask(const std::filesystem::path& folder, std::string_view mask);
 
+// `target` when no file has that name, else the first of "name_1.ext",
+// "name_2.ext"... beside it that none has.
+std::filesystem::path freeFileName(const std::filesystem::path& target);
+
 } // namespace quorin::os

@@ -57,11 +57,24 @@ int renameNoReplace(const fs::path& from, const fs::path& to)
     return rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
-// Empties the folder open as `folderFd` (and closes it), depth first. Every
-// step goes from the descriptor of the folder it is in and never through a
-// link, so nothing outside the folder is touched, whatever is renamed or
-// linked meanwhile. False when something stays.
-bool emptyOpenFolder(int folderFd)
+// The files a folder's emptying keeps, by device and inode: what the path
+// names now, however it is reached.
+using KeptFiles = std::vector<std::pair<dev_t, ino_t>>;
+
+bool kept(const KeptFiles& keep, const struct stat& st)
+{
+    for (const auto& [dev, ino] : keep)
+        if (dev == st.st_dev && ino == st.st_ino)
+            return true;
+    return false;
+}
+
+// Empties the folder open as `folderFd` (and closes it), depth first, but for
+// the kept files and the folders that hold them. Every step goes from the
+// descriptor of the folder it is in and never through a link, so nothing
+// outside the folder is touched, whatever is renamed or linked meanwhile.
+// False when something else stays; `keptAny` is set when a kept file stays.
+bool emptyOpenFolder(int folderFd, const KeptFiles& keep, bool& keptAny)
 {
     DIR* folder = fdopendir(folderFd);
     if (!folder) {
@@ -84,11 +97,15 @@ bool emptyOpenFolder(int folderFd)
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
+            bool keptBelow = false;
             const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub < 0 || !emptyOpenFolder(sub))
+            if (sub < 0 || !emptyOpenFolder(sub, keep, keptBelow))
                 ok = false;
-            if (unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
+            keptAny = keptAny || keptBelow;
+            if (!keptBelow && unlinkat(fd, name.c_str(), AT_REMOVEDIR) != 0)
                 ok = false;
+        } else if (S_ISREG(st.st_mode) && kept(keep, st)) {
+            keptAny = true;
         } else if (unlinkat(fd, name.c_str(), 0) != 0) {
             ok = false;
         }
@@ -226,12 +243,17 @@ bool deleteFile(const fs::path& path)
     return unlink(path.c_str()) == 0;
 }
 
-bool clearFolder(const fs::path& folder)
+bool clearFolder(const fs::path& folder, const std::vector<fs::path>& keep)
 {
+    KeptFiles keptFiles;
+    for (const auto& file : keep)
+        if (struct stat st{}; lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            keptFiles.emplace_back(st.st_dev, st.st_ino);
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return false;
-    return emptyOpenFolder(fd);
+    bool keptAny = false;
+    return emptyOpenFolder(fd, keptFiles, keptAny);
 }
 
 } // namespace quorin::os

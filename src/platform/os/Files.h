@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Whole-file reads and writes, and the file operations the program used from
 // Windows (copy, move, delete, emptying a folder).
@@ -40,9 +41,10 @@ bool moveFile(const std::filesystem::path& from, const std::filesystem::path& to
 bool deleteFile(const std::filesystem::path& path);
 
 // Deletes every file and subfolder of the folder, depth first, keeping the
-// folder itself. A link is removed as a link and never followed, and a folder
-// that is itself a link is not emptied. True when the folder is empty
-// afterwards.
-bool clearFolder(const std::filesystem::path& folder);
+// folder itself, and the files of `keep` (regular files, told by what they
+// are rather than by how their paths are spelled) with the folders that hold
+// them. A link is removed as a link and never followed, and a folder that is
+// itself a link is not emptied. True when nothing else stays.
+bool clearFolder(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& keep = {});
 
 } // namespace quorin::os

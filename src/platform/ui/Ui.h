@@ -92,8 +92,9 @@ public:
                       MessageIcon icon = MessageIcon::Question,
                       MessageButtons buttons = MessageButtons::YesNo);
 
-    // A save dialog; empty when cancelled. The dialog does not ask before a
-    // file is overwritten: the caller decides what an existing file means.
+    // A save dialog; empty when cancelled. The dialog asks before it offers
+    // an existing file (its toolkit's own question); what the file may be
+    // replaced with is the caller's to decide.
     virtual std::optional<std::string> chooseSaveFile(const SaveFileRequest& request) = 0;
 
     // The file-choice dialog of the exchange set-up, always modal. It shows

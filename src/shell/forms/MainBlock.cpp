@@ -1,6 +1,7 @@
 #include "shell/forms/MainBlock.h"
 
 #include "common/DataModule.h"
+#include "common/RegistryActs.h"
 #include "platform/os/Account.h"
 #include "platform/os/TerminationSignals.h"
 #include "platform/ui/Ui.h"
@@ -46,6 +47,21 @@ void step(ui::Ui& ui, const std::function<void()>& body)
     }
 }
 
+// The registries of the expertise database whose act is a file, for the act
+// viewer's save; none where no database is set.
+TfmUnCorr::RegistryActs registryActsOf(common::TDM& dm)
+{
+    return [&dm](const std::filesystem::path& file) {
+        std::vector<std::int32_t> repns;
+        if (!dm.ibdb())
+            return repns;
+        dm.connectIbdb();
+        for (const auto& act : common::registriesNaming(*dm.ibdb(), file))
+            repns.push_back(act.repn);
+        return repns;
+    };
+}
+
 } // namespace
 
 Program::Program() = default;
@@ -70,7 +86,10 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
     program->fmQuorin = std::make_unique<TfmQuorin>(*program->DM, out);
     program->fmQuorin->FormCreate(); // shows its own failure
 
-    step(out, [&] { program->fmUnCorr = std::make_unique<TfmUnCorr>(out); });
+    step(out, [&] {
+        program->fmUnCorr = std::make_unique<TfmUnCorr>(out);
+        program->fmUnCorr->setRegistryActs(registryActsOf(*program->DM));
+    });
     step(out, [&] { program->fmPrgs = std::make_unique<TfmPrgs>(); });
     step(out, [&] { program->F_XML_load = std::make_unique<TF_XML_load>(); });
     step(out, [&] {

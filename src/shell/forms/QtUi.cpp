@@ -107,7 +107,6 @@ std::optional<std::string> QtUi::chooseSaveFile(const ui::SaveFileRequest& reque
     QFileDialog dialog(dialogParent(), QString::fromStdString(request.caption));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!request.filter.empty())
         dialog.setNameFilter(QString::fromStdString(request.filter));
     if (!request.defaultSuffix.empty())

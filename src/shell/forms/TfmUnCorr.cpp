@@ -14,7 +14,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
 namespace quorin::shell {
 
@@ -153,6 +156,27 @@ void TfmUnCorr::print()
     printPlainText(*printer_, re->font(), re->toPlainText());
 }
 
+std::optional<std::string> TfmUnCorr::registryActRefusal(const std::string& target) const
+{
+    std::error_code missing;
+    if (!registryActs_ || !std::filesystem::exists(std::filesystem::symlink_status(target, missing)))
+        return std::nullopt;
+    std::vector<std::int32_t> registries;
+    try {
+        registries = registryActs_(target);
+    } catch (const std::exception& e) {
+        return "Не удалось узнать, не хранит ли реестр акт в файле " + target + ": " + e.what() +
+               ". Файл не заменён.";
+    }
+    if (registries.empty())
+        return std::nullopt;
+    std::string numbers;
+    for (const std::int32_t repn : registries)
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(repn);
+    return "В файле " + target + " акт " + (registries.size() == 1 ? "реестра " : "реестров ") + numbers +
+           ": он не заменяется. Сохраните копию под другим именем.";
+}
+
 void TfmUnCorr::save()
 {
     const std::filesystem::path act(actFilePath_);
@@ -171,6 +195,10 @@ void TfmUnCorr::save()
     const auto target = ui_.chooseSaveFile(request);
     if (!target)
         return;
+    if (const auto refusal = registryActRefusal(*target)) {
+        ui_.message("Сохранить", *refusal, ui::MessageIcon::Warning);
+        return;
+    }
     const std::string source = (act.parent_path() / name).string();
     const QString reason = copyWhole(QString::fromStdString(source), QString::fromStdString(*target));
     if (!reason.isEmpty())

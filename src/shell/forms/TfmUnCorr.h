@@ -4,9 +4,13 @@
 
 #include <QDialog>
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QPlainTextEdit;
 class QPrinter;
@@ -43,6 +47,12 @@ public:
     using PrinterSetup = std::function<bool(QPrinter& printer, QWidget* parent)>;
     void setPrinterSetup(PrinterSetup setup) { printerSetup_ = std::move(setup); }
 
+    // The registries whose act is the file; an error when they cannot be
+    // read. "Сохранить" asks it about a file it would replace, and never
+    // replaces a registry's act. Without one nothing is looked up.
+    using RegistryActs = std::function<std::vector<std::int32_t>(const std::filesystem::path& file)>;
+    void setRegistryActs(RegistryActs lookup) { registryActs_ = std::move(lookup); }
+
     // The archive that lies beside a protocol: its name with the extension "rar".
     static std::string archiveName(const std::string& name);
 
@@ -53,6 +63,9 @@ signals:
 private:
     void print();
     void save();
+    // Why the file `target` may not be replaced (a registry's act, or one
+    // that cannot be told apart from one); none when it may.
+    std::optional<std::string> registryActRefusal(const std::string& target) const;
 
     ui::Ui& ui_;
     std::string actFilePath_;
@@ -61,6 +74,7 @@ private:
     std::function<void()> joinAct_;
     std::unique_ptr<QPrinter> printer_;
     PrinterSetup printerSetup_;
+    RegistryActs registryActs_;
 };
 
 } // namespace quorin::shell

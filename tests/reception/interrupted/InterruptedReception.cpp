@@ -1,7 +1,7 @@
 // A reception in a process of its own that stops at a point of a stage and
 // waits there to be ended by a signal: it prints "stopped" when it is there.
 //
-//   interrupted_reception dbf|xml DATABASE FOLDER PROGRESS_TEXT STEP
+//   interrupted_reception dbf|xml|budget DATABASE FOLDER PROGRESS_TEXT STEP
 //
 // It stops when the run lets the window process its messages for the STEP-th
 // time under the progress text PROGRESS_TEXT. SIGTERM and SIGINT end the run
@@ -87,7 +87,10 @@ int main(int argc, char** argv)
     StoppingUi ui(argv[4], std::stoi(argv[5]));
     common::RunState run;
     try {
-        test::receive(route == "xml" ? test::Route::Xml : test::Route::Dbf, place, ui, run);
+        test::receive(route == "xml"      ? test::Route::Xml
+                      : route == "budget" ? test::Route::Budget
+                                          : test::Route::Dbf,
+                      place, ui, run);
     } catch (const common::RunAborted&) {
         return 0;
     } catch (const std::exception& e) {

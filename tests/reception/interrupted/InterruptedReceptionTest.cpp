@@ -1,9 +1,9 @@
-// Receptions interrupted in a process of their own at each stage, by SIGKILL
-// (nothing of the program runs after it) and by SIGTERM after their commits
-// (the run ends early as the program's window ends it), then the next run on
-// the same database: nothing of the interrupted run remains, the next run's
-// act says what it removed, and its figures are those of a run that was never
-// interrupted.
+// Receptions and budget runs interrupted in a process of their own at each
+// stage, by SIGKILL (nothing of the program runs after it) and by SIGTERM
+// after their commits (the run ends early as the program's window ends it),
+// then the next run on the same database: nothing of the interrupted run
+// remains, the next run's act says what it removed, and its figures are those
+// of a run that was never interrupted.
 
 #include "Processes.h"
 #include "Scenario.h"
@@ -99,9 +99,34 @@ Figures figuresOf(const fs::path& database, const fs::path& act)
         for (const auto& row : seen(database, sql))
             f.database.push_back(row.at(0).textOr("NULL"));
     const auto lines = actLines(act);
-    const auto summary = std::find(lines.begin(), lines.end(), "Общая сумма по отчету: ");
+    // The reception's summary, or the budget run's.
+    const auto summary = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line == "Общая сумма по отчету: " || line.starts_with("      Сумма по расчетам: ");
+    });
     f.summary.assign(summary, lines.end());
     return f;
+}
+
+const char* routeName(Route route)
+{
+    switch (route) {
+    case Route::Dbf: return "dbf";
+    case Route::Xml: return "xml";
+    case Route::Budget: return "budget";
+    }
+    return "";
+}
+
+// Where the act of a run that did not end stays: an exchange's has left the
+// work folder's temp, which the next run's set-up empties.
+fs::path actOfEndedRun(Route route, const fs::path& folder)
+{
+    switch (route) {
+    case Route::Dbf: return folder / "Кр0503_0905.txt";
+    case Route::Xml: return folder / "ОМС_0503_0905.txt";
+    case Route::Budget: return folder / "КрБ0503_0905.txt";
+    }
+    return {};
 }
 
 // One run of the route on the place, talking to a scripted user.
@@ -159,6 +184,8 @@ TEST(InterruptedReception, NothingOfARunInterruptedAtAnyStageRemainsAndTheNextRu
         {"cost run of the second half", Route::Xml, "Расчет стоимости лечения (иног.)...", 1, SIGKILL},
         {"SIGTERM in the cost run of a DBF package", Route::Dbf, "Расчет стоимости лечения (мест.)...", 1, SIGTERM},
         {"SIGTERM in the checks of the second half", Route::Xml, "Проверка ошибок (иног.)...", 1, SIGTERM},
+        {"checks of a budget package", Route::Budget, "Проверка ошибок...", 1, SIGKILL},
+        {"SIGTERM in the checks of a budget package", Route::Budget, "Проверка ошибок...", 1, SIGTERM},
     };
     for (const auto& c : interruptions) {
         SCOPED_TRACE(c.name);
@@ -166,7 +193,7 @@ TEST(InterruptedReception, NothingOfARunInterruptedAtAnyStageRemainsAndTheNextRu
         const test::ReceptionPlace place{dir / "e.fdb", dir / "registry"};
         test::prepareReception(c.route, place);
         {
-            test::BackgroundProgram child({QUORIN_INTERRUPTED_RECEPTION, c.route == Route::Xml ? "xml" : "dbf",
+            test::BackgroundProgram child({QUORIN_INTERRUPTED_RECEPTION, routeName(c.route),
                                            place.database.string(), place.folder.string(), c.progressText,
                                            std::to_string(c.step)},
                                           dir.path(), {}, dir / "child.log");
@@ -182,13 +209,9 @@ TEST(InterruptedReception, NothingOfARunInterruptedAtAnyStageRemainsAndTheNextRu
         if (c.signal == SIGKILL) {
             ASSERT_FALSE(left.empty()); // the run was stopped after a commit
         } else {
-            // The run removed what it had committed, and its act says so; an
-            // exchange's act has left the work folder's temp, which the next
-            // run's set-up empties.
+            // The run removed what it had committed, and its act says so.
             EXPECT_TRUE(left.empty()) << numbers(left);
-            const fs::path act = c.route == Route::Xml ? place.folder / "ОМС_0503_0905.txt"
-                                                       : place.folder / "Кр0503_0905.txt";
-            const auto lines = actLines(act);
+            const auto lines = actLines(actOfEndedRun(c.route, place.folder));
             ASSERT_FALSE(lines.empty());
             EXPECT_TRUE(lines.back().starts_with("Приём не завершён, его реестры удалены: ")) << lines.back();
         }

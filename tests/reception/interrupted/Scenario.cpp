@@ -4,6 +4,7 @@
 #include "FirebirdDb.h"
 #include "SqlHelpers.h"
 #include "XmlPackage.h"
+#include "budget/BudgetRun.h"
 #include "common/DataModule.h"
 #include "common/RunRequest.h"
 #include "platform/db/Firebird.h"
@@ -50,6 +51,15 @@ DbfPackage dbfCases()
         package["stacion.dbf"].rows.back()["POLIS"] = policies[id - 1];
         package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
     }
+    return package;
+}
+
+// Four budget cases of the hospital, one budget stay each.
+DbfPackage budgetCases()
+{
+    DbfPackage package = budgetDbfPackage();
+    for (int id = 1; id <= 4; ++id)
+        addBudgetCase(package, id, march(20));
     return package;
 }
 
@@ -106,6 +116,8 @@ void prepareReception(Route route, const ReceptionPlace& place)
     tr.commit();
     if (route == Route::Dbf)
         dbfCases().write(place.folder);
+    if (route == Route::Budget)
+        budgetCases().write(place.folder, {"otpusk.dbf"});
 }
 
 void setUpExchange(Route route, const ReceptionPlace& place, common::ExchangeState& exchange)
@@ -141,6 +153,19 @@ void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunSt
     request.receptionDate = march(5);
     request.hospital = hospitalRow();
     request.curLpuId = 7;
+    if (route == Route::Budget) {
+        request.role = common::Role::Hospital;
+        request.mode = common::Mode::Form;
+        request.mainButtonOffered = true;
+        request.payKind = common::PaymentKind::Budget;
+        reception::ReceptionContext ctx(request, run, dm, ui);
+        ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
+        auto stages = budget::BudgetStages::standard();
+        stages.registers = [](budget::BudgetRun&) { return reception::StageResult::Continue; };
+        budget::receiveBudgetReport(ctx, stages);
+        dm.disconnectAll();
+        return;
+    }
     if (route == Route::Xml) {
         request.role = common::Role::Fund;
         request.mode = common::Mode::Accept;

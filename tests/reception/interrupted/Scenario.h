@@ -16,8 +16,9 @@ struct ReceptionContext;
 namespace quorin::test {
 
 enum class Route {
-    Dbf, // a hospital forming its DBF package
-    Xml, // the fund accepting a zipped XML package of both halves
+    Dbf,    // a hospital forming its DBF package
+    Xml,    // the fund accepting a zipped XML package of both halves
+    Budget, // a hospital forming its budget DBF package (the Excel registers left out)
 };
 
 struct ReceptionPlace {

@@ -2,6 +2,7 @@
 // database afterwards, and what it leaves in the package's files.
 #include "PackageFixture.h"
 #include "SqlHelpers.h"
+#include "StopAt.h"
 #include "reception/DbfLoad.h"
 
 #include <shapefil.h>
@@ -289,6 +290,26 @@ TEST(DbfLoad, ALoadFailingAtItsThirdCaseLeavesNoRowOfItsRegistry)
     const auto body = f.actBody();
     EXPECT_NE(std::find(body.begin(), body.end(), f.ui.messages().at(0).request.text), body.end());
     EXPECT_EQ(f.ui.acts().size(), 0u);
+}
+
+// A stop during the load (the window closed, a termination signal) takes
+// the load's registry with it, and the box that says so is in Russian.
+TEST(DbfLoad, AStopDuringTheLoadLeavesNoRowOfItsRegistryAndIsToldInRussian)
+{
+    PackageFixture f;
+    for (int id = 1; id <= 3; ++id) {
+        f.package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+        f.package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+    }
+    f.package.write(f.folder());
+    StopAt stopping(f.ui, 2);
+    reception::ReceptionContext ctx(f.request, f.run, f.dm, stopping);
+    ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
+    f.ui.expectMessage("Выполнение прервано.");
+    reception::receiveReport(ctx);
+    f.ui.verify();
+    for (const char* table : {"reports", "stacion", "mtl"})
+        EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
 }
 
 TEST(DbfLoad, TheOncologyChainIsLinkedByTheDatabasesKeys)

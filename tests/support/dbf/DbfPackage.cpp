@@ -161,6 +161,30 @@ DbfRow wardStay(int id, int nomMtl, DateTime start, DateTime end)
             {"VID_POM", "31"}};
 }
 
+DbfPackage budgetDbfPackage()
+{
+    DbfPackage p = dbfPackage();
+    p.tables["otpusk.dbf"].fields = {{"ID", FieldType::Numeric, 10, 0},
+                                     {"NOM_MTL", FieldType::Numeric, 2, 0},
+                                     {"NACH", FieldType::Date, 8, 0},
+                                     {"KON", FieldType::Date, 8, 0}};
+    for (auto& field : p["mtl.dbf"].fields)
+        if (field.name == "KURACIA")
+            field.name = "CURATION";
+    for (const char* name : {"ID_CONS", "ID_SURGERY", "ID_T_LINE", "ID_T_CYCLE", "ID_R_TYPE", "ID_U_TYPE"})
+        p["operat.dbf"].addField({name, FieldType::Numeric, 4, 0});
+    return p;
+}
+
+void addBudgetCase(DbfPackage& package, int id, DateTime out)
+{
+    package["stacion.dbf"].rows.push_back(localCase(id, out));
+    auto stay = wardStay(id, 1, out.addDays(-10), out);
+    stay["OPLAT"] = "2";
+    stay["CURATION"] = "1";
+    package["mtl.dbf"].rows.push_back(stay);
+}
+
 void writeDbfTable(const fs::path& file, const DbfTable& table, dbf::CodePage codePage)
 {
     auto out = dbf::Table::create(file, table.fields, codePage);

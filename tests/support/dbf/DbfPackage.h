@@ -63,6 +63,15 @@ DbfRow localCase(int id, DateTime out);
 // diagnosis I20.0.
 DbfRow wardStay(int id, int nomMtl, DateTime start, DateTime end);
 
+// The tables of dbfPackage() as a budget report has them: otpusk.dbf, the
+// curation category of mtl.dbf named CURATION, the oncology treatment fields
+// of operat.dbf. No rows.
+DbfPackage budgetDbfPackage();
+
+// A complete local case discharged on `out` with one ward stay of payment
+// kind 2 (budget) of the ten days before.
+void addBudgetCase(DbfPackage& package, int id, DateTime out);
+
 // Writes one table.
 void writeDbfTable(const std::filesystem::path& file, const DbfTable& table,
                    dbf::CodePage codePage = dbf::CodePage::Cp866);

@@ -1,0 +1,85 @@
+#include "exchange/SetUpSteps.h"
+
+#include "common/RegistryActs.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/os/FileNames.h"
+#include "platform/os/Files.h"
+
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace quorin::exchange::detail {
+
+namespace {
+
+// The regular files of the work folder, at any depth; a link is never followed.
+std::vector<fs::path> filesIn(const fs::path& folder)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (std::error_code kind; it->symlink_status(kind).type() == fs::file_type::regular)
+            files.push_back(it->path());
+    return files;
+}
+
+std::string notMovedText(const fs::path& act, const std::vector<common::RegistryAct>& registries,
+                         const fs::path& folder, const std::string& reason)
+{
+    std::string numbers;
+    for (const auto& registry : registries)
+        numbers += (numbers.empty() ? "" : ", ") + std::to_string(registry.repn);
+    return std::string(registries.size() == 1 ? "Акт реестра " : "Акт реестров ") + numbers +
+           " не удалось перенести из рабочей папки в " + folder.string() + ": " + reason + ". Акт остался в файле " +
+           act.string() + " и не удалён.";
+}
+
+// Moves one act into the registry folder with its registries following it;
+// the reason when it stays.
+std::optional<std::string> moveAct(db::Transaction& t, common::RegistryActs& acts, const fs::path& act,
+                                   const std::vector<common::RegistryAct>& registries, const fs::path& folder)
+{
+    const fs::path target = os::freeFileName(folder / act.filename());
+    for (const auto& registry : registries)
+        acts.moved(registry, target.string());
+    std::error_code error;
+    if (!os::moveFile(act, target, error)) {
+        t.rollback();
+        return error ? error.message() : "причина неизвестна";
+    }
+    try {
+        t.commit();
+        return std::nullopt;
+    } catch (const db::DbError& e) {
+        // The registries still name the work folder: the act goes back there.
+        os::moveFile(target, act);
+        return e.what();
+    }
+}
+
+} // namespace
+
+std::vector<fs::path> keepRegistryActs(SetUp& setUp, const fs::path& temp)
+{
+    std::vector<fs::path> stay;
+    const auto files = filesIn(temp);
+    if (!setUp.ibdb || files.empty())
+        return stay;
+    const fs::path folder = setUp.request.folder;
+    db::Transaction t(*setUp.ibdb);
+    common::RegistryActs acts(t);
+    for (const auto& file : files) {
+        const auto registries = acts.naming(file);
+        if (registries.empty())
+            continue;
+        if (const auto reason = moveAct(t, acts, file, registries, folder)) {
+            stay.push_back(file);
+            setUp.ui.message("Ошибка", notMovedText(file, registries, folder, *reason), ui::MessageIcon::Error);
+        }
+    }
+    return stay;
+}
+
+} // namespace quorin::exchange::detail
