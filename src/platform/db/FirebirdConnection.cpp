@@ -36,6 +36,9 @@ std::vector<unsigned char> buildDpb(const FirebirdParams& params, bool create)
         dpb->insertString(st.get(), isc_dpb_password, params.password.c_str());
     dpb->insertString(st.get(), isc_dpb_lc_ctype, "WIN1251");
     dpb->insertInt(st.get(), isc_dpb_sql_dialect, params.dialect);
+    // A server's client waits three minutes by default; the embedded engine
+    // has nothing to wait for.
+    dpb->insertInt(st.get(), isc_dpb_connect_timeout, params.connectTimeout);
     if (create)
         dpb->insertString(st.get(), isc_dpb_set_db_charset, "WIN1251");
     if (st.failed()) {
