@@ -1,6 +1,7 @@
 #include "ActsDb.h"
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
+#include "SilentServer.h"
 #include "SqlHelpers.h"
 #include "XmlPackage.h"
 #include "platform/db/Firebird.h"
@@ -16,11 +17,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <iostream>
 #include <sstream>
 
 using namespace quorin;
 using namespace quorin::reception;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -168,6 +172,50 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesNoRegistry)
     EXPECT_FALSE(f.ui.progress().visible);
     for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
         EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+    f.ui.verify();
+}
+
+// The fund's checks ask an identity server that accepts the connection and
+// never answers: once the connection's bound has passed the run ends with
+// the error of a server that cannot be reached, and leaves no registry.
+TEST(XmlReception, ASilentIdentityServerEndsTheRunWithinTheConnectionsBound)
+{
+    XmlReception f;
+    auto identity = std::make_unique<test::SilentServer>();
+    const std::string port = identity->portText();
+    common::ConnectionSettings settings;
+    settings.identityHost = "127.0.0.1";
+    settings.identityPort = port;
+    f.dm.configure(settings);
+    f.package.unpack(f.request.folder, f.run.exchange);
+    f.run.exchange.payKindFolder = "ОМС";
+    auto ctx = f.context();
+    ctx->stages.checks = ReceptionStages::standard().checks;
+    auto run = std::async(std::launch::async, [&ctx]() -> std::string {
+        try {
+            receiveReport(*ctx);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "the run ended without an error";
+    });
+    // Past the bound and a margin for a loaded machine the server is let go,
+    // which ends a wait that has no bound of its own.
+    const auto bound = std::chrono::seconds(db::defaultConnectTimeout);
+    const bool ended = run.wait_for(bound + 20s) == std::future_status::ready;
+    EXPECT_GE(identity->accepted(), 1);
+    identity.reset();
+    const std::string error = run.get();
+    EXPECT_TRUE(ended) << "the run waited past the connection's bound";
+
+    EXPECT_NE(error.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:" + port + ")"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("timeout expired"), std::string::npos) << error;
+    EXPECT_NE(error.find("Приём не завершён, его реестры удалены: 1."), std::string::npos) << error;
+    for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
+        EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+    EXPECT_TRUE(f.ui.acts().empty());
     f.ui.verify();
 }
 

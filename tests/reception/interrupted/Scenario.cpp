@@ -112,6 +112,12 @@ void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunSt
 {
     common::TDM dm;
     dm.programVersion = "1.0.0";
+    if (!place.identityPort.empty()) {
+        common::ConnectionSettings settings;
+        settings.identityHost = "127.0.0.1";
+        settings.identityPort = place.identityPort;
+        dm.configure(settings);
+    }
     dm.setExpertiseDatabase(place.database.string(), "SYSDBA", "");
     dm.connectIbdb();
     common::RunRequest request;
@@ -136,11 +142,12 @@ void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunSt
     }
     reception::ReceptionContext ctx(request, run, dm, ui);
     ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
-    ctx.stages.checks = [](reception::ReceptionContext& c, reception::Half half) {
-        auto stage = reception::checkStageOf(c);
-        stage.rules.covidAndIdentification = nullptr;
-        reception::checkHalf(stage, half);
-    };
+    if (place.identityPort.empty())
+        ctx.stages.checks = [](reception::ReceptionContext& c, reception::Half half) {
+            auto stage = reception::checkStageOf(c);
+            stage.rules.covidAndIdentification = nullptr;
+            reception::checkHalf(stage, half);
+        };
     reception::receiveReport(ctx);
     dm.disconnectAll();
 }
