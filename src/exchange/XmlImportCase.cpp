@@ -6,6 +6,7 @@
 #include "exchange/XmlImportDetail.h"
 #include "exchange/XmlValueError.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
@@ -371,8 +372,12 @@ void insertRepresentative(HalfLoad& load, const rPers& person, std::int32_t idIl
         .execute();
 }
 
+// Called inside the handler of `e`: a connection that broke is no fault of
+// the record, and leaves as it is.
 [[noreturn]] void gatheringFailed(HalfLoad& load, const std::string& recordText, const std::exception& e)
 {
+    if (db::isConnectionLost(e))
+        throw;
     load.import.ui.message("", recordText + ": " + e.what(), ui::MessageIcon::Error);
     throw common::RunAborted();
 }
