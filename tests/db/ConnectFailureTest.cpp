@@ -86,7 +86,7 @@ TEST(ConnectFailure, ASilentServerIsGivenUpAfterTheBound)
              p.connectTimeout = bound;
              return firebirdConnection(p);
          },
-         "/nowhere/expertise.fdb"},
+         "сервер не ответил за 2 с"}, // the client's own words say it rejected the connection
         {"PostgreSQL",
          [](const test::SilentServer& s) {
              PgParams p;
