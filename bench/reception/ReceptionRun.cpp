@@ -6,7 +6,6 @@
 #include "HeldCases.h"
 #include "RegistryPackage.h"
 
-#include "common/ActTable.h"
 #include "common/DataModule.h"
 #include "common/RunState.h"
 #include "common/TextUtils.h"
@@ -20,6 +19,7 @@
 #include "platform/ui/ScriptedUi.h"
 #include "platform/zip/Archive.h"
 #include "reception/CheckStage.h"
+#include "reception/CostRun.h"
 #include "reception/MainButton.h"
 #include "reception/Reception.h"
 #include "reception/RunOffice.h"
@@ -174,27 +174,25 @@ Format formatOf(const fs::path& folder)
     return Format::Dbf;
 }
 
-// The floor's own copy of the package: the XML files its packages hold,
-// unpacked, or its DBF tables.
-std::vector<fs::path> floorCopy(const fs::path& source, const fs::path& folder, Format format)
+// The floor's own copy of the package: the XML files of the packages the
+// exchange set-up takes, unpacked each into a folder named as its package, or
+// its DBF tables.
+std::vector<fs::path> floorCopy(const fs::path& source, const fs::path& folder, Format format,
+                                const common::RunRequest& request)
 {
     std::vector<fs::path> files;
     fs::create_directories(folder);
-    for (const auto& entry : fs::directory_iterator(source)) {
-        if (!entry.is_regular_file())
-            continue;
-        const std::string ext = upperExtension(entry.path());
-        if (format == Format::Dbf) {
-            if (ext == ".DBF") {
+    if (format == Format::Dbf) {
+        for (const auto& entry : fs::directory_iterator(source))
+            if (entry.is_regular_file() && upperExtension(entry.path()) == ".DBF") {
                 fs::copy_file(entry.path(), folder / entry.path().filename());
                 files.push_back(folder / entry.path().filename());
             }
-            continue;
-        }
-        if (ext != ".ZIP")
-            continue;
-        const auto archive = zip::Archive::open(entry.path());
-        const fs::path into = folder / entry.path().stem();
+        return files;
+    }
+    for (const auto& package : receivedPackages(source, request)) {
+        const auto archive = zip::Archive::open(package);
+        const fs::path into = folder / package.filename();
         fs::create_directories(into);
         std::vector<std::size_t> chosen;
         for (const auto& e : archive.entries())
@@ -248,21 +246,13 @@ bool hasLine(const std::vector<std::string>& lines, const std::string& line)
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// The held cases that no load wrote, each in the first list when a line of
-// the act names it in its first column (as the act names a case it refuses
-// or leaves out), else in the second.
-void compareWithLoaded(RunResult& r, const std::vector<std::string>& loaded, const std::vector<std::string>& act)
+// The held cases that no load wrote, each named by the act or not.
+void compareWithLoaded(RunResult& r, const HeldCases& held, const std::vector<std::string>& loaded,
+                       const std::vector<std::string>& act)
 {
-    std::multiset<std::string> written(loaded.begin(), loaded.end());
-    for (const auto& history : r.held) {
-        if (const auto it = written.find(history); it != written.end()) {
-            written.erase(it);
-            continue;
-        }
-        const std::string cell = "|" + common::rightAligned(history, 15) + "|";
-        const bool named = std::any_of(act.begin(), act.end(), [&](const std::string& l) { return l.starts_with(cell); });
-        (named ? r.notLoadedNamed : r.notLoadedUnnamed).push_back(history);
-    }
+    const NotLoaded notLoaded = bench::compareWithLoaded(held, loaded, act);
+    r.notLoadedNamed = notLoaded.named;
+    r.notLoadedUnnamed = notLoaded.unnamed;
     if (!r.notLoadedUnnamed.empty()) {
         std::string first;
         for (std::size_t i = 0; i < r.notLoadedUnnamed.size() && i < 5; ++i)
@@ -271,8 +261,8 @@ void compareWithLoaded(RunResult& r, const std::vector<std::string>& loaded, con
                              " cases of the package not loaded without a line of the act that says why (" + first +
                              (r.notLoadedUnnamed.size() > 5 ? ", ..." : "") + ")");
     }
-    if (!written.empty())
-        r.problems.push_back(std::to_string(written.size()) + " cases loaded that the package does not hold");
+    if (notLoaded.notHeld != 0)
+        r.problems.push_back(std::to_string(notLoaded.notHeld) + " cases loaded that the package does not hold");
 }
 
 // The registered findings of the run, by code.
@@ -320,11 +310,6 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     result.format = formatOf(source);
     // The reception gets the folder as it is; the floor a copy of its own.
     fs::copy(source, registry, fs::copy_options::recursive);
-    const auto floorFiles = floorCopy(source, root / "floor", result.format);
-    const HeldCases held = result.format == Format::Xml ? heldInXml(floorFiles) : heldInDbf(root / "floor", kStacType);
-    result.held = held.histories;
-    result.heldInog = held.inog;
-    result.heldOtherType = held.otherType;
     createDatabase(options, templateDb, database);
 
     common::TDM dm;
@@ -346,6 +331,22 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     ConfirmingUi ui(script);
     os::IniFile ini(root / "quorin.ini");
 
+    // A package the floor cannot read (a malformed file, an entry that leaves
+    // its folder, a bad DBF header) still goes to the reception, as a user's
+    // would: what the reception makes of it is what is measured then.
+    std::vector<fs::path> floorFiles;
+    std::optional<HeldCases> held;
+    try {
+        floorFiles = floorCopy(source, root / "floor", result.format, request);
+        held = result.format == Format::Xml ? heldInXml(floorFiles) : heldInDbf(root / "floor", kStacType);
+        result.heldRead = true;
+        result.heldCases = held->cases.size();
+        result.heldInog = held->inog;
+        result.heldOtherType = held->otherType;
+    } catch (const std::exception& e) {
+        result.floorNotMeasured = e.what();
+    }
+
     std::vector<std::string> loaded;
     ReceptionContext ctx(request, run, dm, ui);
     ctx.iniFile = &ini;
@@ -362,7 +363,12 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     };
     {
         Timer timer(result.spent[Whole]);
-        reception::bbQuorinClick(ctx, hooks);
+        // What no step of the run catches ends it with the program's error box.
+        try {
+            reception::bbQuorinClick(ctx, hooks);
+        } catch (const std::exception& e) {
+            result.problems.push_back(std::string("the run ended with an error: ") + e.what());
+        }
     }
 
     result.loaded = loaded.size();
@@ -374,16 +380,23 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     result.seam[InogChecks] = hasLine(act, "[Проверка ошибок (иног.): в этой версии программы не выполняется]");
     if (!fs::exists(run.act.actFilePath))
         result.problems.push_back("no act was written");
-    compareWithLoaded(result, loaded, act);
+    if (held)
+        compareWithLoaded(result, *held, loaded, act);
     if (!run.costing.zeroCostCases.empty())
         result.problems.push_back(std::to_string(run.costing.zeroCostCases.size()) + " cases on the zero-cost list");
     // A stay that the completion rules price together with another stay of
     // its case is written with cost 0 and a ZERO note: priced. The stays of
-    // a case with a MEK sum are the sanction's, not the cost run's.
+    // a case with a MEK sum are the sanction's, not the cost run's. A run
+    // that prices nothing (a hospital's or an insurer's "Принять") leaves
+    // every stay as it came.
+    result.prices = reception::pricesStays(request);
     result.pricedWithEarlier = countOf(*dm.ibdb(), "mtl where coalesce(ocncost, 0) = 0 and calc_comment containing '; ZERO('");
-    if (const auto unpriced = countOf(*dm.ibdb(), "mtl m join stacion s on s.id_ill = m.id_ill where s.sum_mek is null "
-                                                  "and coalesce(m.ocncost, 0) = 0 and coalesce(m.calc_comment, '') "
-                                                  "not containing '; ZERO('"))
+    const std::size_t unpriced =
+        result.prices ? countOf(*dm.ibdb(), "mtl m join stacion s on s.id_ill = m.id_ill where s.sum_mek is null "
+                                            "and coalesce(m.ocncost, 0) = 0 and coalesce(m.calc_comment, '') "
+                                            "not containing '; ZERO('")
+                      : 0;
+    if (unpriced != 0)
         result.problems.push_back(std::to_string(unpriced) + " stays left unpriced");
     try {
         script.verify();
@@ -391,11 +404,17 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
         result.problems.push_back(std::string("the run talked to the user: ") + e.what());
     }
 
-    const fs::path floorDb = root / "floor.fdb";
-    fs::copy_file(templateDb, floorDb);
-    result.readFloor = result.format == Format::Xml ? parseFloor(floorFiles) : readDbfFloor(floorFiles);
-    result.insertFloor = insertFloor(*dm.ibdb(), *connect(floorDb),
-                                     result.format == Format::Xml ? Commits::XmlImport : Commits::DbfImport);
+    if (!result.floorNotMeasured) {
+        try {
+            const fs::path floorDb = root / "floor.fdb";
+            fs::copy_file(templateDb, floorDb);
+            result.readFloor = result.format == Format::Xml ? parseFloor(floorFiles) : readDbfFloor(floorFiles);
+            result.insertFloor = insertFloor(*dm.ibdb(), *connect(floorDb),
+                                             result.format == Format::Xml ? Commits::XmlImport : Commits::DbfImport);
+        } catch (const std::exception& e) {
+            result.floorNotMeasured = e.what();
+        }
+    }
     dm.disconnectAll();
     return result;
 }

@@ -59,15 +59,18 @@ struct CodeFindings {
 struct RunResult {
     Format format = Format::Xml;
     std::optional<PackageSize> generated; // the generated month, when it was
-    // The cases the package holds that the reception is to load, by history
-    // number, and the rows of a DBF package its route does not load.
-    std::vector<std::string> held;
+    // The cases the package holds that the reception is to load, and the rows
+    // of a DBF package its route does not load; none read when the floor
+    // could not read the package.
+    bool heldRead = false;
+    std::size_t heldCases = 0;
     std::size_t heldInog = 0;      // out-of-territory rows of a DBF package
     std::size_t heldOtherType = 0; // rows of a DBF package of another hospital type
     std::size_t loaded = 0;        // cases the loads wrote
     std::size_t cases = 0;         // left after the checks refused theirs
     std::size_t stays = 0;
     std::size_t pricedWithEarlier = 0; // stays priced together with an earlier stay of their case
+    bool prices = true;                // the role and mode price the stays
     std::vector<std::string> notLoadedNamed;   // held, not loaded, and named by a line of the act
     std::vector<std::string> notLoadedUnnamed; // held, not loaded, and not a word of it in the act
     std::map<std::int16_t, CodeFindings> findings; // registered by the checks, by code
@@ -75,6 +78,7 @@ struct RunResult {
     std::array<bool, StageCount> seam{}; // the stage is not built yet and did nothing
     Spent readFloor; // parsing the XML files, or reading the DBF tables
     Spent insertFloor;
+    std::optional<std::string> floorNotMeasured; // why: the floor could not read the package
     // What went wrong: a case not loaded without a word, a stay not priced,
     // an unexpected box, no act. Empty when the reception went through.
     std::vector<std::string> problems;

@@ -184,16 +184,24 @@ void printCases(const RunResult& r)
                     "%zu representatives; one case in %zu carries one deliberate defect (%zu cases)\n",
                     r.generated->cases, r.generated->stays, r.generated->pricedWithEarlierStay,
                     r.generated->representatives, kDefectEvery, r.generated->defects);
-    std::printf("Cases the package holds for the reception: %zu", r.held.size());
-    if (r.format == Format::Dbf)
-        std::printf(" (besides %zu out-of-territory rows and %zu rows of other hospital types, which the DBF route "
-                    "does not load)",
-                    r.heldInog, r.heldOtherType);
-    std::printf("\nCases the loads wrote: %zu; not loaded: %zu named by the act, %zu without a word\n", r.loaded,
-                r.notLoadedNamed.size(), r.notLoadedUnnamed.size());
+    if (!r.heldRead) {
+        std::printf("Cases the package holds for the reception: not read (%s)\nCases the loads wrote: %zu\n",
+                    r.floorNotMeasured.value_or("").c_str(), r.loaded);
+    } else {
+        std::printf("Cases the package holds for the reception: %zu", r.heldCases);
+        if (r.format == Format::Dbf)
+            std::printf(" (besides %zu out-of-territory rows and %zu rows of other hospital types, which the DBF "
+                        "route does not load)",
+                        r.heldInog, r.heldOtherType);
+        std::printf("\nCases the loads wrote: %zu; not loaded: %zu named by the act, %zu without a word\n", r.loaded,
+                    r.notLoadedNamed.size(), r.notLoadedUnnamed.size());
+    }
     std::printf("Cases refused by the checks: %zu; left: %zu with %zu ward stays (%zu priced together with an "
-                "earlier stay of their case)\n\n",
+                "earlier stay of their case)\n",
                 r.loaded - std::min(r.loaded, r.cases), r.cases, r.stays, r.pricedWithEarlier);
+    if (!r.prices)
+        std::printf("This role and mode price no stay: the stays are left as the package gave them.\n");
+    std::printf("\n");
 }
 
 // The act's registered findings by code, so that a month where everything
@@ -220,22 +228,33 @@ void printRun(const RunResult& r)
 {
     printCases(r);
     printFindings(r);
-    std::printf("| %-48s | %9s | %9s |\n", "stage", "seconds", "cpu s");
-    std::printf("|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(), std::string(11, '-').c_str());
+    std::printf("| %-48s | %9s | %9s | %14s |\n", "stage", "seconds", "cpu s", "children cpu s");
+    std::printf("|%s|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(16, '-').c_str());
     const auto line = [](const std::string& name, const Spent& spent) {
-        std::printf("| %-48s | %9.3f | %9.3f |\n", name.c_str(), spent.seconds, spent.cpu);
+        std::printf("| %-48s | %9.3f | %9.3f | %14.3f |\n", name.c_str(), spent.seconds, spent.cpu, spent.children);
     };
     for (int s = 0; s < StageCount; ++s) {
         const auto stage = static_cast<Stage>(s);
         line(std::string(stageName(stage)) + (r.seam[s] ? " (seam: not built yet)" : ""), r.spent[s]);
     }
-    const Spent floor{r.readFloor.seconds + r.insertFloor.seconds, r.readFloor.cpu + r.insertFloor.cpu};
+    const Spent& whole = r.spent[Whole];
+    if (r.floorNotMeasured) {
+        for (const char* name : {readFloorName(r.format), "floor: inserting the rows, same commits", "floor: both"})
+            std::printf("| %-48s | %9s | %9s | %14s |\n", name, "-", "-", "-");
+        std::printf("\nfloor: not measured (%s)\nloads / floor: -\nwhole reception / floor: -\n",
+                    r.floorNotMeasured->c_str());
+        return;
+    }
+    const Spent floor{r.readFloor.seconds + r.insertFloor.seconds, r.readFloor.cpu + r.insertFloor.cpu,
+                      r.readFloor.children + r.insertFloor.children};
     line(readFloorName(r.format), r.readFloor);
     line("floor: inserting the rows, same commits", r.insertFloor);
     line("floor: both", floor);
-    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f (processor time: %.2f)\n",
-                (r.spent[LocalLoad].seconds + r.spent[InogLoad].seconds) / floor.seconds,
-                r.spent[Whole].seconds / floor.seconds, r.spent[Whole].cpu / floor.cpu);
+    std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f (processor time: %.2f, with the children's "
+                "processor time: %.2f)\n",
+                (r.spent[LocalLoad].seconds + r.spent[InogLoad].seconds) / floor.seconds, whole.seconds / floor.seconds,
+                whole.cpu / floor.cpu, (whole.cpu + whole.children) / floor.cpu);
 }
 
 // Milliseconds per case of every stage at each size, of the time that passed
@@ -266,12 +285,30 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
     };
     for (int s = 0; s < StageCount; ++s)
         line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.spent[s]; });
+    const bool processor = measure == &Spent::cpu;
+    // The spreadsheet office's processor time counts when it ends, at the
+    // end of the reception.
+    if (processor)
+        line("whole reception: its children (the office)", [](const RunResult& r) {
+            return Spent{0, r.spent[Whole].children, 0};
+        });
     line(readFloorName(results.front().format), [](const RunResult& r) { return r.readFloor; });
     line("floor: inserting the rows, same commits", [](const RunResult& r) { return r.insertFloor; });
-    std::printf("| %-48s |", "whole reception / floor");
-    for (const auto& r : results)
-        std::printf(" %8.2f |", r.spent[Whole].*measure / (r.readFloor.*measure + r.insertFloor.*measure));
-    std::printf(" %9s |\n\n", "");
+    const auto ratios = [&](const char* name, auto wholeOf) {
+        std::printf("| %-48s |", name);
+        for (const auto& r : results) {
+            if (r.floorNotMeasured)
+                std::printf(" %8s |", "-");
+            else
+                std::printf(" %8.2f |", wholeOf(r) / (r.readFloor.*measure + r.insertFloor.*measure));
+        }
+        std::printf(" %9s |\n", "");
+    };
+    ratios("whole reception / floor", [&](const RunResult& r) { return r.spent[Whole].*measure; });
+    if (processor)
+        ratios("the same, with the children",
+               [](const RunResult& r) { return r.spent[Whole].cpu + r.spent[Whole].children; });
+    std::printf("\n");
 }
 
 } // namespace

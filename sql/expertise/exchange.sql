@@ -129,9 +129,11 @@ SET TERM ^ ;
    what the DBF load does not write and the checks, the costing and the
    output read: the oncology status of its ward stays (1: a "C" diagnosis or
    an oncology record of the stay, else 0); the doctor's specialty PRVS from
-   VR_SPEC when that holds a number; the federal outcome and result codes
-   (ISHOD, RSLT) of each stay and case from the package's old codes, the
-   reverse of what the XML import does: RES_LECHEN through ISHOD_FED
+   VR_SPEC when that holds a number, and to an operation without one
+   (operat.dbf has no specialty) the specialty of its stay, which the checks
+   and the output read of every service; the federal outcome and result
+   codes (ISHOD, RSLT) of each stay and case from the package's old codes,
+   the reverse of what the XML import does: RES_LECHEN through ISHOD_FED
    (OLD_ID to IDIZ) and ISHOD_LECE through RESULT_FED (OLD_RESULT to IDRMP),
    the first row valid on the case's discharge day. A code without such a row
    stays empty. COST_SF and XMLREP stay empty for a DBF-sourced registry. An
@@ -151,6 +153,10 @@ BEGIN
                 WHERE S.ID_ILL = M.ID_ILL AND R.OLD_RESULT = M.ISHOD_LECE AND
                   (R.DATEBEG <= S.OUT_STAC OR R.DATEBEG IS NULL) AND (R.DATEEND >= S.OUT_STAC OR R.DATEEND IS NULL))
   WHERE M.REPN = :REPN;
+  UPDATE OPERAT O
+  SET O.PRVS = COALESCE((SELECT FIRST 1 M.PRVS FROM MTL M
+                         WHERE M.ID_ILL = O.ID_ILL AND M.NOM_MTL = O.NOM_MTL), O.PRVS)
+  WHERE O.REPN = :REPN AND COALESCE(O.PRVS, 0) = 0 AND O.NOM_MTL IS NOT NULL;
   UPDATE STACION S
   SET S.ISHOD = (SELECT FIRST 1 I.IDIZ FROM ISHOD_FED I
                  WHERE I.OLD_ID = S.SRES_LECHEN AND

@@ -4,6 +4,7 @@
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -133,8 +134,12 @@ void actFileToExcel(office::Sheet& sheet, const std::filesystem::path& actFile, 
             actErrorsToExcel(sheet, lines, i, row);
         } else if (contains(line, inogBedDaysWord)) {
             if (localBedDaysRow) {
-                actBedDaysToExcel(sheet, lines, i, *localBedDaysRow);
+                const int below = actBedDaysToExcel(sheet, lines, i, *localBedDaysRow);
                 --row; // the empty line before the block is not kept
+                // A block ended by its empty line may be longer than the local
+                // one: what follows starts below both.
+                if (i < lines.size() && lines[i].empty())
+                    row = std::max(row, below);
             } else {
                 ++i;
             }

@@ -42,9 +42,10 @@ void actPlanToExcel(office::Sheet& sheet, const std::vector<std::string>& lines,
 void actInsurersToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int& row);
 
 // The out-of-territory bed days beside the local ones: from the line at
-// `index` on, each line into column F from `localRow` down, up to eleven lines
-// and at most to the one with "Разница в койко-днях:". `index` ends after the
-// last line written.
-void actBedDaysToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int localRow);
+// `index` on, each line into column F from `localRow` down, up to eleven lines,
+// at most to the one with "Разница в койко-днях:" and never past the first
+// empty line after the first. `index` ends after the last line written;
+// returns the row below it.
+int actBedDaysToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int localRow);
 
 } // namespace quorin::budget

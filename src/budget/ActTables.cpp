@@ -93,11 +93,14 @@ void actInsurersToExcel(office::Sheet& sheet, const std::vector<std::string>& li
     writeTable(sheet, insurerTable, lines, index, row);
 }
 
-void actBedDaysToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int localRow)
+int actBedDaysToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int localRow)
 {
     constexpr int maxLines = 11;
     int row = localRow;
     for (int written = 0; written < maxLines && index < lines.size(); ++written) {
+        // The block's own end: a reception's act has no bed-day line.
+        if (written > 0 && lines[index].empty())
+            break;
         const std::string& line = lines[index++];
         if (!line.empty())
             sheet.setText(row, columnF, line);
@@ -105,6 +108,7 @@ void actBedDaysToExcel(office::Sheet& sheet, const std::vector<std::string>& lin
         if (line.find("Разница в койко-днях:") != std::string::npos)
             break;
     }
+    return row;
 }
 
 } // namespace quorin::budget

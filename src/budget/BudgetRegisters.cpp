@@ -8,6 +8,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/office/Borders.h"
 #include "platform/office/CellRange.h"
+#include "platform/os/Executable.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 #include "platform/os/IniFile.h"
@@ -94,12 +95,23 @@ void startRegister(const Registers& r, const std::string& progressText, const ch
             throw std::runtime_error("Не удалось удалить файл " + old.string());
 }
 
+// The box names the folder looked in and where the user sets it.
+std::string missingTemplateText(const std::string& dir, const char* name)
+{
+    const std::string setting = "ключ " + std::string(common::settingKey::excelPath) +
+                                " файла Quorin.ini в папке программы " +
+                                os::executablePath().parent_path().string() + ".";
+    if (dir.empty())
+        return "Не найден шаблон " + std::string(name) + ": папка шаблонов не указана. Её задаёт " + setting;
+    return "Не найден шаблон " + std::string(name) + " в папке " + dir + ". Папку шаблонов задаёт " + setting;
+}
+
 std::optional<fs::path> findTemplate(const Registers& r, const char* name)
 {
     const std::string& dir = r.stage.excelTemplateDir;
     if (auto found = os::findFileCaseInsensitive(dir, name))
         return found;
-    r.stage.ui.message(kOfficeCaption, "Не найден шаблон " + (fs::path(dir) / name).string(), ui::MessageIcon::Warning);
+    r.stage.ui.message(kOfficeCaption, missingTemplateText(dir, name), ui::MessageIcon::Warning);
     return std::nullopt;
 }
 

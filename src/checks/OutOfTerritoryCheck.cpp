@@ -171,11 +171,13 @@ bool packProtocol(const fs::path& protocol, const fs::path& archive, const std::
     return fs::is_regular_file(archive, ec);
 }
 
-// The save dialog for a copy of the archive, which never replaces a file.
+// The save dialog for a copy of the archive, which never replaces a file. It
+// opens in the registry folder, beside the protocol.
 void offerArchiveCopy(const fs::path& protocol, const fs::path& archive, ui::Ui& ui)
 {
     ui::SaveFileRequest dialog;
     dialog.fileName = protocol.stem().string();
+    dialog.directory = protocol.parent_path().string();
     const auto chosen = ui.chooseSaveFile(dialog);
     if (!chosen)
         return;

@@ -52,6 +52,8 @@ struct ExchangeState {
     std::vector<oPacient> patients;
     std::vector<rOsh> loadErrors;
     bool unknownInsurerFound = false; // the last half loaded had a case without an insurer
+    // The cases of the last half loaded that the XML import left out.
+    std::vector<rCaseLeftOut> casesLeftOut;
 };
 
 } // namespace quorin::common

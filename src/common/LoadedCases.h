@@ -32,4 +32,12 @@ struct rOsh {
     std::string family; // upper-cased
 };
 
+// A case of the run's hospital type, payment kind and population that a load
+// leaves out, for the act: the hospital's invoice may still count it.
+struct rCaseLeftOut {
+    std::string number; // the history number, or the record's own mark when it has none
+    std::string family, name, father;
+    std::string reason; // "не загружен: ..."
+};
+
 } // namespace quorin::common

@@ -36,7 +36,10 @@ Money roundKopecksHalfAwayFromZero(double amount)
 
 double roundKopecksPlusHalfTruncated(double x)
 {
-    return std::trunc(x * 100 + 0.5000001) / 100;
+    // A negative amount as its magnitude, so that an exact -1.60 stays -1.60;
+    // nothing left is a plain 0, which never prints as "-0".
+    const double magnitude = std::trunc(std::fabs(x) * 100 + 0.5000001) / 100;
+    return x < 0 && magnitude != 0 ? -magnitude : magnitude;
 }
 
 std::int64_t kopecksTruncated(Money amount)

@@ -24,8 +24,9 @@ Money roundKopecksHalfUp(Money amount);
 Money roundKopecksHalfAwayFromZero(Money amount);
 Money roundKopecksHalfAwayFromZero(double amount);
 
-// Trunc(x × 100 + 0.5000001) / 100: halves go up for positive amounts, a
-// negative amount goes towards zero (−0.01 gives −0, −0.02 gives −0.01).
+// Trunc(x × 100 + 0.5000001) / 100: halves go up for positive amounts; a
+// negative amount is rounded as its magnitude is (−0.015 gives −0.02, −1.6
+// stays −1.6), and what rounds to nothing is 0.
 double roundKopecksPlusHalfTruncated(double x);
 
 // The count of whole kopecks, the fraction cut off towards zero.

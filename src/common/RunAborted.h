@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
 
 namespace quorin::common {
 
@@ -9,6 +10,13 @@ namespace quorin::common {
 class RunAborted : public std::runtime_error {
 public:
     RunAborted() : std::runtime_error("run aborted") {}
+    // `shown`: the text of the step's box, which the run's act keeps too.
+    explicit RunAborted(std::string shown) : std::runtime_error("run aborted"), shown_(std::move(shown)) {}
+
+    const std::string& shown() const { return shown_; }
+
+private:
+    std::string shown_;
 };
 
 } // namespace quorin::common

@@ -32,7 +32,6 @@ constexpr const char* kDialysisKsg = "ds18.001";
 constexpr const char* kDialysisComment =
     "КСГ ds18.001 игнорируется, диализ (без услуг A25.28.001.00X), стоимость только по услугам, пункт. "
     "Инструкции 4.4 (для 10%)";
-constexpr const char* kZeroComment = "Нулевая стоимость КСГ в случае. ";
 
 // Both services on one stay add the criterion "rbs".
 constexpr const char* kRbsServices[] = {"B05.069.005", "B05.069.006"};
@@ -358,7 +357,7 @@ void StayGrouping::finishStay()
 {
     const auto& best = best_.price;
     if (best.cost <= Money()) {
-        addZeroCandidate(kZeroComment);
+        addZeroCandidate(noKsgComment);
         return;
     }
     // Dialysis with priced services: the stay is paid by the services, so no

@@ -15,6 +15,10 @@ namespace quorin::costing {
 
 class CostDriver;
 
+// The calculation comment of a stay that no KSG fits (KSG_ID "0"), which is
+// paid by its services alone.
+inline constexpr const char* noKsgComment = "Нулевая стоимость КСГ в случае. ";
+
 // The KSG grouping of the ward stay at the cursor (payment kinds OMS and
 // rehabilitation), in its version for discharge months ending before
 // 01.01.2021 and from then on: adds the stay's candidates to the case the

@@ -290,6 +290,7 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
     auto& exchange = im.exchange;
     exchange.unknownInsurerFound = false;
     exchange.loadErrors.assign(1, common::rOsh{});
+    exchange.casesLeftOut.clear();
     im.act.actTotals.workbookInvoiceSum = Money();
     (half == PopulationHalf::Local ? im.act.actTotals.submittedLocal : im.act.actTotals.submittedInog) = Money();
     auto& registries = half == PopulationHalf::Local ? exchange.repnsLocal : exchange.repnsInog;
@@ -320,6 +321,7 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
             registry = common::rRepn{0, registry.registryStacType, {}, {}, {}};
         exchange.patients.resize(patientsBefore);
         exchange.loadErrors.assign(1, common::rOsh{});
+        exchange.casesLeftOut.clear();
         exchange.unknownInsurerFound = false;
         throw;
     }

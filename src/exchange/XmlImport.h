@@ -109,8 +109,9 @@ struct XmlImport {
 // loads the reference files, and adds the XML_FILES and REPORTS rows of the
 // half's registries, which the caller commits. Fills `patients`, `loadErrors`,
 // `unknownInsurerFound`, `halfHasData`, `sourceFormat` and the act's
-// `fileVersions`. A record that cannot be loaded is reported in the act and
-// skipped.
+// `fileVersions`, and `casesLeftOut` with the records of a registry of the
+// half that the period leaves out (the caller lists them in the act). A
+// record that cannot be loaded is reported in the act and skipped.
 //
 // A call that ends early (an error, a format stop, an error while a case's
 // values are gathered) leaves nothing of the half behind: its rows are

@@ -372,14 +372,27 @@ void insertRepresentative(HalfLoad& load, const rPers& person, std::int32_t idIl
         .execute();
 }
 
+// A case the period leaves out is named in the act, as the hospital's
+// invoice may count it: by its history number, else by its record.
+void noteCaseLeftOut(common::ExchangeState& exchange, const xml::Node& zap, const xml::Node& zsl, const rPers& person,
+                     std::string reason)
+{
+    const xml::Node firstSl = zsl.child("SL");
+    std::string number = firstSl ? xmlText(firstSl, "NHISTORY") : std::string();
+    if (number.empty())
+        number = "N_ZAP " + xmlText(zap, "N_ZAP");
+    exchange.casesLeftOut.push_back({number, upper(person.fam), upper(person.im), upper(person.ot), std::move(reason)});
+}
+
 // Called inside the handler of `e`: a connection that broke is no fault of
 // the record, and leaves as it is.
 [[noreturn]] void gatheringFailed(HalfLoad& load, const std::string& recordText, const std::exception& e)
 {
     if (db::isConnectionLost(e))
         throw;
-    load.import.ui.message("", recordText + ": " + e.what(), ui::MessageIcon::Error);
-    throw common::RunAborted();
+    const std::string text = recordText + ": " + e.what();
+    load.import.ui.message("", text, ui::MessageIcon::Error);
+    throw common::RunAborted(text);
 }
 
 void loadStays(HalfLoad& load, LoadedCase& loaded)
@@ -468,8 +481,10 @@ void loadCaseRecord(HalfLoad& load, const xml::Node& zap, const std::vector<rPer
         const DateTime dateEnd = requiredDate(zsl, "DATE_Z_2");
         const auto prNov = xmlValue(zap, "PR_NOV", XmlValueKind::Integer).toInt();
         const bool inPeriod = dateEnd.month() == load.periodStart.month() || (prNov == 1 && dateEnd <= load.periodEnd);
-        if (!inPeriod)
+        if (!inPeriod) {
+            noteCaseLeftOut(exchange, zap, zsl, *person, "не загружен: дата окончания лечения вне отчётного периода");
             return;
+        }
         row.idIll = static_cast<std::int32_t>(db::Statement(im.expertise, kGetIdIll, "Номер случая").one()["RID_ILL"].toInt());
         exchange.curIdIll = row.idIll;
         const xml::Node firstSl = zsl.child("SL");

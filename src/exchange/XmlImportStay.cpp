@@ -376,11 +376,10 @@ void StayLoader::formatStop()
     for (const char* tag : {"NAPR", "ONK_SL"}) {
         if (!hasElement(sl_, tag))
             continue;
-        load_.import.ui.message("Неверный формат",
-                                "Недопустимый тэг \"" + std::string(tag) + "\" для файла " + load_.caseName +
-                                    ". Дальнейший приём/формирование отчёта невозможен.",
-                                ui::MessageIcon::Error);
-        throw common::RunAborted();
+        const std::string text = "Недопустимый тэг \"" + std::string(tag) + "\" для файла " + load_.caseName +
+                                 ". Дальнейший приём/формирование отчёта невозможен.";
+        load_.import.ui.message("Неверный формат", text, ui::MessageIcon::Error);
+        throw common::RunAborted(text);
     }
 }
 

@@ -89,6 +89,29 @@ void ActFile::close()
         fail("Ошибка закрытия файла акта", errno);
 }
 
+void appendToAct(ActFile& act, const std::vector<std::string>& lines) noexcept
+{
+    try {
+        const bool wasClosed = !act.isOpen();
+        if (wasClosed)
+            act.reopen();
+        act.writeLines(lines);
+        if (wasClosed)
+            act.close();
+    } catch (...) {
+        // an act that cannot be written has failed the run already
+    }
+}
+
+std::vector<std::string> reasonLines(std::string_view reason)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : common::splitLines(reason))
+        if (!common::trimText(line).empty())
+            lines.push_back(line);
+    return lines;
+}
+
 std::filesystem::path freeFileName(const std::filesystem::path& target)
 {
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorin::reception {
@@ -45,6 +46,14 @@ private:
     std::filesystem::path path_;
     std::FILE* out_ = nullptr;
 };
+
+// Adds lines at the end of the act whether it is open or closed (a closed act
+// is opened again and closed after them). An act that cannot be written keeps
+// what it has: the run's box says why the run ended.
+void appendToAct(ActFile& act, const std::vector<std::string>& lines) noexcept;
+
+// The reason a run's box gives for its early end, as lines of the act.
+std::vector<std::string> reasonLines(std::string_view reason);
 
 // `target` when no file has that name, else the first of "name_1.ext",
 // "name_2.ext"... beside it that none has.

@@ -5,6 +5,7 @@
 #include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostLoop.h"
+#include "costing/Ksg.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
 #include "reception/CostRunAct.h"
@@ -21,13 +22,6 @@ using common::Role;
 namespace {
 
 constexpr const char* kMismatchText = "Расхождение входящей и рассчитанной стоимостей. ";
-
-// The ward stays are priced, and the cases compared, only at the fund
-// accepting and in every forming run.
-bool pricesStays(const common::RunRequest& request)
-{
-    return (request.role == Role::Fund && request.mode == Mode::Accept) || request.mode == Mode::Form;
-}
 
 bool formingAtFundOrInsurer(const common::RunRequest& request)
 {
@@ -210,8 +204,20 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
     s.act.writeLines(comparisonClosing(total));
 }
 
-// The stays that came out without a KSG price, with the reason the cost run
-// gave for the stay, else the stay's calculation comment.
+// Why a stay came out without a KSG price: the reason the cost run gave for
+// it, else for a stay that no KSG fits (KSG "0", paid by its services alone)
+// that no KSG was found, else its calculation comment.
+std::string zeroCostReason(const db::Row& stay, const std::string* costRunReason)
+{
+    if (costRunReason)
+        return *costRunReason;
+    const std::string comment = stay["CALC_COMMENT"].textOr("");
+    if (stay["KSG_ID"].textOr("") == "0" && (comment.empty() || comment.starts_with(costing::noKsgComment)))
+        return "не найдена КСГ";
+    return comment;
+}
+
+// The stays that came out without a KSG price, each with its reason.
 void listZeroCostStays(CostStage& s, Half half, const HalfValues& values)
 {
     const auto rows = zeroCostStays(s.expertise, repnsOrLast<8>(values.repns), s.request.payKind);
@@ -224,7 +230,7 @@ void listZeroCostStays(CostStage& s, Half half, const HalfValues& values)
     s.act.writeLines(zeroCostOpening(half));
     for (const auto& row : rows) {
         const auto found = reasons.find(static_cast<std::int32_t>(row["ID"].toInt()));
-        const std::string reason = found != reasons.end() ? *found->second : row["CALC_COMMENT"].textOr("");
+        const std::string reason = zeroCostReason(row, found != reasons.end() ? found->second : nullptr);
         s.act.writeLine(zeroCostRow(row["NOMIB"].textOr(""), row["FAMILY"].textOr(""), row["NAME"].textOr(""),
                                     row["FATHER"].textOr(""), reason));
     }
@@ -281,6 +287,11 @@ void inogHalf(CostStage& s, bool hasData)
 }
 
 } // namespace
+
+bool pricesStays(const common::RunRequest& request)
+{
+    return (request.role == Role::Fund && request.mode == Mode::Accept) || request.mode == Mode::Form;
+}
 
 void costRun(CostStage& stage, Half half, bool hasData)
 {

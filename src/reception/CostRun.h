@@ -35,6 +35,10 @@ struct CostStage {
     costing::KsgSeams ksgSeams = costing::KsgSeams::standard();
 };
 
+// Whether the run prices the ward stays and compares the cases: only at the
+// fund accepting and in every forming run.
+bool pricesStays(const common::RunRequest& request);
+
 // The cost stage of a population half after its checks: prices the half's
 // ward stays where the role and mode call for it, writes the registry sums,
 // compares the submitted sums with the computed ones case by case (each

@@ -32,9 +32,9 @@ const std::string kGetSumm =
     "where s.repn in " + kEightRepns + " and\n" +
     kLatestVersion;
 
-// The stays of payment kind :oplat left without a KSG price, of cases without
-// MEK sums, each case in its latest version among its own registry and the
-// registries already accepted.
+// The stays of payment kind :oplat left without a KSG price (none, or "0"
+// where no KSG fits), of cases without MEK sums, each case in its latest
+// version among its own registry and the registries already accepted.
 const std::string kGetNullCost =
     "select * from (\n"
     "select s.nomib, s.family, s.name, s.father, m.id, m.ksg_id, m.ocncost, m.app_cost, m.calc_comment,\n"
@@ -48,7 +48,7 @@ const std::string kGetNullCost =
     " where s2.idcase = s.idcase and r2.see1 = 1 and r2.see2 = 1 and\n" +
     kSameRegistryKind + ")\n"
     ") z\n"
-    "where z.ksg_id is null and\n"
+    "where (z.ksg_id is null or z.ksg_id = '0') and\n"
     " (z.ocncost is null or z.ocncost = 0 or z.ocncost = z.app_cost or z.ocncost = z.cost)\n"
     "order by z.family, z.name, z.father";
 

@@ -74,7 +74,8 @@ void finishRegistries(db::Transaction& tr, const std::vector<common::rRepn>& rep
 std::vector<db::Row> analyseCases(db::Transaction& tr, const std::array<std::int32_t, 4>& repns);
 
 // The ward stays of a payment kind that came out without a KSG price
-// (get_nullcost), ordered by the patient's name.
+// (get_nullcost: no KSG, or the "0" of a stay no KSG fits), ordered by the
+// patient's name.
 std::vector<db::Row> zeroCostStays(db::Transaction& tr, const std::array<std::int32_t, 8>& repns,
                                    common::PaymentKind payKind);
 

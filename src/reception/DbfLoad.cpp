@@ -13,9 +13,11 @@
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
+#include "reception/CasesLeftOut.h"
 #include "reception/DbfCaseLoader.h"
 #include "reception/DbfLoadRules.h"
 #include "reception/DbfPackage.h"
+#include "reception/FederalCodesAct.h"
 #include "reception/PackageChecks.h"
 
 #include <map>
@@ -210,7 +212,7 @@ void loadCases(ReceptionContext& ctx, dbf::LocalSql& package, const std::vector<
 }
 
 // A load that failed after its registry row: what it committed goes too, the
-// act is closed as it stands and the error is shown.
+// act is closed with the error, and the error is shown.
 void withdrawRegistry(ReceptionContext& ctx, const std::exception& error)
 {
     auto& t = ctx.expertise();
@@ -218,6 +220,7 @@ void withdrawRegistry(ReceptionContext& ctx, const std::exception& error)
     common::deleteRegistryRows(t, ctx.run.exchange.curRepn);
     t.commit();
     ctx.run.exchange.halfHasData = false;
+    appendToAct(ctx.act, reasonLines(error.what()));
     ctx.act.close();
     ctx.ui.closeProgress();
     ctx.ui.restoreMainWindow();
@@ -234,8 +237,10 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx)
     dbf::LocalSql& package = dbfPackage(ctx);
     correctPackage(ctx, package);
     const std::vector<db::Row> cases = selectCases(ctx, package);
+    const auto leftOut = dbfCasesLeftOut(package, ctx.request, cases);
     if (cases.empty()) {
         ctx.act.writeLine("В базе не найден ни один больной по местному населению, относящийся к выбранному периоду.");
+        writeCasesLeftOut(ctx.act, Half::Local, leftOut);
         return StageResult::Continue;
     }
     exchange.halfHasData = true;
@@ -251,6 +256,7 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx)
         withdrawRegistry(ctx, e);
         return StageResult::Stop;
     }
+    writeCasesLeftOut(ctx.act, Half::Local, leftOut);
     return StageResult::Continue;
 }
 
@@ -262,6 +268,7 @@ StageResult prepareDbfRegistry(ReceptionContext& ctx)
         db::Statement(t, kSetProfilBed, "Профили коек").set("repn", repn).execute();
         db::Statement(t, kSetMtlCnt, "Число движений").set("repn", repn).execute();
         exchange::prepareDbfRegistry(t, ctx.request, ctx.run.exchange, repn);
+        listCasesWithoutFederalCodes(ctx, repn);
     } catch (const std::exception& e) {
         // A registry without its numbers and conversion would go out wrong.
         withdrawRegistry(ctx, e);

@@ -113,8 +113,9 @@ bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, st
         repn = ctx.stages.loadXmlRegistry(ctx, half);
         ctx.run.exchange.curRepn = repn;
         return true;
-    } catch (const common::RunAborted&) {
-        // The import has told the user why it stopped.
+    } catch (const common::RunAborted& e) {
+        // The import has told the user why it stopped; the act keeps it too.
+        appendToAct(ctx.act, reasonLines(e.shown()));
         const std::string removed = registries.abandon();
         ctx.act.close();
         ctx.ui.restoreMainWindow();
@@ -123,12 +124,13 @@ bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, st
             ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
         return false;
     } catch (const std::exception& e) {
+        const std::string reason = xmlLoadFailure(ctx, e);
+        appendToAct(ctx.act, reasonLines(reason));
         const std::string removed = registries.abandon();
         ctx.act.close();
         ctx.ui.restoreMainWindow();
         ctx.ui.closeProgress();
-        ctx.ui.message("Ошибка", xmlLoadFailure(ctx, e) + (removed.empty() ? "" : "\n" + removed),
-                       ui::MessageIcon::Error);
+        ctx.ui.message("Ошибка", reason + (removed.empty() ? "" : "\n" + removed), ui::MessageIcon::Error);
         return false;
     }
 }
@@ -428,8 +430,9 @@ void receiveReport(ReceptionContext& ctx)
             registries.abandon();
             keepActOfEndedRun(ctx);
         }
-    } catch (const common::RunAborted&) {
+    } catch (const common::RunAborted& e) {
         // A step has said why (or the program is ending): the box says what went.
+        appendToAct(ctx.act, reasonLines(e.shown()));
         const std::string removed = registries.abandon();
         closeActAsItStands(ctx);
         keepActOfEndedRun(ctx);
@@ -443,6 +446,8 @@ void receiveReport(ReceptionContext& ctx)
         }
         throw;
     } catch (const std::exception& e) {
+        // The box shows the error; the act keeps it before what the end removed.
+        appendToAct(ctx.act, reasonLines(e.what()));
         const std::string removed = registries.abandon();
         closeActAsItStands(ctx);
         keepActOfEndedRun(ctx);

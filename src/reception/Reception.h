@@ -108,7 +108,8 @@ struct ReceptionContext {
 // stop, an import failure, an exception, a termination signal) what it has
 // not committed is rolled back and the registries it has committed are
 // removed before it returns, and its act and its box (or the exception's
-// text) say which. Its start removes what runs that died left (RunRegistries).
+// text) say which; the act keeps the reason the box gives before that line.
+// Its start removes what runs that died left (RunRegistries).
 void receiveReport(ReceptionContext& ctx);
 
 // The version banner of an act being closed (insertVersionBanner).

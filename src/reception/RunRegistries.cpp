@@ -89,23 +89,8 @@ std::string RunRegistries::abandon()
         line = "Реестры незавершённого приёма не удалось удалить (номера реестров: " + numbers(left) +
                "), их удалит следующий приём. Причина: " + reasonOf(e);
     }
-    writeActLine(line);
+    appendToAct(ctx_.act, {line});
     return line;
-}
-
-void RunRegistries::writeActLine(const std::string& line)
-{
-    try {
-        if (ctx_.act.isOpen()) {
-            ctx_.act.writeLine(line);
-            return;
-        }
-        ctx_.act.reopen();
-        ctx_.act.writeLine(line);
-        ctx_.act.close();
-    } catch (const std::exception&) {
-        // An act that cannot be written has failed the run already; the box says it.
-    }
 }
 
 } // namespace quorin::reception

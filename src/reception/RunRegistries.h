@@ -34,8 +34,6 @@ public:
     std::string abandon();
 
 private:
-    void writeActLine(const std::string& line);
-
     ReceptionContext& ctx_;
     std::optional<common::RunRecord> record_;
     bool ended_ = false;

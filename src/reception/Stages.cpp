@@ -1,3 +1,4 @@
+#include "reception/CasesLeftOut.h"
 #include "reception/CheckStage.h"
 #include "reception/CostRun.h"
 #include "reception/DbfLoad.h"
@@ -34,6 +35,7 @@ ReceptionStages ReceptionStages::standard()
         exchange::loadXmlRegistry(import, half == Half::Local ? exchange::PopulationHalf::Local
                                                               : exchange::PopulationHalf::Inog,
                                   repn);
+        writeCasesLeftOut(ctx.act, half, exchange.casesLeftOut);
         return repn;
     };
     s.loadDbfLocalHalf = reception::loadDbfLocalHalf;

@@ -107,7 +107,7 @@ std::vector<std::string> section(const std::string& difference)
             ruler,
             "|       123|                   ПЕТРОВ П.П.|         500.25|            400|          100.25|",
             row("400", "СИДОРОВ С.С.", "300", "250", "50"),
-            row("500", "ОГЛЫ ..", "90.5", "100", "-9.49"), // -9.5 is cut towards zero
+            row("500", "ОГЛЫ ..", "90.5", "100", "-9.5"),
             ruler,
             "|" + common::rightAligned("ИТОГО", 73) + "|" + common::rightAligned("140.75", 16) + "|",
             ruler};
@@ -115,10 +115,12 @@ std::vector<std::string> section(const std::string& difference)
 
 } // namespace
 
-TEST(BudgetReconciliation, TheComparisonsCutNegativeAmountsTowardsZero)
+// A negative amount is rounded as its magnitude is: an exact one stays.
+TEST(BudgetReconciliation, TheComparisonsRoundNegativeAmountsAsTheirMagnitude)
 {
-    const std::pair<double, double> cases[] = {{100.004, 100}, {100.005, 100.01}, {0.005, 0.01},
-                                               {-0.01, 0},     {-0.02, -0.01},    {-0.015, 0}, {-9.5, -9.49}};
+    const std::pair<double, double> cases[] = {{100.004, 100},  {100.005, 100.01}, {0.005, 0.01},   {-0.01, -0.01},
+                                               {-0.02, -0.02},  {-0.015, -0.02},   {-0.004, 0},     {-9.5, -9.5},
+                                               {-1.6, -1.6},    {-500.95, -500.95}};
     for (const auto& [x, rounded] : cases)
         EXPECT_EQ(common::roundKopecksPlusHalfTruncated(x), rounded) << x;
 }
@@ -138,12 +140,12 @@ TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
     };
     const std::vector<Case> cases = {
         {"forming", Mode::Form, std::nullopt, 100.02, {}, 100.02},
-        {"a difference of -0.01", Mode::Accept, 100, 100.01, {}, 100.01},
-        {"a difference of -0.02", Mode::Accept, 100, 100.0249, section("-0.01"), 100.02},
+        {"a difference of -0.01", Mode::Accept, 100, 100.01, section("-0.01"), 100.01},
+        {"a difference of -0.02", Mode::Accept, 100, 100.0249, section("-0.02"), 100.02},
         {"a difference of +0.005", Mode::Accept, 100.005, 100, section("0.01"), 100},
         {"a register of another version", Mode::Accept, 100, 100.02, {}, 100.02, kVersion + "1"},
-        {"a register without its total row", Mode::Accept, 100, 100.02, section("-0.01"), 100.02, kVersion, false},
-        {"the register the checks opened", Mode::Accept, 100, 100.02, section("-0.01"), 100.02, kVersion, true, true},
+        {"a register without its total row", Mode::Accept, 100, 100.02, section("-0.02"), 100.02, kVersion, false},
+        {"the register the checks opened", Mode::Accept, 100, 100.02, section("-0.02"), 100.02, kVersion, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

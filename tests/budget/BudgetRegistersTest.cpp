@@ -5,6 +5,7 @@
 #include "BudgetFixture.h"
 #include "budget/BudgetRegisters.h"
 #include "common/SettingKeys.h"
+#include "platform/os/Executable.h"
 #include "reception/RunTransaction.h"
 
 #include <algorithm>
@@ -180,7 +181,9 @@ TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStil
     f.run.exchange.curRepn = 5;
     writeWorkbook(f.templates / "profils.xls", {});
     writeFile(f.folder() / "Sfakt1.xls", "старый");
-    f.ui.expectMessage("Не найден шаблон " + (f.templates / "sfakt.xls").string());
+    f.ui.expectMessage("Не найден шаблон sfakt.xls в папке " + f.templates.string() +
+                       ". Папку шаблонов задаёт ключ ExcelPath файла Quorin.ini в папке программы " +
+                       os::executablePath().parent_path().string() + ".");
 
     EXPECT_EQ(f.registers(), reception::StageResult::Continue);
 
@@ -194,6 +197,19 @@ TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStil
     EXPECT_EQ(profils.cell("H7").value, "0");
     EXPECT_EQ(framedCells(profils), "A7:H7");
     EXPECT_EQ(profils.cell("A8").value, "");
+}
+
+TEST(BudgetRegisters, ATemplateFolderNotSetIsSaidSoWithTheSettingThatSetsIt)
+{
+    RegistersFixture f;
+    f.run.exchange.curRepn = 5;
+    f.dm.excelTemplateDir.clear();
+    const std::string setting = ": папка шаблонов не указана. Её задаёт ключ ExcelPath файла Quorin.ini в папке "
+                                "программы " + os::executablePath().parent_path().string() + ".";
+    f.ui.expectMessage("Не найден шаблон sfakt.xls" + setting).expectMessage("Не найден шаблон profils.xls" + setting);
+    EXPECT_EQ(f.registers(), reception::StageResult::Continue);
+    f.ui.verify();
+    EXPECT_TRUE(fs::is_empty(f.folder()));
 }
 
 TEST(BudgetRegisters, WithoutAnOfficeTheFormingRunEndsWithTheActAsWrittenAndNothingUncommitted)

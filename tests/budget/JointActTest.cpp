@@ -1,4 +1,5 @@
 #include "FirebirdDb.h"
+#include "SqlHelpers.h"
 #include "OfficeTestSupport.h"
 #include "TestSupport.h"
 
@@ -9,10 +10,14 @@
 #include "platform/db/Transaction.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/ScriptedUi.h"
+#include "reception/ActFile.h"
+#include "reception/FinalAct.h"
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -379,6 +384,151 @@ TEST(JointAct, EndsSilentlyWhenTheOfficeOrTheTemplateFailsAndLeavesNoOffice)
         if (c.officeStarts) {
             EXPECT_TRUE(test::officeGone(f.officeGroup, f.officeName));
         }
+    }
+}
+
+// What a reception act of the month holds: the insurers' sums of its local
+// registry, and its out-of-territory registry's computed and invoiced sums.
+struct ReceivedAct {
+    common::StacType type;
+    double orlinta;    // cost of the first insurer's case
+    double zmt;        // cost of the second insurer's case
+    double localInvoice;
+    double inogInvoice; // against a computed 4000
+};
+
+// The act a reception writes, by the program's own writers: the header and the
+// final act over the registries of the type, which its local registry then
+// names to the joint act.
+void receivedAct(JointActFixture& f, const ReceivedAct& a)
+{
+    const int type = static_cast<int>(a.type);
+    const int local = type * 10, inog = local + 1;
+    db::Transaction tr(*f.dm.ibdb());
+    const auto exec = [&tr](const std::string& sql, test::Params params) { test::execSql(tr, sql, params); };
+    for (const auto& [repn, inogor] : {std::pair{local, "0"}, std::pair{inog, "1"}})
+        exec("insert into reports (repn, lpu, oplat, tip_stac, inogor, date_beg, date_pr) "
+             "values (:repn, 7, 1, :ts, :inogor, :dbeg, :dpr)",
+             {{"repn", repn}, {"ts", type}, {"inogor", inogor}, {"dbeg", DateTime::fromDate(2021, 3, 1)},
+              {"dpr", DateTime::fromDate(2021, 4, 5)}});
+    const struct {
+        int repn;
+        const char* polis;
+        double cost;
+    } cases[] = {{local, "2778", a.orlinta}, {local, "2779", a.zmt}, {inog, "46", 4000}};
+    int id = type * 100;
+    for (const auto& c : cases) {
+        ++id;
+        exec("insert into stacion (id_ill, repn, polis) values (:id, :repn, :polis)",
+             {{"id", id}, {"repn", c.repn}, {"polis", c.polis}});
+        exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, ocncost, cost_trp, onech_cost) "
+             "values (:id, :id, :repn, 1, 1, :cost, :trp, 0)",
+             {{"id", id}, {"repn", c.repn}, {"cost", c.cost}, {"trp", c.cost - 1000}});
+    }
+
+    common::RunRequest request;
+    request.mode = common::Mode::Accept;
+    request.stacType = a.type;
+    request.dPS = DateTime::fromDate(2021, 3, 1);
+    request.dPP = DateTime::fromDate(2021, 3, 31);
+    common::ActTotals totals;
+    totals.submittedLocal = totals.invoiceLocal = Money::fromDouble(a.localInvoice);
+    totals.computedLocal = Money::fromDouble(a.orlinta + a.zmt);
+    totals.submittedInog = totals.invoiceInog = Money::fromDouble(a.inogInvoice);
+    common::ExchangeState exchange;
+    for (const auto& [repn, list] : {std::pair{local, &exchange.repnsLocal}, std::pair{inog, &exchange.repnsInog}}) {
+        common::rRepn registry;
+        registry.repn = repn;
+        registry.registryStacType = a.type;
+        list->push_back(registry);
+    }
+    exchange.repnInog = inog;
+    const fs::path path = f.dir / (reception::actFilePrefix(a.type) + "0504_1000.txt");
+    reception::ActFile act;
+    act.create(path);
+    act.writeLines(reception::actHeaderLines({.hospitalFullName = "ГБУЗ Городская больница №1",
+                                              .dPS = request.dPS,
+                                              .dPP = request.dPP,
+                                              .stacType = a.type,
+                                              .receptionDate = DateTime::fromDate(2021, 4, 5),
+                                              .startTime = DateTime::fromDateTime(2021, 4, 5, 10, 0, 0),
+                                              .databasePath = "/data/expertise.fdb",
+                                              .payKindText = ""}));
+    ui::ScriptedUi ui;
+    reception::FinalActStage stage{.request = request, .totals = totals, .exchange = exchange, .expertise = tr,
+                                   .ui = ui, .act = act};
+    reception::writeFinalAct(stage);
+    exec("update reports set file_osh = :act where repn = :repn", {{"act", path.string()}, {"repn", local}});
+    tr.commit();
+}
+
+// Acts of the month as the reception writes them, the out-of-territory sums
+// agreeing and not, the local ones too: each act's out-of-territory block
+// stands beside its local one up to its empty line, and every row of its
+// insurer table becomes cells below both blocks.
+TEST(JointAct, EveryInsurerRowOfAReceptionActBecomesCells)
+{
+    JointActFixture f;
+    const ReceivedAct acts[] = {
+        {common::StacType::RoundTheClock, 203844.56, 50000.25, 253844.81, 4000},
+        {common::StacType::DayPolyclinic, 172676.55, 1000, 173676.55, 4100.5},
+        {common::StacType::DayHospital, 400223.48, 2000, 400000, 4000},
+    };
+    for (const auto& a : acts)
+        receivedAct(f, a);
+    f.run();
+    ASSERT_EQ(f.finished, 1);
+
+    std::map<int, std::map<char, std::string>> rows;
+    for (const auto& [name, cell] : test::readXlsIndependently(f.saved).cells)
+        if (!cell.value.empty())
+            rows[std::stoi(name.substr(1))][name[0]] = cell.value;
+    const auto cell = [&rows](int row, char column) {
+        const auto it = rows.find(row);
+        return it == rows.end() || !it->second.count(column) ? std::string() : it->second.at(column);
+    };
+    const auto rowOf = [&](int from, char column, const std::string& value) {
+        for (auto it = rows.lower_bound(from); it != rows.end(); ++it)
+            if (it->second.count(column) && it->second.at(column) == value)
+                return it->first;
+        ADD_FAILURE() << value << " is not in column " << column << " from row " << from;
+        return rows.empty() ? 0 : rows.rbegin()->first + 1;
+    };
+    const auto number = [](double value) {
+        std::ostringstream out;
+        out << std::setprecision(15) << value;
+        return out.str();
+    };
+
+    int from = 1;
+    for (const auto& a : acts) {
+        const auto* info = common::stacTypeInfo(a.type);
+        SCOPED_TRACE(info->actLine);
+        const int type = rowOf(from, 'A', std::string(info->actLine));
+        // Both blocks side by side; the verdict ends the out-of-territory one.
+        const auto act = budget::readActLines(f.dir / (reception::actFilePrefix(a.type) + "0504_1000.txt"));
+        const auto inog = std::find(act.begin(), act.end(), "По иногородним: ");
+        ASSERT_NE(inog, act.end());
+        const std::vector<std::string> block(inog, std::find(inog, act.end(), ""));
+        const int local = rowOf(type, 'A', "По местным: ");
+        for (std::size_t i = 0; i < block.size(); ++i)
+            EXPECT_EQ(cell(local + static_cast<int>(i), 'F'), block[i]) << i;
+        EXPECT_TRUE(block.back().starts_with("Суммы предоставленные ЛПУ")) << block.back();
+        // The insurer table below both.
+        const int head = rowOf(local, 'A', "Наименование СМО");
+        EXPECT_GE(head, local + static_cast<int>(block.size()));
+        EXPECT_EQ(cell(head, 'F'), "Перепо дготовка");
+        const std::map<char, std::string> insurers[] = {
+            {{'A', "Орлинта-МС"}, {'C', number(a.orlinta)}, {'D', number(a.orlinta - 1000)}, {'E', "0"}},
+            {{'A', "ЗМТ-Медицина"}, {'C', number(a.zmt)}, {'D', number(a.zmt - 1000)}, {'E', "0"}},
+            {{'A', "Иногородние"}, {'C', "4000"}, {'D', "3000"}, {'E', "0"}},
+        };
+        for (int i = 0; i < 3; ++i) {
+            using Cells = std::map<char, std::string>;
+            const auto row = rows.find(head + 1 + i);
+            EXPECT_EQ(row == rows.end() ? Cells() : row->second, insurers[i]) << i;
+        }
+        from = head + 4;
     }
 }
 

@@ -457,6 +457,7 @@ TEST_F(OutOfTerritoryCheckTest, FindingsArePackedAndTheArchiveOfferedForACopy)
         EXPECT_TRUE(outcome.archived);
         ASSERT_EQ(ui.saveRequests().size(), 1u);
         EXPECT_EQ(ui.saveRequests()[0].fileName, outcome.protocol.stem().string());
+        EXPECT_EQ(ui.saveRequests()[0].directory, odd.string()); // not the program's start folder
         ASSERT_EQ(ui.acts().size(), 1u);
         EXPECT_EQ(ui.acts()[0].path, outcome.protocol.string());
         EXPECT_TRUE(ui.acts()[0].saveAsRar);

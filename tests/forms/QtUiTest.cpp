@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -291,6 +293,30 @@ TEST(QtUi, TheFileChoiceDialogLooksAsDesigned)
     EXPECT_GE(names.height(), 2 * dialog.Label5->fontMetrics().height());
     if (const char* keep = std::getenv("QUORIN_SHOT_DIR"); keep && *keep)
         picture.save(QString::fromUtf8(keep) + "/F_XML_load.png");
+    dialog.close();
+}
+
+// A name that the dialog cuts short shows in full as the tooltip of its
+// label, as the hospital list of the main window shows one.
+TEST(QtUi, TheFileChoiceDialogShowsANameCutShortInFullAsItsTooltip)
+{
+    Windows windows;
+    TF_XML_load& dialog = *windows.F_XML_load;
+    const QString longName = "ГБУЗ \"Городская клиническая больница №2 имени Н. Н. Петрова\" города Кургана";
+    dialog.Label6->setText(longName);
+    dialog.Label5->setText("Орлинта-МС\nЗаметина медицина");
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_LT(dialog.Label6->width(), dialog.Label6->fontMetrics().horizontalAdvance(longName));
+    const auto tooltipOf = [](QLabel* label) {
+        const QPoint at = label->rect().center();
+        QHelpEvent event(QEvent::ToolTip, at, label->mapToGlobal(at));
+        QApplication::sendEvent(label, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_NE(tooltipOf(dialog.Label5), dialog.Label5->text()); // the recipients fit
+    EXPECT_EQ(tooltipOf(dialog.Label6), longName);
+    QToolTip::hideText();
     dialog.close();
 }
 

@@ -393,6 +393,56 @@ TEST(CostRun, OutOfTerritoryZeroCostListInEveryRole)
     }
 }
 
+// A stay that no KSG fits (KSG "0", paid by its services) is in the zero-cost
+// list with that reason, unless the cost run or its comment gives another.
+TEST(CostRun, AStayNoKsgFitsIsListedAsSuch)
+{
+    {
+        SCOPED_TRACE("priced by the fund");
+        test::CostRunDb f;
+        f.addRegistry(1, "0", 0);
+        f.addCase({.idIll = 1, .nomib = "101", .submitted = 0, .ocncost = 0});
+        f.exec("update mtl set stac_diag = 'K35.8' where id = 11");
+        auto s = f.stage();
+        costRun(s, Half::Local, true);
+        EXPECT_EQ(f.rows("select ksg_id from mtl where id = 11").at(0)["KSG_ID"].toText(), "0");
+        const auto lines = f.actLines();
+        ASSERT_EQ(lines.size(), 8u);
+        EXPECT_EQ(lines[6], "|      101 |           ИВАНОВ И.И |                                    не найдена КСГ|");
+        f.ui.verify();
+    }
+    {
+        SCOPED_TRACE("as loaded, at a hospital");
+        test::CostRunDb f;
+        f.request.role = Role::Hospital;
+        f.addRegistry(2, "1", 0);
+        // Listed in the order of the patients' names.
+        const struct {
+            const char* family;
+            const char* comment;
+            const char* reason;
+        } stays[] = {
+            {"АЛЕКСЕЕВ", "Нулевая стоимость КСГ в случае. ; ZERO(0<100)", "не найдена КСГ"},
+            {"БОРИСОВ", nullptr, "не найдена КСГ"},
+            {"ВАСИЛЬЕВ", "КСГ ds18.001 игнорируется", "КСГ ds18.001 игнорируется"},
+        };
+        int idIll = 0;
+        for (const auto& stay : stays) {
+            ++idIll;
+            f.addCase({.idIll = idIll, .repn = 2, .family = stay.family, .submitted = 0, .ocncost = 0});
+            f.exec("update mtl set ksg_id = '0', calc_comment = :c where id_ill = :id",
+                   {{"c", stay.comment ? db::Value(stay.comment) : db::Value()}, {"id", idIll}});
+        }
+        auto s = f.stage();
+        costRun(s, Half::Inog, true);
+        const auto lines = f.actLines();
+        ASSERT_EQ(lines.size(), 7u + std::size(stays));
+        for (std::size_t i = 0; i < std::size(stays); ++i)
+            EXPECT_TRUE(lines[6 + i].ends_with(std::string(stays[i].reason) + "|")) << lines[6 + i];
+        f.ui.verify();
+    }
+}
+
 // The sum query counts each case in its latest version among the half's
 // registries; the zero-cost query lists the unpriced stays of cases without
 // MEK sums in their latest version among the accepted registries.
@@ -428,6 +478,8 @@ TEST(CostRun, QueriesTakeTheLatestVersion)
         {"the services' cost only", nullptr, 400, std::nullopt, 400, std::nullopt, true},
         {"some other cost", nullptr, 500, 300, 400, std::nullopt, false},
         {"a KSG", "st1", 0, std::nullopt, std::nullopt, std::nullopt, false},
+        {"no KSG fits", "0", 0, std::nullopt, std::nullopt, std::nullopt, true},
+        {"no KSG fits, paid by its services", "0", 400, std::nullopt, 400, std::nullopt, true},
         {"MEK sums recorded", nullptr, 0, std::nullopt, std::nullopt, 10, false},
     };
     int idIll = 10;

@@ -176,5 +176,9 @@ TEST(ReceiveReport, AFailedXmlImportIsShownAndEndsTheRun)
     EXPECT_FALSE(fs::exists(fs::path(f.request.folder) / "temp" / "ОМС_0503_0905.txt"));
     const auto lines = readActLines(fs::path(f.request.folder) / "ОМС_0503_0905.txt");
     EXPECT_EQ(lines.front(), "Акт первичного технологического контроля");
+    // ... and the reason the box gives.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"Ошибка при загрузке XML на пациенте ИВАНОВ ИВАН", "нет элемента SLUCH"}));
     f.ui.verify();
 }

@@ -170,6 +170,13 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesNoRegistry)
     EXPECT_EQ(f.ui.messages().size(), 2u);
     EXPECT_EQ(f.ui.messages()[0].request.caption, "Неверный формат");
     EXPECT_TRUE(f.ui.acts().empty());
+    // The act keeps the reason of the stop, then what the end removed.
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    ASSERT_GE(act.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
+              (std::vector<std::string>{"Недопустимый тэг \"ONK_SL\" для файла HM370001T45_21031. Дальнейший "
+                                        "приём/формирование отчёта невозможен.",
+                                        "Приём не завершён, его реестры удалены: 1."}));
     EXPECT_FALSE(f.ui.progress().visible);
     for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
         EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
@@ -434,6 +441,45 @@ TEST(XmlReception, TheFundReconcilesBothHalvesOfAPackage)
     EXPECT_EQ(totals.computedLocal, Money::fromDouble(57202.5));
     EXPECT_EQ(totals.invoiceInog, Money::fromRubles(26800));
     EXPECT_EQ(f.ui.acts().size(), 1u);
+    f.ui.verify();
+}
+
+// A case of a half's registry that ended in another month is not loaded; the
+// act names it after that half's load, before its checks.
+TEST(XmlReception, ACaseEndedInAnotherMonthIsNamedAfterItsHalfsLoad)
+{
+    XmlReception f;
+    const auto endedInFebruary = [](const std::string& idPac, const std::string& family) {
+        auto c = test::packageCase(idPac, family);
+        c.prNov = 0;
+        c.outStac = DateTime::fromDate(2021, 2, 27);
+        return c;
+    };
+    f.package.recipients[0].main.cases.push_back(endedInFebruary("P3", "КУЗНЕЦОВ"));
+    f.package.recipients[1].main.cases.push_back(endedInFebruary("P8", "ОРЛОВ"));
+    f.receive();
+
+    const std::string ruler(109, '-');
+    const std::string head =
+        "|       Ист.бол.|                  Фамилия И.О.|                                                     Причина|";
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    const struct {
+        std::string population;
+        std::string row;
+    } halves[] = {
+        {"местному",
+         "|           Н-P3|                 КУЗНЕЦОВ П.С.|   не загружен: дата окончания лечения вне отчётного периода|"},
+        {"иногороднему",
+         "|           Н-P8|                    ОРЛОВ П.С.|   не загружен: дата окончания лечения вне отчётного периода|"},
+    };
+    for (const auto& half : halves) {
+        const std::string title = "Случаи, не загруженные в базу, по " + half.population + " населению:";
+        EXPECT_EQ(actBetween(act, title,
+                             "Ошибки, по которым прием реестра пролеченных больных по " + half.population +
+                                 " населению не возможен не обнаружены."),
+                  (std::vector<std::string>{title, ruler, head, ruler, half.row, ruler}));
+    }
+    EXPECT_EQ(f.seen("select count(*) from stacion")[0].at(0).toInt(), 3);
     f.ui.verify();
 }
 

@@ -142,6 +142,14 @@ bool terminationRequested()
     return true;
 }
 
+void requestTermination()
+{
+    if (signalPipe[1] >= 0)
+        note();
+    else
+        requested = true;
+}
+
 void keepTerminationSignals()
 {
     if (signalPipe[0] < 0)

@@ -27,6 +27,10 @@ int catchTerminationSignals();
 // order.
 bool terminationRequested();
 
+// The program's own request to end, taken as a termination signal is: the
+// flag, and the byte on the pipe when the signals are caught.
+void requestTermination();
+
 // Blocks the signals again in the calling thread and puts the handler back
 // where a library has put its own in its place. The embedded Firebird engine
 // does so on its first attachment. Nothing happens when the signals were

@@ -200,6 +200,12 @@ void ScriptedUi::closeProgress()
     progress_.overMainWindow = false;
 }
 
+void ScriptedUi::processMessages()
+{
+    if (onProcessMessages_)
+        onProcessMessages_();
+}
+
 void ScriptedUi::showAct(const ActViewRequest& request)
 {
     journal_.push_back("act: " + request.path);

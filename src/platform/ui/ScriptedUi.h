@@ -3,6 +3,7 @@
 #include "platform/ui/Ui.h"
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ public:
     const ProgressState& progress() const { return progress_; }
     int beeps() const { return beeps_; }
 
+    // What happens while a run lets the windows handle their events: a test's
+    // action, as a user's press during the run (none by default).
+    void onProcessMessages(std::function<void()> action) { onProcessMessages_ = std::move(action); }
+
     // Everything shown, in order, one line each: "message: <caption> | <text>",
     // "question: <caption> | <text>", "save: <name>", "file-choice",
     // "file-choice.refused: <text>", "progress.show: <caption>",
@@ -93,7 +98,7 @@ public:
     void showProgress(ProgressCaption caption) override;
     void showProgressOverMainWindow(ProgressCaption caption) override;
     void closeProgress() override;
-    void processMessages() override {}
+    void processMessages() override;
     void showAct(const ActViewRequest& request) override;
     void addLogLine(const std::string& text, bool clear) override;
     void beep() override;
@@ -126,6 +131,7 @@ private:
     std::vector<std::string> failures_;
     ProgressState progress_;
     int beeps_ = 0;
+    std::function<void()> onProcessMessages_;
     mutable std::string reported_; // the problems the last verify() threw
 };
 

@@ -7,10 +7,12 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace quorin::shell {
@@ -101,8 +103,27 @@ TF_XML_load::TF_XML_load(QWidget* parent)
 
     setFixedSize(418, 245);
 
+    Label6->installEventFilter(this);
+    Label5->installEventFilter(this);
+
     connect(Button1, &QPushButton::clicked, this, &TF_XML_load::Button1Click);
     connect(Button2, &QPushButton::clicked, this, [this] { done(cancelled); });
+}
+
+bool TF_XML_load::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip || (watched != Label6 && watched != Label5))
+        return QDialog::eventFilter(watched, event);
+    auto* label = static_cast<QLabel*>(watched);
+    const int room = label->contentsRect().width();
+    bool cut = false;
+    for (const QString& line : label->text().split('\n'))
+        cut = cut || label->fontMetrics().horizontalAdvance(line) > room;
+    if (cut)
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), label->text(), label);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 void TF_XML_load::Button1Click()

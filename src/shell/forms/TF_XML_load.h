@@ -22,6 +22,12 @@ public:
     explicit TF_XML_load(QWidget* parent = nullptr);
     void Button1Click();
 
+protected:
+    // A name that its label cuts short shows in full as the label's tooltip.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+
     QLabel* Label6; // the source's name
     QLabel* Label5; // the recipients' names, one per line
     QRadioButton* RadioButton1; // the payment kinds

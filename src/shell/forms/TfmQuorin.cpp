@@ -9,6 +9,7 @@
 #include "platform/office/PrintWorkbook.h"
 #include "platform/office/WorkbookPreview.h"
 #include "platform/os/Files.h"
+#include "platform/os/TerminationSignals.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/Ui.h"
 #include "reception/RunOffice.h"
@@ -113,6 +114,58 @@ void TfmQuorin::guarded(const std::function<void()>& body)
     }
 }
 
+void TfmQuorin::choice(const std::function<void()>& body)
+{
+    if (!runGoing_)
+        guarded(body);
+}
+
+// The controls that start runs or hold the choices of a run, disabled while
+// it goes and given back as they were. The window keeps painting, and
+// "Закрыть", the file list, the text area and "Печать" stay.
+class TfmQuorin::RunHold {
+public:
+    explicit RunHold(TfmQuorin& w) : window_(w)
+    {
+        window_.runGoing_ = true;
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 w.cbMonth, w.seYear, w.btn1, w.btnUPL, w.cbMest, w.cbInog, w.deDQuorin, w.rgps, w.cbVidOp,
+                 w.DriveComboBox1, w.bbGoDir, w.dlb, w.rgStac, w.ch_OperAnaliz, w.btChIng, w.cbWind, w.bbQuorin,
+                 w.obQuorin, w.DBGrid1}) {
+            held_.emplace_back(control, control->isEnabledTo(&w));
+            control->setEnabled(false);
+        }
+    }
+    ~RunHold()
+    {
+        for (const auto& [control, enabled] : held_)
+            control->setEnabled(enabled);
+        window_.runGoing_ = false;
+        // The main button follows the mode, which a run may have changed.
+        window_.applyMode();
+    }
+    RunHold(const RunHold&) = delete;
+    RunHold& operator=(const RunHold&) = delete;
+
+private:
+    TfmQuorin& window_;
+    std::vector<std::pair<QWidget*, bool>> held_;
+};
+
+void TfmQuorin::runAlone(const std::function<void()>& body)
+{
+    if (runGoing_)
+        return;
+    guarded([this, &body] {
+        const RunHold hold(*this);
+        body();
+    });
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        close();
+    }
+}
+
 // ------------------------------------------------------------ hospital list
 
 void TfmQuorin::closeHospitalList()
@@ -168,7 +221,7 @@ void TfmQuorin::showHospitalList()
 
 void TfmQuorin::cbMonthSelect()
 {
-    guarded([this] {
+    choice([this] {
         if (reopensHospitalListOnMonthChange(state_.choices.role))
             reopenHospitalList();
     });
@@ -176,7 +229,7 @@ void TfmQuorin::cbMonthSelect()
 
 void TfmQuorin::seYearChange()
 {
-    guarded([this] {
+    choice([this] {
         if (state_.formCreated && reopensHospitalListOnMonthChange(state_.choices.role))
             reopenHospitalList();
     });
@@ -184,7 +237,7 @@ void TfmQuorin::seYearChange()
 
 void TfmQuorin::DBGrid1DblClick()
 {
-    guarded([this] {
+    choice([this] {
         if (!state_.multiSelect)
             return;
         const db::Row* row = state_.hospitalRow();
@@ -202,7 +255,7 @@ void TfmQuorin::N1Click()
 
 void TfmQuorin::markToUpload(MarkFilter filter)
 {
-    guarded([this, filter] {
+    choice([this, filter] {
         state_.markedLpus.mark(markingRows(state_.hospitals), filter, [this](size_t row) {
             setCurrentHospital(static_cast<int>(row));
             DBGrid1->viewport()->repaint();
@@ -212,7 +265,7 @@ void TfmQuorin::markToUpload(MarkFilter filter)
 
 void TfmQuorin::N2Click()
 {
-    guarded([this] {
+    choice([this] {
         state_.markedLpus.clear();
         DBGrid1->viewport()->repaint();
     });
@@ -271,7 +324,7 @@ void TfmQuorin::setMode(Mode mode)
 
 void TfmQuorin::cbVidOpChange()
 {
-    guarded([this] {
+    choice([this] {
         auto& choices = state_.choices;
         choices.payKind = common::paymentKindAt(cbVidOp->currentIndex());
         const PayKindEffect effect = payKindChosen(choices.payKind, choices.stacType);
@@ -287,7 +340,7 @@ void TfmQuorin::cbVidOpChange()
 
 void TfmQuorin::rgpsClick()
 {
-    guarded([this] { applyMode(); });
+    choice([this] { applyMode(); });
 }
 
 void TfmQuorin::applyMode()
@@ -374,7 +427,7 @@ void TfmQuorin::refreshFolder()
 
 void TfmQuorin::bbGoDirClick()
 {
-    guarded([this] {
+    choice([this] {
         const db::Row* row = state_.hospitalRow();
         if (!row)
             throw std::runtime_error("Не выбрано ЛПУ: список ЛПУ не открыт.");
@@ -465,7 +518,7 @@ void TfmQuorin::printText()
 
 void TfmQuorin::btn1Click()
 {
-    guarded([this] {
+    choice([this] {
         if (fmProp_) {
             fmProp_->exec();
             return;
@@ -515,7 +568,7 @@ void TfmQuorin::obQuorinClick()
 
 void TfmQuorin::startRun(const std::function<void(reception::ReceptionContext&)>& action)
 {
-    guarded([this, &action] {
+    runAlone([this, &action] {
         storeChoices();
         reception::ReceptionContext ctx(state_.choices, run_, dm_, ui_);
         prepareRunContext(ctx);
@@ -541,7 +594,8 @@ void TfmQuorin::startRun(const std::function<void(reception::ReceptionContext&)>
 void TfmQuorin::prepareRunContext(reception::ReceptionContext& ctx)
 {
     ctx.iniFile = state_.iniFile.get();
-    ctx.joinAct = [this] { join_act_btClick(); };
+    // The viewer of the run's own act: the joint act is part of the run.
+    ctx.joinAct = [this] { guarded([this] { jointAct(); }); };
     ctx.startOffice = reception::startRunOffice;
     ctx.closeWorkbooks = reception::closeRunWorkbooks;
     // The cost stage reads the list of the run's month again and stands on
@@ -551,16 +605,19 @@ void TfmQuorin::prepareRunContext(reception::ReceptionContext& ctx)
 
 void TfmQuorin::join_act_btClick()
 {
-    guarded([this] {
-        const db::Row* hospital = state_.hospitalRow();
-        const std::int64_t lpuId = hospital ? (*hospital)["ID"].toInt() : 0;
-        budget::join_act_btClick(dm_, lpuId, state_.choices.dPS, ui_, jointActHooks_);
-    });
+    runAlone([this] { jointAct(); });
+}
+
+void TfmQuorin::jointAct()
+{
+    const db::Row* hospital = state_.hospitalRow();
+    const std::int64_t lpuId = hospital ? (*hospital)["ID"].toInt() : 0;
+    budget::join_act_btClick(dm_, lpuId, state_.choices.dPS, ui_, jointActHooks_);
 }
 
 void TfmQuorin::btChIngClick()
 {
-    guarded([this] {
+    runAlone([this] {
         storeChoices();
         const auto& choices = state_.choices;
         checks::OutOfTerritoryRequest request;
@@ -584,6 +641,15 @@ void TfmQuorin::btChIngClick()
 
 void TfmQuorin::closeEvent(QCloseEvent* event)
 {
+    if (runGoing_) {
+        // The run ends as a termination signal ends it: what it has committed
+        // goes and its act says so. The window closes once it has ended, and
+        // the program with it.
+        closeAfterRun_ = true;
+        os::requestTermination();
+        event->ignore();
+        return;
+    }
     if (state_.diagnosticMode)
         guarded([this] { ui_.message("", "попытка закрыть приём (можно)"); });
     guarded([this] { formClose(); });

@@ -76,6 +76,9 @@ public:
     budget::JointActHooks& jointActHooks() { return jointActHooks_; }
     budget::CombinedReportHooks& combinedReportHooks() { return combinedReportHooks_; }
 
+    // Whether a run this window started is going: one run at a time.
+    bool runGoing() const { return runGoing_; }
+
     // The settings dialog made by the start-up (btn1Click shows it).
     void setSettingsDialog(TfmProp* dialog) { fmProp_ = dialog; }
 
@@ -89,7 +92,8 @@ public:
     void setWorkbookPreviewer(WorkbookPreviewer previewer) { workbookPreviewer_ = std::move(previewer); }
 
     // Handlers. Each shows an exception it does not catch in the standard
-    // error box (a run's end by RunAborted silently).
+    // error box (a run's end by RunAborted silently). While a run goes, those
+    // that start a run or change a choice do nothing.
     void FormCreate();
     void cbMonthSelect();
     void seYearChange();
@@ -171,6 +175,16 @@ private:
     // standard error box; RunAborted ends it without a box (its step has
     // spoken already).
     void guarded(const std::function<void()>& body);
+    // A handler that changes a choice: refused while a run goes, whose
+    // request the choices are.
+    void choice(const std::function<void()>& body);
+    // A run of this window, the only one: refused while another goes (a run
+    // started inside another shares its work folder and registries). The
+    // controls that start runs or hold choices are disabled while it goes;
+    // a close asked for meanwhile ends it and then closes the window.
+    void runAlone(const std::function<void()>& body);
+    class RunHold;
+    void jointAct();
 
     void formCreateSteps();
     void applyStartSettings(const StartSettings& s, const std::filesystem::path& currentFolder);
@@ -226,6 +240,8 @@ private:
     std::unique_ptr<office::Office> office_; // started on the first workbook preview
     std::filesystem::path previewFile_;      // the workbook the preview shows
     bool inDeactivateBox_ = false;
+    bool runGoing_ = false;
+    bool closeAfterRun_ = false;
 };
 
 } // namespace quorin::shell

@@ -108,6 +108,24 @@ void prepareReception(Route route, const ReceptionPlace& place)
         dbfCases().write(place.folder);
 }
 
+void setUpExchange(Route route, const ReceptionPlace& place, common::ExchangeState& exchange)
+{
+    if (route != Route::Xml)
+        return;
+    xmlPackage().unpack(place.folder, exchange);
+    exchange.payKindFolder = "ОМС";
+}
+
+void useScenarioStages(reception::ReceptionContext& ctx)
+{
+    ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
+    ctx.stages.checks = [](reception::ReceptionContext& c, reception::Half half) {
+        auto stage = reception::checkStageOf(c);
+        stage.rules.covidAndIdentification = nullptr;
+        reception::checkHalf(stage, half);
+    };
+}
+
 void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunState& run)
 {
     common::TDM dm;
@@ -133,21 +151,16 @@ void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunSt
         request.role = common::Role::Fund;
         request.mode = common::Mode::Accept;
         request.mainButtonOffered = false;
-        xmlPackage().unpack(place.folder, run.exchange);
-        run.exchange.payKindFolder = "ОМС";
+        setUpExchange(route, place, run.exchange);
     } else {
         request.role = common::Role::Hospital;
         request.mode = common::Mode::Form;
         request.mainButtonOffered = true;
     }
     reception::ReceptionContext ctx(request, run, dm, ui);
-    ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
-    if (place.identityPort.empty())
-        ctx.stages.checks = [](reception::ReceptionContext& c, reception::Half half) {
-            auto stage = reception::checkStageOf(c);
-            stage.rules.covidAndIdentification = nullptr;
-            reception::checkHalf(stage, half);
-        };
+    useScenarioStages(ctx);
+    if (!place.identityPort.empty())
+        ctx.stages.checks = reception::ReceptionStages::standard().checks; // the fund's checks ask it
     reception::receiveReport(ctx);
     dm.disconnectAll();
 }

@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <string>
 
+namespace quorin::reception {
+struct ReceptionContext;
+}
+
 namespace quorin::test {
 
 enum class Route {
@@ -29,6 +33,15 @@ struct ReceptionPlace {
 // prices, and the route's package in the registry folder (an XML package is
 // unpacked anew by every run).
 void prepareReception(Route route, const ReceptionPlace& place);
+
+// What the main button's exchange set-up leaves for the route's run: an XML
+// package unpacked anew (a DBF package is read where it lies).
+void setUpExchange(Route route, const ReceptionPlace& place, common::ExchangeState& exchange);
+
+// The scenario's clock and stages on a run: the act's clock at 05.03.2021
+// 9:05:07, the checks without the fund's identification against the
+// identity database.
+void useScenarioStages(reception::ReceptionContext& ctx);
 
 // One reception run on the place, as the main button starts it after the
 // exchange set-up, with the program's stages (the fund's identification

@@ -1,8 +1,11 @@
 // What the act of a DBF package says of its sums: the hospital's invoice is
 // the total of its workbooks, set against the computed sum, at the fund and
-// at a hospital, accepting and forming, through the program's own run.
+// at a hospital, accepting and forming, through the program's own run; and
+// a correct package with operations priced whole and sent whole.
 #include "PackageFixture.h"
 #include "common/MoneyUtils.h"
+#include "platform/xml/Document.h"
+#include "platform/zip/Archive.h"
 #include "reception/MainButton.h"
 
 #include <algorithm>
@@ -82,6 +85,20 @@ std::pair<std::optional<Money>, Money> registrySums(PackageFixture& f)
     return {row["SUM_SF"].optMoney(), row["SUM_DBF"].moneyOr(Money())};
 }
 
+// The fund's "Принять" of the package through the main button.
+void acceptAtTheFund(PackageFixture& f)
+{
+    f.request.role = Role::Fund;
+    f.request.mode = Mode::Accept;
+    f.request.mainButtonOffered = false;
+    f.package.write(f.folder());
+    auto ctx = f.packageContext();
+    ctx->startOffice = [](reception::ReceptionContext& run) { run.office = &sharedOffice(); };
+    auto hooks = reception::MainButtonHooks::standard();
+    hooks.decimalSeparator = [] { return std::string("."); };
+    reception::bbQuorinClick(*ctx, hooks);
+}
+
 const char* const kAgree = "Суммы предоставленные ЛПУ и посчитанные VA RAZ сошлись.";
 const char* const kDisagree = "Суммы предоставленные ЛПУ и посчитанные VA RAZ не сошлись.";
 
@@ -108,17 +125,9 @@ TEST(DbfActSums, TheFundAcceptsThroughTheMainButtonWhatTheWorkbooksInvoiced)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.invoice);
         PackageFixture f;
-        f.request.role = Role::Fund;
-        f.request.mode = Mode::Accept;
-        f.request.mainButtonOffered = false;
         addPrice(f);
         addPackage(f, c.invoice);
-        f.package.write(f.folder());
-        auto ctx = f.packageContext();
-        ctx->startOffice = [](reception::ReceptionContext& run) { run.office = &sharedOffice(); };
-        auto hooks = reception::MainButtonHooks::standard();
-        hooks.decimalSeparator = [] { return std::string("."); };
-        reception::bbQuorinClick(*ctx, hooks);
+        acceptAtTheFund(f);
 
         EXPECT_EQ(localSums(f), c.lines);
         const auto [invoice, computed] = registrySums(f);
@@ -189,4 +198,89 @@ TEST(DbfActSums, AHospitalSetsItsWorkbooksAgainstTheComputedSum)
         if (HasFailure())
             printAct(f);
     }
+}
+
+namespace {
+
+// An operation in each case, with its surgeon and no specialty, as
+// operat.dbf holds them.
+void addOperations(PackageFixture& f)
+{
+    for (const char* id : {"1", "2"})
+        f.package["operat.dbf"].rows.push_back({{"ID", id},
+                                                {"OPERATION", "5"},
+                                                {"DATA_OPER", "15.03.2021"},
+                                                {"FIO", "Петров П.П."},
+                                                {"USLUG", "A16.12.001"}});
+}
+
+const char* const kNoServiceSpecialty = "Не указан врач, или специальность врача, оказавшего услугу";
+
+bool actMentions(const PackageFixture& f, const std::string& text)
+{
+    const auto act = readActLines(f.run.act.actFilePath);
+    return std::any_of(act.begin(), act.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+} // namespace
+
+// A correct package with operations at the fund: each operation has its
+// stay's specialty, so no case is sanctioned for a service without one and
+// every stay is priced.
+TEST(DbfActSums, TheFundPricesTheStaysOfACorrectPackageWithOperations)
+{
+    PackageFixture f;
+    addPrice(f);
+    addPackage(f, "20000");
+    addOperations(f);
+    acceptAtTheFund(f);
+
+    EXPECT_FALSE(actMentions(f, kNoServiceSpecialty));
+    EXPECT_EQ(localSums(f), (std::vector<std::string>{"         Сумма по счету: 20 000.00р.",
+                                                      "         Сумма с учётом МЭК: 20 000.00р.",
+                                                      "         Сумма по расчетам: 20 000.00р.", kAgree}));
+    for (const auto& stay : f.rows("select m.ocncost, s.sum_mek from mtl m join stacion s on s.id_ill = m.id_ill")) {
+        EXPECT_EQ(stay["OCNCOST"].optDouble(), 10000.0);
+        EXPECT_TRUE(stay["SUM_MEK"].isNull());
+    }
+    const auto operations = f.rows("select prvs from operat");
+    ASSERT_EQ(operations.size(), 2u);
+    for (const auto& operation : operations)
+        EXPECT_EQ(operation["PRVS"].optInt(), 27);
+    if (HasFailure())
+        printAct(f);
+}
+
+// The hospital's forming of the same package sends every service with the
+// specialty of its stay and every stay priced.
+TEST(DbfActSums, AHospitalsFormingSendsEachServiceWithItsSpecialty)
+{
+    PackageFixture f;
+    f.request.role = Role::Hospital;
+    addPrice(f);
+    addPackage(f, "20000");
+    addOperations(f);
+    f.receive();
+
+    EXPECT_FALSE(actMentions(f, kNoServiceSpecialty));
+    EXPECT_EQ(localSums(f), (std::vector<std::string>{"         Сумма по счету: 20 000.00р.",
+                                                      "         Сумма с учётом МЭК: 20 000.00р.",
+                                                      "         Сумма по расчетам: 20 000.00р."}));
+    const std::filesystem::path zip = f.folder() / "ОМС_март2021" / "2778" / "HM450001S45001_2103101.zip";
+    const zip::Archive archive = zip::Archive::open(zip);
+    std::vector<std::size_t> all;
+    for (const auto& entry : archive.entries())
+        all.push_back(entry.index);
+    const auto unpacked = f.dir.path() / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    archive.extract(all, unpacked);
+    const auto document = xml::Document::load(unpacked / "HM450001S45001_2103101.xml");
+    std::vector<std::string> specialties;
+    for (const auto& zap : document.root().children("ZAP"))
+        for (const auto& sl : zap.child("Z_SL").children("SL"))
+            for (const auto& usl : sl.children("USL"))
+                specialties.push_back(usl.child("PRVS").text());
+    EXPECT_EQ(specialties, (std::vector<std::string>{"27", "27"}));
+    if (HasFailure())
+        printAct(f);
 }

@@ -285,8 +285,9 @@ TEST(DbfLoad, ALoadFailingAtItsThirdCaseLeavesNoRowOfItsRegistry)
     EXPECT_EQ(f.ui.messages().at(0).request.icon, ui::MessageIcon::Error);
     for (const char* table : {"reports", "stacion", "mtl", "diags", "operat", "parents", "mtlusl"})
         EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
-    // The act as far as the run got, closed; no viewer.
-    EXPECT_FALSE(f.actBody().empty());
+    // The act as far as the run got, with the box's reason, closed; no viewer.
+    const auto body = f.actBody();
+    EXPECT_NE(std::find(body.begin(), body.end(), f.ui.messages().at(0).request.text), body.end());
     EXPECT_EQ(f.ui.acts().size(), 0u);
 }
 

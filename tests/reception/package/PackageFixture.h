@@ -64,6 +64,11 @@ struct PackageFixture : ReceptionFixture {
     void receive()
     {
         package.write(folder());
+        receiveFolder();
+    }
+    // Runs the reception on the folder as it is.
+    void receiveFolder()
+    {
         auto ctx = packageContext();
         ctx->startOffice = [](reception::ReceptionContext& c) { c.office = &sharedOffice(); };
         if (!runChecks)

@@ -4,6 +4,8 @@
 #include "PackageFixture.h"
 #include "reception/PackageChecks.h"
 
+#include <functional>
+
 using namespace quorin;
 using namespace quorin::test;
 using common::Mode;
@@ -138,6 +140,43 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
         EXPECT_TRUE(f.ui.acts()[0].modal);
         EXPECT_EQ(f.count("select count(*) from reports"), 0);
         f.ui.verify();
+    }
+}
+
+// A table the reader refuses ends the run with the reader's error in the box;
+// the act, closed where it stood, keeps that reason after its header.
+TEST(PackageStops, AReadersErrorEndsTheRunWithItsReasonInTheAct)
+{
+    struct Case {
+        const char* file;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"stacion.dbf", [](std::string& bytes) { bytes.resize(bytes.size() - 10); }},
+        {"mtl.dbf", [](std::string& bytes) { bytes[10] = 9; }}, // a record length its fields disagree with
+        {"operat.dbf", [](std::string& bytes) { bytes.resize(40); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        PackageFixture f;
+        oneCase(f);
+        f.package["operat.dbf"].rows.push_back({{"ID", "1"}, {"OPERATION", "5"}});
+        f.package.write(f.folder());
+        std::string bytes = readFile(f.folder() / c.file);
+        c.damage(bytes);
+        writeFile(f.folder() / c.file, bytes);
+        std::string reason;
+        try {
+            f.receiveFolder();
+            ADD_FAILURE() << "the run went on";
+        } catch (const std::exception& e) {
+            reason = e.what();
+        }
+        EXPECT_NE(reason.find(c.file), std::string::npos) << reason;
+        const auto act = readActLines(f.run.act.actFilePath);
+        ASSERT_FALSE(act.empty());
+        EXPECT_EQ(act.back(), reason);
+        EXPECT_EQ(f.count("select count(*) from reports"), 0);
     }
 }
 

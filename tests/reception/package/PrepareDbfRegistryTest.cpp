@@ -37,6 +37,20 @@ std::string valueText(const db::Row& row, const char* column)
     return row[column].textOr("<null>");
 }
 
+// Rows read before and after a change hold the same values but in the
+// columns named.
+void expectChangedOnly(const std::vector<db::Row>& before, const std::vector<db::Row>& after,
+                       const std::vector<std::string>& changed)
+{
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i)
+        for (std::size_t c = 0; c < after[i].size(); ++c) {
+            if (std::find(changed.begin(), changed.end(), after[i].columns()[c]) == changed.end()) {
+                EXPECT_EQ(after[i].at(c), before[i].at(c)) << after[i].columns()[c];
+            }
+        }
+}
+
 } // namespace
 
 TEST(PrepareDbfRegistry, EachRegistryOfTheMonthTakesTheNextNumbersOfItsRecipients)
@@ -233,18 +247,13 @@ TEST(PrepareDbfRegistry, TheConversionCompletesTheRegistrysStaysAndCasesAlone)
     f.exec("execute procedure sp_conv_dbftoxml(1)");
     const auto after = f.rows("select * from mtl order by id");
 
-    ASSERT_EQ(after.size(), before.size());
+    expectChangedOnly(before, after, changed);
     std::vector<std::string> values;
-    for (std::size_t i = 0; i < after.size(); ++i) {
+    for (const auto& row : after) {
         std::string stay;
         for (const auto& column : changed)
-            stay += valueText(after[i], column.c_str()) + " ";
+            stay += valueText(row, column.c_str()) + " ";
         values.push_back(stay);
-        for (std::size_t c = 0; c < after[i].size(); ++c) {
-            if (std::find(changed.begin(), changed.end(), after[i].columns()[c]) == changed.end()) {
-                EXPECT_EQ(after[i].at(c), before[i].at(c)) << after[i].columns()[c];
-            }
-        }
     }
     EXPECT_EQ(values, (std::vector<std::string>{"1 27 102 101 ", "1 76 105 102 ", "0 <null> <null> <null> ",
                                                 "<null> <null> <null> <null> "}));
@@ -252,17 +261,42 @@ TEST(PrepareDbfRegistry, TheConversionCompletesTheRegistrysStaysAndCasesAlone)
     EXPECT_EQ(valueText(cases[0], "RSLT"), "105");
     EXPECT_EQ(valueText(cases[0], "ISHOD"), "102");
     EXPECT_EQ(valueText(cases[1], "RSLT"), "<null>");
-    const auto stacionAfter = f.rows("select * from stacion order by id_ill");
-    for (std::size_t i = 0; i < stacionAfter.size(); ++i)
-        for (std::size_t c = 0; c < stacionAfter[i].size(); ++c) {
-            if (stacionAfter[i].columns()[c] != "RSLT" && stacionAfter[i].columns()[c] != "ISHOD") {
-                EXPECT_EQ(stacionAfter[i].at(c), stacionBefore[i].at(c));
-            }
-        }
-    const auto reportsAfter = f.rows("select * from reports order by repn");
-    for (std::size_t i = 0; i < reportsAfter.size(); ++i)
-        for (std::size_t c = 0; c < reportsAfter[i].size(); ++c)
-            EXPECT_EQ(reportsAfter[i].at(c), reportsBefore[i].at(c));
+    expectChangedOnly(stacionBefore, f.rows("select * from stacion order by id_ill"), {"RSLT", "ISHOD"});
+    expectChangedOnly(reportsBefore, f.rows("select * from reports order by repn"), {});
+}
+
+// operat.dbf has no specialty: an operation of the registry without one
+// takes its stay's, and one with its own, outside every stay, of a stay
+// without a specialty or of another registry keeps what it has.
+TEST(PrepareDbfRegistry, TheConversionGivesAnOperationWithoutASpecialtyItsStays)
+{
+    PackageFixture f;
+    for (const char* sql : {
+             "insert into reports (repn, lpu) values (1, 7)",
+             "insert into reports (repn, lpu) values (2, 7)",
+             "insert into stacion (id_ill, repn, family, out_stac) values (11, 1, 'А', '20.03.2021')",
+             "insert into stacion (id_ill, repn, family, out_stac) values (21, 2, 'Б', '20.03.2021')",
+             "insert into mtl (id, id_ill, repn, nom_mtl, vr_spec) values (1, 11, 1, 1, '27')",
+             "insert into mtl (id, id_ill, repn, nom_mtl, vr_spec) values (2, 11, 1, 2, 'терапевт')",
+             "insert into mtl (id, id_ill, repn, nom_mtl, vr_spec) values (3, 21, 2, 1, '27')",
+             "insert into operat (id, id_ill, repn, nom_mtl, prvs, fio) values (1, 11, 1, 1, null, 'А')",
+             "insert into operat (id, id_ill, repn, nom_mtl, prvs, fio) values (2, 11, 1, 1, 0, 'Б')",
+             "insert into operat (id, id_ill, repn, nom_mtl, prvs, fio) values (3, 11, 1, 1, 76, 'В')",
+             "insert into operat (id, id_ill, repn, nom_mtl, prvs, fio) values (4, 11, 1, 2, null, 'Г')",
+             "insert into operat (id, id_ill, repn, nom_mtl, prvs, fio) values (5, 11, 1, 2, 0, 'Д')",
+             "insert into operat (id, id_ill, repn, nom_mtl, prvs, fio) values (6, 11, 1, null, null, 'Е')",
+             "insert into operat (id, id_ill, repn, nom_mtl, prvs, fio) values (7, 21, 2, 1, null, 'Ж')",
+         })
+        f.exec(sql);
+    const auto before = f.rows("select * from operat order by id");
+    f.exec("execute procedure sp_conv_dbftoxml(1)");
+    const auto after = f.rows("select * from operat order by id");
+
+    expectChangedOnly(before, after, {"PRVS"});
+    std::vector<std::string> prvs;
+    for (const auto& row : after)
+        prvs.push_back(valueText(row, "PRVS"));
+    EXPECT_EQ(prvs, (std::vector<std::string>{"27", "27", "76", "<null>", "0", "<null>", "<null>"}));
 }
 
 // The oncology status of a stay follows its main diagnosis and its oncology

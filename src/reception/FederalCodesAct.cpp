@@ -1,0 +1,70 @@
+#include "reception/FederalCodesAct.h"
+
+#include "common/ErrorTable.h"
+#include "common/TextUtils.h"
+#include "platform/db/Statement.h"
+
+#include <string>
+
+namespace quorin::reception {
+
+namespace {
+
+// A row per stay of the registry whose own federal code or whose case's is
+// empty, by case and stay.
+constexpr const char* kCasesWithoutFederalCodes =
+    "select s.id_ill, s.nomib, s.family, s.sres_lechen, s.sishod_lece, s.ishod, s.rslt,\n"
+    "  m.nom_mtl, m.res_lechen, m.ishod_lece, m.ishod m_ishod, m.rslt m_rslt\n"
+    "from stacion s join mtl m on m.id_ill = s.id_ill\n"
+    "where s.repn = :repn and (s.ishod is null or s.rslt is null or m.ishod is null or m.rslt is null)\n"
+    "order by s.id_ill, m.nom_mtl";
+
+std::string packageCode(const db::Value& code)
+{
+    return code.isNull() ? "(пусто)" : code.toText();
+}
+
+// What is missing of one case or stay, after `who` ("Случай", "МТЛ 1").
+std::string missingCodes(const std::string& who, const db::Value& ishod, const db::Value& resLechen,
+                         const db::Value& rslt, const db::Value& ishodLece)
+{
+    std::string text;
+    if (ishod.isNull())
+        text += who + ": нет федерального исхода (ISHOD) для кода результата лечения " + packageCode(resLechen) +
+                ". ";
+    if (rslt.isNull())
+        text += who + ": нет федерального результата (RSLT) для кода исхода лечения " + packageCode(ishodLece) +
+                ". ";
+    return text;
+}
+
+} // namespace
+
+void listCasesWithoutFederalCodes(ReceptionContext& ctx, std::int32_t repn)
+{
+    if (ctx.request.role != common::Role::Hospital)
+        return;
+    db::Statement q(ctx.expertise(), kCasesWithoutFederalCodes, "Случаи без федеральных кодов результата и исхода");
+    const auto rows = q.set("repn", repn).all();
+    if (rows.empty())
+        return;
+    ctx.act.writeLine("Обнаружены случаи без федерального кода результата или исхода лечения (ISHOD_FED, "
+                      "RESULT_FED); исправьте их до отправки:");
+    const auto head = common::errorTableHead();
+    ctx.act.writeLines(head);
+    for (std::size_t i = 0; i < rows.size();) {
+        const db::Row& c = rows[i];
+        const std::int64_t idIll = c["ID_ILL"].toInt();
+        std::string message = missingCodes("Случай", c["ISHOD"], c["SRES_LECHEN"], c["RSLT"], c["SISHOD_LECE"]);
+        for (; i < rows.size() && rows[i]["ID_ILL"].toInt() == idIll; ++i) {
+            const db::Row& m = rows[i];
+            message += missingCodes("МТЛ " + m["NOM_MTL"].toText(), m["M_ISHOD"], m["RES_LECHEN"], m["M_RSLT"],
+                                    m["ISHOD_LECE"]);
+        }
+        ctx.act.writeLines(common::errorTableRows(common::trimText(c["NOMIB"].textOr("")),
+                                                  common::trimText(c["FAMILY"].textOr("")), "", message));
+    }
+    ctx.act.writeLine(head.front()); // the table's rule under its last row
+}
+
+} // namespace quorin::reception
