@@ -294,6 +294,8 @@ TEST(XmlReception, AConnectionLostInTheXmlLoadIsToldAsSuch)
         EXPECT_EQ(act.back().find("SQL"), std::string::npos) << act.back();
         EXPECT_TRUE(f.ui.acts().empty());
 
+        // The dropped connection is let go, as the program lets it go when it ends.
+        f.dm.disconnectAll();
         auto next = db::firebirdConnection({f.database.string(), "SYSDBA", "", 1});
         next->connect();
         EXPECT_EQ(common::removeDeadRuns(*next), (std::vector<std::int32_t>{1}));
