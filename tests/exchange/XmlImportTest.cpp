@@ -204,19 +204,33 @@ TEST(XmlImport, CaseRecords)
          [&](ImportFixture& f) { EXPECT_EQ(column(f, "D_SERIA").toText(), "45 10"); }},
         {"passport series with two blanks", [](auto& c) { c.dSeria = "45  10"; }, {},
          [&](ImportFixture& f) { EXPECT_EQ(column(f, "D_SERIA").toText(), "45 10"); }},
+        // Each part with digits of its own, so that a part cut one character
+        // early or late shows.
         {"address code of a settlement", [](auto& c) {
              c.klReg = "37";
-             c.klRay = "000";
-             c.klG = "001";
-             c.klPunkt = "000";
+             c.klRay = "012";
+             c.klG = "345";
+             c.klPunkt = "678";
          }, {},
          [&](ImportFixture& f) {
              const auto row = f.rows("select * from stacion")[0];
              EXPECT_EQ(row["KL_REG"].toText(), "37");
-             EXPECT_EQ(row["KL_RAY"].toText(), "000");
-             EXPECT_EQ(row["KL_G"].toText(), "001");
-             EXPECT_EQ(row["KL_PUNKT"].toText(), "000");
+             EXPECT_EQ(row["KL_RAY"].toText(), "012");
+             EXPECT_EQ(row["KL_G"].toText(), "345");
+             EXPECT_EQ(row["KL_PUNKT"].toText(), "678");
              EXPECT_EQ(row["KL_STREET"].toText(), "");
+         }},
+        {"address code down to the street", [](auto& c) {
+             c.klReg = "37";
+             c.klRay = "012";
+             c.klG = "345";
+             c.klPunkt = "678";
+             c.klStreet = "9012";
+         }, {},
+         [&](ImportFixture& f) {
+             const auto row = f.rows("select * from stacion")[0];
+             EXPECT_EQ(row["KL_PUNKT"].toText(), "678");
+             EXPECT_EQ(row["KL_STREET"].toText(), "9012");
          }},
         {"address code of one character", [](auto& c) { c.klReg = "3"; }, {},
          [&](ImportFixture& f) {
