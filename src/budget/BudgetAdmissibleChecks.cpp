@@ -2,6 +2,7 @@
 
 #include "budget/CheckRules.h"
 #include "budget/ErrorSection.h"
+#include "checks/FindingTexts.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
 #include "platform/db/Transaction.h"
@@ -77,9 +78,9 @@ void entryErrors(BudgetCheckStage& stage)
     for (const db::Row& row : stage.state.checkRows) {
         clearCase(checks);
         if (row["OSH1"].textOr("") == "1")
-            checks.caseMessage = "Невозм.ном.МТЛ.";
+            checks.caseMessage = quorin::checks::kStayNumberImpossible;
         else if (row["OSH37"].textOr("") == "1")
-            checks.caseMessage = "Наруш.нумер.МТЛов.";
+            checks.caseMessage = quorin::checks::kStayNumbering;
         checks.caseFormError = !checks.caseMessage.empty();
         if (checks.caseFormError)
             listCase(stage, kEntrySection, row);

@@ -1,6 +1,7 @@
 #include "budget/CheckRules.h"
 
 #include "checks/DiagnosisLists.h"
+#include "checks/FindingTexts.h"
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
 #include "platform/text/Utf8.h"
@@ -64,9 +65,8 @@ void mesRules(const MesOfDisease& mes, std::string_view of, bool levelRule, bool
               Findings& findings)
 {
     const std::string codeText = std::to_string(mes.code);
-    const std::string disease(of);
     if (mes.nozolog.empty()) {
-        findings.add("Несущ.МЭС.по " + disease + "(" + codeText + ").", true);
+        findings.add(checks::mesFindingText(checks::kUnknownMes, of, codeText), true);
         return;
     }
     if (levelRule && noLicenceFlagClear) {
@@ -75,13 +75,13 @@ void mesRules(const MesOfDisease& mes, std::string_view of, bool levelRule, bool
                                   : codeText[0] == '5' ? &mes.urK
                                                        : nullptr;
         if (sign && *sign == "-")
-            findings.add("Несоот.ур.проф.койки МЭСу по " + disease + "(" + codeText + ").", false);
+            findings.add(checks::mesFindingText(checks::kMesLevel, of, codeText), false);
     }
     const std::string fourth = codeText.size() >= 4 ? codeText.substr(3, 1) : std::string();
     if (fourth != mes.voz)
-        findings.add("Несоот.возр.МЭСу по " + disease + "(" + codeText + ", " + mes.diag + ").", false);
+        findings.add(checks::mesFindingText(checks::kMesAge, of, codeText, mes.diag), false);
     if (!checks::diagInCodeList(mes.diag, mes.nozolog))
-        findings.add("Несоот.диаг.МЭСу по " + disease + "(" + codeText + ", " + mes.diag + ").", true);
+        findings.add(checks::mesFindingText(checks::kMesDiagnosis, of, codeText, mes.diag), true);
 }
 
 // MES codes that belong to a hospital type: from the first bound, below the second.
@@ -103,19 +103,10 @@ bool mesCodeFitsType(std::int64_t mesCode, common::StacType type)
 // Forbidden characters and one-letter names of the patient.
 void nameRules(const db::Row& row, Findings& findings)
 {
-    struct Name {
-        const char* column;
-        const char* forbidden;
-        const char* oneLetter;
-    };
-    static constexpr std::array<Name, 3> names = {
-        Name{"FAMILY", "В фамилии бол.есть недоп.символы(", "Фамилия не может состоять из одного символа("},
-        Name{"NAME", "В имени бол.есть недоп.символы(", "Имя не может состоять из одного символа("},
-        Name{"FATHER", "В отчестве бол.есть недоп.символы(", "Отчество не может состоять из одного символа("}};
-    for (const Name& name : names)
+    for (const checks::NameFindingTexts& name : checks::kNameFindings)
         if (const std::string found = common::listSeparators(trimmed(row, name.column)); !found.empty())
             findings.add(name.forbidden + found + ").", false);
-    for (const Name& name : names)
+    for (const checks::NameFindingTexts& name : checks::kNameFindings)
         if (const std::string value = trimmed(row, name.column); text::characterCount(value) == 1)
             findings.add(name.oneLetter + value + ").", false);
 }
@@ -127,9 +118,9 @@ void birthDateRules(const db::Row& row, Findings& findings)
     const std::string text = birth ? birth->toDateText() : std::string();
     const std::string century = text.size() >= 8 ? text.substr(6, 2) : std::string();
     if (text.empty() || century == "18")
-        findings.add("Не введена или не корректная дата рождения.", true);
+        findings.add(checks::kBirthDate, true);
     if (century != "19" && century != "20")
-        findings.add("Год рожд.долж.нач.на 19 или 20.", true);
+        findings.add(checks::kBirthCentury, true);
 }
 
 } // namespace
@@ -175,20 +166,19 @@ void budgetStayRules(const db::Row& row, RuleSet set, const RuleContext& context
     };
     // Values the stay cannot have; the first six count only for a stay with a MES code.
     static constexpr std::array<Flag, 6> mesFields = {
-        Flag{"OSH2", "Невозм.зн.поля STAN_OBSL."}, Flag{"OSH3", "Невозм.зн.поля STAN_LECEN."},
-        Flag{"OSH4", "Невозм.зн.поля KASH_MES."},  Flag{"OSH7", "Невозм.зн.поля CURATION."},
-        Flag{"OSH8", "Невозм.зн.поля EXTREN."},    Flag{"OSH10", "Невозм.зн.поля INTERRUPT."}};
+        Flag{"OSH2", checks::kStanObsl}, Flag{"OSH3", checks::kStanLecen}, Flag{"OSH4", checks::kKashMes},
+        Flag{"OSH7", checks::kCuration}, Flag{"OSH8", checks::kExtren},    Flag{"OSH10", checks::kInterrupt}};
     if (main.code != 0)
         for (const Flag& flag : mesFields)
             if (flagSet(row, flag.column))
                 findings.add(flag.text, true);
     static constexpr std::array<Flag, 15> stayFields = {
         Flag{"OSH5", "Невозм.зн.поля RES_LECHEN."}, Flag{"OSH6", "Невозм.зн.поля ISHOD_LECE."},
-        Flag{"OSH11", "Отс.проф.в МТЛ."},           Flag{"OSH12", "Отс.диаг.в МТЛ."},
-        Flag{"OSH13", "Отс.интен.тер.в МТЛ."},      Flag{"OSH14", "Отс.зак.сл.в МТЛ."},
-        Flag{"OSH15", "Отс.рез.леч.в случае."},     Flag{"OSH16", "Отс.исх.леч.в случае."},
-        Flag{"OSH17", "Невозм.зн.поля DOKUMENT."},  Flag{"OSH18", "Невозм.зн.поля POL."},
-        Flag{"OSH19", "Отс.дата рожд."},            Flag{"OSH27", "Не зап.ни один док."},
+        Flag{"OSH11", checks::kNoProfile},          Flag{"OSH12", checks::kNoDiagnosis},
+        Flag{"OSH13", "Отс.интен.тер.в МТЛ."},      Flag{"OSH14", checks::kNotFinished},
+        Flag{"OSH15", checks::kNoCaseResult},       Flag{"OSH16", checks::kNoCaseOutcome},
+        Flag{"OSH17", checks::kDocument},           Flag{"OSH18", checks::kPol},
+        Flag{"OSH19", checks::kNoBirthDate},        Flag{"OSH27", checks::kNoDocument},
         Flag{"OSH22_3", "Несоот.нозол. и пола по соп.заб.№1."},
         Flag{"OSH23_3", "Несоот.нозол. и пола по соп.заб.№2."},
         Flag{"OSH24_3", "Несоот.нозол. и пола по соп.заб.№3."}};
@@ -207,34 +197,34 @@ void budgetStayRules(const db::Row& row, RuleSet set, const RuleContext& context
     // licence rows repeat.
     const bool noLicenceFlagClear = flagText(row, "OSH32") == "0";
     if (main.code != 0)
-        mesRules(main, "осн.заб.", admissible, noLicenceFlagClear, findings);
+        mesRules(main, checks::kMainDisease, admissible, noLicenceFlagClear, findings);
     for (int k = 1; k <= 3; ++k)
         if (const MesOfDisease acc = accompanying(row, k); acc.code != 0 && !acc.diag.empty())
             mesRules(acc, "соп.заб.№" + std::to_string(k), true, noLicenceFlagClear, findings);
 
     if (!admissible && flagSet(row, "OSH34") && !context.caseHasMainStay)
-        findings.add("Несоот.рез.леч.по стац.карте и посл.МТЛ.", true);
+        findings.add(checks::kResultOfCardAndLastStay, true);
     if (flagSet(row, "OSH39"))
-        findings.add("Нет кода МЭС по реанимации", false);
+        findings.add(checks::kNoReanimationMes, false);
     if (flagSet(row, "OSH40"))
-        findings.add("Срок интенсивной терапии > срока по МЭС интенсивной терапии", false);
+        findings.add(checks::kIntensiveCareTooLong, false);
     if (trimmed(row, "RAION").empty())
         findings.add("Не зап.поле RAION.", true);
     birthDateRules(row, findings);
     if (dischargeYearWrong(row["DOUT_STAC"].optDate(), context.dPP))
-        findings.add("Год даты вып.из стац.дол.быть текущ.или предыд.", true);
+        findings.add(checks::kDischargeYear, true);
     nameRules(row, findings);
 }
 
 void stayDateRules(const db::Row& row, const RuleContext& context, Findings& findings)
 {
     if (flagSet(row, "OSH36") && !context.mainStay)
-        findings.add("Несоот.дат по стац.карте и МТЛ.", true);
+        findings.add(checks::kCaseDates, true);
     // An empty date reads as day 0.
     if (row["STARTD"].dateOr(DateTime()) > row["FINISH"].dateOr(DateTime()))
-        findings.add("Дата окончания лечения по МТЛ меньше даты начала лечения.", true);
+        findings.add(checks::kStayEndBeforeStart, true);
     if (flagSet(row, "OSH38") && !context.mainStay)
-        findings.add("Послед.день предыдущ.МТЛ не явл.перв.днем следующ.МТЛ.", true);
+        findings.add(checks::kStayChain, true);
 }
 
 void leaveAndDiagnosisRules(const db::Row& row, Findings& findings)

@@ -2,6 +2,7 @@
 
 #include "checks/CentralSegmentIdent.h"
 #include "checks/ConsistencyChecks.h"
+#include "checks/FindingTexts.h"
 #include "checks/Identification.h"
 #include "checks/OncologyChecks.h"
 #include "checks/ProgramRules.h"
@@ -143,31 +144,15 @@ std::string mesErrType(const RowCheck& c)
     return std::string(text::firstCharacters(c.text("MES_ERR"), 1));
 }
 
-// The texts that both sections give the same flags.
-const char* const kStanObsl = "Невозм.зн.поля STAN_OBSL.";
-const char* const kStanLecen = "Невозм.зн.поля STAN_LECEN.";
-const char* const kKashMes = "Невозм.зн.поля KASH_MES.";
-const char* const kCuration = "Невозм.зн.поля CURATION.";
-const char* const kExtren = "Невозм.зн.поля EXTREN.";
-const char* const kInterrupt = "Невозм.зн.поля INTERRUPT.";
+// The texts that both sections give the same flags; those the budget's rules
+// or the out-of-territory protocol write too are in FindingTexts.h.
 const char* const kResult = "Невозм.зн.поля \"Результат лечения\".";
 const char* const kOutcome = "Невозм.зн.поля \"Исход лечения\".(Исход лечения \"продолжает лечение в отделении\" может "
                              "заполняться только на на койках фтизиатрического, психиатрического и наркологического "
                              "профиля)";
-const char* const kNoProfile = "Отс.проф.в МТЛ.";
-const char* const kNoDiagnosis = "Отс.диаг.в МТЛ.";
-const char* const kNotFinished = "Отс.зак.сл.в МТЛ.";
-const char* const kNoCaseResult = "Отс.рез.леч.в случае.";
-const char* const kNoCaseOutcome = "Отс.исх.леч.в случае.";
-const char* const kDocument = "Невозм.зн.поля DOKUMENT.";
-const char* const kPol = "Невозм.зн.поля POL.";
-const char* const kNoBirthDate = "Отс.дата рожд.";
-const char* const kNoDocument = "Не зап.ни один док.";
 const char* const kInsurerRegion = "Несоот.стр.комп. и обл.стр.комп.";
-const char* const kTooManyAccompanying = "Кол-во соп.заб.прев.допуст.кол-во для город.и район.уровней";
-const char* const kNoReanimationMes = "Нет кода МЭС по реанимации";
-const char* const kCaseDates = "Несоот.дат по стац.карте и МТЛ. ";
-const char* const kStayChain = "Послед.день предыдущ.МТЛ не явл.перв.днем следующ.МТЛ.";
+// The act writes it with a blank after it.
+const std::string kCaseDatesOfAct = std::string(kCaseDates) + " ";
 const char* const kConvoyAge =
     "Совместное нахождение в круглосуточном стационаре возможно только с ребёнком до 4-х лет, при возрасте пациента ";
 
@@ -398,9 +383,9 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(68, flag("OSH39"), text(kNoReanimationMes), softNote));
     t.push_back(rule(69, &RowRules::birthInsuredNames));
     t.skipOnBudgetRows = false;
-    t.push_back(finding(70, flag("OSH41"), text("Отсутствует код страховой компании."), blockingNote));
+    t.push_back(finding(70, flag("OSH41"), text(std::string(kNoInsurerCode) + "."), blockingNote));
     t.push_back(finding(71, flag("OSH42"), text("Несоотв.возраста профилю койки."), blockingNote));
-    t.push_back(finding(72, flag("OSH36"), text(kCaseDates), reg(Code::FormatAndLogic)));
+    t.push_back(finding(72, flag("OSH36"), text(kCaseDatesOfAct), reg(Code::FormatAndLogic)));
     t.push_back(rule(73, &RowRules::wardStayDates));
     t.push_back(finding(74,
                         both(flag("OSH38"),
@@ -408,15 +393,15 @@ std::vector<Entry> firstSectionEntries()
                                  return !c.hasVidmtl1(static_cast<std::int32_t>(c.row["ID_ILL"].toInt()));
                              }),
                         text(kStayChain), reg(Code::FormatAndLogic)));
-    const char* const representative[] = {
+    const std::string representative[] = {
         "У ребенка в возрасте до 3 месяцев не заполнены данные о родителе.",
-        "В данных представителя не заполнена фамилия.",
-        "В данных представителя не заполнено имя.",
-        "В данных представителя не заполнено отчество.",
-        "В данных представителя не заполнена дата рождения.",
+        std::string(kRepresentativeNoFamily) + ".",
+        std::string(kRepresentativeNoName) + ".",
+        std::string(kRepresentativeNoFather) + ".",
+        std::string(kRepresentativeNoBirthDate) + ".",
         "В данных представителя не заполнена серия,номер полиса.",
-        "В данных представителя не указана область проживания",
-        "Несовпадение области проживания представителя и ребенка",
+        kRepresentativeNoRegion,
+        kRepresentativeOtherRegion,
     };
     for (int i = 0; i < 8; ++i) {
         const std::string message = representative[i];
@@ -426,9 +411,7 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(rule(83, &RowRules::serviceCheck, Halves::Local, [](const RowCheck& c) {
         return c.hasVidmtl1(static_cast<std::int32_t>(c.row["ID_ILL"].toInt()));
     }));
-    t.push_back(finding(84, flag("OSH43"),
-                        text("Не указано кол-во дней совместного нахождения с ребенком одного из родителей"),
-                        noteReg(Code::FormatAndLogic)));
+    t.push_back(finding(84, flag("OSH43"), text(kNoJointStayDays), noteReg(Code::FormatAndLogic)));
     t.push_back(rule(85, &RowRules::veteransAndAttachment, Halves::Local));
     bedCovidAndMainDiagnosis(t, Halves::Inog);
     t.push_back(rule(87, &RowRules::diseaseCharacter));
@@ -537,10 +520,10 @@ std::vector<Entry> secondSectionEntries()
     t.push_back(finding(6, flag("OSH33"), text(kTooManyAccompanying), blockingNote));
     t.push_back(rule(7, &RowRules::mesCodeSecond));
     t.push_back(finding(8, flag("OSH39"), text(kNoReanimationMes), softNote));
-    t.push_back(finding(9, flag("OSH40"), text("Срок интенсивной терапии > срока по МЭС интенсивной терапии"), softNote));
+    t.push_back(finding(9, flag("OSH40"), text(kIntensiveCareTooLong), softNote));
     t.push_back(rule(10, &RowRules::birthInsuredNamesSecond));
     t.skipOnBudgetRows = false;
-    t.push_back(finding(11, flag("OSH36"), text(kCaseDates), note));
+    t.push_back(finding(11, flag("OSH36"), text(kCaseDatesOfAct), note));
     t.push_back(rule(12, &RowRules::wardStayDates));
     t.push_back(finding(13,
                         both(flag("OSH38"),
@@ -550,9 +533,9 @@ std::vector<Entry> secondSectionEntries()
                         text(kStayChain), blockingNote));
     t.push_back(finding(14, flag("MTRERR4"), text(" У иногороднего больного не заполнен статус ребенка."), softNote,
                         Halves::Inog));
-    t.push_back(finding(15, flag("MTRERR5"), text(" У иногороднего больного не указан тип паспорта."), softNote,
+    t.push_back(finding(15, flag("MTRERR5"), text(" " + std::string(kIngNoPassportType) + "."), softNote,
                         Halves::Inog));
-    t.push_back(finding(16, flag("MTRERR7"), text(" У иногороднего больного не указана специальность врача"), softNote,
+    t.push_back(finding(16, flag("MTRERR7"), text(" " + std::string(kIngNoSpecialty)), softNote,
                         Halves::Inog));
     t.push_back(finding(17, flag("MTRERR10"),
                         text(" У иногороднего больного дата начала действ.полиса превышает дату оконч."), softNote,
@@ -615,9 +598,9 @@ void runSecondSectionChecks(RowCheck& check, const RowRules& rules)
 void runThirdSectionChecks(RowCheck& check)
 {
     if (check.is("OSH1", "1"))
-        check.findings.note("Невозм.ном.МТЛ.", Mark::Form);
+        check.findings.note(kStayNumberImpossible, Mark::Form);
     else if (check.is("OSH37", "1"))
-        check.findings.note("Наруш.нумер.МТЛов.", Mark::Form);
+        check.findings.note(kStayNumbering, Mark::Form);
 }
 
 } // namespace quorin::checks

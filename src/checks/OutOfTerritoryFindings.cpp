@@ -1,5 +1,6 @@
 #include "checks/OutOfTerritoryFindings.h"
 
+#include "checks/FindingTexts.h"
 #include "checks/FormatChecks.h"
 #include "platform/db/Row.h"
 #include "platform/text/Case.h"
@@ -29,6 +30,12 @@ std::string trimmedText(const db::Row& row, std::string_view field)
 bool blank(const db::Row& row, std::string_view field)
 {
     return trimmedText(row, field).empty();
+}
+
+// A text that other checks write too, as the protocol writes it.
+std::string protocolFinding(const char* text)
+{
+    return std::string(": ") + text;
 }
 
 bool between(std::int64_t value, std::int64_t low, std::int64_t high)
@@ -72,19 +79,19 @@ bool infantToFourteen(const db::Row& caseRow)
 void addRepresentativeFindings(const db::Row& caseRow, const db::Row& parent, std::vector<std::string>& out)
 {
     if (blank(parent, "FAMILY"))
-        out.emplace_back(": В данных представителя не заполнена фамилия");
+        out.push_back(protocolFinding(kRepresentativeNoFamily));
     if (blank(parent, "NAME"))
-        out.emplace_back(": В данных представителя не заполнено имя ");
+        out.push_back(protocolFinding(kRepresentativeNoName) + " ");
     if (blank(parent, "FATHER"))
-        out.emplace_back(": В данных представителя не заполнено отчество");
+        out.push_back(protocolFinding(kRepresentativeNoFather));
     if (blank(parent, "DR"))
-        out.emplace_back(": В данных представителя не заполнена дата рождения");
+        out.push_back(protocolFinding(kRepresentativeNoBirthDate));
     if (blank(parent, "NUMBER"))
         out.emplace_back(": В данных представителя не заполнена серия, номер полиса");
     if (blank(parent, "OBL"))
-        out.emplace_back(": В данных представителя не указана область проживания");
+        out.push_back(protocolFinding(kRepresentativeNoRegion));
     if (trimmedText(parent, "OBL") != trimmedText(caseRow, "OBL"))
-        out.emplace_back(": Несовпадение области проживания представителя и ребенка");
+        out.push_back(protocolFinding(kRepresentativeOtherRegion));
 }
 
 } // namespace
@@ -118,7 +125,7 @@ std::vector<std::string> ingStayFindings(const db::Row& stay, int caseStacType, 
     impossible("RES_LECHEN", {1, 2, 3, 4, 5, 6}, "Результат госпитализации");
     impossible("ISHOD_LECE", {1, 2, 3, 4, 5, 6, 7}, "Исход госпитализации");
     if (number(stay, "PROFILE") == 0)
-        out.emplace_back(": Отсутствие профиля в МТЛ");
+        out.push_back(protocolFinding(kNoStayProfile));
     if (blank(stay, "STAC_DIAG"))
         out.emplace_back(": Отсутствие диагноза в МТЛ");
     if (!kodMesFitsType(number(stay, "KOD_MES"), caseStacType))
@@ -126,13 +133,13 @@ std::vector<std::string> ingStayFindings(const db::Row& stay, int caseStacType, 
     const std::string_view level = text::trimmed(hospitalLevel);
     if ((level == "Г" || level == "Р") && number(stay, "MES_ACC3") != 0 && !blank(stay, "ACCOMP3") &&
         number(stay, "ACCOMP_L3") != 0)
-        out.emplace_back(": Кол-во соп.заб.прев.допуст.кол-во для город.и район.уровней");
+        out.push_back(protocolFinding(kTooManyAccompanying));
     if (number(stay, "INTENSIV") > 0 && number(stay, "REANIM") == 0)
-        out.emplace_back(": Нет кода МЭС по реанимации");
+        out.push_back(protocolFinding(kNoReanimationMes));
     if (blank(stay, "VR_SPEC"))
-        out.emplace_back(": У иногороднего больного не указана специальность врача");
+        out.push_back(protocolFinding(kIngNoSpecialty));
     if (number(stay, "APPEND") == 1 && number(stay, "APP_KD") <= 0)
-        out.emplace_back(": Не указано кол-во дней совместного нахождения с ребенком одного из родителей");
+        out.push_back(protocolFinding(kNoJointStayDays));
     return out;
 }
 
@@ -153,7 +160,7 @@ std::vector<std::string> ingCaseFindings(const db::Row& caseRow, const db::Row* 
         out.emplace_back(": Не записан ни один документ\" ");
     const std::string polis = trimmedText(caseRow, "POLIS");
     if (polis.empty() || polis == "0")
-        out.emplace_back(": Отсутствует код страховой компании");
+        out.push_back(protocolFinding(kNoInsurerCode));
     if (fStatus == 0)
         out.emplace_back(": У иногороднего больного не указан социальный статус");
     if (blank(caseRow, "F_OKSM") && oneOf(fDocs, {1, 2, 8, 14, 15}))
@@ -162,7 +169,7 @@ std::vector<std::string> ingCaseFindings(const db::Row& caseRow, const db::Row* 
         if (blank(caseRow, "D_SERIA") && blank(caseRow, "D_NOMBER"))
             out.emplace_back(": Не записан паспорт у иногороднего больного ");
         if (oneOf(dokument, {1, 3}) && fDocs == 0)
-            out.emplace_back(": У иногороднего больного не указан тип паспорта");
+            out.push_back(protocolFinding(kIngNoPassportType));
     }
     if (oneOf(fDocs, {1, 14}) && infantToFourteen(caseRow))
         out.emplace_back(": У иногороднего больного до 14 лет не может быть паспорта.");
@@ -179,7 +186,7 @@ std::vector<std::string> ingCaseFindings(const db::Row& caseRow, const db::Row* 
 
     if (lastStay && number(*lastStay, "VIDMTL") == 0) {
         if (number(caseRow, "RES_LECEN") != number(*lastStay, "RES_LECHEN"))
-            out.emplace_back(": Несоот.рез.леч.по стац.карте и посл.МТЛ. ");
+            out.push_back(protocolFinding(kResultOfCardAndLastStay) + " ");
         if (number(caseRow, "ISHOD_LECE") != number(*lastStay, "ISHOD_LECE"))
             out.emplace_back(": Несоот.исход.леч.по стац.карте и посл.МТЛ. ");
     }

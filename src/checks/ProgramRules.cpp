@@ -1,6 +1,7 @@
 #include "checks/ProgramRules.h"
 
 #include "checks/DiagnosisLists.h"
+#include "checks/FindingTexts.h"
 #include "checks/FormatChecks.h"
 #include "checks/Identification.h"
 #include "checks/MekSanctions.h"
@@ -300,13 +301,13 @@ struct Standard {
 void noStandard(RowCheck& c, const Standard& s)
 {
     if (blank(s.diagnoses))
-        c.findings.note("Несущ.МЭС.по осн.заб.(" + s.code + ").", Mark::Blocking);
+        c.findings.note(mesFindingText(kUnknownMes, kMainDisease, s.code), Mark::Blocking);
 }
 
 void diagnosisOutsideStandard(RowCheck& c, const Standard& s)
 {
     if (!blank(s.diagnoses) && !diagInCodeList(s.diagnosis, s.diagnoses))
-        c.findings.note("Несоот.диаг.МЭСу по осн.заб.(" + s.code + ", " + s.diagnosis + ").", Mark::Blocking);
+        c.findings.note(mesFindingText(kMesDiagnosis, kMainDisease, s.code, s.diagnosis), Mark::Blocking);
 }
 
 // The level of care the code names, by its first character or its 12th.
@@ -319,7 +320,7 @@ void levelOfCare(RowCheck& c, const Standard& s)
         const auto& [firstChar, licence] = levels[i];
         const bool named = first == firstChar || twelfth == std::to_string(i + 1);
         if (named && c.is(licence, "-") && c.is("OSH32", "0") && !blank(s.diagnoses))
-            c.findings.note("Несоот.ур.проф.койки МЭСу по осн.заб.(" + s.code + ").", Mark::Soft);
+            c.findings.note(mesFindingText(kMesLevel, kMainDisease, s.code), Mark::Soft);
     }
 }
 
@@ -345,7 +346,7 @@ void ageGroup(RowCheck& c, const Standard& s)
                         (length >= 16 && text::characterRange(s.code, 9, 1) != group &&
                          text::characterRange(s.code, 9, 1) != "3");
     if (misfit && !blank(s.diagnoses))
-        c.findings.note("Несоот.возр.МЭСу по осн.заб.(" + s.code + ", " + s.diagnosis + ").", Mark::Soft);
+        c.findings.note(mesFindingText(kMesAge, kMainDisease, s.code, s.diagnosis), Mark::Soft);
 }
 
 void mesCodeSecond(RowCheck& c)
@@ -376,9 +377,9 @@ void birthDateAndYears(RowCheck& c)
     const std::string birth = trimText(dateText(c.row["DR"]));
     const std::string century(text::characterRange(birth, 6, 2));
     if (blank(birth) || century == "18")
-        c.findings.note("Не введена или не корректная дата рождения.", Mark::Blocking);
+        c.findings.note(kBirthDate, Mark::Blocking);
     if (century != "19" && century != "20")
-        c.findings.note("Год рожд.долж.нач.на 19 или 20.", Mark::Blocking);
+        c.findings.note(kBirthCentury, Mark::Blocking);
 
     const std::string discharge = dateText(c.row["DOUT_STAC"]);
     const int year = twoDigitYear(c, discharge);
@@ -392,7 +393,7 @@ void birthDateAndYears(RowCheck& c)
     if (!acceptedYear(dateText(c.row["DIN_STAC"])))
         c.findings.note("Год даты пост.в стац.дол.быть текущ.или предыд.", Mark::Blocking);
     if (!acceptedYear(discharge))
-        c.findings.note("Год даты вып.из стац.дол.быть текущ.или предыд.", Mark::Blocking);
+        c.findings.note(kDischargeYear, Mark::Blocking);
 }
 
 bool noPolicyNumber(const RowCheck& c)
@@ -423,7 +424,7 @@ void insuredState(RowCheck& c, Shared& shared)
         return;
     otherStates(c);
     if (c.row["pr_fed"].intOr(0) == 0)
-        c.findings.note("Отсутствие профиля в МТЛ", Mark::Blocking);
+        c.findings.note(kNoStayProfile, Mark::Blocking);
     if (trimmedBlank(c.text("STAC_DIAG")))
         c.findings.note("Отсутствие диагноза по основному заболеванию", Mark::Blocking);
     const auto pol = c.row["pol"].intOr(0);
@@ -448,19 +449,10 @@ void insuredStateSecond(RowCheck& c, Shared& shared)
 
 void names(RowCheck& c)
 {
-    struct Name {
-        const char* column;
-        const char* separators;
-        const char* oneLetter;
-    };
-    const Name parts[] = {{"FAMILY", "В фамилии бол.есть недоп.символы(", "Фамилия не может состоять из одного символа("},
-                          {"NAME", "В имени бол.есть недоп.символы(", "Имя не может состоять из одного символа("},
-                          {"FATHER", "В отчестве бол.есть недоп.символы(",
-                           "Отчество не может состоять из одного символа("}};
-    for (const auto& p : parts)
+    for (const auto& p : kNameFindings)
         if (const std::string found = common::listSeparators(trimText(c.text(p.column))); !found.empty())
-            c.findings.note(p.separators + found + ").", Mark::Soft);
-    for (const auto& p : parts)
+            c.findings.note(p.forbidden + found + ").", Mark::Soft);
+    for (const auto& p : kNameFindings)
         if (const std::string name = trimText(c.text(p.column)); text::characterCount(name) == 1)
             c.findings.note(p.oneLetter + name + ").", Mark::Soft);
 }
@@ -470,7 +462,7 @@ void wardStayDates(RowCheck& c)
     const auto start = c.row["STARTD"].optDate();
     const auto finish = c.row["FINISH"].optDate();
     if (start && finish && *start > *finish)
-        c.findings.note("Дата окончания лечения по МТЛ меньше даты начала лечения.", Mark::Blocking);
+        c.findings.note(kStayEndBeforeStart, Mark::Blocking);
 }
 
 void veteransAndAttachment(RowCheck& c)

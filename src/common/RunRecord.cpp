@@ -120,6 +120,7 @@ RunRecord::~RunRecord()
 void RunRecord::note(db::Transaction& t, std::int32_t repn) const
 {
     db::Statement(t, kNote, kStep).set("run", id_).set("repn", repn).execute();
+    noted_.push_back(repn);
 }
 
 std::vector<std::int32_t> RunRecord::registries(db::Transaction& t) const
@@ -135,7 +136,8 @@ void RunRecord::keepRegistries(db::Transaction& t) const
 std::vector<std::int32_t> RunRecord::removeRegistries(db::Transaction& t) const
 {
     t.rollback();
-    const auto removed = removeWithRows(t, notedRegistries(t, id_));
+    noted_ = notedRegistries(t, id_);
+    const auto removed = removeWithRows(t, noted_);
     db::Statement(t, kDeleteNotes, kStep).set("run", id_).execute();
     t.commit();
     return removed;

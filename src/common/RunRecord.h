@@ -35,6 +35,10 @@ public:
 
     // The registry numbers the run has noted, as `t` sees them.
     std::vector<std::int32_t> registries(db::Transaction& t) const;
+    // The numbers it has noted as far as it knows without asking the
+    // database (for a message when the database cannot be asked): every note,
+    // or once removeRegistries() has read them, the committed ones.
+    const std::vector<std::int32_t>& noted() const { return noted_; }
 
     // The run ends as its stages meant: the notes go in `t`, to be committed
     // with the run's last changes; the registries stay.
@@ -52,6 +56,7 @@ private:
     db::Connection& connection_;
     db::Transaction holder_; // keeps the run's own row locked
     std::int32_t id_ = 0;
+    mutable std::vector<std::int32_t> noted_;
 };
 
 // A new registry number (GETREPN), noted in the run's record when there is one.

@@ -10,6 +10,7 @@
 #include "exchange/StayOncology.h"
 #include "exchange/XmlImportDetail.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
@@ -233,6 +234,10 @@ void abandonHalf(HalfLoad& load, const std::vector<std::int32_t>& repns)
         load.import.expertise.rollback();
         detail::removeRegistries(load.import.expertise, repns);
     } catch (const std::exception& e) {
+        // Over a connection that broke nothing more can go; the run's end
+        // says which registries stay, and why.
+        if (db::isConnectionLost(e))
+            return;
         load.import.ui.message("", std::string("Не удалось удалить загруженную часть реестра: ") + e.what(),
                                ui::MessageIcon::Error);
     }

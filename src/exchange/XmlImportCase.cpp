@@ -6,6 +6,7 @@
 #include "exchange/XmlImportDetail.h"
 #include "exchange/XmlValueError.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
@@ -383,8 +384,12 @@ void noteCaseLeftOut(common::ExchangeState& exchange, const xml::Node& zap, cons
     exchange.casesLeftOut.push_back({number, upper(person.fam), upper(person.im), upper(person.ot), std::move(reason)});
 }
 
+// Called inside the handler of `e`: a connection that broke is no fault of
+// the record, and leaves as it is.
 [[noreturn]] void gatheringFailed(HalfLoad& load, const std::string& recordText, const std::exception& e)
 {
+    if (db::isConnectionLost(e))
+        throw;
     const std::string text = recordText + ": " + e.what();
     load.import.ui.message("", text, ui::MessageIcon::Error);
     throw common::RunAborted(text);

@@ -122,7 +122,8 @@ std::string insertFailure(const db::DbError& error);
 
 // One ZAP of the case file. A record that cannot be loaded gets its messages;
 // an error of the gathering of its values is shown and ends the import
-// (common::RunAborted), other errors leave as they are.
+// (common::RunAborted), other errors (a lost connection among them) leave as
+// they are.
 void loadCaseRecord(HalfLoad& load, const xml::Node& zap, const std::vector<rPers>& persons, std::string& messages);
 
 // One SL of a stored case, numbered nomMtl in date order.

@@ -5,6 +5,7 @@
 #include "common/TextUtils.h"
 #include "common/VersionBanner.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Ui.h"
@@ -91,9 +92,19 @@ void createAct(ReceptionContext& ctx)
     ctx.act.writeLines(actHeaderLines(actHeader(ctx, start)));
 }
 
+// What the box of a failed XML load says: a connection that broke is no
+// fault of the patient being loaded, and is told in the driver's words.
+std::string xmlLoadFailure(const ReceptionContext& ctx, const std::exception& e)
+{
+    if (db::isConnectionLost(e))
+        return "Загрузка XML прервана: потеряно подключение к базе данных.\n" +
+               static_cast<const db::DbError&>(e).engineMessage();
+    return "Ошибка при загрузке XML на пациенте " + ctx.loadingPatient + "\n" + e.what();
+}
+
 // Loads one half from the XML registries. An import error is shown with the
-// patient being loaded, the act is closed as it stands, and the run ends
-// without the registries it has committed.
+// patient being loaded (a lost connection as such), the act is closed as it
+// stands, and the run ends without the registries it has committed.
 bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, std::int32_t& repn)
 {
     ctx.run.exchange.halfHasData = false;
@@ -113,7 +124,7 @@ bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, st
             ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
         return false;
     } catch (const std::exception& e) {
-        const std::string reason = "Ошибка при загрузке XML на пациенте " + ctx.loadingPatient + "\n" + e.what();
+        const std::string reason = xmlLoadFailure(ctx, e);
         appendToAct(ctx.act, reasonLines(reason));
         const std::string removed = registries.abandon();
         ctx.act.close();

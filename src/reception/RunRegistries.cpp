@@ -2,6 +2,7 @@
 
 #include "common/RunAborted.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
 #include "reception/Reception.h"
 
 #include <cstdint>
@@ -18,6 +19,19 @@ std::string numbers(const std::vector<std::int32_t>& repns)
     for (const std::int32_t repn : repns)
         text += (text.empty() ? "" : ", ") + std::to_string(repn);
     return text;
+}
+
+// Why a removal failed, on one line and without its statement: the step and
+// the engine's words for a database error.
+std::string reasonOf(const std::exception& e)
+{
+    std::string reason = e.what();
+    if (const auto* error = dynamic_cast<const db::DbError*>(&e))
+        reason = (error->step().empty() ? "" : error->step() + ": ") + error->engineMessage();
+    for (char& c : reason)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return reason;
 }
 
 } // namespace
@@ -71,8 +85,11 @@ std::string RunRegistries::abandon()
             return {};
         line = "Приём не завершён, его реестры удалены: " + numbers(removed) + ".";
     } catch (const std::exception& e) {
-        line = std::string("Реестры незавершённого приёма не удалось удалить, их удалит следующий приём: ") +
-               e.what();
+        const auto& left = record_->noted();
+        if (left.empty())
+            return {};
+        line = "Реестры незавершённого приёма не удалось удалить (номера реестров: " + numbers(left) +
+               "), их удалит следующий приём. Причина: " + reasonOf(e);
     }
     appendToAct(ctx_.act, {line});
     return line;

@@ -4,7 +4,9 @@
 
 #include "FirebirdDb.h"
 #include "Processes.h"
+#include "SilentServer.h"
 #include "TestSupport.h"
+#include "platform/db/Connection.h"
 #include "platform/office/Office.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/RegistryStore.h"
@@ -115,5 +117,40 @@ TEST(ProgramEnd, ATerminationSignalEndsTheProgramWhileAStartUpBoxIsShown)
         std::this_thread::sleep_for(2s);
         program.signal(signal);
         EXPECT_EQ(program.waitForExit(endWithin), 0) << test::readFile(dir / "program.log");
+    }
+}
+
+// The expertise database on a server that accepts the connection and never
+// answers. A signal while the start waits on it ends the program within a few
+// seconds, as the signal ends a program by default; once the connection's
+// bound has passed the start shows the database's error in its box, and a
+// signal then ends the program in order.
+TEST(ProgramEnd, AStartWaitingOnASilentDatabaseServerEndsOnASignal)
+{
+    struct Case {
+        const char* when;
+        std::chrono::seconds after; // from the connection to the signal
+        int status;
+    };
+    const Case cases[] = {
+        {"while the start waits on the server", 0s, 128 + SIGTERM},
+        {"at the box that follows the bound", std::chrono::seconds(db::defaultConnectTimeout) + 3s, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        test::SilentServer server;
+        test::TempDir dir;
+        os::IniFile(dir / "quorin.ini")
+            .writeText("Options", "IBDBase", "127.0.0.1/" + server.portText() + ":/nowhere/expertise.fdb");
+        test::BackgroundProgram program({QUORIN_PROGRAM}, dir.path(),
+                                        {"QUORIN_REGISTRY=" + (dir / "registry.ini").string(),
+                                         "QT_QPA_PLATFORM=offscreen"},
+                                        dir / "program.log");
+        ASSERT_TRUE(test::waitFor([&] { return server.accepted() > 0; }, 240s)) << test::readFile(dir / "program.log");
+        std::this_thread::sleep_for(c.after);
+        program.signal(SIGTERM);
+        const auto status = program.waitForExit(endWithin);
+        ASSERT_TRUE(status) << test::readFile(dir / "program.log");
+        EXPECT_EQ(*status, c.status) << test::readFile(dir / "program.log");
     }
 }

@@ -78,6 +78,16 @@ TEST(BudgetCheckRules, EachRuleSetFindsWhatItsStageAsksInItsOrder)
     const auto atHome = [](budget::RuleContext& c) { c.stacType = common::StacType::AtHome; };
     const Columns levelNotLicensed = {{"MES_ACC1", 3001000}, {"ACCOMP1", "I11"},  {"NOZOLOG1", "I10-I15"},
                                       {"VOZ1", "1"},         {"UR_R1", "-"}};
+    // Every flag set and every rule broken; names of one forbidden character
+    // break both name rules.
+    Columns everything = {{"UR_R", "-"},        {"VOZ", "2"},       {"STAC_DIAG", "J10"}, {"MES_ACC1", 3009000},
+                          {"ACCOMP1", "I11"},    {"RAION", " "},     {"FAMILY", ";"},      {"NAME", ","},
+                          {"FATHER", "_"},       {"DR", DateTime::fromDate(1899, 12, 30)},
+                          {"DOUT_STAC", DateTime::fromDate(2019, 12, 31)}};
+    for (const char* flag : {"OSH2", "OSH3", "OSH4", "OSH5", "OSH6", "OSH7", "OSH8", "OSH10", "OSH11", "OSH12",
+                             "OSH13", "OSH14", "OSH15", "OSH16", "OSH17", "OSH18", "OSH19", "OSH22_3", "OSH23_3",
+                             "OSH24_3", "OSH27", "OSH33", "OSH34", "OSH39", "OSH40"})
+        everything[flag] = "1";
     const std::vector<Case> cases = {
         {"a clean stay", RuleSet::Checks, {}, "", false, false},
         {"ERR6 and ERR10 are no finding", RuleSet::Checks, {{"ERR6", 1}, {"ERR10", 1}}, "", false, false},
@@ -138,6 +148,22 @@ TEST(BudgetCheckRules, EachRuleSetFindsWhatItsStageAsksInItsOrder)
         {"another payment kind", RuleSet::Checks, {{"OPLAT", 1}, {"OSH5", "1"}}, "", false, false},
         {"the leave and diagnosis flags", RuleSet::Checks, {{"ERR9", 1}, {"ERR1", 1}, {"ERR5", 2}},
          "Невозм.зн.поля NUM_KARTAНесоот.нозол. и возр.по осн.заб.по бюд.", true, false},
+        {"every flag and rule at once, each text in the act's order", RuleSet::Admissible, everything,
+         "Невозм.зн.поля STAN_OBSL.Невозм.зн.поля STAN_LECEN.Невозм.зн.поля KASH_MES.Невозм.зн.поля CURATION."
+         "Невозм.зн.поля EXTREN.Невозм.зн.поля INTERRUPT.Невозм.зн.поля RES_LECHEN.Невозм.зн.поля ISHOD_LECE."
+         "Отс.проф.в МТЛ.Отс.диаг.в МТЛ.Отс.интен.тер.в МТЛ.Отс.зак.сл.в МТЛ.Отс.рез.леч.в случае."
+         "Отс.исх.леч.в случае.Невозм.зн.поля DOKUMENT.Невозм.зн.поля POL.Отс.дата рожд.Не зап.ни один док."
+         "Несоот.нозол. и пола по соп.заб.№1.Несоот.нозол. и пола по соп.заб.№2.Несоот.нозол. и пола по соп.заб.№3."
+         "Несоот.кода МЭСа типу стац.(3001000)Кол-во соп.заб.прев.допуст.кол-во."
+         "Несоот.ур.проф.койки МЭСу по осн.заб.(3001000).Несоот.возр.МЭСу по осн.заб.(3001000, J10)."
+         "Несоот.диаг.МЭСу по осн.заб.(3001000, J10).Несущ.МЭС.по соп.заб.№1(3009000)."
+         "Нет кода МЭС по реанимацииСрок интенсивной терапии > срока по МЭС интенсивной терапии"
+         "Не зап.поле RAION.Не введена или не корректная дата рождения.Год рожд.долж.нач.на 19 или 20."
+         "Год даты вып.из стац.дол.быть текущ.или предыд."
+         "В фамилии бол.есть недоп.символы(;).В имени бол.есть недоп.символы(,).В отчестве бол.есть недоп.символы(_)."
+         "Фамилия не может состоять из одного символа(;).Имя не может состоять из одного символа(,)."
+         "Отчество не может состоять из одного символа(_).",
+         true, true, atHome},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,6 +2,7 @@
 
 #include "DbBackends.h"
 
+#include "SilentServer.h"
 #include "TestSupport.h"
 
 #include "platform/db/DbError.h"
@@ -11,8 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <future>
+
 using namespace quorin;
 using namespace quorin::db;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -60,6 +66,71 @@ TEST(ConnectFailure, OdbcMasksThePasswordOfTheString)
     expectSafeRefusal(*c, "Pwd=***");
     auto missingDriver = odbcConnection("Driver=No Such Driver;Server=x;PWD=" + password);
     expectSafeRefusal(*missingDriver, "No Such Driver");
+}
+
+// A server that accepts the connection and never answers: each engine gives
+// up after its bound with the error of a refused connection, instead of
+// waiting as long as the server stays silent.
+TEST(ConnectFailure, ASilentServerIsGivenUpAfterTheBound)
+{
+    constexpr int bound = 2;
+    struct Case {
+        const char* engine;
+        std::function<std::unique_ptr<Connection>(const test::SilentServer&)> make;
+        std::string names; // what the error names
+    };
+    const Case cases[] = {
+        {"Firebird",
+         [](const test::SilentServer& s) {
+             FirebirdParams p{"127.0.0.1/" + s.portText() + ":/nowhere/expertise.fdb", "SYSDBA", password, 1};
+             p.connectTimeout = bound;
+             return firebirdConnection(p);
+         },
+         "сервер не ответил за 2 с"}, // the client's own words say it rejected the connection
+        {"PostgreSQL",
+         [](const test::SilentServer& s) {
+             PgParams p;
+             p.host = "127.0.0.1";
+             p.port = s.portText();
+             p.dbname = "identity";
+             p.user = "postgres";
+             p.password = password;
+             p.connectTimeout = bound;
+             return postgresConnection(p);
+         },
+         "identity (127.0.0.1:"},
+        {"ODBC, psqlODBC",
+         [](const test::SilentServer& s) {
+             return odbcConnection("Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=" + s.portText() +
+                                       ";Database=acts;Uid=postgres;Pwd=" + password + ";",
+                                   bound);
+         },
+         "Pwd=***"},
+        {"ODBC, FreeTDS",
+         [](const test::SilentServer& s) {
+             return odbcConnection(translateAdoConnectionString("Provider=SQLOLEDB.1;Data Source=127.0.0.1," +
+                                                                s.portText() + ";Initial Catalog=acts;User ID=sa;"
+                                                                "Password=" + password),
+                                   bound);
+         },
+         "PWD=***"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        auto server = std::make_unique<test::SilentServer>();
+        auto connection = c.make(*server);
+        const auto start = std::chrono::steady_clock::now();
+        auto attempt = std::async(std::launch::async, [&] { expectSafeRefusal(*connection, c.names); });
+        // The margin is for a loaded machine; past it the server is let go,
+        // which ends a wait that has no bound of its own.
+        const bool ended = attempt.wait_for(std::chrono::seconds(bound) + 20s) == std::future_status::ready;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(server->accepted(), 1);
+        server.reset();
+        attempt.get();
+        EXPECT_TRUE(ended) << "the connection waited past its bound";
+        EXPECT_GE(waited, std::chrono::seconds(bound) - 100ms); // it waited for the server, not refused at once
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "platform/db/Odbc.h"
 #include "platform/text/Utf8.h"
 
+#include "SilentServer.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -31,18 +33,7 @@ struct Login {
 
 class FakeServer {
 public:
-    FakeServer()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(fd_, 1) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("no listener");
-        port_ = ntohs(address.sin_port);
-    }
+    FakeServer() : fd_(test::listenOnLoopback(port_)) {}
     ~FakeServer() { ::close(fd_); }
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
@@ -140,8 +131,8 @@ private:
         return {field(data, 40), field(data, 44, true), field(data, 68), field(data, 52)};
     }
 
-    int fd_ = -1;
     int port_ = 0;
+    int fd_ = -1;
 };
 
 struct LoginCase {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include <sys/stat.h>
@@ -161,12 +162,21 @@ TEST(Safety, ShownCopyHoldsTheWorkbook)
     shown.close();
     fs::remove(args[1]);
 
+    // The folder of shown copies is every run's of this user (other tests
+    // show workbooks at the same time): this copy goes to a folder of its own.
     Office noViewer(withViewer(dir / "no-such-viewer"));
-    const auto folder = fs::path(args[1]).parent_path();
-    const auto copies = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    const fs::path ownTemp = dir / "tmp";
+    fs::create_directory(ownTemp);
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string keptTmpdir = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", ownTemp.c_str(), 1);
     EXPECT_THROW(noViewer.create().show(), OfficeUnavailable);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), copies)
-        << "a copy nobody will see is not kept";
+    if (tmpdir)
+        setenv("TMPDIR", keptTmpdir.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    const fs::path folder = ownTemp / ("quorin-show-" + std::to_string(::getuid()));
+    EXPECT_TRUE(!fs::exists(folder) || fs::is_empty(folder)) << "a copy nobody will see is not kept";
 }
 
 // What is not a workbook is refused, even when the office could make

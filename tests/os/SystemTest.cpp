@@ -4,11 +4,13 @@
 #include "platform/os/Process.h"
 #include "platform/os/TerminationSignals.h"
 
+#include "Processes.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -260,4 +262,47 @@ TEST(TerminationSignals, ArriveOnThePipeAndComeBackWhereALibraryReplacedThem)
     struct sigaction now {};
     ::sigaction(SIGTERM, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A program held where it cannot see the request (inside a driver, waiting
+// on a server) is ended as the signal ends a program by default, within a few
+// seconds; one that sees it has its time to end in order, within a bound.
+TEST(TerminationSignals, AProgramThatCannotEndInOrderEndsAsTheSignalEndsIt)
+{
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* how;
+        int signal;
+        int status;
+        std::chrono::seconds earliest, latest; // after the signal; the margin is for a loaded machine
+    };
+    const Case cases[] = {
+        {"unseen", SIGTERM, 128 + SIGTERM, 4s, 15s},
+        {"seen-ends", SIGTERM, 0, 7s, 20s},
+        {"seen-hangs", SIGINT, 128 + SIGINT, 29s, 45s},
+    };
+    TempDir dir;
+    std::vector<std::unique_ptr<quorin::test::BackgroundProgram>> children;
+    for (const auto& c : cases) {
+        children.push_back(std::make_unique<quorin::test::BackgroundProgram>(
+            std::vector<std::string>{QUORIN_TERMINATION_CHILD, c.how}, dir.path(), std::vector<std::string>{},
+            dir / (std::string(c.how) + ".log")));
+        const fs::path log = dir / (std::string(c.how) + ".log");
+        const bool ready = quorin::test::waitFor([&] { return fs::exists(log) && readFile(log) == "ready\n"; }, 60s);
+        ASSERT_TRUE(ready) << c.how;
+    }
+    // All at once, so that the waits overlap.
+    const auto sent = Clock::now();
+    for (std::size_t i = 0; i < children.size(); ++i)
+        children[i]->signal(cases[i].signal);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.how);
+        const auto status = children[i]->waitForExit(std::chrono::duration_cast<std::chrono::milliseconds>(
+            c.latest - (Clock::now() - sent)));
+        ASSERT_TRUE(status) << "still running";
+        EXPECT_EQ(*status, c.status);
+        EXPECT_GE(Clock::now() - sent, c.earliest);
+    }
 }

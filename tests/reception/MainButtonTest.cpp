@@ -1,9 +1,12 @@
 #include "ExchangePackages.h"
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
+#include "SilentServer.h"
 #include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using namespace quorin;
 using namespace quorin::reception;
@@ -107,21 +110,26 @@ TEST(MainButton, AFormingRunCopiesTheDbfPackageForTwoInsurersWithoutOverwriting)
     f.ui.verify();
 }
 
-// An acts database that cannot be reached, or a setting whose value the
-// driver would read as further keys (never handed to it: a box names the
-// key first), is switched off until the program starts again.
+// An acts database that cannot be reached (a server that never answers is
+// given up after the connection's bound, with the same box), or a setting
+// whose value the driver would read as further keys (never handed to it: a
+// box names the key first), is switched off until the program starts again.
 TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
 {
+    const test::SilentServer silent;
     const struct {
-        const char* setting;
+        std::string setting;
         std::vector<std::string> boxes;
     } cases[] = {
         {"Driver={No Such Driver};Server=nowhere;UID=sa;PWD=secret", {"Необходимо подключение к базе актов!"}},
         {"Provider=SQLOLEDB.1;Data Source=srv01;User ID=sa;Password=\"x};UID=secret\"",
          {"ключа \"Password\"", "Необходимо подключение к базе актов!"}},
+        {"Provider=SQLOLEDB.1;Data Source=127.0.0.1," + silent.portText() + ";User ID=sa;Password=secret",
+         {"Необходимо подключение к базе актов!"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
+        const auto start = std::chrono::steady_clock::now();
         test::ReceptionFixture f;
         f.request.role = common::Role::Fund;
         f.dm.actsDbOn = true;
@@ -133,6 +141,8 @@ TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
         bbQuorinClick(*ctx, recordingHooks(runs));
 
         EXPECT_EQ(runs, 0);
+        // The margin is for a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(db::defaultConnectTimeout + 10));
         EXPECT_FALSE(f.dm.actsDbOn);
         EXPECT_EQ(f.dm.con1(), nullptr);
         for (const auto& shown : f.ui.messages()) {

@@ -1,6 +1,7 @@
 #include "ActsDb.h"
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
+#include "SilentServer.h"
 #include "SqlHelpers.h"
 #include "XmlPackage.h"
 #include "platform/db/Firebird.h"
@@ -10,18 +11,22 @@
 #include "common/TextUtils.h"
 #include "ExchangePackages.h"
 #include "common/MoneyUtils.h"
+#include "common/RunRecord.h"
 #include "reception/BatchForming.h"
 #include "reception/Reception.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <iostream>
 #include <sstream>
 
 using namespace quorin;
 using namespace quorin::reception;
+using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
@@ -180,6 +185,127 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesNoRegistry)
     for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
         EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
     f.ui.verify();
+}
+
+// The fund's checks ask an identity server that accepts the connection and
+// never answers: once the connection's bound has passed the run ends with
+// the error of a server that cannot be reached, and leaves no registry.
+TEST(XmlReception, ASilentIdentityServerEndsTheRunWithinTheConnectionsBound)
+{
+    XmlReception f;
+    auto identity = std::make_unique<test::SilentServer>();
+    const std::string port = identity->portText();
+    common::ConnectionSettings settings;
+    settings.identityHost = "127.0.0.1";
+    settings.identityPort = port;
+    f.dm.configure(settings);
+    f.package.unpack(f.request.folder, f.run.exchange);
+    f.run.exchange.payKindFolder = "ОМС";
+    auto ctx = f.context();
+    ctx->stages.checks = ReceptionStages::standard().checks;
+    auto run = std::async(std::launch::async, [&ctx]() -> std::string {
+        try {
+            receiveReport(*ctx);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "the run ended without an error";
+    });
+    // Past the bound and a margin for a loaded machine the server is let go,
+    // which ends a wait that has no bound of its own.
+    const auto bound = std::chrono::seconds(db::defaultConnectTimeout);
+    const bool ended = run.wait_for(bound + 20s) == std::future_status::ready;
+    EXPECT_GE(identity->accepted(), 1);
+    identity.reset();
+    const std::string error = run.get();
+    EXPECT_TRUE(ended) << "the run waited past the connection's bound";
+
+    EXPECT_NE(error.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:" + port + ")"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("timeout expired"), std::string::npos) << error;
+    EXPECT_NE(error.find("Приём не завершён, его реестры удалены: 1."), std::string::npos) << error;
+    for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
+        EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+    EXPECT_TRUE(f.ui.acts().empty());
+    f.ui.verify();
+}
+
+// Ends every other connection to the database, as a server that drops them.
+void dropOtherConnections(const fs::path& database)
+{
+    auto other = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
+    other->connect();
+    db::Transaction tr(*other);
+    test::execSql(tr, "delete from mon$attachments where mon$attachment_id <> current_connection");
+    tr.commit();
+}
+
+// The connection of the run lost in the XML load, between two cases of a
+// half (the case key's procedure drops it through a connection of its own
+// on its second call) or as the out-of-territory half begins: the box says
+// that the connection was lost, in the driver's words, blaming no patient;
+// the act says which registries could not be removed and why, without a
+// statement; the next run's start removes them.
+TEST(XmlReception, AConnectionLostInTheXmlLoadIsToldAsSuch)
+{
+    for (const bool betweenCases : {true, false}) {
+        SCOPED_TRACE(betweenCases ? "between two cases of the local half" : "as the second half begins");
+        XmlReception f;
+        if (betweenCases) {
+            db::Transaction tr(*f.dm.ibdb());
+            test::execSql(tr, "create generator TEST_CALLS");
+            tr.commit();
+            test::execSql(tr, "create or alter procedure GETID_ILL returns (RID_ILL integer) as\n"
+                              "begin\n"
+                              "  if (gen_id(TEST_CALLS, 1) = 2) then\n"
+                              "  begin\n"
+                              "    execute statement 'delete from mon$attachments where mon$attachment_id = ' ||\n"
+                              "      current_connection on external '" + f.database.string() + "' as user 'SYSDBA';\n"
+                              "    when any do begin end\n"
+                              "  end\n"
+                              "  RID_ILL = gen_id(GEN_STACION_ID_ILL, 1);\n"
+                              "end");
+            tr.commit();
+        }
+        f.ui.expectMessage("Загрузка XML прервана: потеряно подключение к базе данных.\n");
+        f.package.unpack(f.request.folder, f.run.exchange);
+        f.run.exchange.payKindFolder = "ОМС";
+        auto ctx = f.context();
+        ctx->stages.finalSummary = ReceptionStages::standard().finalSummary;
+        if (!betweenCases)
+            ctx->stages.loadXmlRegistry = [&f](ReceptionContext& c, Half half) {
+                if (half == Half::Inog)
+                    dropOtherConnections(f.database);
+                return ReceptionStages::standard().loadXmlRegistry(c, half);
+            };
+        receiveReport(*ctx);
+        f.ui.verify();
+
+        ASSERT_EQ(f.ui.messages().size(), 1u);
+        const auto& box = f.ui.messages()[0].request;
+        EXPECT_EQ(box.caption, "Ошибка");
+        const std::string notRemoved = "Реестры незавершённого приёма не удалось удалить (номера реестров: 1), их "
+                                       "удалит следующий приём. Причина: ";
+        EXPECT_NE(box.text.find("\nconnection shutdown"), std::string::npos) << box.text;
+        EXPECT_NE(box.text.find("\n" + notRemoved), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("пациенте"), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("SQL"), std::string::npos) << box.text;
+        const auto act = test::readActLines(f.run.act.actFilePath);
+        ASSERT_FALSE(act.empty());
+        EXPECT_TRUE(act.back().starts_with(notRemoved)) << act.back();
+        EXPECT_NE(act.back().find("connection shutdown"), std::string::npos) << act.back();
+        EXPECT_EQ(act.back().find("SQL"), std::string::npos) << act.back();
+        EXPECT_TRUE(f.ui.acts().empty());
+
+        // The dropped connection is let go, as the program lets it go when it ends.
+        f.dm.disconnectAll();
+        auto next = db::firebirdConnection({f.database.string(), "SYSDBA", "", 1});
+        next->connect();
+        EXPECT_EQ(common::removeDeadRuns(*next), (std::vector<std::int32_t>{1}));
+        for (const char* table : {"reports", "stacion", "mtl", "run_registries"})
+            EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+    }
 }
 
 // Every stay of the package priced at 28601.25 (addPackagePrice), committed.

@@ -33,6 +33,11 @@ struct SqlShape {
 
 enum class Engine { Firebird, PostgreSQL, Odbc, Sqlite };
 
+// Seconds a connection to a server waits for the server to answer before it
+// gives up: a server that accepts and never answers is refused as one that
+// is down, with the same error.
+inline constexpr int defaultConnectTimeout = 10;
+
 // One database connection. Made by the factories (firebirdConnection,
 // postgresConnection, odbcConnection, sqliteConnection) unconnected; connect()
 // opens it. Transactions and statements left when it goes fail from then on

@@ -23,4 +23,10 @@ DbError::DbError(std::string step, std::string sql, std::string engineMessage, D
 {
 }
 
+bool isConnectionLost(const std::exception& e)
+{
+    const auto* error = dynamic_cast<const DbError*>(&e);
+    return error && error->kind() == DbErrorKind::ConnectionLost;
+}
+
 } // namespace quorin::db

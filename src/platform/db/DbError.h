@@ -31,6 +31,10 @@ private:
     DbErrorKind kind_;
 };
 
+// Whether the failure is a DbError of a connection that broke: no fault of
+// the data being written when it came.
+bool isConnectionLost(const std::exception& e);
+
 // A value read that cannot be done: NULL where a value is required, a text that
 // is not a number, a field the row does not have.
 class ValueError : public std::runtime_error {

@@ -15,6 +15,7 @@ struct FirebirdParams {
     std::string user;     // the caller chooses ("SYSDBA" is the program's setting)
     std::string password; // the embedded engine does not check it
     int dialect = 3;      // SQL dialect 1 or 3
+    int connectTimeout = defaultConnectTimeout; // seconds a server has to answer
 };
 
 std::unique_ptr<Connection> firebirdConnection(FirebirdParams params);

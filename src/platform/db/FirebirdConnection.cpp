@@ -8,6 +8,7 @@
 
 #include <firebird/Interface.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace quorin::db {
@@ -36,6 +37,9 @@ std::vector<unsigned char> buildDpb(const FirebirdParams& params, bool create)
         dpb->insertString(st.get(), isc_dpb_password, params.password.c_str());
     dpb->insertString(st.get(), isc_dpb_lc_ctype, "WIN1251");
     dpb->insertInt(st.get(), isc_dpb_sql_dialect, params.dialect);
+    // A server's client waits three minutes by default; the embedded engine
+    // has nothing to wait for.
+    dpb->insertInt(st.get(), isc_dpb_connect_timeout, params.connectTimeout);
     if (create)
         dpb->insertString(st.get(), isc_dpb_set_db_charset, "WIN1251");
     if (st.failed()) {
@@ -260,6 +264,7 @@ public:
         if (att_)
             return;
         checkDialect(params_);
+        const auto started = std::chrono::steady_clock::now();
         try {
             const auto dpb = buildDpb(params_, false);
             Status st;
@@ -270,7 +275,13 @@ public:
             st.check();
         } catch (const EngineError& e) {
             att_ = nullptr;
-            throw DbError("Подключение к базе данных " + params_.database, "", e.what());
+            std::string message = e.what();
+            // The client tells a server that never answered as one that
+            // rejected the connection.
+            const bool server = params_.database.find(':') != std::string::npos;
+            if (server && std::chrono::steady_clock::now() - started >= std::chrono::seconds(params_.connectTimeout))
+                message += " (сервер не ответил за " + std::to_string(params_.connectTimeout) + " с)";
+            throw DbError("Подключение к базе данных " + params_.database, "", message);
         }
     }
     bool connected() const override { return att_ != nullptr; }

@@ -12,8 +12,10 @@ namespace quorin::db {
 // A database through unixODBC with a DSN-less connection string
 // ("Driver=FreeTDS;Server=...;Database=...;UID=...;PWD=...;"). Texts travel
 // as UTF-16, so the driver's own code page does not matter. Procedures are
-// called with the escape "{CALL name(:a, :b)}".
-std::unique_ptr<Connection> odbcConnection(std::string connectionString);
+// called with the escape "{CALL name(:a, :b)}". The login, and the driver's
+// requests other than statements, wait `connectTimeout` seconds at most.
+std::unique_ptr<Connection> odbcConnection(std::string connectionString,
+                                           int connectTimeout = defaultConnectTimeout);
 
 // Maps an ADO connection string of the MS SQL provider ("Provider=SQLOLEDB.1;
 // Data Source=host;Initial Catalog=db;User ID=u;Password=p;...") to FreeTDS

@@ -146,7 +146,10 @@ private:
 
 class OdbcConnection : public Connection {
 public:
-    explicit OdbcConnection(std::string connectionString) : connectionString_(std::move(connectionString)) {}
+    OdbcConnection(std::string connectionString, int connectTimeout)
+        : connectionString_(std::move(connectionString)), connectTimeout_(connectTimeout)
+    {
+    }
     ~OdbcConnection() override { closeAll(); }
 
     void connect() override
@@ -164,7 +167,11 @@ public:
             SQLFreeHandle(SQL_HANDLE_ENV, env);
             throw DbError(step, "", message);
         }
-        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(30), 0);
+        // FreeTDS bounds the connect itself by the connection timeout, the
+        // login that follows by the login timeout.
+        const auto timeout = static_cast<SQLULEN>(connectTimeout_);
+        SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
+        SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
         auto wide = detail::odbc::toUtf16(connectionString_);
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
@@ -229,6 +236,7 @@ private:
     bool preparedOutliveTransactions() const override { return preparedOutlive_; }
 
     std::string connectionString_;
+    int connectTimeout_;
     bool preparedOutlive_ = true;
     SQLHENV env_ = nullptr;
     SQLHDBC dbc_ = nullptr;
@@ -238,9 +246,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<Connection> odbcConnection(std::string connectionString)
+std::unique_ptr<Connection> odbcConnection(std::string connectionString, int connectTimeout)
 {
-    return std::make_unique<OdbcConnection>(std::move(connectionString));
+    return std::make_unique<OdbcConnection>(std::move(connectionString), connectTimeout);
 }
 
 } // namespace quorin::db

@@ -92,6 +92,16 @@ Value numericValue(const std::string& text, int typmod)
 }
 
 
+// Probes after 30 s of silence, 3 of them 10 s apart; what was sent and is
+// unacknowledged for a minute gives the link up as well.
+constexpr std::pair<const char*, const char*> keepalives[] = {
+    {"keepalives", "1"},
+    {"keepalives_idle", "30"},
+    {"keepalives_interval", "10"},
+    {"keepalives_count", "3"},
+    {"tcp_user_timeout", "60000"},
+};
+
 class PgCursor;
 
 class PgSession {
@@ -455,6 +465,15 @@ public:
         add("client_encoding", params_.clientEncoding);
         const std::string options = "-c DateStyle=ISO,DMY";
         add("options", options);
+        // A server that never answers is given up after the bound; one that
+        // goes during a query (its host down, the link cut) is noticed by the
+        // keepalive probes.
+        const std::string timeout = std::to_string(params_.connectTimeout);
+        add("connect_timeout", timeout);
+        for (const auto& [key, value] : keepalives) {
+            keys.push_back(key);
+            values.push_back(value);
+        }
         keys.push_back(nullptr);
         values.push_back(nullptr);
         PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);

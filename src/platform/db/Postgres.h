@@ -17,6 +17,7 @@ struct PgParams {
     std::string user;
     std::string password;
     std::string clientEncoding = "UTF8"; // "UTF8" or "WIN1251"
+    int connectTimeout = defaultConnectTimeout; // seconds; libpq takes 2 for less
 
     // From a libpq connection text ("host=... port=... dbname=..."); a
     // DbError when libpq cannot read it.

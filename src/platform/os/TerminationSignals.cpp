@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
@@ -12,7 +13,15 @@
 namespace quorin::os {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// After a signal the program has this long to show that it ends in order,
+// and this long to end.
+constexpr auto seenWithin = std::chrono::seconds(5);
+constexpr auto endedWithin = std::chrono::seconds(30);
+
 std::atomic<bool> requested{false};
+std::atomic<bool> seen{false};
 std::atomic<bool> released{false};
 int signalPipe[2] = {-1, -1};
 
@@ -50,17 +59,57 @@ void install(void (*handler)(int))
         ::sigaction(signal, &action, nullptr);
 }
 
-// Takes the signals as they come; once they are released, the first one that
-// comes does what it does by default.
+// The signal's default action, from the thread that took it: the process
+// ends as killed by it.
+[[noreturn]] void endAsKilled(int number)
+{
+    static constexpr char text[] = "quorin: сигнал завершения не принят вовремя, программа прервана\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
+    install(SIG_DFL);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, number);
+    pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::raise(number);
+    ::_exit(128 + number);
+}
+
+// The next signal, 0 when none came; while a request is watched the wait
+// is short, so that its deadline is looked at.
+int nextSignal(const sigset_t& set, bool watching)
+{
+    int number = 0;
+    if (!watching)
+        return sigwait(&set, &number) == 0 ? number : 0;
+    const timespec moment{0, 100'000'000};
+    number = sigtimedwait(&set, nullptr, &moment);
+    return number > 0 ? number : 0;
+}
+
+// Takes the signals as they come and watches that the first one is honoured
+// in time; once they are released, the first one that comes does what it
+// does by default.
 void takeSignals(sigset_t set)
 {
+    bool watching = false;
+    Clock::time_point since; // when the watched request came
+    int first = SIGTERM;
     for (;;) {
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
-        int number = 0;
-        if (sigwait(&set, &number) != 0)
+        if (released)
+            watching = false;
+        if (watching && Clock::now() - since > (seen ? endedWithin : seenWithin))
+            endAsKilled(first);
+        const int number = nextSignal(set, watching);
+        if (number == 0)
             continue;
         if (!released) {
             note();
+            if (!watching) {
+                watching = true;
+                since = Clock::now();
+                first = number;
+            }
             continue;
         }
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
@@ -87,7 +136,10 @@ int catchTerminationSignals()
 
 bool terminationRequested()
 {
-    return requested;
+    if (!requested)
+        return false;
+    seen = true;
+    return true;
 }
 
 void requestTermination()

@@ -7,6 +7,13 @@
 // their own. (A handler run at a moment of its own choosing while the
 // embedded database engine works left the engine unable to detach: the
 // program then never ended.)
+//
+// A program that cannot end in order, its main thread held inside a driver
+// by a server that does not answer, ends all the same: when nothing has
+// asked terminationRequested() within 5 s of the signal, or the program still
+// runs 30 s after it, the thread that took the signal ends the process as
+// the signal does by default. What it was doing is left as by a killed
+// process.
 namespace quorin::os {
 
 // Blocks the signals in the calling thread, and so in every thread it starts
@@ -16,6 +23,8 @@ namespace quorin::os {
 int catchTerminationSignals();
 
 // Whether a termination signal has arrived since the signals were caught.
+// A true answer tells the thread that took it that the program is ending in
+// order.
 bool terminationRequested();
 
 // The program's own request to end, taken as a termination signal is: the
@@ -28,7 +37,8 @@ void requestTermination();
 // never caught.
 void keepTerminationSignals();
 
-// The default actions again, in the calling thread as for the process.
+// The default actions again, in the calling thread as for the process; a
+// signal that came before is no longer watched.
 void releaseTerminationSignals();
 
 // A program started from a thread gets that thread's blocked signals: the

@@ -25,6 +25,10 @@ void TerminationSignals::received()
     char buffer[16];
     while (::read(pipe_, buffer, sizeof buffer) > 0) {
     }
+    // Asked here, the request counts as seen: the program is given the time
+    // to end in order.
+    if (!os::terminationRequested())
+        return;
     // In the message loop the windows close in order first. Before it (a box
     // of the start-up) quit() does nothing: the box's own loop is left, and
     // the start-up sees the request and ends the program.

@@ -1,10 +1,11 @@
 // A reception in a process of its own that stops at a point of a stage and
 // waits there to be ended by a signal: it prints "stopped" when it is there.
 //
-//   interrupted_reception dbf|xml|budget DATABASE FOLDER PROGRESS_TEXT STEP
+//   interrupted_reception dbf|xml|budget DATABASE FOLDER PROGRESS_TEXT STEP [IDENTITY_PORT]
 //
 // It stops when the run lets the window process its messages for the STEP-th
-// time under the progress text PROGRESS_TEXT. SIGTERM and SIGINT end the run
+// time under the progress text PROGRESS_TEXT. With IDENTITY_PORT the fund's
+// checks ask the identity database there (on 127.0.0.1). SIGTERM and SIGINT end the run
 // as the program's window ends it: every later step of the run meets the
 // request, and the run ends early. Exit status 0 when the run ended so, 1
 // when it ran to its end or failed otherwise.
@@ -79,11 +80,11 @@ private:
 
 int main(int argc, char** argv)
 {
-    if (argc != 6)
+    if (argc != 6 && argc != 7)
         return 2;
     os::catchTerminationSignals();
     const std::string route = argv[1];
-    const test::ReceptionPlace place{argv[2], argv[3]};
+    const test::ReceptionPlace place{argv[2], argv[3], argc == 7 ? argv[6] : ""};
     StoppingUi ui(argv[4], std::stoi(argv[5]));
     common::RunState run;
     try {

@@ -7,6 +7,7 @@
 
 #include "Processes.h"
 #include "Scenario.h"
+#include "SilentServer.h"
 #include "SqlHelpers.h"
 #include "TestSupport.h"
 #include "platform/db/Firebird.h"
@@ -162,6 +163,24 @@ bool saidStopped(const fs::path& output)
     return false;
 }
 
+// The next run on the place after an interrupted one: its act says which
+// registries of that run it removed, none of them is left, and its figures
+// are those of a run that was never interrupted.
+void expectNextRunWhole(Route route, const test::ReceptionPlace& place, const std::vector<std::int64_t>& left)
+{
+    const fs::path act = receiveWithScript(route, place);
+    const auto lines = actLines(act);
+    EXPECT_EQ(has(lines, "Удалены реестры незавершённого приёма: " + numbers(left) + "."), !left.empty());
+    for (const auto repn : left) {
+        const auto now = registries(place.database);
+        EXPECT_EQ(std::count(now.begin(), now.end(), repn), 0) << repn;
+    }
+    EXPECT_EQ(seen(place.database, "select count(*) from run_registries").at(0).at(0).toInt(), 0);
+    const Figures figures = figuresOf(place.database, act);
+    EXPECT_EQ(figures, uninterrupted(route));
+    EXPECT_FALSE(figures.summary.empty());
+}
+
 struct Interruption {
     const char* name;
     Route route;
@@ -216,16 +235,35 @@ TEST(InterruptedReception, NothingOfARunInterruptedAtAnyStageRemainsAndTheNextRu
             EXPECT_TRUE(lines.back().starts_with("Приём не завершён, его реестры удалены: ")) << lines.back();
         }
 
-        const fs::path act = receiveWithScript(c.route, place);
-        const auto lines = actLines(act);
-        EXPECT_EQ(has(lines, "Удалены реестры незавершённого приёма: " + numbers(left) + "."), !left.empty());
-        for (const auto repn : left) {
-            const auto now = registries(place.database);
-            EXPECT_EQ(std::count(now.begin(), now.end(), repn), 0) << repn;
-        }
-        EXPECT_EQ(seen(place.database, "select count(*) from run_registries").at(0).at(0).toInt(), 0);
-        const Figures figures = figuresOf(place.database, act);
-        EXPECT_EQ(figures, uninterrupted(c.route));
-        EXPECT_FALSE(figures.summary.empty());
+        expectNextRunWhole(c.route, place, left);
     }
+}
+
+// The fund's checks wait on an identity server that accepts the connection
+// and never answers. A termination signal in that wait ends the process
+// within a few seconds, as the signal ends a program by default; the run is
+// one that died, and the next run removes what it committed.
+TEST(InterruptedReception, ASignalEndsARunWaitingOnASilentIdentityServer)
+{
+    test::SilentServer identity;
+    test::TempDir dir;
+    test::ReceptionPlace place{dir / "e.fdb", dir / "registry", identity.portText()};
+    test::prepareReception(Route::Xml, place);
+    {
+        // No stop under a progress text: the run goes until it waits.
+        test::BackgroundProgram child({QUORIN_INTERRUPTED_RECEPTION, "xml", place.database.string(),
+                                       place.folder.string(), "-", "1", place.identityPort},
+                                      dir.path(), {}, dir / "child.log");
+        ASSERT_TRUE(test::waitFor([&] { return identity.accepted() > 0; }, reachWithin))
+            << test::readFile(dir / "child.log");
+        child.signal(SIGTERM);
+        // A few seconds; the margin is for a loaded machine.
+        const auto status = child.waitForExit(20s);
+        ASSERT_TRUE(status) << test::readFile(dir / "child.log");
+        EXPECT_EQ(*status, 128 + SIGTERM) << test::readFile(dir / "child.log");
+    }
+    const auto left = registries(place.database);
+    EXPECT_FALSE(left.empty()); // the local half was committed before its checks
+    place.identityPort.clear();
+    expectNextRunWhole(Route::Xml, place, left);
 }

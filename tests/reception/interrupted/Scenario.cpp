@@ -142,6 +142,12 @@ void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunSt
 {
     common::TDM dm;
     dm.programVersion = "1.0.0";
+    if (!place.identityPort.empty()) {
+        common::ConnectionSettings settings;
+        settings.identityHost = "127.0.0.1";
+        settings.identityPort = place.identityPort;
+        dm.configure(settings);
+    }
     dm.setExpertiseDatabase(place.database.string(), "SYSDBA", "");
     dm.connectIbdb();
     common::RunRequest request;
@@ -178,6 +184,8 @@ void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunSt
     }
     reception::ReceptionContext ctx(request, run, dm, ui);
     useScenarioStages(ctx);
+    if (!place.identityPort.empty())
+        ctx.stages.checks = reception::ReceptionStages::standard().checks; // the fund's checks ask it
     reception::receiveReport(ctx);
     dm.disconnectAll();
 }

@@ -8,6 +8,7 @@
 #include "platform/ui/Ui.h"
 
 #include <filesystem>
+#include <string>
 
 namespace quorin::reception {
 struct ReceptionContext;
@@ -24,6 +25,9 @@ enum class Route {
 struct ReceptionPlace {
     std::filesystem::path database;
     std::filesystem::path folder; // the registry folder
+    // The port on 127.0.0.1 of the identity database that the fund's checks
+    // ask; none leaves the identification out.
+    std::string identityPort = {};
 };
 
 // A fresh expertise database with what the route's reception reads and
@@ -42,8 +46,8 @@ void useScenarioStages(reception::ReceptionContext& ctx);
 
 // One reception run on the place, as the main button starts it after the
 // exchange set-up, with the program's stages (the fund's identification
-// against the identity database left out). The act's clock stands at
-// 05.03.2021 9:05:07.
+// against the identity database left out unless the place names one). The
+// act's clock stands at 05.03.2021 9:05:07.
 void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunState& run);
 
 } // namespace quorin::test
