@@ -162,6 +162,24 @@ TEST(XmlImport, CaseRecords)
     const auto column = [](ImportFixture& f, const char* name) {
         return f.rows("select * from stacion")[0][name];
     };
+    // An address code whose every part has digits of its own, so that a part
+    // cut one character early or late shows.
+    const auto address = [](std::string street) {
+        return [street](exchange::RegistryCase& c) {
+            c.klReg = "37";
+            c.klRay = "012";
+            c.klG = "345";
+            c.klPunkt = "678";
+            c.klStreet = street;
+        };
+    };
+    const auto addressParts = [column](std::vector<std::string> parts) {
+        return [column, parts](ImportFixture& f) {
+            const char* names[] = {"KL_REG", "KL_RAY", "KL_G", "KL_PUNKT", "KL_STREET"};
+            for (std::size_t i = 0; i < parts.size(); ++i)
+                EXPECT_EQ(column(f, names[i]).toText(), parts[i]) << names[i];
+        };
+    };
     const std::vector<RecordCase> table = {
         {"home OKATO matched by the insurer's code", [](auto& c) { c.smo = "45002"; }, {},
          [&](ImportFixture& f) {
@@ -204,20 +222,8 @@ TEST(XmlImport, CaseRecords)
          [&](ImportFixture& f) { EXPECT_EQ(column(f, "D_SERIA").toText(), "45 10"); }},
         {"passport series with two blanks", [](auto& c) { c.dSeria = "45  10"; }, {},
          [&](ImportFixture& f) { EXPECT_EQ(column(f, "D_SERIA").toText(), "45 10"); }},
-        {"address code of a settlement", [](auto& c) {
-             c.klReg = "37";
-             c.klRay = "000";
-             c.klG = "001";
-             c.klPunkt = "000";
-         }, {},
-         [&](ImportFixture& f) {
-             const auto row = f.rows("select * from stacion")[0];
-             EXPECT_EQ(row["KL_REG"].toText(), "37");
-             EXPECT_EQ(row["KL_RAY"].toText(), "000");
-             EXPECT_EQ(row["KL_G"].toText(), "001");
-             EXPECT_EQ(row["KL_PUNKT"].toText(), "000");
-             EXPECT_EQ(row["KL_STREET"].toText(), "");
-         }},
+        {"address code of a settlement", address(""), {}, addressParts({"37", "012", "345", "678", ""})},
+        {"address code down to the street", address("9012"), {}, addressParts({"37", "012", "345", "678", "9012"})},
         {"address code of one character", [](auto& c) { c.klReg = "3"; }, {},
          [&](ImportFixture& f) {
              const auto row = f.rows("select * from stacion")[0];

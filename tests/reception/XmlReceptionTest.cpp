@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <sstream>
@@ -74,12 +75,15 @@ struct XmlReception : test::ReceptionFixture {
         withCuration(package);
     }
 
-    void receive()
+    // The run of the program's stages; `adjust` may change them first.
+    void receive(const std::function<void(ReceptionStages&)>& adjust = {})
     {
         package.unpack(request.folder, run.exchange);
         run.exchange.payKindFolder = "ОМС";
         auto ctx = context();
         ctx->stages.finalSummary = ReceptionStages::standard().finalSummary;
+        if (adjust)
+            adjust(ctx->stages);
         receiveReport(*ctx);
     }
 
@@ -482,6 +486,38 @@ TEST(XmlReception, ACaseEndedInAnotherMonthIsNamedAfterItsHalfsLoad)
                   (std::vector<std::string>{title, ruler, head, ruler, half.row, ruler}));
     }
     EXPECT_EQ(f.seen("select count(*) from stacion")[0].at(0).toInt(), 3);
+    f.ui.verify();
+}
+
+// An XML stay whose profile of care maps to no bed of the reference tables
+// (PROFILE 0) is priced all the same, by its own bed profile, as the other
+// stays. The checking procedure is told to let the stay pass: the stand-in
+// refuses a stay without PROFILE (OSH11), and a case with a MEK sum is not
+// priced at all.
+TEST(XmlReception, AnXmlStayWithAnUnknownBedProfileIsPriced)
+{
+    XmlReception f;
+    addPrice(f);
+    f.package.recipients[0].main.cases[0].stays[0].prFed = 30; // profil_bed maps no bed of this profile of care
+    f.receive([](ReceptionStages& stages) {
+        stages.checks = [checks = stages.checks](ReceptionContext& ctx, Half half) {
+            if (half == Half::Local)
+                test::execSql(*ctx.ibtr, "insert into proverki_overlay (id_ill, nom_mtl, osh11) "
+                                         "select id_ill, nom_mtl, '0' from mtl where profile = 0");
+            checks(ctx, half);
+        };
+    });
+
+    const auto stays = f.seen("select s.family, m.profile, m.ksg_id, m.ur_cost, m.ocncost from stacion s "
+                              "join mtl m on m.id_ill = s.id_ill order by s.id_ill");
+    ASSERT_EQ(stays.size(), 3u);
+    EXPECT_EQ(stays[0]["PROFILE"].intOr(-1), 0);
+    for (const auto& stay : stays) {
+        SCOPED_TRACE(stay["FAMILY"].toText());
+        EXPECT_EQ(stay["KSG_ID"].textOr(""), "st1");
+        EXPECT_EQ(stay["UR_COST"].textOr(""), "ur2");
+        EXPECT_EQ(stay["OCNCOST"].toDouble(), 28601.25);
+    }
     f.ui.verify();
 }
 
