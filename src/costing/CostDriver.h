@@ -61,6 +61,9 @@ struct KsgSeams {
     static KsgSeams standard();
 };
 
+// The hospital type of a cost cursor row: its registry's TIP_STAC.
+common::StacType stacTypeOf(const db::Row& row);
+
 // The ward-stay update of a run: the full form, or for the year 2014 the form
 // without the coefficient, comment, coefficient list and base cost.
 const char* mtlUpdateSql(std::string_view yearText);
@@ -97,7 +100,7 @@ public:
     std::string mapMkbCode(std::string_view diag);
 
     // Treatment days at the run's hospital.
-    int countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd);
+    int countTreatmentDays(common::StacType stacType, DateTime dateBegin, DateTime dateEnd);
 
     CostingState& state() { return state_; }
     ui::Ui& ui() { return ui_; }
