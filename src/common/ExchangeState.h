@@ -13,8 +13,18 @@ namespace quorin::common {
 // The registries a run exchanges and loads: the exchange set-up's findings,
 // the work folder, and the registry numbers the loads obtain.
 struct ExchangeState {
-    bool xmlExchange = false;       // the run exchanges XML registries
+    // The run exchanges XML registries: the route a stage takes. The exchange
+    // set-up sets it when it found XML registries (or the fund forms from the
+    // database); the reception run clears it after the local load unless the
+    // registry is an XML package, sets it again for the cost run of a
+    // registry of DBF origin it accepts, and for the out-of-territory half.
+    bool xmlExchange = false;
     bool exchangeConfirmed = false; // the file-choice dialog was confirmed
+    // Where the registry being treated came from, which the route does not
+    // tell: None for a DBF package and Xml for an XML exchange as the main
+    // button starts the run, then Dbf or Xml as the XML import reads the
+    // package's DATA_FORMAT, the checks a case's XMLREP, the output the
+    // registries it forms.
     SourceFormat sourceFormat = SourceFormat::None;
     bool isRepeatRegistry = false;
     int repeatIndex = 0;

@@ -40,7 +40,14 @@ using common::rNull;
 // What the run tells the costing about the stays of one cost loop.
 struct CostRunInputs {
     common::PaymentKind payKind = common::PaymentKind::Oms; // of the stays
-    bool xmlExchange = false;  // the registry being priced came as XML
+    // The two flags of ExchangeState as the cost stage finds them; they are
+    // not one fact said twice. xmlExchange is the run's route at that point:
+    // set, a stay is priced whatever its PROFILE. sourceFormat is where the
+    // registry came from: Xml counts a service's stents by its MULTI. An
+    // accepted registry of DBF origin is priced with xmlExchange set and
+    // sourceFormat Dbf; the same registry formed at the hospital, with
+    // xmlExchange clear.
+    bool xmlExchange = false;
     common::SourceFormat sourceFormat = common::SourceFormat::None;
     std::int64_t curLpuId = 0; // the hospital of the run
     std::string yearText{};    // the year field of the main window
