@@ -128,7 +128,7 @@ void handOn(budget::BudgetRun& run, const Totals& t)
     totals.budgetComputedTotal = Money::fromDouble(std::stod(t.computed));
     totals.budgetInvoiceBedDays = t.invoiceDays;
     totals.budgetComputedBedDays = t.computedDays;
-    totals.budgetIntensiveCost = t.intensiveCost;
+    totals.budgetIntensiveCost = Money::fromDouble(t.intensiveCost);
     totals.budgetIntensiveDays = t.intensiveDays;
 }
 
