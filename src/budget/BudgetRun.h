@@ -79,6 +79,9 @@ struct BudgetState {
     // The first day of the month of the period's end, for the cost run.
     DateTime reportMonthStart;
 
+    // The registry the act's plan tables read: the one the load made.
+    std::int32_t repnPlanLocal = 0;
+
     BudgetTotals totals;
 };
 

@@ -35,7 +35,6 @@ void startRun(ReceptionContext& ctx)
     run.act.calcVersions = ctx.dm.programVersion;
     run.exchange.repnLocal = 0;
     run.exchange.repnInog = 0;
-    run.exchange.repnPlanLocal = 0;
     run.exchange.curRepn = 0;
 }
 

@@ -44,7 +44,6 @@ struct ExchangeState {
     bool halfHasData = false;   // the population half being treated has cases
     std::int32_t repnLocal = 0; // registry number of the local half
     std::int32_t repnInog = 0;  // registry number of the out-of-territory half
-    std::int32_t repnPlanLocal = 0; // the registry the budget run's plan tables read
     std::int32_t curRepn = 0;   // registry number last created or loaded
     // The registry the run's DBF load made of the package (0: none), which
     // tells the reconciliation where the local half came from.
