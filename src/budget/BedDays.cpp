@@ -31,13 +31,13 @@ bool workedJanuary2009(std::int64_t lpuId)
 
 } // namespace
 
-int countBudgetStayDays(costing::HolidayCalendar& calendar, int stacType, DateTime start, DateTime finish,
+int countBudgetStayDays(costing::HolidayCalendar& calendar, common::StacType stacType, DateTime start, DateTime finish,
                         std::int64_t lpuId)
 {
     const std::int64_t first = common::flooredDays(start);
     const std::int64_t last = common::flooredDays(finish);
     std::int64_t n = std::llabs(last - first);
-    if (stacType != 1) {
+    if (stacType != common::StacType::RoundTheClock) {
         const std::int64_t january2009 = common::flooredDays(DateTime::fromDate(2009, 1, 11));
         for (std::int64_t d = first; d <= last; ++d) {
             if (calendar.isDayOff(DateTime(static_cast<double>(d)), lpuId))
@@ -67,7 +67,7 @@ void recalcBedDays(db::Transaction& ibtr, ui::Ui& ui, common::StacType stacType,
     db::Statement update(ibtr, kSzUpKD, "Расчет кол-ва койко-дней");
     const DateTime empty(0.0);
     for (const db::Row& row : rows) {
-        const int days = countBudgetStayDays(calendar, static_cast<int>(stacType), row["STARTD"].dateOr(empty),
+        const int days = countBudgetStayDays(calendar, stacType, row["STARTD"].dateOr(empty),
                                              row["FINISH"].dateOr(empty), lpuId);
         update.set("kd", days).set("id", row["ID"].toInt()).execute();
         ui.stepProgress();

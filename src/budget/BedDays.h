@@ -18,12 +18,12 @@ class Ui;
 namespace quorin::budget {
 
 // The days of one budget stay at hospital lpuId: round-the-clock care
-// (stacType 1) counts the days between the two dates, day care the days from
+// (StacType::RoundTheClock) counts the days between the two dates, day care the days from
 // the first to the last that are not days off, with 11.01.2009 a working day
 // at hospitals 25 and 27. A stay that starts and ends at the same moment
 // counts 1; one that starts after it ends, or at another time of a one-day
 // round-the-clock stay, less than 1 as the count gives, never below 0.
-int countBudgetStayDays(costing::HolidayCalendar& calendar, int stacType, DateTime start, DateTime finish,
+int countBudgetStayDays(costing::HolidayCalendar& calendar, common::StacType stacType, DateTime start, DateTime finish,
                         std::int64_t lpuId);
 
 // Fills in the bed days the ward stays of registry repn lack: each stay with

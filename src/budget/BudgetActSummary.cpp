@@ -82,7 +82,7 @@ void budgetActSummary(BudgetStage& stage)
     act.writeLines(agreementLines(totals, state.budgetActClean));
     if (state.budgetActClean) {
         const PlanFigures figures = readPlanFigures(stage.expertise, request.curLpuId, request.stacType, request.dPS,
-                                                    stage.exchange.repnPlanLocal, totals.budgetInvoiceSum);
+                                                    state.repnPlanLocal, totals.budgetInvoiceSum);
         act.writeLines(planTables(request.dPS, figures));
         act.writeLine("");
     }

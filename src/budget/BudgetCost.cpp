@@ -229,7 +229,7 @@ private:
 
     int days(DateTime first, DateTime last)
     {
-        return calendar_.countTreatmentDays(static_cast<int>(in_.stacType), first, last, in_.lpuId);
+        return calendar_.countTreatmentDays(in_.stacType, first, last, in_.lpuId);
     }
 
     StayCost costStay(const db::Row& row)

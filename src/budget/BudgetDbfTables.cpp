@@ -1,6 +1,7 @@
 #include "budget/BudgetDbfTables.h"
 
 #include "checks/ConsistencyChecks.h"
+#include "checks/FindingTexts.h"
 #include "common/ActTable.h"
 #include "common/DateUtils.h"
 #include "common/TextUtils.h"
@@ -226,10 +227,10 @@ std::string oemToCharIfDos(std::string_view bytes, std::string_view asRead)
 
 bool findBudgetDbfDoubles(BudgetPackageTablesStage& stage)
 {
-    const auto dub1 = periodRows(stage, kDub1, "Поиск двойных записей");
-    const auto dub2 = periodRows(stage, kDub2, "Поиск двойных записей");
+    const auto dub1 = periodRows(stage, kDub1, checks::kDoublesStep);
+    const auto dub2 = periodRows(stage, kDub2, checks::kDoublesStep);
     if (dub1.size() == dub2.size()) {
-        stage.act.writeLine("Двойных записей в базе не обнаружено.");
+        stage.act.writeLine(checks::kNoDoubles);
         return false;
     }
     std::vector<TBudgetDupRec> table;
@@ -255,7 +256,7 @@ bool findBudgetDbfDoubles(BudgetPackageTablesStage& stage)
         if (r.dupCount <= 1 || !r.marked)
             continue;
         if (lines.empty())
-            lines = {"Обнаружены двойные записи в базе:", common::actRuler(kDoublesWidth),
+            lines = {checks::kDoublesFound, common::actRuler(kDoublesWidth),
                      common::actTableRow({{"Фамилия", 20},
                                           {"Имя", 15},
                                           {"Отчество", 15},
@@ -275,7 +276,7 @@ bool findBudgetDbfDoubles(BudgetPackageTablesStage& stage)
                                              {r.outStac, 10}}));
     }
     if (lines.empty()) {
-        stage.act.writeLine("Двойных записей в базе не обнаружено.");
+        stage.act.writeLine(checks::kNoDoubles);
         return false;
     }
     lines.push_back(common::actRuler(kDoublesWidth));
@@ -286,11 +287,9 @@ bool findBudgetDbfDoubles(BudgetPackageTablesStage& stage)
 
 void findBudgetDbfOverlaps(BudgetPackageTablesStage& stage)
 {
-    std::vector<TBudgetStayRec> listed =
-        overlappingStays(periodRows(stage, kSzDat, "Поиск пересечений сроков лечения"));
+    std::vector<TBudgetStayRec> listed = overlappingStays(periodRows(stage, kSzDat, checks::kOverlapsStep));
     if (!markRuns(listed, static_cast<int>(stage.request.stacType))) {
-        stage.act.writeLine(
-            "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.");
+        stage.act.writeLine(checks::kNoOverlaps);
         return;
     }
     // The names as stored, for those written in the DOS code page.

@@ -114,7 +114,7 @@ void createRegistry(BudgetLoadStage& stage)
     const std::int32_t repn = common::takeRegistryNumber(t, stage.runRecord);
     exchange.curRepn = repn;
     exchange.repnLocal = repn;
-    exchange.repnPlanLocal = repn;
+    stage.state.repnPlanLocal = repn;
     stage.computerName = workstationName();
     db::Statement(t, kInsertReport, "Новый реестр")
         .set("REPN", repn)

@@ -163,7 +163,7 @@ void BudgetRowWriter::insertCase(const db::Row& s, std::int32_t idIll, std::int3
     const DateTime in = budgetDate(s["IN_STAC"]);
     const DateTime out = budgetDate(s["OUT_STAC"]);
     q.set("VOZRAST", common::ageInYears(budgetDate(s["DR"]), in));
-    int kdf = calendar_.countTreatmentDays(static_cast<int>(request_.stacType), in, out, request_.curLpuId);
+    int kdf = calendar_.countTreatmentDays(request_.stacType, in, out, request_.curLpuId);
     if (budgetNumber(s["ISHOD_LECE"]) == 8 && out.days() > in.days())
         ++kdf;
     q.set("KDF", kdf);
@@ -204,7 +204,7 @@ void BudgetRowWriter::insertStay(const db::Row& m, std::int32_t idIll, std::int3
     for (const char* name : {"COMP1", "COMP2", "COMP3", "DETECT", "VR_SPEC", "VR_FIO"})
         q.set(name, budgetText(m[name]));
     q.set("VIDMTL", mtlHasVidmtl_ ? budgetNumber(m["VIDMTL"]) : 0);
-    q.set("KDGUZO", calendar_.countTreatmentDays(static_cast<int>(request_.stacType), start, end, request_.curLpuId));
+    q.set("KDGUZO", calendar_.countTreatmentDays(request_.stacType, start, end, request_.curLpuId));
     q.execute();
 }
 

@@ -22,13 +22,17 @@ using reception::StageResult;
 // The budget run's totals for its act: the sums of its three error sections,
 // its computed costs and intensive care, and the bed days it compares.
 struct BudgetTotals {
+    // The error sections add up the hospital's register texts as they stand
+    // and print their totals in the general form of up to 15 digits, as the
+    // reception's sections do: four decimals would change a total whose
+    // register gives more.
     double blockingErrSum = 0;
     double admissibleErrSum = 0;
     double entryErrSum = 0;
     Money budgetComputedTotal; // the costs the cost run wrote
     Money budgetComputedSum;   // budgetComputedTotal rounded to kopecks
     Money budgetInvoiceSum;    // the hospital's invoice sum of the registry
-    double budgetIntensiveCost = 0;
+    Money budgetIntensiveCost; // of intensive care
     int budgetIntensiveDays = 0;
     int budgetInvoiceBedDays = 0;
     int budgetComputedBedDays = 0;
@@ -74,6 +78,9 @@ struct BudgetState {
 
     // The first day of the month of the period's end, for the cost run.
     DateTime reportMonthStart;
+
+    // The registry the act's plan tables read: the one the load made.
+    std::int32_t repnPlanLocal = 0;
 
     BudgetTotals totals;
 };

@@ -14,6 +14,8 @@ namespace quorin::budget {
 
 namespace {
 
+using common::trimmedText;
+
 // A one-character column as the procedure gives it (a CHAR(1), blank when
 // empty); every longer text is trimmed.
 std::string flagText(const db::Row& row, std::string_view column)
@@ -23,10 +25,6 @@ std::string flagText(const db::Row& row, std::string_view column)
 bool flagSet(const db::Row& row, std::string_view column)
 {
     return flagText(row, column) == "1";
-}
-std::string trimmed(const db::Row& row, std::string_view column)
-{
-    return common::trimText(row[column].textOr(""));
 }
 std::int64_t code(const db::Row& row, std::string_view column)
 {
@@ -44,14 +42,14 @@ struct MesOfDisease {
 
 MesOfDisease mainDisease(const db::Row& row)
 {
-    return {code(row, "KOD_MES"),   trimmed(row, "STAC_DIAG"), trimmed(row, "NOZOLOG"), flagText(row, "VOZ"),
-            flagText(row, "UR_G"), flagText(row, "UR_R"),     flagText(row, "UR_K")};
+    return {code(row, "KOD_MES"), trimmedText(row, "STAC_DIAG"), trimmedText(row, "NOZOLOG"), flagText(row, "VOZ"),
+            flagText(row, "UR_G"), flagText(row, "UR_R"), flagText(row, "UR_K")};
 }
 
 MesOfDisease accompanying(const db::Row& row, int k)
 {
     const std::string n = std::to_string(k);
-    return {code(row, "MES_ACC" + n),  trimmed(row, "ACCOMP" + n), trimmed(row, "NOZOLOG" + n),
+    return {code(row, "MES_ACC" + n),  trimmedText(row, "ACCOMP" + n), trimmedText(row, "NOZOLOG" + n),
             flagText(row, "VOZ" + n),  flagText(row, "UR_G" + n),  flagText(row, "UR_R" + n),
             flagText(row, "UR_K" + n)};
 }
@@ -104,10 +102,10 @@ bool mesCodeFitsType(std::int64_t mesCode, common::StacType type)
 void nameRules(const db::Row& row, Findings& findings)
 {
     for (const checks::NameFindingTexts& name : checks::kNameFindings)
-        if (const std::string found = common::listSeparators(trimmed(row, name.column)); !found.empty())
+        if (const std::string found = common::listSeparators(trimmedText(row, name.column)); !found.empty())
             findings.add(name.forbidden + found + ").", false);
     for (const checks::NameFindingTexts& name : checks::kNameFindings)
-        if (const std::string value = trimmed(row, name.column); text::characterCount(value) == 1)
+        if (const std::string value = trimmedText(row, name.column); text::characterCount(value) == 1)
             findings.add(name.oneLetter + value + ").", false);
 }
 
@@ -208,7 +206,7 @@ void budgetStayRules(const db::Row& row, RuleSet set, const RuleContext& context
         findings.add(checks::kNoReanimationMes, false);
     if (flagSet(row, "OSH40"))
         findings.add(checks::kIntensiveCareTooLong, false);
-    if (trimmed(row, "RAION").empty())
+    if (trimmedText(row, "RAION").empty())
         findings.add("Не зап.поле RAION.", true);
     birthDateRules(row, findings);
     if (dischargeYearWrong(row["DOUT_STAC"].optDate(), context.dPP))

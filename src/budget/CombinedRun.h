@@ -42,7 +42,6 @@ struct CombinedRun {
     // workbooks of it. Set by whoever starts the run.
     std::function<office::Office&()> startOffice;
     office::Office* excel = nullptr;
-    bool excelStarted() const { return excel != nullptr; }
     office::Office& office();
 
     // "sfakt" + TS + "_FF" + ".xls".

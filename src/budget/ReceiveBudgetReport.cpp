@@ -1,11 +1,11 @@
 #include "budget/BedDays.h"
+#include "budget/BudgetArchive.h"
 #include "budget/BudgetPackageChecks.h"
 #include "budget/BudgetRun.h"
 
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
 #include "reception/ActFile.h"
-#include "reception/BudgetArchive.h"
 #include "reception/RunRegistries.h"
 #include "reception/RunTransaction.h"
 
@@ -35,7 +35,6 @@ void startRun(ReceptionContext& ctx)
     run.act.calcVersions = ctx.dm.programVersion;
     run.exchange.repnLocal = 0;
     run.exchange.repnInog = 0;
-    run.exchange.repnPlanLocal = 0;
     run.exchange.curRepn = 0;
 }
 
@@ -97,7 +96,7 @@ void endRun(ReceptionContext& ctx, reception::RunRegistries& registries)
     ctx.ui.restoreMainWindow();
     reception::closeStampAndShowAct(ctx, {.fileVersions = false});
     if (ctx.request.mode == Mode::Form)
-        reception::archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise());
+        archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise());
     registries.keep();
     ctx.expertise().commitRetaining();
     if (ctx.request.minimiseDuringRun)

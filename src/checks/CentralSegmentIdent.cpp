@@ -14,6 +14,8 @@
 namespace quorin::checks {
 namespace {
 
+using common::trimmedText;
+
 // The answers for a person (a newborn by the representative's columns) and
 // exactly the treatment period, oldest first, with three marks: the policy
 // ends within the period, it ended before the period began, the answer is
@@ -32,11 +34,6 @@ const char* const qCheckIdent =
     "order by p.date_edit";
 
 const char* const kNotIdentified = "Запись не проходила страховую идентификацию в VA RAZ. ";
-
-std::string trimmed(const db::Row& row, std::string_view column)
-{
-    return common::trimText(row[column].textOr(""));
-}
 
 std::optional<DateTime> datePartOf(const db::Value& value)
 {
@@ -60,10 +57,10 @@ std::optional<DateTime> caseDay(const RowCheck& c, std::string_view caseColumn, 
 // and the document agree.
 std::string mismatchText(const db::Row& row, const db::Row& answer)
 {
-    const std::string seria = trimmed(row, "SERIA"), number = trimmed(row, "NUMBER");
-    const std::string docSer = trimmed(row, "h_docser"), docNum = trimmed(row, "h_docnum");
-    const std::string spolis = trimmed(answer, "SPOLIS"), npolis = trimmed(answer, "NPOLIS");
-    const std::string answerDocSer = trimmed(answer, "DOCSER"), answerDocNum = trimmed(answer, "DOCNUM");
+    const std::string seria = trimmedText(row, "SERIA"), number = trimmedText(row, "NUMBER");
+    const std::string docSer = trimmedText(row, "h_docser"), docNum = trimmedText(row, "h_docnum");
+    const std::string spolis = trimmedText(answer, "SPOLIS"), npolis = trimmedText(answer, "NPOLIS");
+    const std::string answerDocSer = trimmedText(answer, "DOCSER"), answerDocNum = trimmedText(answer, "DOCNUM");
     const bool policy = (spolis == seria && npolis == number) || seria + number == spolis + npolis;
     if (policy && answerDocSer == docSer && answerDocNum == docNum)
         return {};
@@ -92,7 +89,7 @@ bool coversStay(const db::Row& answer, const std::optional<DateTime>& admission,
 class Examination {
 public:
     explicit Examination(const db::Row& row)
-        : row_(row), smook_(trimmed(row, "h_smook")), admission_(datePartOf(row["DIN_STAC"])),
+        : row_(row), smook_(trimmedText(row, "h_smook")), admission_(datePartOf(row["DIN_STAC"])),
           discharge_(datePartOf(row["DOUT_STAC"]))
     {
     }
@@ -170,11 +167,11 @@ void CentralSegmentIdent::identify(RowCheck& c)
     if (!stay || stay != row["MTLCNT"].optInt())
         return;
 
-    const bool newborn = trimmed(row, "novor") != "0";
+    const bool newborn = trimmedText(row, "novor") != "0";
     auto& q = qCheckIdent_;
-    q.set("fam", trimmed(row, newborn ? "pr_fam" : "FAMILY"));
-    q.set("im", trimmed(row, newborn ? "pr_im" : "NAME"));
-    q.set("ot", trimmed(row, newborn ? "pr_ot" : "FATHER"));
+    q.set("fam", trimmedText(row, newborn ? "pr_fam" : "FAMILY"));
+    q.set("im", trimmedText(row, newborn ? "pr_im" : "NAME"));
+    q.set("ot", trimmedText(row, newborn ? "pr_ot" : "FATHER"));
     q.set("dr", datePartOf(row[newborn ? "PR_DR" : "DR"]));
     q.set("novor", row["novor"].optInt());
     q.set("datebeg", caseDay(c, "IN_STAC", "DIN_STAC"));

@@ -1,5 +1,6 @@
 #include "checks/ConsistencyChecks.h"
 
+#include "checks/FindingTexts.h"
 #include "common/ActTable.h"
 #include "common/DateUtils.h"
 #include "platform/db/Row.h"
@@ -116,14 +117,14 @@ bool samePerson(const TRec& a, const TRec& b)
 
 std::vector<std::string> checkDbfDoubles(dbf::LocalSql& package, const common::ReportPeriod& period)
 {
-    auto getDoubles = package.statement(kGetDoubles, "Поиск двойных записей");
+    auto getDoubles = package.statement(kGetDoubles, kDoublesStep);
     getDoubles.set("dPS", period.dPS.datePart()).set("dPP", period.dPP.datePart());
     const auto rows = getDoubles.all();
     if (rows.empty())
-        return {"Двойных записей в базе не обнаружено."};
+        return {kNoDoubles};
 
     std::vector<std::string> act = {
-        "Обнаружены двойные записи в базе:",
+        kDoublesFound,
         common::actRuler(kDoublesWidth),
         common::actTableRow(
             {{"Фамилия", 20}, {"Имя", 15}, {"Отчество", 15}, {"Дата пост.", 10}, {"Дата вып.", 10}}),
@@ -143,7 +144,7 @@ std::vector<std::string> checkDbfDoubles(dbf::LocalSql& package, const common::R
 std::vector<std::string> checkDbfOverlaps(dbf::LocalSql& package, const common::ReportPeriod& period,
                                           common::StacType stacType)
 {
-    auto qDat = package.statement(kQDat, "Поиск пересечений сроков лечения");
+    auto qDat = package.statement(kQDat, kOverlapsStep);
     qDat.set("ps", period.dPS.datePart()).set("pp", period.dPP.datePart());
 
     // Neighbours in the query's order are compared; a stay that overlaps the
@@ -195,7 +196,7 @@ std::vector<std::string> checkDbfOverlaps(dbf::LocalSql& package, const common::
         begin = end;
     }
     if (!reported)
-        return {"В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара."};
+        return {kNoOverlaps};
 
     std::vector<std::string> act = overlapTableHead(kHistoryWidth);
     for (const TRec& r : collected) {

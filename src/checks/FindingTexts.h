@@ -5,10 +5,11 @@
 #include <string_view>
 
 // Finding texts that more than one check writes: the reception's catalogue and
-// rules, the budget's rules and the out-of-territory protocol. Each is spelled
-// here alone so that a change reaches every act that shows it. A place that
-// writes a text with a prefix or an ending of its own (the protocol's ": ",
-// a full stop, a blank) adds it where it writes the text.
+// rules, the budget's rules, the out-of-territory protocol and the package
+// tables of both runs. Each is spelled here alone so that a change reaches
+// every act that shows it. A place that writes a text with a prefix or an
+// ending of its own (the protocol's ": ", a full stop, a blank) adds it where
+// it writes the text.
 namespace quorin::checks {
 
 // Values a ward stay with a MES code cannot have (flags OSH2 to OSH10).
@@ -95,5 +96,15 @@ inline constexpr const char* kRepresentativeNoFather = "В данных пред
 inline constexpr const char* kRepresentativeNoBirthDate = "В данных представителя не заполнена дата рождения";
 inline constexpr const char* kRepresentativeNoRegion = "В данных представителя не указана область проживания";
 inline constexpr const char* kRepresentativeOtherRegion = "Несовпадение области проживания представителя и ребенка";
+
+// The doubles and the overlapping stays of a package's stacion.dbf, as the
+// reception's package checks and the budget's package tables write them:
+// the steps a failure names and the act's lines.
+inline constexpr const char* kDoublesStep = "Поиск двойных записей";
+inline constexpr const char* kNoDoubles = "Двойных записей в базе не обнаружено.";
+inline constexpr const char* kDoublesFound = "Обнаружены двойные записи в базе:";
+inline constexpr const char* kOverlapsStep = "Поиск пересечений сроков лечения";
+inline constexpr const char* kNoOverlaps =
+    "В базе не обнаружено случаев госпитализации с перекрытием сроков по выбранному типу стационара.";
 
 } // namespace quorin::checks

@@ -2,6 +2,7 @@
 
 #include "checks/FindingTexts.h"
 #include "checks/FormatChecks.h"
+#include "common/TextUtils.h"
 #include "platform/db/Row.h"
 #include "platform/text/Case.h"
 #include "platform/text/Trim.h"
@@ -16,15 +17,11 @@ namespace quorin::checks {
 
 namespace {
 
+using common::trimmedText;
+
 std::int64_t number(const db::Row& row, std::string_view field)
 {
     return row[field].intOr(0);
-}
-
-std::string trimmedText(const db::Row& row, std::string_view field)
-{
-    const db::Value& value = row[field];
-    return value.isNull() ? std::string() : std::string(text::trimmed(value.toText()));
 }
 
 bool blank(const db::Row& row, std::string_view field)

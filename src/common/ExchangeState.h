@@ -13,8 +13,18 @@ namespace quorin::common {
 // The registries a run exchanges and loads: the exchange set-up's findings,
 // the work folder, and the registry numbers the loads obtain.
 struct ExchangeState {
-    bool xmlExchange = false;       // the run exchanges XML registries
+    // The run exchanges XML registries: the route a stage takes. The exchange
+    // set-up sets it when it found XML registries (or the fund forms from the
+    // database); the reception run clears it after the local load unless the
+    // registry is an XML package, sets it again for the cost run of a
+    // registry of DBF origin it accepts, and for the out-of-territory half.
+    bool xmlExchange = false;
     bool exchangeConfirmed = false; // the file-choice dialog was confirmed
+    // Where the registry being treated came from, which the route does not
+    // tell: None for a DBF package and Xml for an XML exchange as the main
+    // button starts the run, then Dbf or Xml as the XML import reads the
+    // package's DATA_FORMAT, the checks a case's XMLREP, the output the
+    // registries it forms.
     SourceFormat sourceFormat = SourceFormat::None;
     bool isRepeatRegistry = false;
     int repeatIndex = 0;
@@ -34,7 +44,6 @@ struct ExchangeState {
     bool halfHasData = false;   // the population half being treated has cases
     std::int32_t repnLocal = 0; // registry number of the local half
     std::int32_t repnInog = 0;  // registry number of the out-of-territory half
-    std::int32_t repnPlanLocal = 0; // the registry the budget run's plan tables read
     std::int32_t curRepn = 0;   // registry number last created or loaded
     // The registry the run's DBF load made of the package (0: none), which
     // tells the reconciliation where the local half came from.

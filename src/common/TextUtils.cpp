@@ -1,5 +1,6 @@
 #include "common/TextUtils.h"
 
+#include "platform/db/Row.h"
 #include "platform/text/Trim.h"
 #include "platform/text/Utf8.h"
 
@@ -10,6 +11,8 @@
 namespace quorin::common {
 
 std::string trimText(std::string_view text) { return std::string(quorin::text::trimmed(text)); }
+
+std::string trimmedText(const db::Row& row, std::string_view column) { return trimText(row[column].textOr("")); }
 
 std::vector<std::string> splitLines(std::string_view text)
 {

@@ -5,12 +5,19 @@
 #include <string_view>
 #include <vector>
 
+namespace quorin::db {
+class Row;
+}
+
 // Text helpers shared by the checks, the loaders and the runs. Texts are UTF-8;
 // whatever counts or reverses characters works on characters, not bytes.
 namespace quorin::common {
 
 // The text without the characters of code 32 or below at both ends.
 std::string trimText(std::string_view text);
+
+// A column of a row as trimmed text; empty for NULL.
+std::string trimmedText(const db::Row& row, std::string_view column);
 
 // The lines of a text as a text list reads them: CR LF, LF or CR end a line,
 // and a line end at the very end adds no empty line.

@@ -75,12 +75,12 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     level = "ERR";
     const DateTime outStac = row["OUT_STAC"].toDate();
     const std::int64_t lpu = row["lpu"].toInt();
-    const std::int64_t tipStac = row["tip_stac"].toInt();
+    const common::StacType stacType = stacTypeOf(row);
     if (outStac < DateTime::fromDate(2020, 1, 1)) {
-        if (tipStac != 1 || inputs_.payKind == common::PaymentKind::Vmp) {
+        if (stacType != common::StacType::RoundTheClock || inputs_.payKind == common::PaymentKind::Vmp) {
             auto& plan = statement(kPlanByMonth, kStep);
             plan.set("lpu", lpu)
-                .set("ts", tipStac)
+                .set("ts", static_cast<int>(stacType))
                 .set("oplat", static_cast<int>(inputs_.payKind))
                 .set("prof", row["Profil_bed"])
                 .set("M", outStac.month())
@@ -108,7 +108,7 @@ std::string CostDriver::getCareLevel(const db::Row& row)
         auto& plan = statement(kPlan, kStep);
         plan.set("LPU", lpu)
             .set("OPLAT", static_cast<int>(inputs_.payKind))
-            .set("TS", tipStac)
+            .set("TS", static_cast<int>(stacType))
             .set("PROF", row["Profil_bed"])
             .set("year", year_);
         if (const auto found = plan.maybeOne()) {

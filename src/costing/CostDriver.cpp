@@ -106,6 +106,11 @@ const char* mtlUpdateSql(std::string_view yearText)
     return (yearText == "2014" ? kUpMtl2014 : kUpMtl).c_str();
 }
 
+common::StacType stacTypeOf(const db::Row& row)
+{
+    return common::StacType{static_cast<int>(row["tip_stac"].toInt())};
+}
+
 CostDriver::CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& state, common::ActTotals& actTotals,
                        CostRunInputs inputs, KsgSeams seams)
     : transaction_(transaction),
@@ -144,7 +149,7 @@ db::Statement& CostDriver::ibqUpMTL()
     return statement(mtlUpdateSql(inputs_.yearText), "Запись стоимости МТЛ");
 }
 
-int CostDriver::countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd)
+int CostDriver::countTreatmentDays(common::StacType stacType, DateTime dateBegin, DateTime dateEnd)
 {
     return calendar_.countTreatmentDays(stacType, dateBegin, dateEnd, inputs_.curLpuId);
 }

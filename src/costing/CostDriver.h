@@ -40,7 +40,14 @@ using common::rNull;
 // What the run tells the costing about the stays of one cost loop.
 struct CostRunInputs {
     common::PaymentKind payKind = common::PaymentKind::Oms; // of the stays
-    bool xmlExchange = false;  // the registry being priced came as XML
+    // The two flags of ExchangeState as the cost stage finds them; they are
+    // not one fact said twice. xmlExchange is the run's route at that point:
+    // set, a stay is priced whatever its PROFILE. sourceFormat is where the
+    // registry came from: Xml counts a service's stents by its MULTI. An
+    // accepted registry of DBF origin is priced with xmlExchange set and
+    // sourceFormat Dbf; the same registry formed at the hospital, with
+    // xmlExchange clear.
+    bool xmlExchange = false;
     common::SourceFormat sourceFormat = common::SourceFormat::None;
     std::int64_t curLpuId = 0; // the hospital of the run
     std::string yearText{};    // the year field of the main window
@@ -60,6 +67,9 @@ struct KsgSeams {
     // groupKsg2019, groupKsg2021 and finishCaseKsg of Ksg.h.
     static KsgSeams standard();
 };
+
+// The hospital type of a cost cursor row: its registry's TIP_STAC.
+common::StacType stacTypeOf(const db::Row& row);
 
 // The ward-stay update of a run: the full form, or for the year 2014 the form
 // without the coefficient, comment, coefficient list and base cost.
@@ -97,7 +107,7 @@ public:
     std::string mapMkbCode(std::string_view diag);
 
     // Treatment days at the run's hospital.
-    int countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd);
+    int countTreatmentDays(common::StacType stacType, DateTime dateBegin, DateTime dateEnd);
 
     CostingState& state() { return state_; }
     ui::Ui& ui() { return ui_; }

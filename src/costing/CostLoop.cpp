@@ -122,7 +122,7 @@ void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopEr
             const auto finish = row ? (*row)["FINISH"].optDate() : std::nullopt;
             if (startd && finish)
                 state.mtlCostVals.KD =
-                    driver.countTreatmentDays(static_cast<int>((*row)["tip_stac"].toInt()), *startd, *finish);
+                    driver.countTreatmentDays(stacTypeOf(*row), *startd, *finish);
             driver.calcMtlCost(row);
         } catch (const std::exception& e) {
             if (errors == CostLoopErrors::Pass)

@@ -107,7 +107,7 @@ private:
     const KsgVersion version_;
     const std::int32_t mtlId_;
     int countedDays_ = 0;
-    int ts_ = 1;
+    int ts_ = 1; // TS of the KSG tables: 1 round-the-clock, 5 day care
     std::vector<std::string> criteria_;
     std::size_t groupIndex_ = 0;
     Money serviceSum_;
@@ -119,8 +119,8 @@ private:
 void StayGrouping::run()
 {
     auto& v = state_.mtlCostVals;
-    const int tipStac = static_cast<int>(row_["tip_stac"].toInt());
-    countedDays_ = d_.countTreatmentDays(tipStac, row_["STARTD"].toDate(), row_["FINISH"].toDate());
+    const common::StacType stacType = stacTypeOf(row_);
+    countedDays_ = d_.countTreatmentDays(stacType, row_["STARTD"].toDate(), row_["FINISH"].toDate());
     v.KD = countedDays_;
     if (!hasCareLevel(v.UR_COST) || row_["is_mek"].intOr(0) != 0)
         return;
@@ -129,7 +129,7 @@ void StayGrouping::run()
 
     collectCriteria();
     groupIndex_ = groupOfStay();
-    ts_ = tipStac == 1 ? 1 : 5;
+    ts_ = stacType == common::StacType::RoundTheClock ? 1 : 5;
     const int years = static_cast<int>(row_["VOZRAST"].intOr(0));
     auto& serviceQuery = d_.statement(ksgServiceQuery(version_), kStep);
     serviceQuery.set("id_ill", row_["ID_ILL"])

@@ -77,13 +77,13 @@ const HolidayCalendar::Exceptions& HolidayCalendar::exceptions(std::int64_t lpuI
     return exceptions_.emplace(lpuId, std::move(ex)).first->second;
 }
 
-int HolidayCalendar::countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd, std::int64_t lpuId)
+int HolidayCalendar::countTreatmentDays(common::StacType stacType, DateTime dateBegin, DateTime dateEnd, std::int64_t lpuId)
 {
     const std::int64_t b = common::datePartDays(dateBegin);
     const std::int64_t e = common::datePartDays(dateEnd);
     const bool valid = isCalendarDate(dateBegin) && isCalendarDate(dateEnd);
     std::int64_t n = valid ? std::llabs(e - b) : -1;
-    if (stacType != 1) {
+    if (stacType != common::StacType::RoundTheClock) {
         // A walk between dates that are no calendar dates would count nothing
         // that means anything.
         if (valid && e >= b) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Choices.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Statement.h"
 
@@ -24,11 +25,11 @@ public:
     explicit HolidayCalendar(db::Transaction& transaction);
 
     // Days of a stay at hospital lpuId (LPU.ID): round-the-clock care
-    // (stacType 1) counts the nights, day care the days from begin to end
+    // (StacType::RoundTheClock) counts the nights, day care the days from begin to end
     // inclusive that are not days off; a stay beginning and ending on one day
     // counts 1, one ending before it begins 0. Days are calendar days; the
     // time of day plays no part.
-    int countTreatmentDays(int stacType, DateTime dateBegin, DateTime dateEnd, std::int64_t lpuId);
+    int countTreatmentDays(common::StacType stacType, DateTime dateBegin, DateTime dateEnd, std::int64_t lpuId);
 
     // Whether the day is a day off at hospital lpuId: a holiday the hospital
     // does not work, or one of its own extra days off.

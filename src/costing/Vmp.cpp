@@ -61,7 +61,7 @@ void CostDriver::calcVmp(const db::Row& row)
 {
     auto& v = state_.mtlCostVals;
     const auto idIll = static_cast<std::int32_t>(row["ID_ILL"].toInt());
-    v.KD = countTreatmentDays(static_cast<int>(row["tip_stac"].toInt()), row["STARTD"].toDate(), row["FINISH"].toDate());
+    v.KD = countTreatmentDays(stacTypeOf(row), row["STARTD"].toDate(), row["FINISH"].toDate());
 
     // MULTI counts the stents of a service only in a registry that came as an
     // XML package; elsewhere each service row is one stent.

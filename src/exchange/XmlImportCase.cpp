@@ -90,16 +90,6 @@ std::string upper(const std::string& text)
     return text::upperCase(text);
 }
 
-// Characters `from` (1-based) to `from + count - 1` of the text.
-std::string characters(const std::string& text, std::size_t from, std::size_t count)
-{
-    const auto chars = text::characters(text);
-    std::string part;
-    for (std::size_t i = from - 1; i < chars.size() && i < from - 1 + count; ++i)
-        part += chars[i];
-    return part;
-}
-
 CaseInsurer findInsurer(HalfLoad& load, const xml::Node& zap, std::string& messages)
 {
     CaseInsurer insurer;
@@ -213,11 +203,11 @@ void setPerson(db::Statement& insert, const rPers* person, DateTime dateBegin, D
         .set("DOCORG", p.docOrg);
     // The address code: region, district, town, settlement, street.
     const std::size_t length = text::characterCount(p.kladrG);
-    insert.set("KL_REG", length >= 2 ? db::Value(characters(p.kladrG, 1, 2)) : db::Value())
-        .set("KL_RAY", length >= 5 ? db::Value(characters(p.kladrG, 3, 3)) : db::Value())
-        .set("KL_G", length >= 8 ? db::Value(characters(p.kladrG, 6, 3)) : db::Value())
-        .set("KL_PUNKT", length >= 11 ? db::Value(characters(p.kladrG, 9, 3)) : db::Value())
-        .set("KL_STREET", length >= 2 ? db::Value(characters(p.kladrG, 12, 4)) : db::Value());
+    insert.set("KL_REG", length >= 2 ? db::Value(text::characterRange(p.kladrG, 0, 2)) : db::Value())
+        .set("KL_RAY", length >= 5 ? db::Value(text::characterRange(p.kladrG, 2, 3)) : db::Value())
+        .set("KL_G", length >= 8 ? db::Value(text::characterRange(p.kladrG, 5, 3)) : db::Value())
+        .set("KL_PUNKT", length >= 11 ? db::Value(text::characterRange(p.kladrG, 8, 3)) : db::Value())
+        .set("KL_STREET", length >= 2 ? db::Value(text::characterRange(p.kladrG, 11, 4)) : db::Value());
 }
 
 // The insert's parameters that do not depend on the person or the sanctions.

@@ -330,7 +330,7 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
         .set("finish_t", normalizeDateText(date2, 2))
         .set("REPN", registry.repn)
         .set("VIDMTL", 0)
-        .set("KDGUZO", load_.calendar.countTreatmentDays(static_cast<int>(registry.registryStacType), start, finish,
+        .set("KDGUZO", load_.calendar.countTreatmentDays(registry.registryStacType, start, finish,
                                                          request.curLpuId))
         .set("APP_KD", xmlValue(sl_, "SOVM_P", XmlValueKind::Integer))
         .set("IDDOKT", xmlValue(sl_, "IDDOKT", XmlValueKind::Text, true))

@@ -378,7 +378,7 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll)
     q.set("VID_POM", dbfKindOfCare(m.has("VID_POM") ? m["VID_POM"].optInt() : std::nullopt, oplat, request_.stacType));
     q.set("C_ZAB", m["CHARACTER"]);
     if (start && end)
-        q.set("KDGUZO", calendar_.countTreatmentDays(static_cast<int>(request_.stacType), *start, *end,
+        q.set("KDGUZO", calendar_.countTreatmentDays(request_.stacType, *start, *end,
                                                      request_.curLpuId));
     q.set("URMES", 0);
     if (end && end->datePart().days() <= kLastEndOfPPer.days())

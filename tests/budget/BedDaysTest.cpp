@@ -18,6 +18,7 @@ DateTime date(int day, int month = 3, int year = 2021, int hour = 0)
 
 TEST(BudgetBedDays, OneStayByTheDayRuleOfItsHospitalType)
 {
+    using enum common::StacType;
     BudgetFixture f;
     int id = 0;
     for (const char* day : {"03.03.2021", "10.01.2009", "11.01.2009"})
@@ -26,24 +27,25 @@ TEST(BudgetBedDays, OneStayByTheDayRuleOfItsHospitalType)
     f.exec("insert into holiday_except (id, lpu_code, except_day, day_type) values (2, 9, '04.03.2021', 2)");
     struct Case {
         const char* name;
-        int type;
+        common::StacType type;
         DateTime start;
         DateTime finish;
         std::int64_t lpu;
         int days;
     };
     const Case cases[] = {
-        {"day care over a holiday", 2, date(1), date(5), 7, 4},
-        {"a holiday the hospital works", 2, date(1), date(5), 8, 5},
-        {"an extra day off", 2, date(1), date(5), 9, 3},
-        {"11.01.2009 at hospital 25", 2, date(10, 1, 2009), date(12, 1, 2009), 25, 2},
-        {"11.01.2009 at hospital 27", 2, date(10, 1, 2009), date(12, 1, 2009), 27, 2},
-        {"11.01.2009 at hospital 24", 2, date(10, 1, 2009), date(12, 1, 2009), 24, 1},
-        {"the same moment", 1, date(5, 3, 2021, 10), date(5, 3, 2021, 10), 7, 1},
-        {"the same day, round the clock, at two times", 1, date(5, 3, 2021, 10), date(5, 3, 2021, 12), 7, 0},
-        {"the same day, day care, at two times", 2, date(5, 3, 2021, 10), date(5, 3, 2021, 12), 7, 1},
-        {"an end before the start", 2, date(5), date(4), 7, 0},
-        {"round the clock from the 1st to the 10th", 1, date(1), date(10), 7, 9},
+        {"day care over a holiday", DayPolyclinic, date(1), date(5), 7, 4},
+        {"a holiday the hospital works", DayPolyclinic, date(1), date(5), 8, 5},
+        {"an extra day off", DayPolyclinic, date(1), date(5), 9, 3},
+        {"11.01.2009 at hospital 25", DayPolyclinic, date(10, 1, 2009), date(12, 1, 2009), 25, 2},
+        {"11.01.2009 at hospital 27", DayPolyclinic, date(10, 1, 2009), date(12, 1, 2009), 27, 2},
+        {"11.01.2009 at hospital 24", DayPolyclinic, date(10, 1, 2009), date(12, 1, 2009), 24, 1},
+        {"the same moment", RoundTheClock, date(5, 3, 2021, 10), date(5, 3, 2021, 10), 7, 1},
+        {"the same day, round the clock, at two times", RoundTheClock, date(5, 3, 2021, 10), date(5, 3, 2021, 12), 7,
+         0},
+        {"the same day, day care, at two times", DayPolyclinic, date(5, 3, 2021, 10), date(5, 3, 2021, 12), 7, 1},
+        {"an end before the start", DayPolyclinic, date(5), date(4), 7, 0},
+        {"round the clock from the 1st to the 10th", RoundTheClock, date(1), date(10), 7, 9},
     };
     db::Transaction tr(*f.dm.ibdb());
     costing::HolidayCalendar calendar(tr);

@@ -117,7 +117,7 @@ void loadRegistry(budget::BudgetRun& run)
          "values (3, 2, 1, 2, 10, '01.03.2015', '11.03.2015')");
     exec("insert into mtl (id, id_ill, repn, oplat, kd, kdoms) values (4, 3, 2, 2, 30, 30)");
     auto& exchange = run.ctx.run.exchange;
-    exchange.curRepn = exchange.repnLocal = exchange.repnPlanLocal = 1;
+    exchange.curRepn = exchange.repnLocal = run.state.repnPlanLocal = 1;
 }
 
 // What the cost run and the reconciliation hand on.
@@ -128,7 +128,7 @@ void handOn(budget::BudgetRun& run, const Totals& t)
     totals.budgetComputedTotal = Money::fromDouble(std::stod(t.computed));
     totals.budgetInvoiceBedDays = t.invoiceDays;
     totals.budgetComputedBedDays = t.computedDays;
-    totals.budgetIntensiveCost = t.intensiveCost;
+    totals.budgetIntensiveCost = Money::fromDouble(t.intensiveCost);
     totals.budgetIntensiveDays = t.intensiveDays;
 }
 

@@ -168,7 +168,7 @@ struct BudgetChecksFixture : BudgetFixture {
             arrange(tr);
             tr.commit();
             auto& exchange = run.ctx.run.exchange;
-            exchange.curRepn = exchange.repnLocal = exchange.repnPlanLocal = 1;
+            exchange.curRepn = exchange.repnLocal = run.state.repnPlanLocal = 1;
         };
         stages.expiringLicences = [](budget::BudgetRun&) {};
         stages.dbfCheckTables = [](budget::BudgetRun& run) {

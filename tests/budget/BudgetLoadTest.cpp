@@ -76,7 +76,11 @@ TEST(BudgetLoad, EveryCaseGoesIntoOneRegistryWithItsStaysLeavesServicesAndOperat
             f.acceptWithWorkbooks();
         loadOnly(f.stages);
         ui::ProgressState afterLoad;
-        f.stages.checks = [&](budget::BudgetRun&) { afterLoad = f.ui.progress(); };
+        std::int32_t repnPlanLocal = 0;
+        f.stages.checks = [&](budget::BudgetRun& run) {
+            afterLoad = f.ui.progress();
+            repnPlanLocal = run.state.repnPlanLocal;
+        };
         f.receive({"otpusk.dbf", "mtlusl.dbf"});
 
         const auto reports = f.rows("select REPN, LPU, OPLAT, TIP_STAC, INOGOR, DATE_BEG, DATE_END, SUM_SF, SEE1, "
@@ -86,7 +90,7 @@ TEST(BudgetLoad, EveryCaseGoesIntoOneRegistryWithItsStaysLeavesServicesAndOperat
         const std::int32_t repn = static_cast<std::int32_t>(r["REPN"].toInt());
         EXPECT_EQ(f.run.exchange.curRepn, repn);
         EXPECT_EQ(f.run.exchange.repnLocal, repn);
-        EXPECT_EQ(f.run.exchange.repnPlanLocal, repn);
+        EXPECT_EQ(repnPlanLocal, repn);
         EXPECT_EQ(f.run.exchange.repnInog, 0);
         EXPECT_EQ(r["LPU"].toInt(), 7);
         EXPECT_EQ(r["OPLAT"].toInt(), 2);

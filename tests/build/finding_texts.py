@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """One spelling for each finding text.
 
-The reception's checks (src/checks, the out-of-territory protocol among them)
-and the budget's rules write many of the same texts; a text that two of these
+The reception's checks (src/checks, the out-of-territory protocol among them),
+the budget's rules and its package tables write many of the same texts; a text that two of these
 files spell each on its own is changed in one and silently not in the other.
 Such a text belongs in checks/FindingTexts.h. Two string literals (adjacent
 ones joined) spell the same text when they agree but for the blanks, colons,
@@ -16,7 +16,7 @@ import sys
 root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).resolve().parents[2])
 src = root / "src"
 files = sorted(p for p in (src / "checks").iterdir() if p.suffix in (".h", ".cpp"))
-files += [src / "budget" / "CheckRules.cpp", src / "budget" / "BudgetAdmissibleChecks.cpp"]
+files += [src / "budget" / name for name in ("CheckRules.cpp", "BudgetAdmissibleChecks.cpp", "BudgetDbfTables.cpp")]
 
 token = re.compile(r'//[^\n]*|/\*.*?\*/|\'(?:[^\'\\]|\\.)*\'|"((?:[^"\\\n]|\\.)*)"', re.S)
 between = re.compile(r"\s*")

@@ -39,17 +39,15 @@ def linked_targets(module: str):
     linked = set()
     for call in re.finditer(r"(?:quorin_library|target_link_libraries)\((.*?)\)", text, re.S):
         linked.update(token for token in call.group(1).split() if token.startswith("quorin_"))
-    for loop in re.findall(r"foreach\(dep ([^)]*)\)", text):  # libraries linked when they exist
-        linked.update(loop.split())
     linked.discard(made)
     return made, linked
 
 
+# Every listed module is a folder the build adds with its own CMakeLists.txt.
 target_of = {}
 links = {}
 for module in modules:
-    if (src / module / "CMakeLists.txt").exists():
-        target_of[module], links[module] = linked_targets(module)
+    target_of[module], links[module] = linked_targets(module)
 
 include = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 problems = []

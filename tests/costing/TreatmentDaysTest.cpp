@@ -32,32 +32,33 @@ protected:
 
 TEST_F(TreatmentDays, CountsNightsOrWorkingDays)
 {
+    using enum common::StacType;
     const struct {
         const char* what;
-        int stacType;
+        common::StacType stacType;
         DateTime begin;
         DateTime end;
         int lpu;
         int days;
     } cases[] = {
-        {"round the clock: the nights", 1, date(1, 3, 2020), date(10, 3, 2020), 5, 9},
-        {"round the clock over the holiday", 1, date(9, 3, 2020), date(13, 3, 2020), 5, 4},
-        {"one day", 1, date(1, 3, 2020), date(1, 3, 2020), 5, 1},
-        {"begin after end", 1, date(10, 3, 2020), date(1, 3, 2020), 5, 0},
-        {"calendar days, not hours", 1, DateTime::fromDateTime(2020, 3, 1, 23, 0, 0),
+        {"round the clock: the nights", RoundTheClock, date(1, 3, 2020), date(10, 3, 2020), 5, 9},
+        {"round the clock over the holiday", RoundTheClock, date(9, 3, 2020), date(13, 3, 2020), 5, 4},
+        {"one day", RoundTheClock, date(1, 3, 2020), date(1, 3, 2020), 5, 1},
+        {"begin after end", RoundTheClock, date(10, 3, 2020), date(1, 3, 2020), 5, 0},
+        {"calendar days, not hours", RoundTheClock, DateTime::fromDateTime(2020, 3, 1, 23, 0, 0),
          DateTime::fromDateTime(2020, 3, 2, 1, 0, 0), 5, 1},
-        {"no calendar date", 1, date(1, 3, 2020), DateTime(3e6), 5, 0},
-        {"day care, a week without holidays", 2, date(2, 3, 2020), date(6, 3, 2020), 5, 5},
-        {"day care, holiday on Wednesday", 3, date(9, 3, 2020), date(13, 3, 2020), 5, 4},
-        {"a worked holiday", 4, date(9, 3, 2020), date(13, 3, 2020), 7, 5},
-        {"an extra day off", 2, date(2, 3, 2020), date(6, 3, 2020), 12, 4},
-        {"another hospital's exceptions", 2, date(2, 3, 2020), date(13, 3, 2020), 5, 11},
-        {"both kinds on one holiday: worked", 2, date(9, 3, 2020), date(13, 3, 2020), 17, 5},
-        {"begins and ends on a holiday", 2, date(11, 3, 2020), date(11, 3, 2020), 5, 1},
-        {"day care, begin after end", 2, date(13, 3, 2020), date(9, 3, 2020), 5, 0},
-        {"11.01.2009, another hospital", 2, date(9, 1, 2009), date(12, 1, 2009), 5, 2},
-        {"11.01.2009, hospital 24", 2, date(9, 1, 2009), date(12, 1, 2009), 24, 3},
-        {"11.01.2009, hospital 25", 2, date(9, 1, 2009), date(12, 1, 2009), 25, 3},
+        {"no calendar date", RoundTheClock, date(1, 3, 2020), DateTime(3e6), 5, 0},
+        {"day care, a week without holidays", DayPolyclinic, date(2, 3, 2020), date(6, 3, 2020), 5, 5},
+        {"day care, holiday on Wednesday", AtHome, date(9, 3, 2020), date(13, 3, 2020), 5, 4},
+        {"a worked holiday", DayHospital, date(9, 3, 2020), date(13, 3, 2020), 7, 5},
+        {"an extra day off", DayPolyclinic, date(2, 3, 2020), date(6, 3, 2020), 12, 4},
+        {"another hospital's exceptions", DayPolyclinic, date(2, 3, 2020), date(13, 3, 2020), 5, 11},
+        {"both kinds on one holiday: worked", DayPolyclinic, date(9, 3, 2020), date(13, 3, 2020), 17, 5},
+        {"begins and ends on a holiday", DayPolyclinic, date(11, 3, 2020), date(11, 3, 2020), 5, 1},
+        {"day care, begin after end", DayPolyclinic, date(13, 3, 2020), date(9, 3, 2020), 5, 0},
+        {"11.01.2009, another hospital", DayPolyclinic, date(9, 1, 2009), date(12, 1, 2009), 5, 2},
+        {"11.01.2009, hospital 24", DayPolyclinic, date(9, 1, 2009), date(12, 1, 2009), 24, 3},
+        {"11.01.2009, hospital 25", DayPolyclinic, date(9, 1, 2009), date(12, 1, 2009), 25, 3},
     };
     HolidayCalendar calendar(*tr);
     for (const auto& c : cases)

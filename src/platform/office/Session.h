@@ -11,6 +11,15 @@
 #include <optional>
 #include <vector>
 
+namespace com::sun::star {
+namespace uno {
+template <class interface_type> class Reference;
+}
+namespace sheet {
+class XSpreadsheet;
+}
+}
+
 namespace quorin::office::detail {
 
 struct Session {
@@ -44,5 +53,10 @@ struct SheetState {
 
 // Throws OfficeError when the office of the session is gone.
 void requireAlive(const Session& session);
+
+// The sheet of the state as the typed reference the .cpp files work on, once
+// its office is known to be alive.
+com::sun::star::uno::Reference<com::sun::star::sheet::XSpreadsheet> sheetOf(
+    const std::shared_ptr<SheetState>& state);
 
 } // namespace quorin::office::detail

@@ -35,15 +35,20 @@ using css::uno::UNO_QUERY_THROW;
 
 using detail::failure;
 using detail::ou;
+using detail::sheetOf;
 using detail::utf8;
 
-namespace {
+namespace detail {
 
-Reference<css::sheet::XSpreadsheet> sheetOf(const std::shared_ptr<detail::SheetState>& state)
+Reference<css::sheet::XSpreadsheet> sheetOf(const std::shared_ptr<SheetState>& state)
 {
-    detail::requireAlive(*state->session);
+    requireAlive(*state->session);
     return Reference<css::sheet::XSpreadsheet>(state->sheet.get(), UNO_QUERY_THROW);
 }
+
+} // namespace detail
+
+namespace {
 
 // Rows read in one call are bounded, so that a big sheet does not make one
 // huge message.

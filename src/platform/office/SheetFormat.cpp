@@ -38,15 +38,10 @@ using css::uno::UNO_QUERY_THROW;
 
 using detail::failure;
 using detail::ou;
+using detail::sheetOf;
 using detail::utf8;
 
 namespace {
-
-Reference<css::sheet::XSpreadsheet> sheetOf(const std::shared_ptr<detail::SheetState>& state)
-{
-    detail::requireAlive(*state->session);
-    return Reference<css::sheet::XSpreadsheet>(state->sheet.get(), UNO_QUERY_THROW);
-}
 
 Reference<css::table::XCellRange> rangeOf(const Reference<css::sheet::XSpreadsheet>& sheet, const CellRange& range)
 {

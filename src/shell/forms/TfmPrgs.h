@@ -22,7 +22,6 @@ public:
     // The gauge: maximum and progress; progress stays within 0..maximum.
     void setMaxValue(int maximum);
     void setProgress(int progress);
-    int maxValue() const { return maximum_; }
     int progress() const { return progress_; }
 
     // Shows the window with the caption of the main window's mode.

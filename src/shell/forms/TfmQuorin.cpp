@@ -1,6 +1,7 @@
 #include "shell/forms/TfmQuorin.h"
 
 #include "budget/BudgetRun.h"
+#include "budget/JointAct.h"
 #include "checks/OutOfTerritoryCheck.h"
 #include "common/DataModule.h"
 #include "common/RunAborted.h"
@@ -612,7 +613,7 @@ void TfmQuorin::jointAct()
 {
     const db::Row* hospital = state_.hospitalRow();
     const std::int64_t lpuId = hospital ? (*hospital)["ID"].toInt() : 0;
-    budget::join_act_btClick(dm_, lpuId, state_.choices.dPS, ui_, jointActHooks_);
+    budget::join_act_btClick(dm_, lpuId, state_.choices.dPS, ui_);
 }
 
 void TfmQuorin::btChIngClick()

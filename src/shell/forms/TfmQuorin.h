@@ -3,7 +3,6 @@
 // moc reads no further than Qt needs: these headers use C++20 it cannot parse.
 #ifndef Q_MOC_RUN
 #include "budget/CombinedReport.h"
-#include "budget/JointAct.h"
 #include "common/RunState.h"
 #include "reception/BatchForming.h"
 #include "reception/MainButton.h"
@@ -72,8 +71,6 @@ public:
     // What the main button calls; the window sets the hospital-list re-open
     // and the decimal separator, a test may replace the runs.
     reception::MainButtonHooks& mainButtonHooks() { return hooks_; }
-    // How the joint act runs its office and ends; a test saves its sheet.
-    budget::JointActHooks& jointActHooks() { return jointActHooks_; }
     budget::CombinedReportHooks& combinedReportHooks() { return combinedReportHooks_; }
 
     // Whether a run this window started is going: one run at a time.
@@ -229,7 +226,6 @@ private:
     MainState state_;
     common::RunState run_;
     reception::MainButtonHooks hooks_;
-    budget::JointActHooks jointActHooks_;
     budget::CombinedReportHooks combinedReportHooks_ = budget::CombinedReportHooks::standard();
     HospitalListModel* hospitalModel_ = nullptr;
     TfmProp* fmProp_ = nullptr;

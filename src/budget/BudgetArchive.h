@@ -10,7 +10,7 @@ namespace quorin::db {
 class Transaction;
 }
 
-namespace quorin::reception {
+namespace quorin::budget {
 
 // Copies the one file `source` names (no pattern is expanded) to the path
 // `destination`, or into the folder `destination` under its own name. An
@@ -29,4 +29,4 @@ bool shellCopyFile(const std::filesystem::path& source, const std::filesystem::p
 void archiveBudgetFiles(const common::RunRequest& request, common::ActState& act, std::int32_t curRepn,
                         db::Transaction& ibtr);
 
-} // namespace quorin::reception
+} // namespace quorin::budget

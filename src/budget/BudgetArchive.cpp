@@ -1,4 +1,4 @@
-#include "reception/BudgetArchive.h"
+#include "budget/BudgetArchive.h"
 
 #include "platform/db/Statement.h"
 #include "platform/os/FileNames.h"
@@ -10,7 +10,7 @@
 
 namespace fs = std::filesystem;
 
-namespace quorin::reception {
+namespace quorin::budget {
 
 namespace {
 
@@ -87,4 +87,4 @@ void archiveBudgetFiles(const common::RunRequest& request, common::ActState& act
         .execute();
 }
 
-} // namespace quorin::reception
+} // namespace quorin::budget

@@ -1,5 +1,5 @@
-#include "ReceptionFixture.h"
-#include "reception/BudgetArchive.h"
+#include "../reception/ReceptionFixture.h"
+#include "budget/BudgetArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <set>
 
 using namespace quorin;
-using namespace quorin::reception;
+using namespace quorin::budget;
 namespace fs = std::filesystem;
 
 namespace {
