@@ -1,7 +1,7 @@
 #include "costing/CostLoop.h"
 
 #include "costing/CostDriver.h"
-#include "platform/db/Row.h"
+#include "platform/db/PackedRows.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Ui.h"
 
@@ -97,23 +97,28 @@ const std::string& costCursorSql()
     return kCostCursor;
 }
 
-std::vector<db::Row> openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
-                                    common::PaymentKind payKind)
+db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
+                              common::PaymentKind payKind)
 {
     db::Statement cursor(transaction, kCostCursor, "Расчёт стоимости лечения");
     for (std::size_t i = 0; i < repns.size(); ++i)
         cursor.set("repn" + std::to_string(i + 1), repns[i]);
-    return cursor.set("oplat", static_cast<int>(payKind)).all();
+    cursor.set("oplat", static_cast<int>(payKind)).open();
+    db::PackedRows rows;
+    while (cursor.next())
+        rows.add(cursor.row());
+    return rows;
 }
 
-void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopErrors errors)
+void costLoop(CostDriver& driver, const db::PackedRows& cursor, CostLoopErrors errors)
 {
     auto& state = driver.state();
     auto& ui = driver.ui();
     state.startCostLoop();
-    for (std::size_t i = 0; i < cursor.size() || (i == cursor.size() && state.ksgPending); ++i) {
+    auto walk = cursor.walk();
+    for (bool more = walk.next(); more || state.ksgPending; more = more && walk.next()) {
         // Past the last row only the pending case is finished.
-        const db::Row* row = i < cursor.size() ? &cursor[i] : nullptr;
+        const db::Row* row = more ? &walk.row() : nullptr;
         try {
             state.mtlCostVals.resetForStay();
             // A stay without its first or last day has no days; the driver
@@ -128,11 +133,13 @@ void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopEr
             if (errors == CostLoopErrors::Pass)
                 throw;
             // Past the last row the cursor still shows its last one.
-            ui.message("", errorMessage(row ? *row : cursor.back(), e));
+            ui.message("", errorMessage(walk.row(), e));
             return;
         }
         ui.stepProgress();
         ui.processMessages();
+        if (!more)
+            return;
     }
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "common/Choices.h"
+#include "platform/db/PackedRows.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace quorin::db {
-class Row;
 class Transaction;
 }
 
@@ -24,9 +23,11 @@ class CostDriver;
 // one another.
 const std::string& costCursorSql();
 
-// The rows of the cost cursor for the stays of a payment kind, fetched whole.
-std::vector<db::Row> openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
-                                    common::PaymentKind payKind);
+// The rows of the cost cursor for the stays of a payment kind, read through
+// the cursor to its end before the loop writes anything, and kept packed: a
+// stay has some three hundred columns.
+db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
+                              common::PaymentKind payKind);
 
 // What the cost loop does with an error: report it in a message box and end
 // the loop (the local half), or let it pass to the caller (the
@@ -37,6 +38,6 @@ enum class CostLoopErrors { Report, Pass };
 // with the stay values reset and its treatment days counted, and one more
 // call after the last row while a case is pending, so that every case is
 // written once. Advances the progress gauge after each call.
-void costLoop(CostDriver& driver, const std::vector<db::Row>& cursor, CostLoopErrors errors);
+void costLoop(CostDriver& driver, const db::PackedRows& cursor, CostLoopErrors errors);
 
 } // namespace quorin::costing

@@ -102,10 +102,15 @@ CaseInsurer findInsurer(HalfLoad& load, const xml::Node& zap, std::string& messa
         addMessage(messages, "Не заполнены обязательные поля кода страховой (SMO) и ОКАТО территории страхования "
                              "(ST_OKATO), ID_PAC = " + xmlText(zap, "PACIENT/ID_PAC") + ". ");
     } else {
-        db::Statement lookUp(load.import.expertise, byOkato ? kInsurerByOkato : kInsurerBySmo, "Поиск СМО");
-        const auto rows = lookUp.set("key", insurer.key).all();
-        if (!rows.empty()) {
-            const db::Row& row = rows.front();
+        const auto& found = load.answers.insurers({byOkato, insurer.key}, [&]() -> std::optional<db::Row> {
+            db::Statement lookUp(load.import.expertise, byOkato ? kInsurerByOkato : kInsurerBySmo, "Поиск СМО");
+            auto rows = lookUp.set("key", insurer.key).all();
+            if (rows.empty())
+                return std::nullopt;
+            return std::move(rows.front());
+        });
+        if (found) {
+            const db::Row& row = *found;
             if (insurer.smo.empty())
                 insurer.smo = common::trimText(row["comp_okato"].textOr(""));
             if (insurer.smoOk.empty())
@@ -214,7 +219,6 @@ void setPerson(db::Statement& insert, const rPers* person, DateTime dateBegin, D
 void setCaseValues(HalfLoad& load, db::Statement& insert, const xml::Node& zap, const CaseInsurer& insurer,
                    const std::string& nhistory, DateTime dateBegin, DateTime dateEnd)
 {
-    auto& tr = load.import.expertise;
     const bool dbfSourced = load.import.exchange.sourceFormat == SourceFormat::Dbf;
     const xml::Node zsl = zap.child("Z_SL");
     const xml::Node firstSl = zsl.child("SL");
@@ -246,8 +250,8 @@ void setCaseValues(HalfLoad& load, db::Statement& insert, const xml::Node& zap, 
         .set("NAPR_DIAG", firstSl && firstSl.child("DS0") ? upper(common::trimText(firstSl.child("DS0").text())) : "")
         .set("NAPRAVLEN", xmlValue(zsl, "NPR_MO", XmlValueKind::IntegerOrNull))
         .set("KOD_MESS", nullIfEmpty(kodMes))
-        .set("SRES_LECHEN", oldOutcomeCode(tr, xmlValue(zsl, "ISHOD", XmlValueKind::Integer).toInt(), dateEnd))
-        .set("SISHOD_LECE", oldResultCode(tr, xmlValue(zsl, "RSLT", XmlValueKind::Integer).toInt(), dateEnd))
+        .set("SRES_LECHEN", oldOutcomeCode(load, xmlValue(zsl, "ISHOD", XmlValueKind::Integer).toInt(), dateEnd))
+        .set("SISHOD_LECE", oldResultCode(load, xmlValue(zsl, "RSLT", XmlValueKind::Integer).toInt(), dateEnd))
         .set("DISE_TIME", xmlValue(zsl, "DISE_TIME", XmlValueKind::IntegerOrNull))
         .set("IN_STAC_T", normalizeDateText(dateZ1, 2))
         .set("OUT_STAC_T", normalizeDateText(dateZ2, 2))
@@ -401,23 +405,25 @@ void loadStays(HalfLoad& load, LoadedCase& loaded)
     }
 }
 
-db::Value oldCode(db::Transaction& tr, const char* sql, std::int64_t code, DateTime out)
+db::Value oldCode(HalfLoad& load, bool outcome, std::int64_t code, DateTime out)
 {
-    db::Statement lookUp(tr, sql, "Код исхода и результата");
-    const auto row = lookUp.set("code", code).set("out", out).maybeOne();
-    return row ? row->at(0) : db::Value();
+    return load.answers.oldCodes({outcome, code, out}, [&] {
+        db::Statement lookUp(load.import.expertise, outcome ? kOldOutcome : kOldResult, "Код исхода и результата");
+        const auto row = lookUp.set("code", code).set("out", out).maybeOne();
+        return row ? row->at(0) : db::Value();
+    });
 }
 
 } // namespace
 
-db::Value oldOutcomeCode(db::Transaction& tr, std::int64_t code, DateTime date)
+db::Value oldOutcomeCode(HalfLoad& load, std::int64_t code, DateTime date)
 {
-    return oldCode(tr, kOldOutcome, code, date);
+    return oldCode(load, true, code, date);
 }
 
-db::Value oldResultCode(db::Transaction& tr, std::int64_t code, DateTime date)
+db::Value oldResultCode(HalfLoad& load, std::int64_t code, DateTime date)
 {
-    return oldCode(tr, kOldResult, code, date);
+    return oldCode(load, false, code, date);
 }
 
 void addMessage(std::string& messages, const std::string& text)

@@ -12,9 +12,12 @@
 #include "platform/db/Transaction.h"
 #include "platform/xml/Document.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quorin::exchange::detail {
@@ -72,6 +75,40 @@ std::string documentSeries(const std::string& docType, std::string series);
 
 // --- one half's load ---------------------------------------------------------
 
+// What a small reference table answered, kept by the question: the load asks
+// tables of a few hundred rows per case and per stay, thousands of times, and
+// nothing changes them while it runs.
+template <typename Question, typename Answer>
+class KeptAnswers {
+public:
+    // The answer kept for the question, or what `ask` gives the first time.
+    template <typename Ask>
+    const Answer& operator()(const Question& question, Ask&& ask)
+    {
+        auto found = answers_.find(question);
+        if (found == answers_.end())
+            found = answers_.emplace(question, ask()).first;
+        return found->second;
+    }
+
+private:
+    std::map<Question, Answer> answers_;
+};
+
+// The answers the load keeps for the half.
+struct ReferenceAnswers {
+    // The insurer's row by whether the key is a territory's OKATO, and the key.
+    KeptAnswers<std::pair<bool, std::string>, std::optional<db::Row>> insurers;
+    // The old outcome (true) or result code by the federal code and the day.
+    KeptAnswers<std::tuple<bool, std::int64_t, DateTime>, db::Value> oldCodes;
+    // The bed profile's row by PROFIL, PROFIL_K and the discharge day.
+    KeptAnswers<std::tuple<std::int64_t, std::int64_t, DateTime>, std::optional<db::Row>> bedProfiles;
+    // The level of care by the text of KOEF_U and the discharge day.
+    KeptAnswers<std::pair<std::string, DateTime>, db::Value> levels;
+    // The KSG group of an additional diagnosis by its code, the day and the type.
+    KeptAnswers<std::tuple<std::string, DateTime, int>, std::string> ksgGroups;
+};
+
 // What the parts of one half's load share.
 struct HalfLoad {
     HalfLoad(XmlImport& i, PopulationHalf h, std::vector<common::rRepn>& r);
@@ -86,6 +123,7 @@ struct HalfLoad {
     OncologyStatements oncology;
     // The sanctions of the half, one transaction of the acts database.
     std::optional<db::Transaction> acts;
+    ReferenceAnswers answers;
 
     // The files being read.
     std::size_t recipient = 0;
@@ -111,8 +149,8 @@ struct LoadedCase {
 
 // The program's old outcome (ISHOD_FED) and result (RESULT_FED) codes of a
 // federal code valid on the date; Null when there is none.
-db::Value oldOutcomeCode(db::Transaction& tr, std::int64_t code, DateTime date);
-db::Value oldResultCode(db::Transaction& tr, std::int64_t code, DateTime date);
+db::Value oldOutcomeCode(HalfLoad& load, std::int64_t code, DateTime date);
+db::Value oldResultCode(HalfLoad& load, std::int64_t code, DateTime date);
 
 // The messages of a record end with a carriage return each.
 void addMessage(std::string& messages, const std::string& text);

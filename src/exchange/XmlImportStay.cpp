@@ -190,9 +190,11 @@ private:
 std::string StayLoader::groupOf(const std::string& code)
 {
     const int ts = loaded_.registry->registryStacType == common::StacType::RoundTheClock ? 1 : 5;
-    db::Statement query(tr_, kKsgGroup, "Группа КСГ сопутствующего диагноза");
-    const auto rows = query.set("mkb", code).set("out", loaded_.outStac).set("ts", ts).all();
-    return rows.empty() ? std::string(noGroup) : trimText(rows.front()["ksg_id"].textOr(""));
+    return load_.answers.ksgGroups({code, loaded_.outStac, ts}, [&] {
+        db::Statement query(tr_, kKsgGroup, "Группа КСГ сопутствующего диагноза");
+        const auto rows = query.set("mkb", code).set("out", loaded_.outStac).set("ts", ts).all();
+        return rows.empty() ? std::string(noGroup) : trimText(rows.front()["ksg_id"].textOr(""));
+    });
 }
 
 DiagnosisSlots StayLoader::slots(const std::vector<xml::Node>& list, bool accompanying)
@@ -238,10 +240,13 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     db::Value profile = 0, prOms = 0;
     const auto profil = xmlValue(sl_, "PROFIL", XmlValueKind::Integer).toInt();
     const auto profilK = xmlValue(sl_, "PROFIL_K", XmlValueKind::Integer).toInt();
-    db::Statement bed(tr_, kBedProfile, "Профиль койки");
-    if (const auto row = bed.set("profil", profil).set("profil_k", profilK).set("out", loaded_.outStac).maybeOne()) {
-        profile = (*row)["tip"];
-        prOms = (*row)["oms"];
+    const auto& bedProfile = load_.answers.bedProfiles({profil, profilK, loaded_.outStac}, [&] {
+        db::Statement bed(tr_, kBedProfile, "Профиль койки");
+        return bed.set("profil", profil).set("profil_k", profilK).set("out", loaded_.outStac).maybeOne();
+    });
+    if (bedProfile) {
+        profile = (*bedProfile)["tip"];
+        prOms = (*bedProfile)["oms"];
     }
 
     const auto stanObsl = integerOrNull(sl_, "STAN_OBSL");
@@ -280,10 +285,12 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     const xml::Node ksg = sl_.child("KSG_KPG");
     db::Value urCost;
     if (ksg && hasElement(ksg, "KOEF_U")) {
-        db::Statement level(tr_, kLevel, "Уровень оказания помощи");
-        level.set("ur_koef", xmlValue(ksg, "KOEF_U", XmlValueKind::Real)).set("out_stac", loaded_.outStac);
-        const auto rows = level.all();
-        urCost = rows.empty() ? std::string() : rows.front().at(0).textOr("");
+        const db::Value koefU = xmlValue(ksg, "KOEF_U", XmlValueKind::Real);
+        urCost = load_.answers.levels({xmlText(ksg, "KOEF_U"), loaded_.outStac}, [&] {
+            db::Statement level(tr_, kLevel, "Уровень оказания помощи");
+            const auto rows = level.set("ur_koef", koefU).set("out_stac", loaded_.outStac).all();
+            return db::Value(rows.empty() ? std::string() : rows.front().at(0).textOr(""));
+        });
     }
     const bool mainPair = !loaded_.oncoCase;
     db::Value firstDiag = xmlValue(sl_, "DS0", XmlValueKind::Text, true);
@@ -340,8 +347,8 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
         .set("PR_FED", integerOrNull(sl_, "PROFIL"))
         .set("VERS_SPEC", nullIfEmpty(versSpec))
         .set("PRVS", integerOrNull(sl_, "PRVS"))
-        .set("RES_LECHEN", oldOutcomeCode(tr_, xmlValue(sl_, "ISHOD", XmlValueKind::Integer).toInt(), loaded_.outStac))
-        .set("ISHOD_LECE", oldResultCode(tr_, xmlValue(sl_, "RSLT", XmlValueKind::Integer).toInt(), loaded_.outStac))
+        .set("RES_LECHEN", oldOutcomeCode(load_, xmlValue(sl_, "ISHOD", XmlValueKind::Integer).toInt(), loaded_.outStac))
+        .set("ISHOD_LECE", oldResultCode(load_, xmlValue(sl_, "RSLT", XmlValueKind::Integer).toInt(), loaded_.outStac))
         .set("VMP_MET", highTech ? integerOrNull(sl_, "METOD_HMP") : db::Value())
         .set("PROFIL_BED", profilK)
         .set("OPLAT_RMIS", xmlValue(sl_, "FUNDING", XmlValueKind::Integer))

@@ -8,6 +8,7 @@
 #include "common/TextUtils.h"
 #include "platform/core/GeneralNumber.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PackedRows.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/office/CellRange.h"
@@ -118,9 +119,9 @@ private:
     // The rows the passes check: the fund accepting and a hospital (or the
     // fund) forming check them; a hospital or an insurer accepting lists
     // nothing.
-    const std::vector<db::Row>& passRows() const
+    const db::PackedRows& passRows() const
     {
-        static const std::vector<db::Row> none;
+        static const db::PackedRows none;
         return s_.request.role == Role::Fund || s_.request.mode == Mode::Form ? rows_ : none;
     }
     void countStays();
@@ -150,7 +151,10 @@ private:
     db::Statement deleteCase_;
     db::Statement deleteStays_;
     db::Statement vidmtl1_;
-    std::vector<db::Row> rows_;
+    // The procedure's rows, read whole before the first pass deletes cases
+    // and writes MEK sums that the procedure reads, and walked by the three
+    // passes: packed, since it gives some two hundred columns for a stay.
+    db::PackedRows rows_;
     std::optional<std::vector<RegistryWorkbookLine>> workbook_;
     std::array<double, 3> totals_{};
 };
@@ -172,8 +176,8 @@ void HalfCheck::run()
     auto& exchange = s_.run.exchange;
     if (local_ && accepting() && !exchange.xmlExchange && exchange.sourceFormat == common::SourceFormat::None)
         readWorkbook();
-    if (!rows_.empty())
-        s_.run.act.calcVersions = calcVersionsOf(s_.programVersion, rows_.front()["VERSION_BASE"].textOr(""));
+    if (auto first = rows_.walk(); first.next())
+        s_.run.act.calcVersions = calcVersionsOf(s_.programVersion, first.row()["VERSION_BASE"].textOr(""));
     firstSection();
     secondSection();
     thirdSection();
@@ -196,7 +200,8 @@ void HalfCheck::countStays()
 }
 
 // The checking procedure takes four registries; a half with more is read in
-// groups of four, one after the other.
+// groups of four, one after the other. Its cursor is walked to its end before
+// anything else runs: the procedure computes its rows as they are fetched.
 void HalfCheck::readRows()
 {
     for (const auto repn : registries_)
@@ -207,8 +212,9 @@ void HalfCheck::readRows()
             const std::size_t at = first + i;
             procedure.set("repn" + std::to_string(i + 1), at < registries_.size() ? registries_[at] : 0);
         }
-        auto rows = procedure.all();
-        rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+        procedure.open();
+        while (procedure.next())
+            rows_.add(procedure.row());
     }
 }
 
@@ -334,7 +340,8 @@ void HalfCheck::firstSection()
     if (!local_ && !passRows().empty() && s_.csBaseConfigured && !(s_.csBase && s_.csBase->connected()))
         s_.act.writeLine(checks::kCentralSegmentUnreachable);
     bool newCase = false;
-    for (const auto& row : passRows()) {
+    for (auto walk = passRows().walk(); walk.next();) {
+        const db::Row& row = walk.row();
         s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
         if (!isChecked(row)) {
             nextRow();
@@ -389,7 +396,8 @@ void HalfCheck::secondSection()
     const auto& request = s_.request;
     startPass("Проверка допустимых ошибок " + halfWord() + "...");
     sections_.begin(CheckActSections::Admissible);
-    for (const auto& row : passRows()) {
+    for (auto walk = passRows().walk(); walk.next();) {
+        const db::Row& row = walk.row();
         s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
         if (isChecked(row)) {
             startRow(row);
@@ -428,7 +436,8 @@ void HalfCheck::thirdSection()
     const auto& request = s_.request;
     startPass("Проверка допустимых ошибок " + halfWord() + "...");
     sections_.begin(CheckActSections::Forming);
-    for (const auto& row : passRows()) {
+    for (auto walk = passRows().walk(); walk.next();) {
+        const db::Row& row = walk.row();
         s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
         if (isChecked(row)) {
             startRow(row);

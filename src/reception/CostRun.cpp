@@ -53,10 +53,10 @@ Money sumOf(const std::vector<common::rRepn>& repns, Money common::rRepn::*membe
     return sum;
 }
 
-// The cost cursor of the half, fetched whole so that the gauge knows its
+// The cost cursor of the half, read whole so that the gauge knows its
 // length; the grouping starts afresh. The fund and the insurers forming price
 // nothing: their cursor asks for no registry.
-std::vector<db::Row> prepareCostLoop(CostStage& s, Half half, const HalfValues& values)
+db::PackedRows prepareCostLoop(CostStage& s, Half half, const HalfValues& values)
 {
     if (s.reopenHospitalList)
         s.reopenHospitalList();
@@ -70,7 +70,7 @@ std::vector<db::Row> prepareCostLoop(CostStage& s, Half half, const HalfValues& 
     return cursor;
 }
 
-void priceStays(CostStage& s, Half half, const std::vector<db::Row>& cursor)
+void priceStays(CostStage& s, Half half, const db::PackedRows& cursor)
 {
     if (!pricesStays(s.request))
         return;

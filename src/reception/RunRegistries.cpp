@@ -3,6 +3,7 @@
 #include "common/RunAborted.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
+#include "reception/PersonIndexes.h"
 #include "reception/Reception.h"
 
 #include <cstdint>
@@ -41,13 +42,17 @@ RunRegistries::RunRegistries(ReceptionContext& ctx) : ctx_(ctx)
     db::Connection* ibdb = ctx.dm.ibdb();
     if (!ctx.ibtr || !ibdb || !ibdb->connected())
         return;
+    // The fund and the insurers forming load nothing; their batch runs one
+    // forming after another and is spared the look at every registry number.
+    // A run that loads checks what it loaded, and is refused before it
+    // touches anything when the checks' look-ups would read whole tables.
+    const bool loads = ctx.request.mode == common::Mode::Accept || ctx.request.role == common::Role::Hospital;
+    if (loads)
+        requirePersonIndexes(*ibdb, ctx.dm.ibdbPath());
     record_.emplace(*ibdb);
     const auto deadRuns = common::removeDeadRuns(*ibdb);
     if (!deadRuns.empty())
         ctx.act.writeLine("Удалены реестры незавершённого приёма: " + numbers(deadRuns) + ".");
-    // The fund and the insurers forming load nothing; their batch runs one
-    // forming after another and is spared the look at every registry number.
-    const bool loads = ctx.request.mode == common::Mode::Accept || ctx.request.role == common::Role::Hospital;
     const auto orphans = loads ? common::removeCaseRowsOfNoRegistry(*ibdb) : std::vector<std::int32_t>{};
     if (!orphans.empty())
         ctx.act.writeLine("Удалены случаи, не принадлежащие ни одному реестру (номера реестров: " +

@@ -12,9 +12,10 @@ struct ReceptionContext;
 
 // A reception run's registries in the record of the runs that are going,
 // made once the act has its header (nothing without a connected database):
-// it is recorded first; then what runs that died left is removed, and case
-// rows of no registry where the run loads, and the act says so; the stages
-// note every registry number they take. Every end
+// a run that loads is refused first on a database without the person indexes
+// (requirePersonIndexes); it is recorded next; then what runs that died left
+// is removed, and case rows of no registry where the run loads, and the act
+// says so; the stages note every registry number they take. Every end
 // of the run but the one its stages mean removes the registries it has
 // committed: nothing a user can take for a received registry is left by a run
 // that failed, was stopped or was killed.

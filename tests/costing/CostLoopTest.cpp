@@ -234,10 +234,13 @@ TEST_F(CostLoop, CursorColumns)
     addService(1, 1, "A16.20.005");
     addService(1, 2, "A06.09.005");
 
-    const auto cursor = costing::openCostCursor(*tr, {1, 2, 3, 3}, PaymentKind::Oms);
+    const auto packed = costing::openCostCursor(*tr, {1, 2, 3, 3}, PaymentKind::Oms);
+    std::vector<db::Row> cursor;
     std::vector<std::int64_t> ids;
-    for (const auto& row : cursor)
-        ids.push_back(row["mtl_id"].toInt());
+    for (auto walk = packed.walk(); walk.next();) {
+        cursor.push_back(walk.row());
+        ids.push_back(cursor.back()["mtl_id"].toInt());
+    }
     EXPECT_EQ(ids, (std::vector<std::int64_t>{21, 11, 12, 51}));
 
     const Columns common = {{"tip_stac", "1"}, {"lpu", "5"}, {"lpu_mcod", "450005"}, {"UR_KSG", "2"},
@@ -316,6 +319,34 @@ TEST_F(CostLoop, AStayWithoutADateIsLeftUnpricedAndTheLoopGoesOn)
         EXPECT_EQ(stacion(2)["OCNCOSTMTL"].toDouble(), caseCost);
         tr->rollback();
     }
+}
+
+// The cursor's rows, read whole before the loop, are held packed while the
+// loop prices them: in a fraction of what a row of the cursor's columns
+// takes as values (some 48 bytes each, 14 kB a stay).
+TEST_F(CostLoop, TheCursorRowsAreHeldInLittleMemory)
+{
+    if (heapInUse() == 0)
+        GTEST_SKIP() << "the heap is a sanitizer's";
+    addRule({.ksg = "a", .mkb = "I20.0"});
+    tr->commit();
+    const auto heldWhilePricing = [this](int cases) {
+        for (int id = 1; id <= cases; ++id)
+            addStay(inFebruary(id, 1, 1, 5, "I20.0"));
+        std::int64_t most = 0;
+        auto seams = costing::KsgSeams::standard();
+        seams.groupKsg2021 = [&most](costing::CostDriver& d, const db::Row& row) {
+            most = std::max(most, heapInUse());
+            costing::groupKsg2021(d, row);
+        };
+        const std::int64_t before = heapInUse();
+        costLoop(*driver(inputs(2021), seams), costCursor(PaymentKind::Oms));
+        EXPECT_EQ(mtl(cases * 10 + 1)["OCNCOST"].toDouble(), 10000);
+        tr->rollback();
+        return most - before;
+    };
+    const double perStay = static_cast<double>(heldWhilePricing(240) - heldWhilePricing(40)) / 200;
+    EXPECT_LT(perStay, 2500) << "bytes held per stay";
 }
 
 // An error in the loop: reported with the patient and the cursor's text, the

@@ -114,8 +114,8 @@ protected:
               {"date_oper", dateOper}});
     }
 
-    // The cost cursor over registry 1, fetched whole as the cost run does.
-    std::vector<db::Row> costCursor(common::PaymentKind kind)
+    // The cost cursor over registry 1, read whole as the cost run reads it.
+    db::PackedRows costCursor(common::PaymentKind kind)
     {
         return costing::openCostCursor(*tr, {1, 1, 1, 1}, kind);
     }
@@ -127,7 +127,7 @@ protected:
     }
 
     // The cost loop of a run, its errors passed on.
-    static void costLoop(costing::CostDriver& d, const std::vector<db::Row>& cursor)
+    static void costLoop(costing::CostDriver& d, const db::PackedRows& cursor)
     {
         costing::costLoop(d, cursor, costing::CostLoopErrors::Pass);
     }

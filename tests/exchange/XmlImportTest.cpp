@@ -1,5 +1,6 @@
 #include "ActsDb.h"
 #include "ImportFixture.h"
+#include "SqlHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -352,5 +353,71 @@ TEST(XmlImport, SanctionsOfTheFileAtAHospitalAndAnInsurerButNotAtTheFund)
         EXPECT_EQ(stored[0]["s_tip"].toInt(), 1);
         EXPECT_EQ(stored[0]["pr_nov"].toInt(), 1);
         EXPECT_EQ(stored[0]["param_group"].toInt(), 0);
+    }
+}
+
+// The small reference tables the import asks per case and per stay (the
+// insurers, the outcome and result codes, the bed profiles, the levels of
+// care, the KSG groups of the diagnoses) are read once for each question:
+// twelve cases asking what three cases ask read no more of them, and every
+// case gets the answers of its own question.
+TEST(XmlImport, TheReferenceTablesAreReadOncePerQuestion)
+{
+    const auto load = [](int count) {
+        ImportFixture f;
+        for (const char* sql : {
+                 "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (12, 29, 5, '01.01.2020')",
+                 "insert into lst_koiki (tip, oms, datebeg) values (5, 1, '01.01.2020')",
+                 "insert into ur_koef (koef, level_result, date_beg) values (0.95, 'ур2', '01.01.2020')",
+                 "insert into spr_ksg_group (id, ksg_id, ts, dop_mkb, dbeg) values (1, 'K1', 1, 'E11.9', '01.01.2020')",
+                 "insert into spr_ksg_group (id, ksg_id, ts, dop_mkb, dbeg) values (2, 'K2', 1, 'J18.0', '01.01.2020')"})
+            f.run(sql);
+        f.tr->commit();
+        f.package.recipients.resize(1);
+        auto& pair = f.package.recipients[0].main;
+        for (int i = 0; i < count; ++i) {
+            auto c = test::packageCase("P" + std::to_string(i), "ИВАНОВ");
+            // Three discharge days, and every other case insured in another region.
+            c.outStac = c.stays[0].finish = DateTime::fromDate(2021, 3, 10 + i % 3);
+            c.stays[0].diagnoses = {{23, "E11.9", ""}, {22, "J18.0", ""}};
+            pair.cases.push_back(c);
+        }
+        pair.edit = [](const xml::Node&, const xml::Node& cases) {
+            const auto records = test::records(cases);
+            for (std::size_t i = 1; i < records.size(); i += 2)
+                test::setChild(records[i].child("PACIENT"), "ST_OKATO", "45000");
+        };
+        f.unpack();
+        const auto before = test::recordReads(*f.ibdb);
+        f.load(PopulationHalf::Local);
+        auto reads = test::recordReads(*f.ibdb);
+        for (auto& [table, n] : reads)
+            n -= before.count(table) ? before.at(table) : 0;
+
+        const auto stays = f.rows("select s.pol_obl, s.sres_lechen, s.sishod_lece, m.profile, m.pr_oms, m.ur_cost,\n"
+                                  " m.accomp1, m.comp1, m.res_lechen, m.ishod_lece\n"
+                                  "from stacion s join mtl m on m.id_ill = s.id_ill order by s.id_ill");
+        EXPECT_EQ(stays.size(), static_cast<std::size_t>(count));
+        for (std::size_t i = 0; i < stays.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(stays[i]["POL_OBL"].toText(), i % 2 == 0 ? "1137" : "1145");
+            EXPECT_EQ(stays[i]["PROFILE"].toInt(), 5);
+            EXPECT_EQ(stays[i]["PR_OMS"].toInt(), 1);
+            EXPECT_EQ(stays[i]["UR_COST"].toText(), "ур2");
+            EXPECT_EQ(stays[i]["ACCOMP1"].toText(), "E11.9");
+            EXPECT_EQ(stays[i]["COMP1"].toText(), "J18.0");
+            for (const char* code : {"SRES_LECHEN", "RES_LECHEN"})
+                EXPECT_EQ(stays[i][code].toInt(), 1) << code;
+            for (const char* code : {"SISHOD_LECE", "ISHOD_LECE"})
+                EXPECT_EQ(stays[i][code].toInt(), 4) << code;
+        }
+        return reads;
+    };
+    const auto few = load(3);
+    const auto many = load(12);
+    for (const char* table : {"SMO", "ISHOD_FED", "RESULT_FED", "PROFIL_BED", "LST_KOIKI", "UR_KOEF", "SPR_KSG_GROUP"}) {
+        SCOPED_TRACE(table);
+        EXPECT_GT(few.count(table) ? few.at(table) : 0, 0);
+        EXPECT_EQ(many.count(table) ? many.at(table) : 0, few.count(table) ? few.at(table) : 0);
     }
 }

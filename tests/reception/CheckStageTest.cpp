@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -443,6 +444,28 @@ TEST(CheckStage, TheRecordsReadPerStayDoNotGrowWithTheHalf)
 TEST(CheckStage, TheCaseDetailIsReadOncePerStay)
 {
     EXPECT_EQ(readsOfTheChecks(6)["LST_KOIKI"], 6);
+}
+
+// The procedure's rows are read whole before the first pass and held while
+// the three passes walk them: in a fraction of what a row of the procedure's
+// columns takes as values (some 48 bytes each, 8 kB a stay).
+TEST(CheckStage, TheProcedureRowsAreHeldInLittleMemory)
+{
+    const auto heldDuringTheFirstPass = [](int cases) {
+        StageRun r;
+        r.registry(1, Half::Local);
+        for (int id = 1; id <= cases; ++id)
+            r.addCase({.idIll = id, .nomib = std::to_string(id)});
+        std::int64_t most = 0;
+        r.rules.intensiveCareDays = [&most](checks::RowCheck&) { most = std::max(most, test::heapInUse()); };
+        const std::int64_t before = test::heapInUse();
+        r.check();
+        return most - before;
+    };
+    if (test::heapInUse() == 0)
+        GTEST_SKIP() << "the heap is a sanitizer's";
+    const double perStay = static_cast<double>(heldDuringTheFirstPass(240) - heldDuringTheFirstPass(40)) / 200;
+    EXPECT_LT(perStay, 2500) << "bytes held per stay";
 }
 
 // The look-ups of a person's cases, run for every stay, find them through

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <linux/capability.h>
+#include <malloc.h>
 #include <random>
 #include <sstream>
 #include <stdexcept>
@@ -140,6 +141,12 @@ ReadOnlyFolder::~ReadOnlyFolder()
         setOverride(true);
     std::error_code ec;
     std::filesystem::permissions(folder_, permissions_, ec);
+}
+
+std::int64_t heapInUse()
+{
+    const auto m = mallinfo2();
+    return static_cast<std::int64_t>(m.uordblks + m.hblkhd);
 }
 
 } // namespace quorin::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -61,6 +62,10 @@ private:
     std::filesystem::perms permissions_;
     bool capabilityDropped_ = false;
 };
+
+// The bytes the heap holds in use, in malloc's arenas and its own mappings;
+// 0 where a sanitizer keeps the heap.
+std::int64_t heapInUse();
 
 } // namespace quorin::test
 

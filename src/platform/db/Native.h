@@ -36,6 +36,8 @@ struct ValueAccess {
             return *s;
         return v.data_.emplace<std::string>();
     }
+    // The value's content, to be set in place; its name stays.
+    static auto& data(Value& v) { return v.data_; }
 };
 
 class NativeTransaction {

@@ -49,6 +49,7 @@ public:
 
 private:
     friend class Statement;
+    friend class PackedRows;
 
     // Gives the values their fields' names once they are filled in.
     void nameValues();
