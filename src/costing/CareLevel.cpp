@@ -76,25 +76,35 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     const DateTime outStac = row["OUT_STAC"].toDate();
     const std::int64_t lpu = row["lpu"].toInt();
     const common::StacType stacType = stacTypeOf(row);
+    const int ts = static_cast<int>(stacType);
+    const int oplat = static_cast<int>(inputs_.payKind);
+    const db::Value& profile = row["Profil_bed"];
+    // The plan and level tables are the region's reference, which the run
+    // never writes: a question asked again gets the answer it got before.
+    const PlanQuestion question{lpu, ts, profile.optInt()};
     if (outStac < DateTime::fromDate(2020, 1, 1)) {
         if (stacType != common::StacType::RoundTheClock || inputs_.payKind == common::PaymentKind::Vmp) {
-            auto& plan = statement(kPlanByMonth, kStep);
-            plan.set("lpu", lpu)
-                .set("ts", static_cast<int>(stacType))
-                .set("oplat", static_cast<int>(inputs_.payKind))
-                .set("prof", row["Profil_bed"])
-                .set("M", outStac.month())
-                .set("year", year_);
-            if (const auto found = plan.maybeOne())
-                level = (*found)["urov"].toText();
+            const int month = outStac.month();
+            const auto& urov = careLevels_.planByMonth({question, month}, [&]() -> std::optional<std::string> {
+                auto& plan = statement(kPlanByMonth, kStep);
+                plan.set("lpu", lpu).set("ts", ts).set("oplat", oplat).set("prof", profile).set("M", month).set(
+                    "year", year_);
+                const auto found = plan.maybeOne();
+                return found ? std::optional((*found)["urov"].toText()) : std::nullopt;
+            });
+            if (urov)
+                level = *urov;
         } else {
             const std::string code = common::trimText(row["KOD_MES"].textOr(""));
             if (const auto fromCode = levelOfCode(code)) {
                 level = std::to_string(*fromCode);
                 if (level == "2")
                     level = "1";
-                const auto federal = statement(kFederal, kStep).set("lpu", lpu).maybeOne();
-                if (federal && (*federal)["fed_lpu"].intOr(0) == 1 && level == "4")
+                const bool federal = careLevels_.federal(lpu, [&] {
+                    const auto found = statement(kFederal, kStep).set("lpu", lpu).maybeOne();
+                    return found && (*found)["fed_lpu"].intOr(0) == 1;
+                });
+                if (federal && level == "4")
                     level = "5";
             } else {
                 ui_.message("",
@@ -105,20 +115,24 @@ std::string CostDriver::getCareLevel(const db::Row& row)
             }
         }
     } else {
-        auto& plan = statement(kPlan, kStep);
-        plan.set("LPU", lpu)
-            .set("OPLAT", static_cast<int>(inputs_.payKind))
-            .set("TS", static_cast<int>(stacType))
-            .set("PROF", row["Profil_bed"])
-            .set("year", year_);
-        if (const auto found = plan.maybeOne()) {
-            auto& translation = statement(kLevelOfPlan, kStep);
-            translation.set("LEVEL_PLAN", (*found)["UROV"].toInt())
-                .set("OUT_STAC", outStac)
-                .set("LPU_CODE", std::to_string(lpu));
-            const auto levels = translation.all();
-            if (!levels.empty())
-                level = levels.front()["level_result"].textOr("");
+        const auto& planLevel = careLevels_.planLevel(question, [&]() -> std::optional<std::int64_t> {
+            auto& plan = statement(kPlan, kStep);
+            plan.set("LPU", lpu).set("OPLAT", oplat).set("TS", ts).set("PROF", profile).set("year", year_);
+            const auto found = plan.maybeOne();
+            return found ? std::optional((*found)["UROV"].toInt()) : std::nullopt;
+        });
+        if (planLevel) {
+            const auto& translated = careLevels_.levelOfPlan(
+                {*planLevel, outStac, lpu}, [&]() -> std::optional<std::string> {
+                    auto& translation = statement(kLevelOfPlan, kStep);
+                    translation.set("LEVEL_PLAN", *planLevel)
+                        .set("OUT_STAC", outStac)
+                        .set("LPU_CODE", std::to_string(lpu));
+                    const auto levels = translation.all();
+                    return levels.empty() ? std::nullopt : std::optional(levels.front()["level_result"].textOr(""));
+                });
+            if (translated)
+                level = *translated;
         }
     }
     if (level == "ERR")

@@ -2,15 +2,19 @@
 
 #include "common/Choices.h"
 #include "common/CostingState.h"
+#include "common/KeptAnswers.h"
 #include "costing/TreatmentDays.h"
 #include "platform/core/DateTime.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quorin::db {
@@ -134,6 +138,21 @@ public:
     std::string ksgCostColumn(std::string_view level);
 
 private:
+    // A stay's question to the plan: its hospital, hospital type and bed
+    // profile (the payment kind and year are the loop's).
+    using PlanQuestion = std::tuple<std::int64_t, int, std::optional<std::int64_t>>;
+    // What the plan, hospital and level tables answered the loop.
+    struct CareLevelAnswers {
+        // The level by the plan of the discharge month (before 2020).
+        common::KeptAnswers<std::pair<PlanQuestion, int>, std::optional<std::string>> planByMonth;
+        // Whether the hospital is of federal subordination.
+        common::KeptAnswers<std::int64_t, bool> federal;
+        // The plan's level (from 2020).
+        common::KeptAnswers<PlanQuestion, std::optional<std::int64_t>> planLevel;
+        // The level of care of a plan's level on the discharge day at the hospital.
+        common::KeptAnswers<std::tuple<std::int64_t, DateTime, std::int64_t>, std::optional<std::string>> levelOfPlan;
+    };
+
     void priceStay(const db::Row& row);
     void leaveUndated(const db::Row& row, const std::string& missing);
     void zeroDaysAndCosts();
@@ -154,6 +173,7 @@ private:
     // Prepared statements by their SQL text.
     std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;
     std::unordered_map<std::string, std::vector<db::Row>> referenceRows_;
+    CareLevelAnswers careLevels_;
 };
 
 } // namespace quorin::costing

@@ -21,6 +21,8 @@ std::string infection(const std::string& diag)
 }
 
 // Each optional reference gives at most one row, so that none repeats a stay.
+// Only what the pricing reads: the patient's parent, the bed profile's and
+// the speciality's names are the checks' and cost a look-up per stay here.
 const std::string kCostCursor =
     std::string(
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep, s.*, m.*,\n"
@@ -28,13 +30,7 @@ const std::string kCostCursor =
     "iif(s.sum_mek is null, 0, 1) is_mek,\n"
     "(select first 1 k.oms from lst_koiki k where k.tip = m.profile and\n"
     "  s.out_stac between k.datebeg and coalesce(k.dateend, '31.12.9999')) oms,\n"
-    "coalesce(p.family, '') pr_fam, coalesce(p.name, '') pr_name, coalesce(p.polis, '') pr_polis,\n"
     "l.mcod lpu_mcod, l.UR_KSG,\n"
-    "(select first 1 pb.bed_name from profil_bed pb\n"
-    "  where pb.bed_id = m.profil_bed and pb.id_mp = m.pr_fed and pb.old_bed = m.profile and\n"
-    "  r.date_beg between pb.datebeg and coalesce(pb.dateend, '31.12.9999')) bed_name,\n"
-    "(select first 1 sp.specname from spr_speciality sp\n"
-    "  where sp.code_spec = m.prvs and r.date_beg between sp.datebeg and coalesce(sp.dateend, '31.12.9999')) specname,\n"
     "coalesce((select first 1 o.fractions from oncology o where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0)\n"
     "  fractions,\n"
     "coalesce(oc.OPER_CNT_CASE, 0) OPER_CNT_CASE, coalesce(oc.scheme_cnt_case, 0) scheme_cnt_case,\n"
@@ -55,8 +51,6 @@ const std::string kCostCursor =
     "join reports r on r.repn = s.repn\n"
     "join lpu l on l.id = r.lpu\n"
     "join mtl m on m.id_ill = s.id_ill and m.oplat = :oplat\n"
-    "left join parents p on p.id_ill = s.id_ill and\n"
-    "  p.rdb$db_key = (select first 1 p2.rdb$db_key from parents p2 where p2.id_ill = s.id_ill)\n"
     "left join\n"
     "(select onc.id_ill, mm.nom_mtl,\n"
     "  count(distinct iif(ou.id_u_type = 1 and trim(op.uslug) starting with 'A16', op.id, null)) OPER_CNT_CASE,\n"

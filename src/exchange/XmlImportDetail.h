@@ -3,6 +3,7 @@
 // The parts of the XML registry import and what they share while one half
 // is loaded.
 
+#include "common/KeptAnswers.h"
 #include "costing/TreatmentDays.h"
 #include "exchange/StayOncology.h"
 #include "exchange/XmlImport.h"
@@ -12,7 +13,6 @@
 #include "platform/db/Transaction.h"
 #include "platform/xml/Document.h"
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,25 +75,7 @@ std::string documentSeries(const std::string& docType, std::string series);
 
 // --- one half's load ---------------------------------------------------------
 
-// What a small reference table answered, kept by the question: the load asks
-// tables of a few hundred rows per case and per stay, thousands of times, and
-// nothing changes them while it runs.
-template <typename Question, typename Answer>
-class KeptAnswers {
-public:
-    // The answer kept for the question, or what `ask` gives the first time.
-    template <typename Ask>
-    const Answer& operator()(const Question& question, Ask&& ask)
-    {
-        auto found = answers_.find(question);
-        if (found == answers_.end())
-            found = answers_.emplace(question, ask()).first;
-        return found->second;
-    }
-
-private:
-    std::map<Question, Answer> answers_;
-};
+using common::KeptAnswers;
 
 // The answers the load keeps for the half.
 struct ReferenceAnswers {

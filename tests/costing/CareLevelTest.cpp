@@ -91,6 +91,62 @@ TEST_F(CareLevel, ByPeriodKindOfCareAndHospital)
     ui.verify();
 }
 
+// The plan, hospital and level tables answer each question once a loop: a
+// stay that asks what an earlier stay asked reads none of them again, and gets
+// the same level.
+TEST_F(CareLevel, AQuestionAskedAgainReadsNothing)
+{
+    const struct {
+        const char* year;
+        DateTime outStac;
+        int lpu;
+        int tipStac;
+        int profilBed;
+        const char* kodMes;
+        const char* level;
+    } questions[] = {
+        {"2019", date(31, 12, 2019), 5, 2, 30, "", "3"},
+        {"2019", date(15, 11, 2019), 5, 2, 30, "", "ERR"},
+        {"2019", date(31, 12, 2019), 7, 1, 0, "5000", "5"},
+        {"2019", date(31, 12, 2019), 5, 1, 0, "5000", "4"},
+        {"2020", date(1, 1, 2020), 5, 1, 40, "", "2"},
+        {"2020", date(1, 1, 2020), 12, 1, 40, "", "3"},
+        {"2020", date(1, 1, 2020), 12, 1, 41, "", "ERR"},
+        {"2020", date(1, 1, 2020), 12, 1, 99, "", "ERR"},
+    };
+    const auto tableReads = [this] {
+        auto reads = recordReads(*connection);
+        return reads["PLANINDEX"] + reads["PLAN2MONTH"] + reads["LPU"] + reads["UR_KOEF"];
+    };
+    for (const char* year : {"2019", "2020"}) {
+        auto d = driver({.payKind = PaymentKind::Oms, .curLpuId = 5, .yearText = year});
+        const auto askAll = [&] {
+            for (const auto& q : questions)
+                if (std::string(q.year) == year) {
+                    const db::Row row = makeRow({{"ID", 71}, {"ID_ILL", 7}, {"OUT_STAC", q.outStac}, {"lpu", q.lpu},
+                                                 {"tip_stac", q.tipStac}, {"Profil_bed", q.profilBed},
+                                                 {"KOD_MES", q.kodMes}});
+                    EXPECT_EQ(d->getCareLevel(row), q.level) << year << " " << q.lpu << " " << q.profilBed;
+                }
+        };
+        askAll();
+        const auto asked = tableReads();
+        askAll();
+        askAll();
+        EXPECT_EQ(tableReads(), asked) << year;
+    }
+    // Another discharge day is another question to the level table.
+    auto d = driver({.payKind = PaymentKind::Oms, .curLpuId = 5, .yearText = "2020"});
+    const auto row = [](DateTime outStac) {
+        return makeRow({{"ID", 71}, {"ID_ILL", 7}, {"OUT_STAC", outStac}, {"lpu", 5}, {"tip_stac", 1},
+                        {"Profil_bed", 40}, {"KOD_MES", ""}});
+    };
+    EXPECT_EQ(d->getCareLevel(row(date(1, 1, 2020))), "2");
+    const auto asked = tableReads();
+    EXPECT_EQ(d->getCareLevel(row(date(2, 1, 2020))), "2");
+    EXPECT_GT(tableReads(), asked);
+}
+
 TEST_F(CareLevel, UnreadableCodeIsShownAndLeavesTheLevelEmpty)
 {
     ui.expectMessage("Не указан код МЭС ПЕТРОВ ИВАН ИВАНОВИЧ\nX1");

@@ -234,7 +234,13 @@ TEST_F(CostLoop, CursorColumns)
     addService(1, 1, "A16.20.005");
     addService(1, 2, "A06.09.005");
 
+    auto before = recordReads(*connection);
     const auto packed = costing::openCostCursor(*tr, {1, 2, 3, 3}, PaymentKind::Oms);
+    // The parent, bed profile and speciality are the checks' concern: the
+    // cost run reads none of them.
+    auto reads = recordReads(*connection);
+    for (const char* table : {"PARENTS", "PROFIL_BED", "SPR_SPECIALITY"})
+        EXPECT_EQ(reads[table], before[table]) << table;
     std::vector<db::Row> cursor;
     std::vector<std::int64_t> ids;
     for (auto walk = packed.walk(); walk.next();) {
@@ -246,11 +252,9 @@ TEST_F(CostLoop, CursorColumns)
     const Columns common = {{"tip_stac", "1"}, {"lpu", "5"}, {"lpu_mcod", "450005"}, {"UR_KSG", "2"},
                             {"oms", "4"},      {"MTL_OPLAT", "1"}};
     const std::vector<Columns> expected = {
-        {{"ID", "21"}, {"is_mek", "1"}, {"pr_fam", "СИДОРОВА"}, {"pr_polis", ""}, {"bed_name", "null"},
-         {"specname", "null"}, {"fractions", "0"}, {"OPER_CNT_CASE", "0"}, {"scheme_cnt_case", "0"},
+        {{"ID", "21"}, {"is_mek", "1"}, {"fractions", "0"}, {"OPER_CNT_CASE", "0"}, {"scheme_cnt_case", "0"},
          {"infect_main_diag", "0"}, {"infect_second_diag", "1"}, {"IS_COVID_19", "0"}},
-        {{"ID", "11"}, {"is_mek", "0"}, {"pr_fam", "ПЕТРОВА"}, {"pr_name", "ОЛЬГА"}, {"pr_polis", "1234"},
-         {"bed_name", "терапевтические"}, {"specname", "терапия"}, {"rslt_case", "102"}, {"rslt_mtl", "105"},
+        {{"ID", "11"}, {"is_mek", "0"}, {"rslt_case", "102"}, {"rslt_mtl", "105"},
          {"fractions", "7"}, {"OPER_CNT_CASE", "1"}, {"scheme_cnt_case", "1"}, {"XRAY_CNT_CASE", "1"},
          {"MT_CNT_CASE", "1"}, {"scheme_cnt_mtl", "1"}, {"MT_CNT_MTL", "1"}, {"is_kslp_ast", "1"},
          {"is_astenia_ksg", "1"}, {"infect_main_diag", "1"}, {"infect_second_diag", "1"}, {"IS_COVID_19", "1"}},
