@@ -38,7 +38,15 @@ bool elementNamed(const xmlNode* n, std::string_view name)
             return false;
         name.remove_prefix(prefix.size() + 1);
     }
-    return name == std::string_view(n->name ? reinterpret_cast<const char*>(n->name) : "");
+    // Byte by byte, so that a sibling of another name is told at its first
+    // differing byte rather than after measuring its name.
+    const char* own = n->name ? reinterpret_cast<const char*>(n->name) : "";
+    for (const char c : name) {
+        if (*own == '\0' || *own != c)
+            return false;
+        ++own;
+    }
+    return *own == '\0';
 }
 
 std::string checkedName(std::string_view name)
