@@ -18,8 +18,10 @@ namespace {
 // The elements of the name below `node`, in document order.
 void collectElements(const xml::Node& node, std::string_view name, std::vector<xml::Node>& found)
 {
-    for (const auto& element : node.elements()) {
-        if (element.name() == name)
+    for (xml::Node element = node.firstChild(); element; element = element.nextSibling()) {
+        if (element.kind() != xml::NodeKind::Element)
+            continue;
+        if (element.isElement(name))
             found.push_back(element);
         collectElements(element, name, found);
     }

@@ -27,6 +27,8 @@ namespace quorin::exchange::detail {
 // The elements at a path below `base` ("PACIENT/SMO"): the children of the
 // last name under the first element of each name before it.
 std::vector<xml::Node> elementsAt(const xml::Node& base, std::string_view path);
+// The first of them, or null.
+xml::Node firstElementAt(const xml::Node& base, std::string_view path);
 
 // readXmlValue of the first element at the path.
 db::Value xmlValue(const xml::Node& base, std::string_view path, XmlValueKind kind, bool orNull = false);

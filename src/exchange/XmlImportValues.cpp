@@ -18,15 +18,26 @@ std::vector<xml::Node> elementsAt(const xml::Node& base, std::string_view path)
     return node ? node.children(path.substr(start)) : std::vector<xml::Node>{};
 }
 
+xml::Node firstElementAt(const xml::Node& base, std::string_view path)
+{
+    xml::Node node = base;
+    std::size_t start = 0;
+    for (std::size_t slash = path.find('/'); node && slash != std::string_view::npos; slash = path.find('/', start)) {
+        node = node.child(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return node ? node.child(path.substr(start)) : xml::Node();
+}
+
 db::Value xmlValue(const xml::Node& base, std::string_view path, XmlValueKind kind, bool orNull)
 {
-    return readXmlValue(elementsAt(base, path), 0, {}, kind, orNull);
+    return readXmlValue(firstElementAt(base, path), {}, kind, orNull);
 }
 
 std::string xmlText(const xml::Node& base, std::string_view path)
 {
-    const auto list = elementsAt(base, path);
-    return list.empty() ? std::string() : trimText(list.front().text());
+    const xml::Node element = firstElementAt(base, path);
+    return element ? trimText(element.text()) : std::string();
 }
 
 db::Value nullIfEmpty(const std::string& text)
@@ -36,7 +47,7 @@ db::Value nullIfEmpty(const std::string& text)
 
 bool hasElement(const xml::Node& base, std::string_view path)
 {
-    return !elementsAt(base, path).empty();
+    return static_cast<bool>(firstElementAt(base, path));
 }
 
 std::optional<DateTime> dateOfText(const std::string& text, std::string_view element)

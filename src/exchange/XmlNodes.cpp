@@ -62,8 +62,13 @@ db::Value missingValue(XmlValueKind kind)
 db::Value readXmlValue(const std::vector<xml::Node>& list, int index, std::string_view name, XmlValueKind kind,
                        bool nullWhenMissing)
 {
-    if (index >= 0 && static_cast<std::size_t>(index) < list.size()) {
-        const xml::Node& element = list[static_cast<std::size_t>(index)];
+    const bool present = index >= 0 && static_cast<std::size_t>(index) < list.size();
+    return readXmlValue(present ? list[static_cast<std::size_t>(index)] : xml::Node(), name, kind, nullWhenMissing);
+}
+
+db::Value readXmlValue(const xml::Node& element, std::string_view name, XmlValueKind kind, bool nullWhenMissing)
+{
+    if (element) {
         std::string trimmed = common::trimText(element.text());
         if (!trimmed.empty())
             return presentValue(element, std::move(trimmed), kind);

@@ -43,6 +43,8 @@ enum class XmlValueKind : int {
 // does not convert throws XmlValueError naming the element and the text.
 db::Value readXmlValue(const std::vector<xml::Node>& list, int index, std::string_view name, XmlValueKind kind,
                        bool nullWhenMissing);
+// The same of one element; a null node is a missing one.
+db::Value readXmlValue(const xml::Node& element, std::string_view name, XmlValueKind kind, bool nullWhenMissing);
 
 // Splits off the leading part of a date text: up to the first blank, "-" or
 // ":" (the whole text when there is none), with a "0" put in front of a part

@@ -85,27 +85,6 @@ constexpr const char* kOncoTreatments = "select * from onco_uslug.dbf where id_o
 constexpr const char* kOncoCouncils = "select * from consilium.dbf where id_onco=:id order by _RECNO";
 constexpr const char* kTreatmentDrugs = "select * from onco_medicals.dbf where id_onc_usl=:id order by _RECNO";
 
-// The package's tables by the key their rows are looked up by, indexed once
-// so that a month of cases is not a scan per case.
-constexpr std::pair<const char*, const char*> kPackageKeys[] = {
-    {"mtl.dbf", "id"},           {"operat.dbf", "id"},          {"parents.dbf", "id"},
-    {"mtlusl.dbf", "id"},        {"oncology.dbf", "id"},        {"onco_direction.dbf", "id"},
-    {"onco_diagnostic.dbf", "id_onco"}, {"onco_decline.dbf", "id_onco"}, {"onco_uslug.dbf", "id_onco"},
-    {"consilium.dbf", "id_onco"}, {"onco_medicals.dbf", "id_onc_usl"},
-};
-
-void indexPackage(dbf::LocalSql& package)
-{
-    for (const auto& [table, key] : kPackageKeys) {
-        if (!package.hasTable(table))
-            continue;
-        const std::string name = table;
-        const std::string index = name.substr(0, name.find('.')) + "_" + key;
-        package.statement("create index if not exists " + index + " on " + name + " (" + key + ")", "Чтение пакета")
-            .execute();
-    }
-}
-
 const DateTime kPeriodOfParents = DateTime::fromDate(2009, 4, 1);
 const DateTime kPeriodOfServices = DateTime::fromDate(2011, 1, 1);
 const DateTime kLastPeriodOfVov = DateTime::fromDate(2010, 5, 1);
@@ -216,7 +195,6 @@ DbfCaseLoader::DbfCaseLoader(db::Transaction& expertise, dbf::LocalSql& package,
       calendar_(expertise),
       q_(std::make_unique<Statements>(expertise))
 {
-    indexPackage(package);
     db::Statement profiles(expertise, kBedProfiles, "Чтение профилей коек");
     for (const db::Row& row : profiles.all())
         prOms_.try_emplace(row["TIP"].toInt(), row["OMS"].optInt());

@@ -42,7 +42,8 @@ inline constexpr const char* idCountsOfStacion =
     "from stacion.dbf";
 
 // The registry folder's package as local SQL, loaded at the first call of a
-// run and kept for its later stages. A damaged table is a DbfError.
+// run and kept for its later stages, its tables indexed by the keys a case's
+// rows are found by (ID, ID_ONCO, ID_ONC_USL). A damaged table is a DbfError.
 dbf::LocalSql& dbfPackage(ReceptionContext& ctx);
 
 } // namespace quorin::reception

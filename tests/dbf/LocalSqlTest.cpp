@@ -115,6 +115,34 @@ TEST(LocalSql, StatementsNameTablesByTheirFiles)
     }
 }
 
+// A record is found by its number without reading the others: the
+// corrections of a package's files change their records one by one.
+TEST(LocalSql, ARecordIsFoundByItsNumberAlone)
+{
+    test::TempDir dir;
+    {
+        Table table = Table::create(dir / "stacion.dbf", caseFields, CodePage::Cp866);
+        for (int id = 1; id <= 40; ++id) {
+            Record r = table.newRecord();
+            r.setInteger("ID", id);
+            r.setDeleted(id == 2);
+            table.append(r);
+        }
+    }
+    LocalSql package(dir.path(), {"stacion.dbf"});
+    auto update = package.statement("update stacion.dbf set family='Х' where _RECNO=:recno", "Исправление");
+    for (int recno = 0; recno < 40; recno += 4)
+        update.set("recno", recno).execute();
+
+    // The engine's count of the steps its statements made through whole tables.
+    const auto steps = package.statement("select nscan from sqlite_stmt where sql like 'update%'", "Статистика").all();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0]["NSCAN"].toInt(), 0);
+    const auto changed = package.statement("select id from stacion.dbf where family='Х' order by _RECNO", "Отбор").all();
+    ASSERT_EQ(changed.size(), 10u);
+    EXPECT_EQ(changed[1]["ID"], db::Value(5)); // the record numbers count the deleted record
+}
+
 TEST(LocalSql, AValueThatDoesNotConvertNamesFileRecordAndField)
 {
     test::TempDir dir;

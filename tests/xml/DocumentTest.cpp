@@ -67,6 +67,38 @@ TEST(Document, ReadsAWindows1251FileIntoUtf8)
     EXPECT_EQ(top[1], root);
 }
 
+// An element is found by its whole name, its namespace prefix included, and
+// never a node of another kind.
+TEST(Document, ElementsAreFoundByTheirWholeName)
+{
+    const Document doc = Document::parse("<R xmlns:p=\"urn:p\"><!--FAM-->text<FA/><FAMX/><p:FAM>1</p:FAM>"
+                                         "<FAM>2</FAM><p:FAM>3</p:FAM><FAM_P/></R>",
+                                         "test.xml");
+    const Node root = doc.root();
+    struct Case {
+        const char* name;
+        std::vector<std::string> texts; // of the elements found, in order
+    };
+    const Case cases[] = {
+        {"FAM", {"2"}}, {"p:FAM", {"1", "3"}}, {"FA", {""}}, {"FAM_P", {""}}, {"p:", {}},
+        {"p", {}},      {":FAM", {}},          {"", {}},     {"#comment", {}}, {"#text", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> texts;
+        for (const Node& n : root.children(c.name)) {
+            EXPECT_TRUE(n.isElement(c.name)) << c.name;
+            texts.push_back(n.text());
+        }
+        EXPECT_EQ(texts, c.texts) << c.name;
+        EXPECT_EQ(root.child(c.name) ? root.child(c.name).text() : "<none>",
+                  c.texts.empty() ? "<none>" : c.texts.front())
+            << c.name;
+    }
+    EXPECT_FALSE(root.firstChild().isElement("FAM")); // the comment
+    EXPECT_FALSE(Node().isElement("FAM"));
+    EXPECT_TRUE(root.isElement("R"));
+}
+
 // Watches a file for any opening or reading while it lives.
 class AccessWatch {
 public:

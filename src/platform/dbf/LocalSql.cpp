@@ -147,7 +147,10 @@ void LocalSql::loadTable(const std::string& key, const fs::path& file, OpenOptio
         create += std::string(i ? ", " : "") + quotedName(fields[i].name, '"') + " " + columnType(fields[i]);
         insert += std::string(i ? ", :" : ":") + params.back();
     }
-    create += std::string(fields.empty() ? "" : ", ") + recordNumberColumn + " INTEGER)";
+    // The record number is the row's key: a row is found by it without a scan,
+    // and the table's order (and every index's order among equal keys) is the
+    // file's.
+    create += std::string(fields.empty() ? "" : ", ") + recordNumberColumn + " INTEGER PRIMARY KEY)";
     insert += std::string(fields.empty() ? ":" : ", :") + recordNumberColumn + ")";
 
     const std::string step = "Чтение таблицы " + file.string();

@@ -33,7 +33,8 @@ namespace quorin::dbf {
 // fields dates, L fields booleans; a blank field is NULL. Records marked
 // deleted are left out. Each row also carries its record's position in the
 // file (column recordNumberColumn, from 0), so that a row found through SQL
-// can be changed in the file through Table.
+// can be changed in the file through Table; it is the table's key, so a
+// statement finds a row by it without reading the others.
 class LocalSql {
 public:
     // No dBase field name starts with "_".

@@ -50,6 +50,7 @@ public:
     std::vector<Node> elements() const;       // the child elements
     std::vector<Node> children(std::string_view name) const; // the child elements of that name
     Node child(std::string_view name) const;  // the first of them, or null
+    bool isElement(std::string_view name) const; // an element of that name (false for a null node)
     Node firstChild() const;
     Node nextSibling() const;
     Node parent() const; // null for the root element

@@ -25,6 +25,30 @@ std::string take(xmlChar* s)
     return out;
 }
 
+// Whether the element node's name, "prefix:name" with a namespace prefix, is
+// `name`: compared in place, since the readers look up every field of a
+// record by its name among its siblings.
+bool elementNamed(const xmlNode* n, std::string_view name)
+{
+    if (n->type != XML_ELEMENT_NODE)
+        return false;
+    if (n->ns && n->ns->prefix) {
+        const std::string_view prefix(reinterpret_cast<const char*>(n->ns->prefix));
+        if (name.size() <= prefix.size() || !name.starts_with(prefix) || name[prefix.size()] != ':')
+            return false;
+        name.remove_prefix(prefix.size() + 1);
+    }
+    // Byte by byte, so that a sibling of another name is told at its first
+    // differing byte rather than after measuring its name.
+    const char* own = n->name ? reinterpret_cast<const char*>(n->name) : "";
+    for (const char c : name) {
+        if (*own == '\0' || *own != c)
+            return false;
+        ++own;
+    }
+    return *own == '\0';
+}
+
 std::string checkedName(std::string_view name)
 {
     std::string s(name);
@@ -111,7 +135,7 @@ std::vector<Node> Node::children(std::string_view name) const
 {
     std::vector<Node> out;
     for (Node c = firstChild(); c; c = c.nextSibling())
-        if (c.kind() == NodeKind::Element && c.name() == name)
+        if (elementNamed(raw(c.node_), name))
             out.push_back(c);
     return out;
 }
@@ -119,9 +143,14 @@ std::vector<Node> Node::children(std::string_view name) const
 Node Node::child(std::string_view name) const
 {
     for (Node c = firstChild(); c; c = c.nextSibling())
-        if (c.kind() == NodeKind::Element && c.name() == name)
+        if (elementNamed(raw(c.node_), name))
             return c;
     return {};
+}
+
+bool Node::isElement(std::string_view name) const
+{
+    return node_ && !declaration_ && elementNamed(raw(node_), name);
 }
 
 Node Node::firstChild() const

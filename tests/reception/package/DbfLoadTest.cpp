@@ -4,6 +4,7 @@
 #include "SqlHelpers.h"
 #include "StopAt.h"
 #include "reception/DbfLoad.h"
+#include "reception/DbfPackage.h"
 
 #include <shapefil.h>
 
@@ -35,7 +36,54 @@ std::vector<int> oplatInFile(const std::filesystem::path& folder)
     return values;
 }
 
+// The steps each statement still prepared over the package made through
+// whole tables, by its text.
+std::map<std::string, std::int64_t> tableScanSteps(dbf::LocalSql& package)
+{
+    std::map<std::string, std::int64_t> steps;
+    for (const db::Row& row : package.statement("select sql, nscan from sqlite_stmt", "Статистика").all())
+        if (row["SQL"].textOr("").find("sqlite_stmt") == std::string::npos)
+            steps[row["SQL"].textOr("")] += row["NSCAN"].toInt();
+    return steps;
+}
+
 } // namespace
+
+// A case's rows are found in the package through the keys of its tables: no
+// statement over the package reads a table once for every row of another,
+// which a month of cases would make thousands of times the package.
+TEST(DbfLoad, NoStatementOverThePackageReadsATablePerRow)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    constexpr int kCases = 30;
+    for (int id = 1; id <= kCases; ++id) {
+        f.package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+        f.package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+        // every fifth a rehabilitation case, whose record is corrected
+        if (id % 5 == 0)
+            f.package["mtl.dbf"].rows.back()["VID_POM"] = "5";
+    }
+    f.package.write(f.folder());
+    // A statement may read each of its tables once or twice.
+    const std::int64_t bound = 2 * (kCases + kCases);
+
+    // Every statement of the package checks and the load, once they are done.
+    auto ctx = f.packageContext();
+    ctx->startOffice = [](reception::ReceptionContext& c) { c.office = &sharedOffice(); };
+    ctx->stages.checks = [](reception::ReceptionContext&, reception::Half) {};
+    std::map<std::string, std::int64_t> steps;
+    ctx->stages.prepareDbfRegistry = [&, prepare = ctx->stages.prepareDbfRegistry](reception::ReceptionContext& c) {
+        steps = tableScanSteps(reception::dbfPackage(c));
+        return prepare(c);
+    };
+    reception::receiveReport(*ctx);
+    EXPECT_EQ(f.count("select count(*) from stacion"), kCases);
+    EXPECT_EQ(oplatInFile(f.folder())[4], 7);
+    EXPECT_GT(steps.size(), 5u);
+    for (const auto& [sql, count] : steps)
+        EXPECT_LE(count, bound) << sql;
+}
 
 TEST(DbfLoad, StoresTheCasesOfTheLocalHalfByTheRules)
 {
