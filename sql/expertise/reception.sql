@@ -60,8 +60,8 @@ END^
 
 /* The checking procedure of the technological control: one row per ward
    stay of up to four registries (0 names none), ordered by discharge, case
-   and stay number, with the patient's data, the registry's values and one
-   flag column per finding. A flag holds "0" (or 0, or an empty text) when
+   and stay number (stays of a case under one number by their ID), with the
+   patient's data, the registry's values and one flag column per finding. A flag holds "0" (or 0, or an empty text) when
    the finding does not apply; the findings this body does not compute are
    listed in README.md and always stay so. SUM_MEK is -1 for a case without
    a MEK sum: only those rows are checked. A stay's non-NULL values in
@@ -243,11 +243,45 @@ RETURNS (
   ERR_PSYCHO_MAIN_MKB        VARCHAR(1),
   ERR_WRONG_MAIN_MKB         VARCHAR(1))
 AS
+DECLARE VARIABLE stay INTEGER;
+DECLARE VARIABLE stay_case INTEGER;
+DECLARE VARIABLE held_case INTEGER;
+DECLARE VARIABLE case_stays INTEGER;
+DECLARE VARIABLE case_cost DOUBLE PRECISION;
+DECLARE VARIABLE case_start TIMESTAMP;
+DECLARE VARIABLE case_finish TIMESTAMP;
+DECLARE VARIABLE case_first SMALLINT;
+DECLARE VARIABLE case_numbering VARCHAR(1);
 BEGIN
-  FOR SELECT
+  /* The stays are sorted by their keys alone and each row is read after the
+     sort: a sort of the whole rows would hold some 12 kB for every stay. */
+  FOR SELECT m.id, m.id_ill
+    FROM mtl m
+    JOIN stacion s ON s.id_ill = m.id_ill
+    JOIN reports r ON r.repn = s.repn
+    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4)
+    ORDER BY s.out_stac, m.id_ill, m.nom_mtl, m.id
+    INTO :stay, :stay_case
+  DO
+  BEGIN
+    /* The figures of the case, the same for each of its stays, which come
+       one after the other: read once for the case. */
+    IF (held_case IS DISTINCT FROM stay_case) THEN
+    BEGIN
+      SELECT count(*), sum(x.cost_sf), min(x.startd), max(x.finish), min(x.nom_mtl)
+        FROM mtl x WHERE x.id_ill = :stay_case
+        INTO :case_stays, :case_cost, :case_start, :case_finish, :case_first;
+      /* Stays numbered 1 to n; a case of one stay is so when that stay is 1. */
+      IF (case_stays = 1) THEN
+        case_numbering = iif(case_first = 1, '0', '1');
+      ELSE
+        case_numbering = iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = :stay_case and x.nom_mtl between 1 and :case_stays) <> case_stays, '1', '0');
+      held_case = stay_case;
+    END
+    SELECT
     m.id_ill,
     m.nom_mtl,
-    coalesce(o.MTLCNT, (select count(*) from mtl x where x.id_ill = m.id_ill)),
+    coalesce(o.MTLCNT, :case_stays),
     coalesce(o.FAMILY, s.family),
     coalesce(o.NAME, s.name),
     coalesce(o.FATHER, s.father),
@@ -264,7 +298,7 @@ BEGIN
     coalesce(o.DATE_REP, r.date_end),
     coalesce(o.P_TS, r.tip_stac),
     coalesce(o.H_SMOCOD, coalesce(nullif(trim(s.smo), ''), (select first 1 i.smocod from smo i where i.o_cod = s.polis), '')),
-    coalesce(o.CASE_COST_IN, coalesce((select sum(x.cost_sf) from mtl x where x.id_ill = m.id_ill), 0)),
+    coalesce(o.CASE_COST_IN, coalesce(:case_cost, 0)),
     coalesce(o.USL_OK, case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end),
     coalesce(o.OPLAT, m.oplat),
     coalesce(o.KOD_MES, m.kod_mes),
@@ -344,9 +378,9 @@ BEGIN
     coalesce(o.OSH33, iif(coalesce(m.vidmtl, 0) = 0 and upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р') and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0')),
     coalesce(o.OSH34, '0'),
     coalesce(o.OSH35, '0'),
-    coalesce(o.OSH36, iif(datediff(day, s.in_stac, (select min(x.startd) from mtl x where x.id_ill = m.id_ill)) <> 0 or datediff(day, (select max(x.finish) from mtl x where x.id_ill = m.id_ill), s.out_stac) <> 0, '1', '0')),
-    coalesce(o.OSH37, iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = m.id_ill and x.nom_mtl between 1 and (select count(*) from mtl y where y.id_ill = m.id_ill)) <> (select count(*) from mtl x where x.id_ill = m.id_ill), '1', '0')),
-    coalesce(o.OSH38, iif(exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0')),
+    coalesce(o.OSH36, iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, '1', '0')),
+    coalesce(o.OSH37, :case_numbering),
+    coalesce(o.OSH38, iif(:case_stays > 1 and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0')),
     coalesce(o.OSH39, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, '1', '0')),
     coalesce(o.OSH40, iif(coalesce(m.intensiv, 0) > mi.srok, '1', '0')),
     coalesce(o.OSH41, iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0')),
@@ -434,8 +468,7 @@ BEGIN
          AND datediff(day, x.datefrom, s.out_stac) >= 0
          AND (x.dateto IS NULL OR datediff(day, s.out_stac, x.dateto) >= 0))
     LEFT JOIN proverki_overlay o ON o.id_ill = m.id_ill AND o.nom_mtl = m.nom_mtl
-    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4)
-    ORDER BY s.out_stac, m.id_ill, m.nom_mtl
+    WHERE m.id = :stay
     INTO :ID_ILL, :NOMMTL, :MTLCNT, :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB,
          :SUM_MEK, :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :H_SMOCOD, :CASE_COST_IN, :USL_OK, :OPLAT,
          :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K, :MES_ERR, :DIN_STAC, :DOUT_STAC, :STARTD,
@@ -456,8 +489,9 @@ BEGIN
          :ERR_OPERAT_IDDOKT, :ERR_DIAG_USL, :ERR_VID_VME, :ERR_NPL, :ERR_PAC_DOST, :ERR_PAR_DOST,
          :ERR_CRITERIES, :ERR_PROF_POL, :ERR_PROF_VOZR, :ERR_KSG_ID_REAB, :ERR_COVID_LPU,
          :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB
-  DO
+;
     SUSPEND;
+  END
 END^
 
 SET TERM ; ^

@@ -37,17 +37,20 @@ using common::Role;
 namespace {
 
 // The case joined with one of its ward stays, for the checks that read more
-// than the checking procedure gives.
+// than the checking procedure gives. The checks read these columns alone, of
+// what the whole rows of the case and the stay (s.*, m.*) would give: each is
+// taken from where such a row would give it first, the case before the stay.
 const char* const kCaseDetailSql =
-    "select r.tip_stac, iif(s.sum_mek is not null,1,0) is_mek, r.lpu, s.*, m.*, lk.oms, coalesce(pr.family,\"\") pr_fam,  \n"
-    "       coalesce(pr.name,\"\") pr_name, coalesce(pr.father,\"\") pr_father, coalesce(pr.polis,\"\") pr_polis, l.mcod lpu_mcod, l.UR_KSG , r.date_beg, r.date_end, s.rankin, m.CRITERIES, m.rslt rslt_mtl, m.oplat MTL_OPLAT, \n"
-    "       p.bed_name, sp.specname, r.xmlrep, coalesce(m.c_zab, 0) c_zab, m.stac_diag, coalesce(m.ds_onk,0) ds_onk, onc.id_onco, s.onco_sluch, r.oplat REP_OPLAT, \n"
+    "select s.id_ill, s.in_stac, s.out_stac, s.vpolis, s.f_docs, s.vozrastm, s.DOCDATE, s.DOCORG, s.onco_sluch, \n"
+    "       m.startd, m.finish, m.intensiv, m.prvs, m.c_zab, m.mtl_onco_status, \n"
+    "       coalesce(pr.family,\"\") pr_fam, coalesce(pr.name,\"\") pr_name, coalesce(pr.father,\"\") pr_father, \n"
+    "       r.date_beg, r.date_end, m.oplat MTL_OPLAT, p.bed_name, sp.specname, r.xmlrep, \n"
     "       iif(((r.oplat <> 6) and (select sum(m1.mtl_onco_status) from mtl m1 where m1.id_ill=s.id_ill and m1.oplat<>6) > 0), 1, 0) isNeedOncoFile,\n"
-    "       m.mtl_onco_status, iif(trim(coalesce(m.iddokt,\"\")) = \"\" and trim(coalesce(m.vr_fio,\"\")) in (\"\", \"0\"), 1, 0) noDoctInMTL, \n"
+    "       iif(trim(coalesce(m.iddokt,\"\")) = \"\" and trim(coalesce(m.vr_fio,\"\")) in (\"\", \"0\"), 1, 0) noDoctInMTL, \n"
     "       iif(exists(select o.id from operat o where o.id_ill=s.id_ill and o.nom_mtl=m.nom_mtl and                                                \n"
-    "                        ((coalesce(o.prvs,0) = 0) or ( trim(coalesce(o.iddokt,\"\")) = \"\" and trim(coalesce(o.fio,\"\")) = \"\" ))), 1, 0) noUslPRVS, m.p_per MTL_P_PER, \n"
-    "       m.TAL_D TAL_D_MTL, m.TAL_NUM TAL_NUM_MTL, m.TAL_P TAL_P_MTL, s.vpolis, trim(s.d_seria) doc_seria, trim(s.d_nomber) doc_nomber, s.novor, (select count(*) from mtl m where m.id_ill=s.id_ill and m.oplat = r.oplat) cnt_same_oplat,\n"
-    "       s.vozrastm, s.f_docs, s.vnov_d, s.vnov_m, s.DOCDATE, s.DOCORG, trim(s.seria) SPOLIS, trim(s.number) NPOLIS, s.vb_p\n"
+    "                        ((coalesce(o.prvs,0) = 0) or ( trim(coalesce(o.iddokt,\"\")) = \"\" and trim(coalesce(o.fio,\"\")) = \"\" ))), 1, 0) noUslPRVS, \n"
+    "       m.TAL_D TAL_D_MTL, m.TAL_NUM TAL_NUM_MTL, m.TAL_P TAL_P_MTL, trim(s.d_seria) doc_seria, trim(s.d_nomber) doc_nomber, (select count(*) from mtl m where m.id_ill=s.id_ill and m.oplat = r.oplat) cnt_same_oplat,\n"
+    "       trim(s.seria) SPOLIS, trim(s.number) NPOLIS\n"
     "from STACION s                             \n"
     "left join parents pr on pr.id_ill=s.id_ill \n"
     "join reports r on r.repn=s.repn            \n"

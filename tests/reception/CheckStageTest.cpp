@@ -446,6 +446,35 @@ TEST(CheckStage, TheCaseDetailIsReadOncePerStay)
     EXPECT_EQ(readsOfTheChecks(6)["LST_KOIKI"], 6);
 }
 
+// The case detail, read for every checked stay, gives the columns the checks
+// read rather than the whole rows of the case and the stay (some 240
+// columns), with the values those rows give.
+TEST(CheckStage, TheCaseDetailGivesTheColumnsTheChecksRead)
+{
+    StageRun r;
+    r.registry(1, Half::Local);
+    r.addCase({.idIll = 1, .nomib = "1"});
+    r.exec("update stacion set vozrastm = 150, docorg = 'ОВД', f_docs = 14, vpolis = 1 where id_ill = 1");
+    r.exec("update mtl set intensiv = 2, prvs = 76, c_zab = null where id_ill = 1");
+    std::optional<db::Row> detail;
+    r.rules.intensiveCareDays = [&detail](checks::RowCheck& c) {
+        if (c.detail)
+            detail = *c.detail;
+    };
+    r.check();
+    ASSERT_TRUE(detail);
+    EXPECT_LT(detail->columns().size(), 60u);
+    EXPECT_EQ((*detail)["ID_ILL"].toInt(), 1);
+    EXPECT_EQ((*detail)["VOZRASTM"].toInt(), 150);
+    EXPECT_EQ((*detail)["DOCORG"].toText(), "ОВД");
+    EXPECT_EQ((*detail)["F_DOCS"].toInt(), 14);
+    EXPECT_EQ((*detail)["VPOLIS"].toInt(), 1);
+    EXPECT_EQ((*detail)["INTENSIV"].toInt(), 2);
+    EXPECT_EQ((*detail)["PRVS"].toInt(), 76);
+    // The stay's own value, as the stay's row gives it first.
+    EXPECT_TRUE((*detail)["C_ZAB"].isNull());
+}
+
 // The procedure's rows are read whole before the first pass and held while
 // the three passes walk them: in a fraction of what a row of the procedure's
 // columns takes as values (some 48 bytes each, 8 kB a stay).

@@ -4,6 +4,7 @@
 
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,114 @@ TEST(CheckingProcedure, RowsOfTheRegistries)
     // A case without a MEK sum is the one to check.
     EXPECT_EQ(db.proverki(3).at(0)["SUM_MEK"].toDouble(), -1);
     EXPECT_TRUE(db.proverki(4).empty());
+}
+
+// The figures of a case (its stays, its submitted cost, its first and last
+// day, the numbering of its stays) count every stay of the case, also one of
+// another registry, and are the same on each of its rows. Stays of a case
+// under one number come by their ID.
+TEST(CheckingProcedure, TheFiguresOfACaseCountEveryStayOfIt)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addRegistry(2);
+    db.addCase({.idIll = 1, .nomib = "1", .stays = 3});
+    db.addCase({.idIll = 2, .nomib = "2", .stays = 2});
+    db.exec("update mtl set nom_mtl = 3 where id = 22"); // 1 and 3
+    db.addCase({.idIll = 3, .nomib = "3", .stays = 2});
+    db.exec("update mtl set nom_mtl = 1 where id = 32"); // three stays 1, the one of the lowest ID added last
+    db.exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, startd, finish, cost_sf) "
+            "values (30, 3, 1, 1, 1, '01.02.2021', '06.02.2021', 500)");
+    db.addCase({.idIll = 4, .nomib = "4", .stays = 2});
+    db.exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, startd, finish, cost_sf) "
+            "values (43, 4, 2, 3, 1, '07.02.2021', '12.02.2021', 100)"); // after the discharge, in registry 2
+    db.addCase({.idIll = 5, .nomib = "5", .stays = 2});
+    db.exec("update mtl set startd = '05.02.2021' where id = 52"); // a day after the first stay ends
+    db.exec("update mtl set cost_sf = null where id = 51");
+    db.addCase({.idIll = 6, .nomib = "6"});
+    db.exec("update mtl set nom_mtl = null, cost_sf = null where id = 61");
+
+    const struct {
+        int idIll;
+        std::optional<int> nomMtl;
+        int mtlCnt;
+        double caseCost;
+        const char *osh36, *osh37, *osh38;
+        int finishDay;
+    } expected[] = {
+        {6, std::nullopt, 1, 0, "0", "1", "0", 4},                                              // out_stac 04.02
+        {2, 1, 2, 1000, "0", "1", "0", 4},        {2, 3, 2, 1000, "0", "1", "0", 7},           // out_stac 07.02
+        {3, 1, 3, 1500, "0", "1", "0", 6},        {3, 1, 3, 1500, "0", "1", "0", 4},
+        {3, 1, 3, 1500, "0", "1", "0", 7},        {4, 1, 3, 1100, "1", "0", "0", 4},
+        {4, 2, 3, 1100, "1", "0", "0", 7},        {5, 1, 2, 500, "0", "0", "0", 4},
+        {5, 2, 2, 500, "0", "0", "1", 7},         {1, 1, 3, 1500, "0", "0", "0", 4},           // out_stac 10.02
+        {1, 2, 3, 1500, "0", "0", "0", 7},        {1, 3, 3, 1500, "0", "0", "0", 10},
+    };
+    const auto rows = db.proverki(1);
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = rows[i];
+        const auto& e = expected[i];
+        EXPECT_EQ(row["ID_ILL"].toInt(), e.idIll);
+        EXPECT_EQ(row["NOMMTL"].optInt(), e.nomMtl);
+        EXPECT_EQ(row["MTLCNT"].toInt(), e.mtlCnt);
+        EXPECT_EQ(row["CASE_COST_IN"].toDouble(), e.caseCost);
+        EXPECT_EQ(row["OSH36"].toText(), e.osh36);
+        EXPECT_EQ(row["OSH37"].toText(), e.osh37);
+        EXPECT_EQ(row["OSH38"].toText(), e.osh38);
+        EXPECT_EQ(row["FINISH"].toDate().toDateText(), CheckDb::day(e.finishDay).toDateText());
+    }
+}
+
+// The reads of a case's stays for the rows of a case of `stays` stays.
+std::int64_t staysRead(int stays)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addCase({.idIll = 1, .nomib = "1", .stays = stays});
+    const auto before = test::recordReads(*db.connection);
+    EXPECT_EQ(db.proverki(1).size(), static_cast<std::size_t>(stays));
+    return test::recordReads(*db.connection)["MTL"] - before.at("MTL");
+}
+
+// A case's figures are read once for the case rather than again for each of
+// its stays: a case of twice the stays reads them at most four times as
+// often (each stay still looks for the stay numbered before it).
+TEST(CheckingProcedure, ACaseIsReadOnceForItsFigures)
+{
+    const auto three = staysRead(3);
+    const auto six = staysRead(6);
+    EXPECT_LE(six, 4 * three) << three << " reads for a case of 3 stays, " << six << " of 6";
+}
+
+// The memory of the connection while the procedure's rows of `cases` cases
+// are being read.
+std::int64_t memoryWhileReading(int cases)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    for (int id = 1; id <= cases; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id)});
+    db::Statement rows(*db.tr, "select * from sp_proverki(1, 0, 0, 0)", "test");
+    rows.open();
+    EXPECT_TRUE(rows.next());
+    db::Transaction monitor(*db.connection);
+    return test::querySql(monitor, "select m.mon$memory_used used from mon$attachments a\n"
+                                   "join mon$memory_usage m on m.mon$stat_id = a.mon$stat_id\n"
+                                   "where a.mon$attachment_id = current_connection")
+        .at(0)["USED"]
+        .toInt();
+}
+
+// The procedure sorts its stays by their keys and reads each row after the
+// sort: the memory it holds does not grow with the registry by what a row
+// of its columns takes (some 12 kB a stay).
+TEST(CheckingProcedure, ItsSortHoldsKeysNotRows)
+{
+    const auto few = memoryWhileReading(50);
+    const auto many = memoryWhileReading(400);
+    EXPECT_LT(many - few, 350 * 1024) << few << " bytes with 50 stays, " << many << " with 400";
 }
 
 } // namespace
