@@ -5,8 +5,13 @@
 #include "platform/db/Statement.h"
 #include "platform/ui/Ui.h"
 
+#include <algorithm>
+#include <compare>
+#include <cstdint>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quorin::costing {
 namespace {
@@ -23,6 +28,9 @@ std::string infection(const std::string& diag)
 // Each optional reference gives at most one row, so that none repeats a stay.
 // Only what the pricing reads: the patient's parent, the bed profile's and
 // the speciality's names are the checks' and cost a look-up per stay here.
+// Unsorted: openCostCursor puts the rows in order by their keys, where the
+// engine would sort the whole rows (some 13 kB a stay, its whole sort space
+// and temporary files beyond it at 10,000 cases).
 const std::string kCostCursor =
     std::string(
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep, s.*, m.*,\n"
@@ -71,8 +79,7 @@ const std::string kCostCursor =
     " left join operat op on op.id_ill = onc.id_ill\n"
     " where onc.repn in (:repn1, :repn2, :repn3, :repn4)\n"
     " group by onc.id_ill, mm.nom_mtl) oc on oc.id_ill = s.id_ill and oc.nom_mtl = m.nom_mtl\n"
-    "where s.repn in (:repn1, :repn2, :repn3, :repn4)\n"
-    "order by s.out_stac, s.id_ill, m.nom_mtl";
+    "where s.repn in (:repn1, :repn2, :repn3, :repn4)";
 
 // The message of an error in the loop: the patient of the row, the error and
 // the cursor's text.
@@ -98,9 +105,30 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
     for (std::size_t i = 0; i < repns.size(); ++i)
         cursor.set("repn" + std::to_string(i + 1), repns[i]);
     cursor.set("oplat", static_cast<int>(payKind)).open();
+    // By discharge, case and stay number (an empty one first, as the engine
+    // sorts it), and stays of a case under one number by their key.
+    struct Key {
+        std::optional<DateTime> discharge;
+        std::int64_t idIll = 0;
+        std::optional<std::int64_t> nomMtl;
+        std::int64_t mtlId = 0;
+        std::size_t at = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+    std::vector<Key> keys;
     db::PackedRows rows;
-    while (cursor.next())
-        rows.add(cursor.row());
+    while (cursor.next()) {
+        const db::Row& row = cursor.row();
+        keys.push_back({row["OUT_STAC"].optDate(), row["ID_ILL"].toInt(), row["NOM_MTL"].optInt(),
+                        row["MTL_ID"].toInt(), rows.size()});
+        rows.add(row);
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
+    for (const Key& key : keys)
+        order.push_back(key.at);
+    rows.reorder(std::move(order));
     return rows;
 }
 

@@ -17,15 +17,15 @@ class CostDriver;
 
 // The text of the cost cursor: every ward stay of payment kind :oplat of the
 // cases of the registries :repn1 to :repn4, once, with its case, registry and
-// hospital and all that the costing reads of it (bed profile and speciality
-// names, the representative, oncology counts, the diagnosis flags), ordered by
-// discharge date, case and stay number, so that the stays of a case follow
-// one another.
+// hospital and all that the costing reads of it (oncology counts, the
+// diagnosis flags), unsorted.
 const std::string& costCursorSql();
 
 // The rows of the cost cursor for the stays of a payment kind, read through
 // the cursor to its end before the loop writes anything, and kept packed: a
-// stay has some three hundred columns.
+// stay has some three hundred columns. They come ordered by discharge date,
+// case and stay number (and a stay's ID), so that the stays of a case follow
+// one another.
 db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
                               common::PaymentKind payKind);
 

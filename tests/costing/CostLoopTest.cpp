@@ -391,4 +391,48 @@ TEST_F(CostLoop, AnErrorEndsTheLoop)
     }
 }
 
+// The cursor's rows come by discharge, case and stay number, a stay without
+// its number first, and stays of a case under one number by their key,
+// whatever order they were written in.
+TEST_F(CostLoop, TheCursorRowsComeByDischargeCaseAndStayNumber)
+{
+    const auto stay = [](int idIll, int nom, int dischargeDay) {
+        Stay s = inFebruary(idIll, nom, 1, 5, "I20.0");
+        s.outStac = date(dischargeDay, 2, 2021);
+        return s;
+    };
+    for (const Stay& s : {stay(1, 1, 20), stay(3, 2, 12), stay(3, 1, 12), stay(2, 1, 12), stay(5, 3, 1),
+                          stay(5, 2, 1), stay(5, 1, 1), stay(4, 2, 12), stay(4, 1, 12)})
+        addStay(s);
+    exec("update mtl set nom_mtl = null where id = 51");
+    exec("update mtl set nom_mtl = 1 where id = 42");
+    const auto cursor = costCursor(PaymentKind::Oms);
+    std::vector<std::int64_t> ids;
+    for (auto walk = cursor.walk(); walk.next();)
+        ids.push_back(walk.row()["MTL_ID"].toInt());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{51, 52, 53, 21, 31, 32, 41, 42, 11}));
+}
+
+// The rows are put in order by their keys alone: the engine sorts no whole
+// rows of the cursor (some 13 kB a stay) for it.
+TEST_F(CostLoop, TheEngineSortsNoWholeRowsOfTheCursor)
+{
+    const auto mostMemoryWhenRead = [this](int cases) {
+        for (int id = 1; id <= cases; ++id)
+            addStay(inFebruary(id, 1, 1, 5, "I20.0"));
+        EXPECT_EQ(costCursor(PaymentKind::Oms).size(), static_cast<std::size_t>(cases));
+        db::Transaction monitor(*connection);
+        const auto most = querySql(monitor, "select m.mon$max_memory_used most from mon$attachments a\n"
+                                            "join mon$memory_usage m on m.mon$stat_id = a.mon$stat_id\n"
+                                            "where a.mon$attachment_id = current_connection")
+                              .at(0)["MOST"]
+                              .toInt();
+        tr->rollback();
+        return most;
+    };
+    const auto few = mostMemoryWhenRead(40);
+    const auto many = mostMemoryWhenRead(240);
+    EXPECT_LT(many - few, 500 * 1024) << few << " bytes at most with 40 stays, " << many << " with 240";
+}
+
 } // namespace

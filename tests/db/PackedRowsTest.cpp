@@ -57,3 +57,28 @@ TEST(PackedRows, RowsOfOtherColumnsAreRefusedAndNoRowsWalkNothing)
     EXPECT_THROW(packed.add(Row(std::make_shared<Columns>(std::vector<std::string>{"A"}), {1})), std::logic_error);
     EXPECT_EQ(packed.size(), 1u);
 }
+
+// A walk follows the order given, also across the chunks the rows fill; an
+// order that does not name each row once is refused and leaves the order as
+// it was.
+TEST(PackedRows, AWalkFollowsTheOrderGiven)
+{
+    const auto columns = std::make_shared<Columns>(std::vector<std::string>{"N", "TEXT"});
+    PackedRows packed;
+    // Rows of 30,000 characters: a few to a chunk.
+    for (int n = 0; n < 7; ++n)
+        packed.add(Row(columns, {n, std::string(30000, static_cast<char>('a' + n))}));
+    const auto walked = [&packed] {
+        std::vector<std::int64_t> order;
+        for (auto walk = packed.walk(); walk.next();) {
+            EXPECT_EQ(walk.row()["TEXT"].toText(), std::string(30000, static_cast<char>('a' + walk.row()["N"].toInt())));
+            order.push_back(walk.row()["N"].toInt());
+        }
+        return order;
+    };
+    packed.reorder({6, 0, 3, 5, 1, 4, 2});
+    EXPECT_EQ(walked(), (std::vector<std::int64_t>{6, 0, 3, 5, 1, 4, 2}));
+    for (const auto& wrong : std::vector<std::vector<std::size_t>>{{0, 1, 2}, {0, 1, 2, 3, 4, 5, 5}, {0, 1, 2, 3, 4, 5, 7}})
+        EXPECT_THROW(packed.reorder(wrong), std::logic_error);
+    EXPECT_EQ(walked(), (std::vector<std::int64_t>{6, 0, 3, 5, 1, 4, 2}));
+}

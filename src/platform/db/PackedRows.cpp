@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace quorin::db {
 
@@ -145,19 +146,40 @@ void PackedRows::add(const Row& row)
         chunks_.emplace_back();
         chunks_.back().reserve(std::max(kChunk, packing_.size()));
     }
+    starts_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1),
+                       static_cast<std::uint32_t>(chunks_.back().size())});
     chunks_.back() += packing_;
     ++count_;
+}
+
+void PackedRows::reorder(std::vector<std::size_t> order)
+{
+    if (order.size() != count_)
+        throw std::logic_error("PackedRows: an order of " + std::to_string(order.size()) + " rows for " +
+                               std::to_string(count_));
+    std::vector<bool> seen(count_);
+    for (const std::size_t at : order) {
+        if (at >= count_ || seen[at])
+            throw std::logic_error("PackedRows: an order that does not give each of " + std::to_string(count_) +
+                                   " rows once");
+        seen[at] = true;
+    }
+    order_ = std::move(order);
 }
 
 bool PackedRows::Walk::next()
 {
     if (taken_ == rows_.count_)
         return false;
-    ++taken_;
-    if (offset_ == rows_.chunks_[chunk_].size() && chunk_ + 1 < rows_.chunks_.size()) {
+    if (!rows_.order_.empty()) {
+        const Start start = rows_.starts_[rows_.order_[taken_]];
+        chunk_ = start.chunk;
+        offset_ = start.offset;
+    } else if (offset_ == rows_.chunks_[chunk_].size() && chunk_ + 1 < rows_.chunks_.size()) {
         ++chunk_;
         offset_ = 0;
     }
+    ++taken_;
     if (!row_.columns_) {
         row_.columns_ = rows_.columns_;
         row_.values_.resize(rows_.columns_ ? rows_.columns_->size() : 0);

@@ -3,6 +3,7 @@
 #include "platform/db/Row.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ public:
     void add(const Row& row);
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
+
+    // Later walks give the rows in this order: the positions of the rows as
+    // they were added, each once (a std::logic_error otherwise, and the order
+    // stays as it was).
+    void reorder(std::vector<std::size_t> order);
 
     // A walk over the rows in their order. row() is the row next() last
     // filled in, in the same storage each time; next() gives false after the
@@ -41,12 +47,20 @@ public:
     Walk walk() const { return Walk(*this); }
 
 private:
+    // Where a row's bytes begin.
+    struct Start {
+        std::uint32_t chunk = 0;
+        std::uint32_t offset = 0;
+    };
+
     std::shared_ptr<const Columns> columns_;
     // Whole rows in chunks of a fixed size, so that growing never copies
     // what is held nor holds twice as much as it needs.
     std::vector<std::string> chunks_;
     std::string packing_; // the row being added
     std::size_t count_ = 0;
+    std::vector<Start> starts_;      // by position
+    std::vector<std::size_t> order_; // empty: the order they were added
 };
 
 } // namespace quorin::db
