@@ -7,6 +7,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/text/Trim.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ constexpr const char* kInsertXmlFiles =
     "values (:repn, :smo_mcod, :num, :nschet, :code, :dschet, :date_beg, :lpu_mcod)";
 constexpr const char* kZeroNovor = "update stacion s set s.novor=0 where s.novor is null and s.repn=:repn";
 constexpr const char* kStaysWithOperations =
-    "select m.id_ill, m.nom_mtl, m.startd, m.finish from mtl m\n"
+    "select m.id_ill, m.nom_mtl, m.startd, m.finish, m.oplat from mtl m\n"
     "join stacion s on s.id_ill = m.id_ill\n"
     "where s.repn = :repn and exists (select 1 from operat o where o.id_ill = m.id_ill)\n"
     "order by m.id_ill, m.nom_mtl";
@@ -106,7 +107,7 @@ void assignOperationStays(db::Transaction& t, std::int32_t repn)
     std::vector<StaySpan> stays;
     for (const db::Row& row : db::Statement(t, kStaysWithOperations, "Движения операций").set("repn", repn).all())
         stays.push_back({row["ID_ILL"].toInt(), static_cast<int>(row["NOM_MTL"].intOr(0)), row["STARTD"].optDate(),
-                         row["FINISH"].optDate()});
+                         row["FINISH"].optDate(), row["OPLAT"].optInt()});
     if (stays.empty())
         return;
     std::vector<OperationDate> operations;
@@ -126,6 +127,12 @@ std::map<std::int64_t, int> operationStays(const std::vector<StaySpan>& stays,
     for (const OperationDate& o : operations)
         if (o.date)
             byCase[o.idIll].push_back(&o);
+    std::map<std::int64_t, int> lastStay;
+    for (const StaySpan& stay : stays) {
+        auto [it, added] = lastStay.try_emplace(stay.idIll, stay.nomMtl);
+        if (!added)
+            it->second = std::max(it->second, stay.nomMtl);
+    }
     std::map<std::int64_t, int> assigned;
     // Whether the previous stay of the case took an operation on its last
     // day: the next stay, which begins that day, then leaves it.
@@ -136,11 +143,14 @@ std::map<std::int64_t, int> operationStays(const std::vector<StaySpan>& stays,
             endTaken = false;
         currentCase = stay.idIll;
         bool lastOnEnd = false;
+        const bool takesItsEnd = stay.nomMtl == lastStay.at(stay.idIll) ||
+                                 stay.oplat == static_cast<std::int64_t>(common::PaymentKind::Vmp);
         const auto found = byCase.find(stay.idIll);
         if (stay.start && stay.finish && found != byCase.end()) {
             for (const OperationDate* o : found->second) {
                 const DateTime date = *o->date;
-                if ((date > *stay.start || (date == *stay.start && !endTaken)) && date <= *stay.finish) {
+                if ((date > *stay.start || (date == *stay.start && !endTaken)) &&
+                    (date < *stay.finish || (date == *stay.finish && takesItsEnd))) {
                     assigned[o->id] = stay.nomMtl;
                     lastOnEnd = date == *stay.finish;
                 }

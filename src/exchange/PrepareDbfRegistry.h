@@ -39,6 +39,7 @@ struct StaySpan {
     int nomMtl = 0;
     std::optional<DateTime> start;
     std::optional<DateTime> finish;
+    std::optional<std::int64_t> oplat; // MTL.OPLAT
 };
 struct OperationDate {
     std::int64_t id = 0;
@@ -48,9 +49,11 @@ struct OperationDate {
 
 // The ward stay (NOM_MTL) of each operation that falls within one, by
 // operation id. `stays` in case and stay order, `operations` in case, date
-// and id order. A stay takes the operations from its start to its end, both
-// days included; an operation on the day one stay ends and the next begins
-// stays with the first. An operation outside every stay is not listed.
+// and id order. A stay takes the operations from its start to the day before
+// its end; its last day too when it is the case's last stay or one of
+// high-tech care. So an operation on the day one stay ends and the next
+// begins belongs to the next, unless a high-tech stay took it. An operation
+// outside every stay is not listed.
 std::map<std::int64_t, int> operationStays(const std::vector<StaySpan>& stays,
                                            const std::vector<OperationDate>& operations);
 

@@ -133,7 +133,7 @@ void appendCompletedCase(xml::Node zap, const RegistryContext& context, const Re
     if (settling) {
         always(zsl, "OPLATA", c.hasSanctions ? "2" : "1");
         always(zsl, "SUMP", moneyToXml(ocncost - c.sumMek));
-        if (c.sumMek > Money() && !c.sanctions.empty()) {
+        if (c.sumMek > Money() && c.hasSanctions) {
             always(zsl, "SANK_IT", moneyToXml(c.sumMek));
             for (const Sanction& s : c.sanctions)
                 appendSanction(zsl, s);

@@ -227,7 +227,8 @@ private:
     }
 
     // ID_PAC and the sanctions of each case. False when a case cannot be
-    // written (said to the user): the recipient then gets nothing.
+    // written (said to the user): the recipient then gets nothing. Without
+    // the acts database a case with a MEK sum is only noted in the output.
     bool completeCases(std::vector<OutputCase>& cases, const RegistryContext& context)
     {
         const bool ownIds = context.fundOrInsurerForming() || context.dbfSourced;
@@ -254,10 +255,11 @@ private:
                 record.sanctions = acts->of(record.idIll, c.registryEnd, c.repn);
                 record.hasSanctions = !record.sanctions.empty();
             } else {
+                // The MEK sum still goes out (SANK_IT): only its sanction rows
+                // live in the acts database.
                 record.hasSanctions = record.sumMek > Money();
                 if (record.hasSanctions)
-                    out_.ui.message("", "Выгрузка санкций: ID - " + std::to_string(record.idIll) + "\n" +
-                                            "Нет соединения с базой актов");
+                    out_.sanctionsWithoutActs.push_back(record.idIll);
             }
         }
         return true;

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorin::db {
 class Connection;
@@ -35,6 +36,10 @@ struct RegistryOutput {
     bool actsDbOn = false;
     std::string calcVersions;       // "program/database" of this calculation
     std::function<DateTime()> now = [] { return DateTime::now(); };
+    // The cases a fund's or insurer's forming wrote with their MEK sum but
+    // without their sanctions, the acts database being out of use (case ids
+    // in the order written): the run says so once, for all its recipients.
+    std::vector<std::int64_t> sanctionsWithoutActs;
 
     RegistryOutput(const common::RunRequest& q, common::ExchangeState& e, ui::Ui& u) : request(q), exchange(e), ui(u) {}
 };

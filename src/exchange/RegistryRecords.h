@@ -237,8 +237,10 @@ struct RegistryCase {
     OptDouble mtlcostmtl;
     OptInt diseTime;
     Money sumMek;
-    bool hasSanctions = false;       // the acts database has sanctions for it, or the MEK sum is above 0 without it
-    std::vector<Sanction> sanctions; // in the acts query's order
+    // The acts database has sanctions for it, or the MEK sum is above 0 without
+    // that database: payment refused, and a MEK sum above 0 goes out as SANK_IT.
+    bool hasSanctions = false;
+    std::vector<Sanction> sanctions; // in the acts query's order; none without the acts database
     std::vector<WardStay> stays;
 };
 

@@ -125,6 +125,12 @@ void appendMedicine(xml::Node sl, const Medicine& m)
     always(lekar, "DATE_2", dateTimeToXml(m.dend));
 }
 
+// The federal profile of a stay: its own, else the one its bed profile gives.
+OptInt federalProfile(const WardStay& stay)
+{
+    return stay.prFed ? stay.prFed : stay.profilOfBed;
+}
+
 // The elements an operation and a service of a stay share at the start.
 xml::Node appendUslHead(xml::Node sl, const RegistryContext& context, const WardStay& stay, CaseServices& written)
 {
@@ -132,7 +138,7 @@ xml::Node appendUslHead(xml::Node sl, const RegistryContext& context, const Ward
     always(usl, "IDSERV", std::to_string(++written.count));
     always(usl, "LPU", trimText(context.lpuMcod));
     always(usl, "PODR", intToXml(stay.podr));
-    always(usl, "PROFIL", intToXml(stay.prFed));
+    always(usl, "PROFIL", intToXml(federalProfile(stay)));
     return usl;
 }
 
@@ -226,7 +232,7 @@ void appendStay(xml::Node zsl, const RegistryContext& context, const RegistryCas
     always(sl, "EXTR", std::to_string(stay.extren.value_or(0) + 1));
     always(sl, "LPU", context.lpuMcod);
     always(sl, "PODR", intToXml(stay.podr));
-    always(sl, "PROFIL", intToXml(stay.prFed ? stay.prFed : stay.profilOfBed));
+    always(sl, "PROFIL", intToXml(federalProfile(stay)));
     always(sl, "PROFIL_K", intToXml(stay.profilBed));
     always(sl, "DET", det(c));
     ifSet(sl, "TAL_D", dateToXml(stay.talD));

@@ -17,6 +17,7 @@
 #include "reception/DbfCaseLoader.h"
 #include "reception/DbfLoadRules.h"
 #include "reception/DbfPackage.h"
+#include "reception/DoctorProfileAct.h"
 #include "reception/FederalCodesAct.h"
 #include "reception/PackageChecks.h"
 
@@ -269,6 +270,7 @@ StageResult prepareDbfRegistry(ReceptionContext& ctx)
         db::Statement(t, kSetMtlCnt, "Число движений").set("repn", repn).execute();
         exchange::prepareDbfRegistry(t, ctx.request, ctx.run.exchange, repn);
         listCasesWithoutFederalCodes(ctx, repn);
+        listStaysWithoutDoctorOrProfile(ctx, repn);
     } catch (const std::exception& e) {
         // A registry without its numbers and conversion would go out wrong.
         withdrawRegistry(ctx, e);

@@ -20,7 +20,8 @@ StageResult loadDbfLocalHalf(ReceptionContext& ctx);
 // count of every case of the registry, then the registry's preparation for
 // XML (exchange::prepareDbfRegistry), committed; at a hospital the act then
 // names the cases the conversion left without a federal result or outcome
-// (listCasesWithoutFederalCodes). A failure ends the run as a failing load
+// (listCasesWithoutFederalCodes) and the stays without a doctor's code or a
+// federal profile (listStaysWithoutDoctorOrProfile). A failure ends the run as a failing load
 // does: nothing of the preparation is kept, the registry is removed (and that
 // committed), the error is shown.
 StageResult prepareDbfRegistry(ReceptionContext& ctx);

@@ -5,6 +5,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 #include "platform/ui/Ui.h"
+#include "reception/ActFile.h"
 #include "reception/WorkFolder.h"
 
 #include <system_error>
@@ -86,6 +87,20 @@ void distributeRegistries(exchange::RegistryOutput& output)
     exchange::splitDbfByInsurer(output, "2779");
     if (!output.exchange.repnsInog.empty())
         exchange::buildInsurerRegistry(output, " and (s.pol_obl<>1137)", exchange::PopulationHalf::Inog);
+}
+
+void tellSanctionsWithoutActs(const exchange::RegistryOutput& output, ActFile& act)
+{
+    const auto& cases = output.sanctionsWithoutActs;
+    if (cases.empty())
+        return;
+    std::string ids;
+    for (const std::int64_t id : cases)
+        ids += (ids.empty() ? "" : ", ") + std::to_string(id);
+    appendToAct(act, {"Выгрузка санкций: нет соединения с базой актов; случаи выгружены с суммой МЭК (SANK_IT) без "
+                      "санкций (SANK), ID: " + ids});
+    output.ui.message("", "Выгрузка санкций: случаев - " + std::to_string(cases.size()) + "\n" +
+                              "Нет соединения с базой актов");
 }
 
 void finishDistribution(const common::RunRequest& request, const common::ExchangeState& exchange,

@@ -25,6 +25,8 @@ class Ui;
 
 namespace quorin::reception {
 
+class ActFile;
+
 // The lasting name of a forming run's work folder: the payment kind's folder
 // word, "_", the month's name and the year text ("ОМС_март2021").
 std::string periodFolderName(std::string_view payKindFolder, int month, std::string_view yearText);
@@ -40,6 +42,12 @@ std::optional<std::filesystem::path> moveToFreeName(const std::filesystem::path&
 // each regional insurer, then, when the run has out-of-territory registries,
 // those of the fund; with the progress window saying which is being built.
 void distributeRegistries(exchange::RegistryOutput& output);
+
+// The cases the distribution wrote without their sanctions, the acts
+// database being out of use, said once for the run: a line of the act
+// naming their ids, and one box with their number and the reason. Nothing
+// when there are none.
+void tellSanctionsWithoutActs(const exchange::RegistryOutput& output, ActFile& act);
 
 // The end of a forming run's distribution, once the packages are built. When
 // the exchange has a source, the work folder "temp" loses the copies of the

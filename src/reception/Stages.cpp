@@ -65,6 +65,7 @@ ReceptionStages ReceptionStages::standard()
         output.actsDbOn = ctx.dm.actsDbOn;
         output.calcVersions = ctx.run.act.calcVersions;
         distributeRegistries(output);
+        tellSanctionsWithoutActs(output, ctx.act);
         finishDistribution(ctx.request, ctx.run.exchange, ctx.run.act, ctx.ibtr, ctx.runRecord, ctx.ui);
     };
     return s;

@@ -270,15 +270,13 @@ TEST(RegistryOutput, EdgeCases)
     }
 }
 
-// A recipient whose output fails leaves no file, no package and no mark; a
-// case without sanctions to show goes out with the payment refused.
+// A recipient whose output fails leaves no file, no package and no mark.
 TEST(RegistryOutput, Failures)
 {
     struct Case {
         const char* what;
         std::function<void(OutputFixture&)> before;
         const char* message; // a part of the one message shown; none: the output throws
-        bool written;        // the package was written and the registries marked anyway
     };
     const std::vector<Case> cases = {
         {"a case not among the received ones",
@@ -286,13 +284,7 @@ TEST(RegistryOutput, Failures)
              auto& patients = f.exchange.patients;
              std::erase_if(patients, [](const common::oPacient& p) { return p.idPac == "P3"; });
          },
-         "Запись не найдена в архиве: ", false},
-        {"a MEK sum without the acts database: refused, and said",
-         [](OutputFixture& f) {
-             f.request.role = common::Role::Fund;
-             f.run("update stacion set sum_mek = 100 where family = 'ИВАНОВ'");
-         },
-         "Нет соединения с базой актов", true},
+         "Запись не найдена в архиве: "},
         {"a totals query that fails",
          [](OutputFixture& f) {
              f.tr->commit();
@@ -306,13 +298,13 @@ TEST(RegistryOutput, Failures)
              f.run("alter table mtl drop mtl_onco_status");
              f.tr->commit();
          },
-         "select t.tip_stac", false},
+         "select t.tip_stac"},
         {"a package that cannot be written",
          [](OutputFixture& f) {
              fs::create_directories(f.temp / firstPackage);
              test::writeFile(f.temp / firstPackage / "taken", "a folder in the way");
          },
-         nullptr, false},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -328,24 +320,62 @@ TEST(RegistryOutput, Failures)
             EXPECT_THROW(exchange::splitDbfByInsurer(out, "2778"), zip::ZipError);
         }
         f.tr->commit();
-        EXPECT_EQ(package.has_value(), c.written);
+        EXPECT_FALSE(package);
         if (!c.message) {
             EXPECT_EQ(f.filesIn(f.temp / "2778"), std::vector<std::string>{firstPackage.filename().string()});
             EXPECT_EQ(f.filesIn(f.temp / firstPackage), std::vector<std::string>{"taken"});
-        } else if (c.written) {
-            EXPECT_EQ(f.filesIn(f.temp / "2778"), std::vector<std::string>{"HM370001S45001_21031.zip"});
-            const auto text = packedText(*package, "HM370001S45001_21031.xml", f.dir.path() / "x");
-            EXPECT_NE(text.find("<OPLATA>2</OPLATA>"), std::string::npos);
-            EXPECT_NE(text.find("<SUMP>28501.25</SUMP>"), std::string::npos);
-            EXPECT_EQ(text.find("SANK_IT"), std::string::npos);
-            EXPECT_NE(text.find("<SANK_MEK>100</SANK_MEK>"), std::string::npos);
         } else {
             EXPECT_TRUE(f.filesIn(f.temp / "2778").empty());
         }
         for (const auto& row : marks(f))
-            EXPECT_EQ(row["UPLOADED"].isNull(), !c.written);
+            EXPECT_TRUE(row["UPLOADED"].isNull());
         f.ui.verify();
     }
+}
+
+// Without its acts database the fund still sends the MEK sum of each case
+// that has one: the payment refused, SANK_IT, and no SANK, which only that
+// database holds. No box comes per case: the output notes the cases, in the
+// order written over all recipients, for the run to say once.
+TEST(RegistryOutput, WithoutTheActsDatabaseTheFundStillSendsTheMekSums)
+{
+    OutputFixture f;
+    f.receive();
+    f.request.role = common::Role::Fund;
+    f.run("update stacion set sum_mek = 100 where family = 'ИВАНОВ'");
+    f.run("update stacion set sum_mek = 200.5 where family = 'ПЕТРОВА'");
+    auto out = f.output();
+    ASSERT_FALSE(out.actsDbOn);
+    const auto first = exchange::splitDbfByInsurer(out, "2778");
+    const auto second = exchange::splitDbfByInsurer(out, "2779");
+    const auto inog = exchange::buildInsurerRegistry(out, " and (s.pol_obl<>1137)", PopulationHalf::Inog);
+    f.tr->commit();
+    ASSERT_TRUE(first && second && inog);
+
+    std::vector<std::int64_t> refused;
+    for (const char* family : {"ИВАНОВ", "ПЕТРОВА"})
+        refused.push_back(f.seen(ofCase(family, "s.id_ill")).at(0).at(0).toInt());
+    EXPECT_EQ(out.sanctionsWithoutActs, refused);
+    const struct {
+        fs::path package;
+        std::string file;
+        std::vector<std::string> parts;
+    } sent[] = {
+        {*first, "HM370001S45001_21031.xml",
+         {"<SANK_MEK>100</SANK_MEK>", "<OPLATA>2</OPLATA>", "<SUMP>28501.25</SUMP>", "<SANK_IT>100</SANK_IT>"}},
+        {*second, "HM370001S45002_21031.xml",
+         {"<SANK_MEK>200.5</SANK_MEK>", "<OPLATA>2</OPLATA>", "<SUMP>28400.75</SUMP>", "<SANK_IT>200.5</SANK_IT>"}},
+        {*inog, "HM370001T45_21031.xml", {"<OPLATA>1</OPLATA>", "<SUMP>28601.25</SUMP>"}},
+    };
+    for (const auto& s : sent) {
+        SCOPED_TRACE(s.file);
+        const auto text = packedText(s.package, s.file, f.dir.path() / s.file);
+        for (const auto& part : s.parts)
+            EXPECT_NE(text.find(part), std::string::npos) << part;
+        EXPECT_EQ(text.find("<SANK>"), std::string::npos);
+        EXPECT_EQ(countOf(text, "<SANK_IT>"), s.parts.size() == 4 ? 1u : 0u);
+    }
+    f.ui.verify();
 }
 
 // The fund's forming gathers more registries than the eight the query once

@@ -8,6 +8,7 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/text/Codepage.h"
+#include "platform/zip/Archive.h"
 #include "common/TextUtils.h"
 #include "ExchangePackages.h"
 #include "common/MoneyUtils.h"
@@ -808,4 +809,60 @@ TEST(XmlReception, TheFundAcceptsAPackageWithOncologyCasesThroughTheMainButton)
     if (HasFailure())
         for (const auto& line : act)
             std::cerr << line << "\n";
+}
+
+// The fund forms the package it accepted while its acts database is out of
+// use: each case with a MEK sum still goes out with it (SANK_IT), and the
+// run says so once for all its recipients, in one box and one line of its
+// act naming the cases.
+TEST(XmlReception, TheFundFormsWithoutItsActsDatabaseAndSaysSoOnce)
+{
+    XmlReception f;
+    auto& inog = f.package.recipients[1].main.cases[0];
+    inog.smo = "45005";
+    inog.smoOk = "45000";
+    f.receive();
+    ASSERT_FALSE(f.dm.actsDbOn);
+    std::vector<std::string> refused;
+    {
+        db::Transaction tr(*f.dm.ibdb());
+        test::execSql(tr, "update reports set see1 = 1, see2 = 1");
+        // The first insurer's ПЕТРОВ and the fund's СИДОРОВ.
+        test::execSql(tr, "update stacion set sum_mek = 1000 where family in ('ПЕТРОВ', 'СИДОРОВ')");
+        for (const auto& row : db::Statement(tr, "select id_ill from stacion where sum_mek > 0 order by id_ill", "t").all())
+            refused.push_back(row["ID_ILL"].toText());
+        tr.commit();
+    }
+    ASSERT_EQ(refused.size(), 2u);
+    f.request.mode = common::Mode::Form;
+    f.ui.expectFileChoice(test::confirmed(0, {true, false, false, false}));
+    f.ui.expectMessage("Выгрузка санкций: случаев - 2\nНет соединения с базой актов");
+    auto ctx = f.packageContext();
+    auto hooks = MainButtonHooks::standard();
+    hooks.decimalSeparator = [] { return std::string("."); };
+    bbQuorinClick(*ctx, hooks);
+    f.ui.verify();
+
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    ASSERT_FALSE(act.empty());
+    EXPECT_EQ(act.back(), "Выгрузка санкций: нет соединения с базой актов; случаи выгружены с суммой МЭК (SANK_IT) "
+                          "без санкций (SANK), ID: " + refused[0] + ", " + refused[1]);
+    std::size_t sankIt = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(f.request.folder))
+        if (entry.path().extension() == ".zip") {
+            const auto into = f.dir / "sent" / entry.path().stem();
+            const zip::Archive archive = zip::Archive::open(entry.path());
+            std::vector<std::size_t> all;
+            for (const auto& e : archive.entries())
+                all.push_back(e.index);
+            fs::create_directories(into);
+            archive.extract(all, into);
+            for (const auto& file : fs::directory_iterator(into)) {
+                const std::string text = test::readFile(file.path());
+                if (text.find("<SANK_IT>1000</SANK_IT>") != std::string::npos)
+                    ++sankIt;
+                EXPECT_EQ(text.find("<SANK>"), std::string::npos) << file.path();
+            }
+        }
+    EXPECT_EQ(sankIt, 2u);
 }

@@ -161,7 +161,7 @@ TEST(PrepareDbfRegistry, EachOperationGoesToTheStayOfItsDate)
     cases[0]["IN_STAC"] = "01.03.2021";
     f.package["mtl.dbf"].rows = {wardStay(1, 1, march(1), march(10)), wardStay(1, 2, march(10), march(20)),
                                  wardStay(2, 1, march(10), march(20))};
-    for (const char* date : {"10.03.2021", "15.03.2021", "20.03.2021", "28.02.2021"})
+    for (const char* date : {"10.03.2021", "15.03.2021", "20.03.2021", "28.02.2021", "05.03.2021"})
         f.package["operat.dbf"].rows.push_back({{"ID", "1"}, {"OPERATION", "5"}, {"DATA_OPER", date}});
     // An operation of another registry keeps its stay.
     f.exec("insert into operat (id, id_ill, repn, nom_mtl) values (900001, 900001, 0, 5)");
@@ -171,7 +171,8 @@ TEST(PrepareDbfRegistry, EachOperationGoesToTheStayOfItsDate)
     for (const auto& row : f.rows("select o.nom_mtl from operat o join stacion s on s.id_ill = o.id_ill "
                                   "order by o.date_oper"))
         stays.push_back(valueText(row, "NOM_MTL"));
-    EXPECT_EQ(stays, (std::vector<std::string>{"<null>", "1", "2", "2"})); // 28.02, 10.03, 15.03, 20.03
+    // 28.02, 05.03, 10.03 (the transfer), 15.03, 20.03
+    EXPECT_EQ(stays, (std::vector<std::string>{"<null>", "1", "2", "2", "2"}));
     EXPECT_EQ(f.rows("select nom_mtl from operat where id = 900001").at(0)["NOM_MTL"].toInt(), 5);
     for (const auto& row : f.rows("select novor from stacion"))
         EXPECT_EQ(valueText(row, "NOVOR"), "0");
@@ -182,19 +183,25 @@ TEST(PrepareDbfRegistry, OperationStaysAtTheTurnsOfStays)
     using exchange::OperationDate;
     using exchange::StaySpan;
     // Case 1: 01.03-10.03, 10.03-20.03; case 2: one stay 20.03-25.03 that
-    // begins on the day case 1 ends.
-    const std::vector<StaySpan> stays = {{1, 1, march(1), march(10)}, {1, 2, march(10), march(20)},
-                                         {2, 1, march(20), march(25)}};
+    // begins on the day case 1 ends; case 3: high-tech care 01.03-10.03,
+    // then 10.03-20.03.
+    const std::vector<StaySpan> stays = {{1, 1, march(1), march(10), 1}, {1, 2, march(10), march(20), 1},
+                                         {2, 1, march(20), march(25), 1}, {3, 1, march(1), march(10), 6},
+                                         {3, 2, march(10), march(20), 1}};
     struct Case {
         std::int64_t idIll;
         std::optional<DateTime> date;
         std::optional<int> stay;
     };
     const Case cases[] = {
-        {1, march(1), 1}, {1, march(10), 1}, {1, march(11), 2}, {1, march(20), 2}, {1, march(21), std::nullopt},
-        {1, std::nullopt, std::nullopt},
+        // The day of the transfer belongs to the stay that begins then; the
+        // last stay takes its own last day.
+        {1, march(1), 1}, {1, march(9), 1}, {1, march(10), 2}, {1, march(11), 2}, {1, march(20), 2},
+        {1, march(21), std::nullopt}, {1, std::nullopt, std::nullopt},
         // The end taken by case 1 does not keep case 2 from its first day.
         {2, march(20), 1},
+        // A high-tech stay keeps its last day, and the next stay leaves it.
+        {3, march(10), 1}, {3, march(11), 2},
     };
     std::vector<OperationDate> operations;
     for (std::size_t i = 0; i < std::size(cases); ++i)

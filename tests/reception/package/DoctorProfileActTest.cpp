@@ -1,0 +1,137 @@
+// A hospital's act names the ward stays whose doctor its reference does not
+// know and those whose profile has no federal one: the registry would go
+// out with an empty IDDOKT, CODE_MD or PROFIL, and the fund refuses such a
+// case. The registry formed from the package gives every service the
+// federal profile of its stay.
+#include "PackageFixture.h"
+#include "platform/xml/Document.h"
+#include "platform/zip/Archive.h"
+
+#include <algorithm>
+#include <iostream>
+
+using namespace quorin;
+using namespace quorin::test;
+
+namespace {
+
+const char* const kTitle =
+    "Обнаружены случаи без кода врача (VRACHI) или федерального профиля (FED_TO_VIDIR); исправьте их до отправки:";
+
+// Case 1001 is complete, with an operation and a service; case 1002's doctor
+// is unknown; case 1003's first stay names no doctor and its second has bed
+// profile 4, whose profile of care 6 has no federal profile.
+void addPackage(PackageFixture& f)
+{
+    auto& cases = f.package["stacion.dbf"].rows;
+    auto& stays = f.package["mtl.dbf"].rows;
+    for (int id = 1; id <= 3; ++id)
+        cases.push_back(localCase(id, march(20)));
+    cases[1]["FAMILY"] = "Петров";
+    cases[2]["FAMILY"] = "Сидоров";
+    stays = {wardStay(1, 1, march(10), march(20)), wardStay(2, 1, march(10), march(20)),
+             wardStay(3, 1, march(10), march(15)), wardStay(3, 2, march(15), march(20))};
+    stays[1]["VR_FIO"] = "Сидоров С.С.";
+    stays[2]["VR_FIO"] = "";
+    stays[3]["PROFILE"] = "4";
+    f.package["operat.dbf"].rows.push_back({{"ID", "1"},
+                                            {"OPERATION", "5"},
+                                            {"DATA_OPER", "15.03.2021"},
+                                            {"FIO", "Петров П.П."},
+                                            {"USLUG", "A16.12.001"}});
+    f.package["mtlusl.dbf"].rows.push_back(
+        {{"ID", "1"}, {"NOM_MTL", "1"}, {"DOKAZ", "12.03.2021"}, {"USLUG", "B01.015.001"}, {"KOLVO", "1"}});
+    for (const char* sql : {
+             "insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')",
+             "insert into result_fed (idrmp, old_result, datebeg) values (101, 1, '01.01.2011')",
+             "insert into vrachi (emp_id, surname, name, patr_name) values ('E1', 'ПЕТРОВ', 'ПЕТР', 'ПЕТРОВИЧ')",
+             "insert into lst_koiki (tip, oms, new_bed, datebeg) values (3, 1, 40, '01.01.2020')",
+             "insert into lst_koiki (tip, oms, new_bed, datebeg) values (4, 6, 41, '01.01.2020')",
+             "insert into fed_to_vidir (kod_old, kod_new) values (1, 29)",
+             "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (40, 29, 3, '01.01.2020')",
+             "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (41, 30, 4, '01.01.2020')",
+         })
+        f.exec(sql);
+}
+
+// The act's lines from the title on, as many as `count`; none without it.
+std::vector<std::string> section(const PackageFixture& f, std::size_t count)
+{
+    const auto act = readActLines(f.run.act.actFilePath);
+    const auto from = std::find(act.begin(), act.end(), kTitle);
+    if (from == act.end())
+        return {};
+    return {from, from + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count), act.end() - from)};
+}
+
+// "PROFIL IDDOKT" of every SL and "PROFIL CODE_MD" of every USL of the first
+// insurer's registry, by case.
+std::vector<std::string> formedStays(PackageFixture& f)
+{
+    const auto zip = f.folder() / "ОМС_март2021" / "2778" / "HM450001S45001_2103101.zip";
+    const zip::Archive archive = zip::Archive::open(zip);
+    std::vector<std::size_t> all;
+    for (const auto& entry : archive.entries())
+        all.push_back(entry.index);
+    const auto unpacked = f.dir.path() / "unpacked";
+    std::filesystem::create_directories(unpacked);
+    archive.extract(all, unpacked);
+    const auto document = xml::Document::load(unpacked / "HM450001S45001_2103101.xml");
+    std::vector<std::string> stays;
+    for (const auto& zap : document.root().children("ZAP"))
+        for (const auto& sl : zap.child("Z_SL").children("SL")) {
+            std::string line = "SL " + sl.child("PROFIL").text() + " " + sl.child("IDDOKT").text();
+            for (const auto& usl : sl.children("USL"))
+                line += ", USL " + usl.child("PROFIL").text() + " " + usl.child("CODE_MD").text();
+            stays.push_back(line);
+        }
+    return stays;
+}
+
+} // namespace
+
+TEST(DoctorProfileAct, AHospitalsActNamesTheStaysTheFundWouldRefuse)
+{
+    const std::string rule(115, '-');
+    const std::vector<std::string> listed = {
+        kTitle,
+        rule,
+        "|       Ист.бол.|             Фамилия|     Сумма|Ошибка:                                                          |",
+        rule,
+        "|           1002|              ПЕТРОВ|          |МТЛ 1: нет врача в справочнике (VRACHI) для VR_FIO «Сидоров С.С.»|",
+        "|               |                    |          |.                                                                |",
+        "|           1003|             СИДОРОВ|          |МТЛ 1: нет врача в справочнике (VRACHI) для VR_FIO (пусто). МТЛ 2|",
+        "|               |                    |          |: нет федерального профиля (FED_TO_VIDIR) для профиля 4.         |",
+        rule,
+        "",
+    };
+    PackageFixture f;
+    f.request.role = common::Role::Hospital;
+    f.runChecks = false;
+    addPackage(f);
+    f.receive();
+
+    EXPECT_EQ(section(f, listed.size()), listed);
+    EXPECT_EQ(formedStays(f), (std::vector<std::string>{"SL 29 E1, USL 29 E1, USL 29 E1", "SL 29 ", "SL 29 ",
+                                                        "SL  E1"}));
+    EXPECT_EQ(f.ui.acts().size(), 1u);
+    if (HasFailure())
+        for (const auto& line : readActLines(f.run.act.actFilePath))
+            std::cerr << line << "\n";
+}
+
+// A package whose every stay has its doctor and federal profile: no section.
+TEST(DoctorProfileAct, NothingIsWrittenWhenEveryStayHasBoth)
+{
+    PackageFixture f;
+    f.request.role = common::Role::Hospital;
+    f.runChecks = false;
+    addPackage(f);
+    auto& stays = f.package["mtl.dbf"].rows;
+    for (auto& stay : stays) {
+        stay["VR_FIO"] = "Петров П.П.";
+        stay["PROFILE"] = "3";
+    }
+    f.receive();
+    EXPECT_EQ(section(f, 1), std::vector<std::string>{});
+}
