@@ -78,20 +78,18 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     const common::StacType stacType = stacTypeOf(row);
     const int ts = static_cast<int>(stacType);
     const int oplat = static_cast<int>(inputs_.payKind);
-    const db::Value& profile = row["Profil_bed"];
+    const std::optional<std::int64_t> profile = row["Profil_bed"].optInt();
     // The plan and level tables are the region's reference, which the run
     // never writes: a question asked again gets the answer it got before.
-    const PlanQuestion question{lpu, ts, profile.optInt()};
     if (outStac < DateTime::fromDate(2020, 1, 1)) {
         if (stacType != common::StacType::RoundTheClock || inputs_.payKind == common::PaymentKind::Vmp) {
-            const int month = outStac.month();
-            const auto& urov = careLevels_.planByMonth({question, month}, [&]() -> std::optional<std::string> {
-                auto& plan = statement(kPlanByMonth, kStep);
-                plan.set("lpu", lpu).set("ts", ts).set("oplat", oplat).set("prof", profile).set("M", month).set(
-                    "year", year_);
-                const auto found = plan.maybeOne();
-                return found ? std::optional((*found)["urov"].toText()) : std::nullopt;
-            });
+            const auto& urov = careLevels_.planByMonth(
+                {lpu, ts, oplat, profile, outStac.month(), year_},
+                [&]() -> db::Statement& { return statement(kPlanByMonth, kStep); },
+                [](db::Statement& plan) -> std::optional<std::string> {
+                    const auto found = plan.maybeOne();
+                    return found ? std::optional((*found)["urov"].toText()) : std::nullopt;
+                });
             if (urov)
                 level = *urov;
         } else {
@@ -100,10 +98,12 @@ std::string CostDriver::getCareLevel(const db::Row& row)
                 level = std::to_string(*fromCode);
                 if (level == "2")
                     level = "1";
-                const bool federal = careLevels_.federal(lpu, [&] {
-                    const auto found = statement(kFederal, kStep).set("lpu", lpu).maybeOne();
-                    return found && (*found)["fed_lpu"].intOr(0) == 1;
-                });
+                const bool federal = careLevels_.federal(
+                    {lpu}, [&]() -> db::Statement& { return statement(kFederal, kStep); },
+                    [](db::Statement& lookUp) {
+                        const auto found = lookUp.maybeOne();
+                        return found && (*found)["fed_lpu"].intOr(0) == 1;
+                    });
                 if (federal && level == "4")
                     level = "5";
             } else {
@@ -115,19 +115,17 @@ std::string CostDriver::getCareLevel(const db::Row& row)
             }
         }
     } else {
-        const auto& planLevel = careLevels_.planLevel(question, [&]() -> std::optional<std::int64_t> {
-            auto& plan = statement(kPlan, kStep);
-            plan.set("LPU", lpu).set("OPLAT", oplat).set("TS", ts).set("PROF", profile).set("year", year_);
-            const auto found = plan.maybeOne();
-            return found ? std::optional((*found)["UROV"].toInt()) : std::nullopt;
-        });
+        const auto& planLevel = careLevels_.planLevel(
+            {lpu, oplat, ts, profile, year_}, [&]() -> db::Statement& { return statement(kPlan, kStep); },
+            [](db::Statement& plan) -> std::optional<std::int64_t> {
+                const auto found = plan.maybeOne();
+                return found ? std::optional((*found)["UROV"].toInt()) : std::nullopt;
+            });
         if (planLevel) {
             const auto& translated = careLevels_.levelOfPlan(
-                {*planLevel, outStac, lpu}, [&]() -> std::optional<std::string> {
-                    auto& translation = statement(kLevelOfPlan, kStep);
-                    translation.set("LEVEL_PLAN", *planLevel)
-                        .set("OUT_STAC", outStac)
-                        .set("LPU_CODE", std::to_string(lpu));
+                {*planLevel, outStac, std::to_string(lpu)},
+                [&]() -> db::Statement& { return statement(kLevelOfPlan, kStep); },
+                [](db::Statement& translation) -> std::optional<std::string> {
                     const auto levels = translation.all();
                     return levels.empty() ? std::nullopt : std::optional(levels.front()["level_result"].textOr(""));
                 });

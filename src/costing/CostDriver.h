@@ -138,19 +138,23 @@ public:
     std::string ksgCostColumn(std::string_view level);
 
 private:
-    // A stay's question to the plan: its hospital, hospital type and bed
-    // profile (the payment kind and year are the loop's).
-    using PlanQuestion = std::tuple<std::int64_t, int, std::optional<std::int64_t>>;
-    // What the plan, hospital and level tables answered the loop.
+    // What the plan, hospital and level tables answered the loop, each under
+    // the parameters of its statement.
     struct CareLevelAnswers {
-        // The level by the plan of the discharge month (before 2020).
-        common::KeptAnswers<std::pair<PlanQuestion, int>, std::optional<std::string>> planByMonth;
+        // The level by the plan of the discharge month (before 2020): by the
+        // hospital, hospital type, payment kind, bed profile, month and year.
+        common::KeptAnswers<std::optional<std::string>, std::int64_t, int, int, std::optional<std::int64_t>, int, int>
+            planByMonth{{"lpu", "ts", "oplat", "prof", "M", "year"}};
         // Whether the hospital is of federal subordination.
-        common::KeptAnswers<std::int64_t, bool> federal;
-        // The plan's level (from 2020).
-        common::KeptAnswers<PlanQuestion, std::optional<std::int64_t>> planLevel;
-        // The level of care of a plan's level on the discharge day at the hospital.
-        common::KeptAnswers<std::tuple<std::int64_t, DateTime, std::int64_t>, std::optional<std::string>> levelOfPlan;
+        common::KeptAnswers<bool, std::int64_t> federal{{"lpu"}};
+        // The plan's level (from 2020): by the hospital, payment kind,
+        // hospital type, bed profile and year.
+        common::KeptAnswers<std::optional<std::int64_t>, std::int64_t, int, int, std::optional<std::int64_t>, int>
+            planLevel{{"LPU", "OPLAT", "TS", "PROF", "year"}};
+        // The level of care of a plan's level on the discharge day at the
+        // hospital (its code as a text).
+        common::KeptAnswers<std::optional<std::string>, std::int64_t, DateTime, std::string> levelOfPlan{
+            {"LEVEL_PLAN", "OUT_STAC", "LPU_CODE"}};
     };
 
     void priceStay(const db::Row& row);

@@ -102,13 +102,18 @@ CaseInsurer findInsurer(HalfLoad& load, const xml::Node& zap, std::string& messa
         addMessage(messages, "Не заполнены обязательные поля кода страховой (SMO) и ОКАТО территории страхования "
                              "(ST_OKATO), ID_PAC = " + xmlText(zap, "PACIENT/ID_PAC") + ". ");
     } else {
-        const auto& found = load.answers.insurers({byOkato, insurer.key}, [&]() -> std::optional<db::Row> {
-            db::Statement lookUp(load.import.expertise, byOkato ? kInsurerByOkato : kInsurerBySmo, "Поиск СМО");
-            auto rows = lookUp.set("key", insurer.key).all();
-            if (rows.empty())
-                return std::nullopt;
-            return std::move(rows.front());
-        });
+        const auto lookUp = [&](auto& answers, const char* sql) -> const std::optional<db::Row>& {
+            return answers(
+                {insurer.key}, [&] { return db::Statement(load.import.expertise, sql, "Поиск СМО"); },
+                [](db::Statement& statement) -> std::optional<db::Row> {
+                    auto rows = statement.all();
+                    if (rows.empty())
+                        return std::nullopt;
+                    return std::move(rows.front());
+                });
+        };
+        const auto& found = byOkato ? lookUp(load.answers.insurersByOkato, kInsurerByOkato)
+                                    : lookUp(load.answers.insurersBySmo, kInsurerBySmo);
         if (found) {
             const db::Row& row = *found;
             if (insurer.smo.empty())
@@ -405,25 +410,27 @@ void loadStays(HalfLoad& load, LoadedCase& loaded)
     }
 }
 
-db::Value oldCode(HalfLoad& load, bool outcome, std::int64_t code, DateTime out)
+db::Value oldCode(HalfLoad& load, KeptAnswers<db::Value, std::int64_t, DateTime>& answers, const char* sql,
+                  std::int64_t code, DateTime out)
 {
-    return load.answers.oldCodes({outcome, code, out}, [&] {
-        db::Statement lookUp(load.import.expertise, outcome ? kOldOutcome : kOldResult, "Код исхода и результата");
-        const auto row = lookUp.set("code", code).set("out", out).maybeOne();
-        return row ? row->at(0) : db::Value();
-    });
+    return answers(
+        {code, out}, [&] { return db::Statement(load.import.expertise, sql, "Код исхода и результата"); },
+        [](db::Statement& lookUp) {
+            const auto row = lookUp.maybeOne();
+            return row ? row->at(0) : db::Value();
+        });
 }
 
 } // namespace
 
 db::Value oldOutcomeCode(HalfLoad& load, std::int64_t code, DateTime date)
 {
-    return oldCode(load, true, code, date);
+    return oldCode(load, load.answers.oldOutcomes, kOldOutcome, code, date);
 }
 
 db::Value oldResultCode(HalfLoad& load, std::int64_t code, DateTime date)
 {
-    return oldCode(load, false, code, date);
+    return oldCode(load, load.answers.oldResults, kOldResult, code, date);
 }
 
 void addMessage(std::string& messages, const std::string& text)

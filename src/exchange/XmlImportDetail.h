@@ -79,18 +79,22 @@ std::string documentSeries(const std::string& docType, std::string series);
 
 using common::KeptAnswers;
 
-// The answers the load keeps for the half.
+// The answers the load keeps for the half, each under the parameters of its
+// statement.
 struct ReferenceAnswers {
-    // The insurer's row by whether the key is a territory's OKATO, and the key.
-    KeptAnswers<std::pair<bool, std::string>, std::optional<db::Row>> insurers;
-    // The old outcome (true) or result code by the federal code and the day.
-    KeptAnswers<std::tuple<bool, std::int64_t, DateTime>, db::Value> oldCodes;
+    // The insurer's row by a territory's OKATO, and by the insurer's own code.
+    KeptAnswers<std::optional<db::Row>, std::string> insurersByOkato{{"key"}};
+    KeptAnswers<std::optional<db::Row>, std::string> insurersBySmo{{"key"}};
+    // The old outcome and result codes by the federal code and the day.
+    KeptAnswers<db::Value, std::int64_t, DateTime> oldOutcomes{{"code", "out"}};
+    KeptAnswers<db::Value, std::int64_t, DateTime> oldResults{{"code", "out"}};
     // The bed profile's row by PROFIL, PROFIL_K and the discharge day.
-    KeptAnswers<std::tuple<std::int64_t, std::int64_t, DateTime>, std::optional<db::Row>> bedProfiles;
-    // The level of care by the text of KOEF_U and the discharge day.
-    KeptAnswers<std::pair<std::string, DateTime>, db::Value> levels;
+    KeptAnswers<std::optional<db::Row>, std::int64_t, std::int64_t, DateTime> bedProfiles{
+        {"profil", "profil_k", "out"}};
+    // The level of care by KOEF_U and the discharge day.
+    KeptAnswers<db::Value, double, DateTime> levels{{"ur_koef", "out_stac"}};
     // The KSG group of an additional diagnosis by its code, the day and the type.
-    KeptAnswers<std::tuple<std::string, DateTime, int>, std::string> ksgGroups;
+    KeptAnswers<std::string, std::string, DateTime, int> ksgGroups{{"mkb", "out", "ts"}};
 };
 
 // What the parts of one half's load share.

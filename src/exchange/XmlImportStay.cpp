@@ -190,11 +190,12 @@ private:
 std::string StayLoader::groupOf(const std::string& code)
 {
     const int ts = loaded_.registry->registryStacType == common::StacType::RoundTheClock ? 1 : 5;
-    return load_.answers.ksgGroups({code, loaded_.outStac, ts}, [&] {
-        db::Statement query(tr_, kKsgGroup, "Группа КСГ сопутствующего диагноза");
-        const auto rows = query.set("mkb", code).set("out", loaded_.outStac).set("ts", ts).all();
-        return rows.empty() ? std::string(noGroup) : trimText(rows.front()["ksg_id"].textOr(""));
-    });
+    return load_.answers.ksgGroups(
+        {code, loaded_.outStac, ts}, [&] { return db::Statement(tr_, kKsgGroup, "Группа КСГ сопутствующего диагноза"); },
+        [](db::Statement& query) {
+            const auto rows = query.all();
+            return rows.empty() ? std::string(noGroup) : trimText(rows.front()["ksg_id"].textOr(""));
+        });
 }
 
 DiagnosisSlots StayLoader::slots(const std::vector<xml::Node>& list, bool accompanying)
@@ -240,10 +241,9 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     db::Value profile = 0, prOms = 0;
     const auto profil = xmlValue(sl_, "PROFIL", XmlValueKind::Integer).toInt();
     const auto profilK = xmlValue(sl_, "PROFIL_K", XmlValueKind::Integer).toInt();
-    const auto& bedProfile = load_.answers.bedProfiles({profil, profilK, loaded_.outStac}, [&] {
-        db::Statement bed(tr_, kBedProfile, "Профиль койки");
-        return bed.set("profil", profil).set("profil_k", profilK).set("out", loaded_.outStac).maybeOne();
-    });
+    const auto& bedProfile = load_.answers.bedProfiles(
+        {profil, profilK, loaded_.outStac}, [&] { return db::Statement(tr_, kBedProfile, "Профиль койки"); },
+        [](db::Statement& bed) { return bed.maybeOne(); });
     if (bedProfile) {
         profile = (*bedProfile)["tip"];
         prOms = (*bedProfile)["oms"];
@@ -285,12 +285,13 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     const xml::Node ksg = sl_.child("KSG_KPG");
     db::Value urCost;
     if (ksg && hasElement(ksg, "KOEF_U")) {
-        const db::Value koefU = xmlValue(ksg, "KOEF_U", XmlValueKind::Real);
-        urCost = load_.answers.levels({xmlText(ksg, "KOEF_U"), loaded_.outStac}, [&] {
-            db::Statement level(tr_, kLevel, "Уровень оказания помощи");
-            const auto rows = level.set("ur_koef", koefU).set("out_stac", loaded_.outStac).all();
-            return db::Value(rows.empty() ? std::string() : rows.front().at(0).textOr(""));
-        });
+        const double koefU = xmlValue(ksg, "KOEF_U", XmlValueKind::Real).toDouble();
+        urCost = load_.answers.levels(
+            {koefU, loaded_.outStac}, [&] { return db::Statement(tr_, kLevel, "Уровень оказания помощи"); },
+            [](db::Statement& level) {
+                const auto rows = level.all();
+                return db::Value(rows.empty() ? std::string() : rows.front().at(0).textOr(""));
+            });
     }
     const bool mainPair = !loaded_.oncoCase;
     db::Value firstDiag = xmlValue(sl_, "DS0", XmlValueKind::Text, true);

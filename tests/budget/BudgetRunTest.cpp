@@ -379,17 +379,31 @@ TEST(BudgetRun, TheBannerNamesThisProgramsVersionAndNoneOfAnEarlierReception)
 // A registry whose run ends after its load by a failure or a stop was never
 // checked: the run removes it, the act's last line says which, and so does
 // the error's text or, after a stop, a box. What the run noted of it goes too.
+// A stop pressed while the checks go through their rows is a stop, not an
+// error of the checks that the act reports and the run goes on after.
 TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
 {
-    for (const bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "a stop" : "a failure");
+    struct End {
+        const char* name;
+        bool stop;
+        bool inChecksLoop; // the program's checks, stopped between two rows
+    };
+    for (const End end : {End{"a failure", false, false}, End{"a stop", true, false},
+                          End{"a stop inside the checks' loop", true, true}}) {
+        SCOPED_TRACE(end.name);
+        const bool stop = end.stop;
         BudgetFixture f;
         f.addCase(1);
         f.addCase(2, 21);
         laterStagesAside(f);
         std::int64_t notedAtChecks = 0;
-        f.stages.checks = [&](budget::BudgetRun&) {
+        f.stages.checks = [&, checks = budget::BudgetStages::standard().checks](budget::BudgetRun& run) {
             notedAtChecks = f.count("select count(*) from run_registries where repn <> 0");
+            if (end.inChecksLoop) {
+                f.ui.onProcessMessages([] { throw common::RunAborted(); });
+                checks(run);
+                return;
+            }
             if (stop)
                 throw common::RunAborted();
             throw std::runtime_error("сбой проверки");
@@ -408,7 +422,10 @@ TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
         const std::string removed =
             "Приём не завершён, его реестры удалены: " + std::to_string(f.run.exchange.curRepn) + ".";
         EXPECT_EQ(error, stop ? "stop" : "сбой проверки\n" + removed);
-        EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), removed);
+        const auto act = readActLines(f.run.act.actFilePath);
+        EXPECT_EQ(act.back(), removed);
+        for (const auto& line : act)
+            EXPECT_FALSE(line.starts_with("Проверка ошибок прервана")) << line;
         EXPECT_EQ(notedAtChecks, 1);
         for (const char* table : {"reports", "stacion", "mtl", "run_registries"})
             EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;

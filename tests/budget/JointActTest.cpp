@@ -395,6 +395,9 @@ struct ReceivedAct {
     double zmt;        // cost of the second insurer's case
     double localInvoice;
     double inogInvoice; // against a computed 4000
+    // As an earlier version wrote it: the local half ends with its bed days,
+    // and is longer than the out-of-territory one.
+    bool localBedDays = false;
 };
 
 // The act a reception writes, by the program's own writers: the header and the
@@ -458,6 +461,12 @@ void receivedAct(JointActFixture& f, const ReceivedAct& a)
     reception::FinalActStage stage{.request = request, .totals = totals, .exchange = exchange, .expertise = tr,
                                    .ui = ui, .act = act};
     reception::writeFinalAct(stage);
+    if (a.localBedDays) {
+        auto lines = budget::readActLines(path);
+        lines.insert(std::find(lines.begin(), lines.end(), "По иногородним: ") - 1,
+                     {"    Койко-дней по счету: 30", " Койко-дней по расчетам: 27", "   Разница в койко-днях: 3"});
+        f.act(path.filename().string(), lines);
+    }
     exec("update reports set file_osh = :act where repn = :repn", {{"act", path.string()}, {"repn", local}});
     tr.commit();
 }
@@ -465,13 +474,14 @@ void receivedAct(JointActFixture& f, const ReceivedAct& a)
 // Acts of the month as the reception writes them, the out-of-territory sums
 // agreeing and not, the local ones too: each act's out-of-territory block
 // stands beside its local one up to its empty line, and every row of its
-// insurer table becomes cells below both blocks.
+// insurer table becomes cells below both blocks, the longer local one too.
 TEST(JointAct, EveryInsurerRowOfAReceptionActBecomesCells)
 {
     JointActFixture f;
     const ReceivedAct acts[] = {
         {common::StacType::RoundTheClock, 203844.56, 50000.25, 253844.81, 4000},
         {common::StacType::DayPolyclinic, 172676.55, 1000, 173676.55, 4100.5},
+        {common::StacType::AtHome, 3000, 1000, 3500, 4000, true},
         {common::StacType::DayHospital, 400223.48, 2000, 400000, 4000},
     };
     for (const auto& a : acts)
@@ -510,13 +520,17 @@ TEST(JointAct, EveryInsurerRowOfAReceptionActBecomesCells)
         const auto inog = std::find(act.begin(), act.end(), "По иногородним: ");
         ASSERT_NE(inog, act.end());
         const std::vector<std::string> block(inog, std::find(inog, act.end(), ""));
+        const auto localFirst = std::find(act.begin(), inog, "По местным: ");
+        const std::vector<std::string> localBlock(localFirst, std::find(localFirst, inog, ""));
         const int local = rowOf(type, 'A', "По местным: ");
         for (std::size_t i = 0; i < block.size(); ++i)
             EXPECT_EQ(cell(local + static_cast<int>(i), 'F'), block[i]) << i;
+        for (std::size_t i = 0; i < localBlock.size(); ++i)
+            EXPECT_EQ(cell(local + static_cast<int>(i), 'A'), localBlock[i]) << i;
         EXPECT_TRUE(block.back().starts_with("Суммы предоставленные ЛПУ")) << block.back();
         // The insurer table below both.
         const int head = rowOf(local, 'A', "Наименование СМО");
-        EXPECT_GE(head, local + static_cast<int>(block.size()));
+        EXPECT_GE(head, local + static_cast<int>(std::max(block.size(), localBlock.size())));
         EXPECT_EQ(cell(head, 'F'), "Перепо дготовка");
         const std::map<char, std::string> insurers[] = {
             {{'A', "Орлинта-МС"}, {'C', number(a.orlinta)}, {'D', number(a.orlinta - 1000)}, {'E', "0"}},

@@ -360,7 +360,9 @@ TEST(XmlImport, SanctionsOfTheFileAtAHospitalAndAnInsurerButNotAtTheFund)
 // insurers, the outcome and result codes, the bed profiles, the levels of
 // care, the KSG groups of the diagnoses) are read once for each question:
 // twelve cases asking what three cases ask read no more of them, and every
-// case gets the answers of its own question.
+// case gets the answers of its own question: two stays that differ only in
+// their bed's profile get each its own, and an insurer found by a territory's
+// code is not the one whose own code is the same.
 TEST(XmlImport, TheReferenceTablesAreReadOncePerQuestion)
 {
     const auto load = [](int count) {
@@ -368,6 +370,9 @@ TEST(XmlImport, TheReferenceTablesAreReadOncePerQuestion)
         for (const char* sql : {
                  "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (12, 29, 5, '01.01.2020')",
                  "insert into lst_koiki (tip, oms, datebeg) values (5, 1, '01.01.2020')",
+                 "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (13, 29, 6, '01.01.2020')",
+                 "insert into lst_koiki (tip, oms, datebeg) values (6, 0, '01.01.2020')",
+                 "insert into smo (o_cod, o_terr, smocod, terr_okato) values ('2780', '1137', '45000', '37000')",
                  "insert into ur_koef (koef, level_result, date_beg) values (0.95, 'ур2', '01.01.2020')",
                  "insert into spr_ksg_group (id, ksg_id, ts, dop_mkb, dbeg) values (1, 'K1', 1, 'E11.9', '01.01.2020')",
                  "insert into spr_ksg_group (id, ksg_id, ts, dop_mkb, dbeg) values (2, 'K2', 1, 'J18.0', '01.01.2020')"})
@@ -380,12 +385,19 @@ TEST(XmlImport, TheReferenceTablesAreReadOncePerQuestion)
             // Three discharge days, and every other case insured in another region.
             c.outStac = c.stays[0].finish = DateTime::fromDate(2021, 3, 10 + i % 3);
             c.stays[0].diagnoses = {{23, "E11.9", ""}, {22, "J18.0", ""}};
+            // A second stay on another bed of the same profile.
+            c.stays.push_back(c.stays[0]);
+            c.stays[1].id = 2;
+            c.stays[1].nomMtl = 2;
+            c.stays[1].profilBed = 13;
             pair.cases.push_back(c);
         }
+        // Every other case insured in another region, the others by an
+        // insurer whose own code is that region's.
         pair.edit = [](const xml::Node&, const xml::Node& cases) {
             const auto records = test::records(cases);
-            for (std::size_t i = 1; i < records.size(); i += 2)
-                test::setChild(records[i].child("PACIENT"), "ST_OKATO", "45000");
+            for (std::size_t i = 0; i < records.size(); ++i)
+                test::setChild(records[i].child("PACIENT"), i % 2 == 0 ? "SMO" : "ST_OKATO", "45000");
         };
         f.unpack();
         const auto before = test::recordReads(*f.ibdb);
@@ -396,13 +408,13 @@ TEST(XmlImport, TheReferenceTablesAreReadOncePerQuestion)
 
         const auto stays = f.rows("select s.pol_obl, s.sres_lechen, s.sishod_lece, m.profile, m.pr_oms, m.ur_cost,\n"
                                   " m.accomp1, m.comp1, m.res_lechen, m.ishod_lece\n"
-                                  "from stacion s join mtl m on m.id_ill = s.id_ill order by s.id_ill");
-        EXPECT_EQ(stays.size(), static_cast<std::size_t>(count));
+                                  "from stacion s join mtl m on m.id_ill = s.id_ill order by s.id_ill, m.nom_mtl");
+        EXPECT_EQ(stays.size(), static_cast<std::size_t>(2 * count));
         for (std::size_t i = 0; i < stays.size(); ++i) {
             SCOPED_TRACE(i);
-            EXPECT_EQ(stays[i]["POL_OBL"].toText(), i % 2 == 0 ? "1137" : "1145");
-            EXPECT_EQ(stays[i]["PROFILE"].toInt(), 5);
-            EXPECT_EQ(stays[i]["PR_OMS"].toInt(), 1);
+            EXPECT_EQ(stays[i]["POL_OBL"].toText(), i / 2 % 2 == 0 ? "1137" : "1145");
+            EXPECT_EQ(stays[i]["PROFILE"].toInt(), i % 2 == 0 ? 5 : 6);
+            EXPECT_EQ(stays[i]["PR_OMS"].toInt(), i % 2 == 0 ? 1 : 0);
             EXPECT_EQ(stays[i]["UR_COST"].toText(), "ур2");
             EXPECT_EQ(stays[i]["ACCOMP1"].toText(), "E11.9");
             EXPECT_EQ(stays[i]["COMP1"].toText(), "J18.0");

@@ -70,6 +70,9 @@ TEST(PersonIndexes, ARunThatLoadsIsRefusedOnADatabaseWithoutThemByTheScriptsName
         {"an index of the same columns in another order",
          "drop index stacion_person\ncreate index own_cases on stacion (name, family, father, dr)", Role::Fund,
          Mode::Accept, "индекса таблицы STACION"},
+        {"an index of three of the four columns",
+         "drop index stacion_person\ncreate index own_cases on stacion (family, name, father)", Role::Fund,
+         Mode::Accept, "индекса таблицы STACION"},
         {"the installation's own indexes beginning with the columns",
          std::string(kWithoutTheScript) + "\ncreate index own_cases on stacion (family, name, father, dr, in_stac)" +
              "\ncreate descending index own_parents on parents (family, name, father, dr)",

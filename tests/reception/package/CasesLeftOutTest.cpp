@@ -25,8 +25,8 @@ std::vector<std::string> linesFrom(const std::vector<std::string>& act, const st
 
 // Of the hospital type, a stay of the payment kind, local or without a
 // population: each such case the selection leaves out is listed with the
-// fields it lacks; cases of another type, payment kind, population or
-// month are not. Whether or not a case loaded, the list follows the load.
+// fields it lacks, the period's first and last days within it; cases of
+// another type, payment kind, population or month are not. Whether or not a case loaded, the list follows the load.
 TEST(CasesLeftOut, TheActNamesEveryCaseOfTheRegistryThatTheSelectionLeavesOut)
 {
     for (const bool oneLoads : {true, false}) {
@@ -34,7 +34,7 @@ TEST(CasesLeftOut, TheActNamesEveryCaseOfTheRegistryThatTheSelectionLeavesOut)
         PackageFixture f;
         auto& cases = f.package["stacion.dbf"].rows;
         auto& stays = f.package["mtl.dbf"].rows;
-        for (int id = 1; id <= 11; ++id) {
+        for (int id = 1; id <= 13; ++id) {
             cases.push_back(localCase(id, march(20)));
             stays.push_back(wardStay(id, 1, march(10), march(20)));
         }
@@ -58,6 +58,11 @@ TEST(CasesLeftOut, TheActNamesEveryCaseOfTheRegistryThatTheSelectionLeavesOut)
         cases[9]["NOMIB"] = "";
         cases[10]["RES_LECEN"] = "6";
         cases[10]["DZ"] = "20.02.2021";
+        // Discharged on the period's last and first days: within it.
+        cases[11]["OUT_STAC"] = cases[11]["DZ"] = "31.03.2021";
+        cases[11]["SOCIUM"] = "";
+        cases[12]["OUT_STAC"] = cases[12]["DZ"] = "01.03.2021";
+        cases[12]["SOCIUM"] = "";
         f.receive();
 
         const std::string title = "Случаи, не загруженные в базу, по местному населению:";
@@ -73,6 +78,8 @@ TEST(CasesLeftOut, TheActNamesEveryCaseOfTheRegistryThatTheSelectionLeavesOut)
             "выписки|",
             "|           1005|                   ИВАНОВ И.И.|                  не загружен: не заполнен результат лечения|",
             "|           1006|                   ИВАНОВ И.И.|            не загружен: не заполнена территория страхования|",
+            "|           1012|                   ИВАНОВ И.И.|              не загружен: не заполнено социальное положение|",
+            "|           1013|                   ИВАНОВ И.И.|              не загружен: не заполнено социальное положение|",
             kRuler,
         };
         if (!oneLoads)

@@ -1,0 +1,48 @@
+// Kept answers are read once per question, and the question alone sets the
+// statement: one that leaves out a parameter is refused rather than answered
+// with what a kept statement still holds from the question before.
+#include "common/KeptAnswers.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+
+using namespace quorin;
+
+TEST(KeptAnswers, EachQuestionIsReadOnceAndSetsEveryParameterOfTheStatement)
+{
+    auto connection = db::sqliteConnection(":memory:");
+    connection->connect();
+    db::Transaction tr(*connection);
+    for (const char* sql : {"create table bed (profil integer, profil_k integer, tip integer)",
+                            "insert into bed values (29, 12, 5)", "insert into bed values (29, 13, 6)"})
+        db::Statement(tr, sql, "подготовка").execute();
+    db::Statement kept(tr, "select tip from bed where profil = :profil and profil_k = :profil_k", "профиль койки");
+    const auto statement = [&]() -> db::Statement& { return kept; };
+    int reads = 0;
+    const auto read = [&reads](db::Statement& s) {
+        ++reads;
+        return s.scalar().toInt();
+    };
+
+    common::KeptAnswers<std::int64_t, std::int64_t, std::int64_t> tips{{"profil", "profil_k"}};
+    EXPECT_EQ(tips({29, 12}, statement, read), 5);
+    EXPECT_EQ(tips({29, 13}, statement, read), 6);
+    EXPECT_EQ(tips({29, 12}, statement, read), 5);
+    EXPECT_EQ(reads, 2);
+
+    // A question without PROFIL_K, the kept statement set to 13 before it.
+    common::KeptAnswers<std::int64_t, std::int64_t> byProfile{{"profil"}};
+    EXPECT_THROW(byProfile({29}, statement, read), db::DbError);
+    // A name the statement does not have.
+    common::KeptAnswers<std::int64_t, std::int64_t, std::int64_t> misnamed{{"profil", "bed_id"}};
+    EXPECT_THROW(misnamed({29, 12}, statement, read), db::DbError);
+    EXPECT_EQ(reads, 2);
+
+    // A name given twice would leave another parameter unset.
+    using Twice = common::KeptAnswers<std::int64_t, std::int64_t, std::int64_t>;
+    EXPECT_THROW(Twice({"profil", "profil"}), std::logic_error);
+}
