@@ -70,6 +70,7 @@ struct BudgetState {
     bool sectionStarted = false;
     double sectionSum = 0;
     std::string registerSumText;
+    std::unordered_set<std::int32_t> sectionCases; // the cases whose sum the section has added
 
     // "Принять": the hospital's register workbook, opened by the checks and
     // kept open for the later stages, and its rows once read.
