@@ -281,11 +281,13 @@ void patientRegister(const Registers& r)
     startRegister(r, "Формирование реестра пролеченных больных...", "Sreestr");
 }
 
-// The run ends here: what it wrote stays as written, what it left
-// uncommitted goes when the run leaves.
+// The run ends here: what it wrote stays as written, with the box's reason,
+// what it left uncommitted goes when the run leaves.
 StageResult officeUnavailable(BudgetStage& stage)
 {
-    stage.ui.message(kOfficeCaption, "Выгрузка в Excel не возможна!", ui::MessageIcon::Error);
+    const char* reason = "Выгрузка в Excel не возможна!";
+    stage.ui.message(kOfficeCaption, reason, ui::MessageIcon::Error);
+    stage.act.writeLine(reason);
     stage.act.close();
     stage.ui.closeProgress();
     stage.ui.restoreMainWindow();

@@ -146,6 +146,8 @@ void runBudget(BudgetRun& run)
         run.stages.actSummary(run);
         endRun(run.ctx, registries);
     } catch (...) {
+        // The act says why, before the line of what the end removed.
+        reception::appendToAct(run.ctx.act, reception::reasonLines(reception::reasonOfTheError()));
         // A registry that was never checked, or a check that never ended,
         // must not pass for a received one.
         registries.endByException([&run] { abandon(run.ctx); });

@@ -244,7 +244,7 @@ TEST(BudgetRegisters, WithoutAnOfficeTheFormingRunEndsWithTheActAsWrittenAndNoth
     EXPECT_EQ(f.ui.messages().back().request.caption, "Ошибка!");
     EXPECT_EQ(f.ui.messages().back().request.icon, ui::MessageIcon::Error);
     EXPECT_FALSE(ctx->act.isOpen());
-    EXPECT_EQ(f.actBody(), (std::vector<std::string>{"стоимость рассчитана"}));
+    EXPECT_EQ(f.actBody(), (std::vector<std::string>{"стоимость рассчитана", "Выгрузка в Excel не возможна!"}));
     EXPECT_FALSE(f.actHasBanner());
     EXPECT_TRUE(f.ui.acts().empty());
     EXPECT_EQ(f.ui.beeps(), 0);

@@ -314,7 +314,10 @@ TEST(BudgetRun, AnErrorRollsBackClosesTheActAndRestoresTheWindowsBeforeItLeavesT
     EXPECT_THROW(f.receive(), std::runtime_error);
     EXPECT_NE(officeDuringRun, nullptr);
     EXPECT_EQ(f.count("select count(*) from reports"), 0);
-    EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), "последняя строка");
+    const auto act = readActLines(f.run.act.actFilePath);
+    ASSERT_GE(act.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
+              (std::vector<std::string>{"последняя строка", "сбой проверки"}));
     EXPECT_FALSE(f.ui.progress().visible);
     EXPECT_EQ(f.ui.journal().back(), "main.restore");
     EXPECT_TRUE(f.ui.acts().empty());
@@ -378,21 +381,35 @@ TEST(BudgetRun, TheBannerNamesThisProgramsVersionAndNoneOfAnEarlierReception)
 
 // A registry whose run ends after its load by a failure or a stop was never
 // checked: the run removes it, the act's last line says which, and so does
-// the error's text or, after a stop, a box. What the run noted of it goes too.
+// the error's text or, after a stop, a box. The act says why before it, as
+// the box of the failure or of the stop's step did (a stop of the program
+// has no such box). What the run noted of it goes too.
 TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
 {
-    for (const bool stop : {false, true}) {
-        SCOPED_TRACE(stop ? "a stop" : "a failure");
+    struct End {
+        const char* name;
+        std::function<void()> raise;
+        std::string reason; // in the act before the removal line
+    };
+    const End ends[] = {
+        {"a failure", [] { throw std::runtime_error("сбой проверки\nв стадии проверок"); },
+         "сбой проверки\nв стадии проверок"},
+        {"a stop after a box", [] { throw common::RunAborted("Сумма «4OO.00» не является числом"); },
+         "Сумма «4OO.00» не является числом"},
+        {"a stop of the program", [] { throw common::RunAborted(); }, ""},
+    };
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        const bool stop = std::string(end.name) != "a failure";
         BudgetFixture f;
         f.addCase(1);
         f.addCase(2, 21);
         laterStagesAside(f);
         std::int64_t notedAtChecks = 0;
-        f.stages.checks = [&](budget::BudgetRun&) {
+        f.stages.checks = [&](budget::BudgetRun& run) {
             notedAtChecks = f.count("select count(*) from run_registries where repn <> 0");
-            if (stop)
-                throw common::RunAborted();
-            throw std::runtime_error("сбой проверки");
+            test::writeStandInLine(run.ctx, "Проверка ошибок");
+            end.raise();
         };
         if (stop)
             f.ui.expectMessage("Приём не завершён, его реестры удалены: ");
@@ -407,8 +424,13 @@ TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
         f.ui.verify();
         const std::string removed =
             "Приём не завершён, его реестры удалены: " + std::to_string(f.run.exchange.curRepn) + ".";
-        EXPECT_EQ(error, stop ? "stop" : "сбой проверки\n" + removed);
-        EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), removed);
+        EXPECT_EQ(error, stop ? "stop" : end.reason + "\n" + removed);
+        const auto lines = readActLines(f.run.act.actFilePath);
+        const auto checks = std::find(lines.begin(), lines.end(), standInLine("Проверка ошибок"));
+        ASSERT_NE(checks, lines.end());
+        std::vector<std::string> tail = reception::reasonLines(end.reason);
+        tail.push_back(removed);
+        EXPECT_EQ(std::vector<std::string>(checks + 1, lines.end()), tail);
         EXPECT_EQ(notedAtChecks, 1);
         for (const char* table : {"reports", "stacion", "mtl", "run_registries"})
             EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
