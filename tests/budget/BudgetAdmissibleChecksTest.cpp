@@ -112,5 +112,9 @@ TEST(BudgetAdmissibleChecks, ARegisterSumThatIsNotANumberEndsTheRunAndTheDeletio
                  std::invalid_argument);
     EXPECT_EQ(f.storedCases(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(f.count("select count(*) from reports"), 1);
-    EXPECT_EQ(f.actBody().back(), std::string(49, '-')); // the blocking section's end
+    // The blocking section's end, then why the run ended.
+    const auto body = f.actBody();
+    ASSERT_GE(body.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(body.end() - 2, body.end()),
+              (std::vector<std::string>{std::string(49, '-'), "«abc» не является числом"}));
 }
