@@ -437,3 +437,27 @@ TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
         EXPECT_TRUE(f.ui.acts().empty());
     }
 }
+
+// A forming run whose archive folder cannot be made ends as it would, its
+// registry kept, with every file where it was; a box and the act say why.
+TEST(BudgetRun, AnArchiveThatCannotBeMadeIsSaidSoAndMovesNothing)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.stages.registers = registersSeam;
+    laterStagesAside(f);
+    writeFile(f.folder() / "Бюджет", "файл пользователя");
+    writeFile(f.folder() / "sfakt1.xls", "счёт ЛПУ");
+    const std::string text = "Папку архива " + (f.folder() / "Бюджет").string() +
+                             " создать не удалось: на её месте файл с тем же именем. Файлы приёма и акт "
+                             "оставлены в папке " + f.folder().string() + ".";
+    f.ui.expectMessage(text);
+    f.receive();
+    f.ui.verify();
+    EXPECT_EQ(f.ui.messages().back().request.icon, ui::MessageIcon::Error);
+    EXPECT_EQ(readFile(f.folder() / "Бюджет"), "файл пользователя");
+    EXPECT_EQ(fs::path(f.run.act.actFilePath).parent_path(), f.folder());
+    EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), text);
+    EXPECT_TRUE(fs::exists(f.folder() / "stacion.dbf"));
+    EXPECT_EQ(f.rows("select file_osh from reports").at(0)["FILE_OSH"].toText(), f.run.act.actFilePath);
+}
