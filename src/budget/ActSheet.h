@@ -36,7 +36,9 @@ void actFileToExcel(office::Sheet& sheet, const std::filesystem::path& actFile, 
 // The table writers. Each starts with `index` on the line that opens its
 // table, writes the table's head at `row` and its rows below it, and leaves
 // `index` on the first line after what the table takes of the act and `row`
-// on the sheet's next row.
+// on the sheet's next row. A ruler ends a table. The plan table's head is
+// the one its act gives its columns (a budget act's and a reception's
+// differ).
 void actErrorsToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int& row);
 void actPlanToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int& row);
 void actInsurersToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int& row);

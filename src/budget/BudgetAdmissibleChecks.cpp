@@ -23,7 +23,9 @@ void clearCase(common::CheckState& checks)
     checks.caseBlockingError = checks.caseSoftError = checks.caseFormError = false;
 }
 
-// A listed case's row, with its sum from the register in the mode "Принять".
+// A listed ward stay's row, with its case's sum from the register in the
+// mode "Принять": a case of several stays has its subtotal there. A case
+// listed on several rows adds its sum to the section once.
 void listCase(BudgetCheckStage& stage, const ErrorSectionTitles& titles, const db::Row& row)
 {
     auto& state = stage.state;
@@ -31,8 +33,11 @@ void listCase(BudgetCheckStage& stage, const ErrorSectionTitles& titles, const d
     const std::string family = common::trimText(row["FAMILY"].textOr(""));
     state.registerSumText.clear();
     if (stage.request.mode == common::Mode::Accept) {
-        state.registerSumText = registerSumOfCase(registerRows(state), nomib, family);
-        if (!state.registerSumText.empty())
+        const long long kol = row["KOL"].intOr(0);
+        const auto& rows = registerRows(state);
+        state.registerSumText =
+            kol >= 2 ? registerSumByStays(rows, nomib, family, kol) : registerSumOfCase(rows, nomib, family);
+        if (!state.registerSumText.empty() && state.sectionCases.insert(caseId(row)).second)
             state.sectionSum += registerSumValue(state.registerSumText);
     }
     writeErrorCase(stage, titles, nomib, family, stage.checks.caseMessage);

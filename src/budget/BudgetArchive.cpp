@@ -38,15 +38,38 @@ bool copyTo(const fs::path& source, const fs::path& target)
     return os::copyFile(source, target, false);
 }
 
+// Copies the file into the folder, never onto a path that is not one.
+bool copyInto(const fs::path& file, const fs::path& folder)
+{
+    std::error_code ec;
+    return fs::is_directory(folder, ec) && copyTo(file, copyTarget(file, folder));
+}
+
 // Copies the file into the folder and deletes it at its old place once the
 // copy is there; the copy's path, or nullopt when the file stayed.
 std::optional<fs::path> moveInto(const fs::path& file, const fs::path& folder)
 {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::nullopt;
     const fs::path target = copyTarget(file, folder);
     if (!copyTo(file, target))
         return std::nullopt;
     os::deleteFile(file);
     return target;
+}
+
+// The archive folder, made when missing; why it cannot be, when it cannot.
+std::string makeFolder(const fs::path& budget)
+{
+    std::error_code ec;
+    fs::create_directories(budget, ec);
+    if (std::error_code dir; fs::is_directory(budget, dir))
+        return {};
+    // A file, or a link to nothing, of the folder's name.
+    if (std::error_code kind; fs::exists(fs::symlink_status(budget, kind)))
+        return "на её месте файл с тем же именем";
+    return ec ? ec.message() : "причина неизвестна";
 }
 
 } // namespace
@@ -56,35 +79,45 @@ bool shellCopyFile(const fs::path& source, const fs::path& destination)
     return copyTo(source, copyTarget(source, destination));
 }
 
-void archiveBudgetFiles(const common::RunRequest& request, common::ActState& act, std::int32_t curRepn,
-                        db::Transaction& ibtr)
+std::string archiveBudgetFiles(const common::RunRequest& request, common::ActState& act, std::int32_t curRepn,
+                               db::Transaction& ibtr, const WorkbookMoved& workbookMoved)
 {
     const fs::path folder = request.folder;
     const fs::path budget = folder / "Бюджет";
-    std::error_code ec;
-    fs::create_directories(budget, ec);
+    if (std::string failure = makeFolder(budget); !failure.empty())
+        return failure;
 
     for (const char* name : {"stacion.dbf", "mtl.dbf", "otpusk.dbf", "operat.dbf", "mtlusl.dbf"})
         if (auto file = os::findFileCaseInsensitive(folder, name))
-            shellCopyFile(*file, budget);
+            copyInto(*file, budget);
 
     const std::string ts = std::to_string(static_cast<int>(request.stacType));
     for (const char* workbook : {"sreestr", "sfakt", "profils"})
         if (auto file = os::findFileCaseInsensitive(folder, workbook + ts + ".xls"))
-            moveInto(*file, budget);
+            if (auto moved = moveInto(*file, budget); moved && workbookMoved)
+                workbookMoved(*file, *moved);
 
+    std::error_code ec;
     if (act.actFilePath.empty() || !fs::is_regular_file(act.actFilePath, ec))
-        return;
+        return {};
     const auto moved = moveInto(act.actFilePath, budget);
     if (!moved)
-        return;
+        return {};
     act.actFilePath = moved->string();
     if (curRepn == 0)
-        return;
+        return {};
     db::Statement(ibtr, kUpdateReportAct, "Новое место акта")
         .set("file_osh", act.actFilePath)
         .set("repn", curRepn)
         .execute();
+    return {};
+}
+
+std::string archiveFailureText(const common::RunRequest& request, const std::string& failure)
+{
+    const fs::path folder = request.folder;
+    return "Папку архива " + (folder / "Бюджет").string() + " создать не удалось: " + failure +
+           ". Файлы приёма и акт оставлены в папке " + folder.string() + ".";
 }
 
 } // namespace quorin::budget

@@ -10,7 +10,6 @@
 #include "platform/office/CellRange.h"
 #include "platform/os/Executable.h"
 #include "platform/os/FileNames.h"
-#include "platform/os/Files.h"
 #include "platform/os/IniFile.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
@@ -68,7 +67,7 @@ const char* careKindText(common::StacType type)
 struct Registers {
     BudgetRegistersStage& stage;
     office::Office& office;
-    fs::path folder;
+    RegisterFiles& files;
     std::string n; // the hospital type's digit
 
     std::string name(const char* stem) const { return stem + n + ".xls"; }
@@ -82,17 +81,13 @@ struct Registers {
     std::string hospitalText(std::string_view column) const { return common::trimText(hospital()[column].textOr("")); }
 };
 
-// The register's step in the progress window, and its old workbook gone:
-// every file of its name, whatever the case of its letters, since one left
-// behind would be archived as this run's.
-void startRegister(const Registers& r, const std::string& progressText, const char* stem)
+// The register's step in the progress window. The package's workbook of its
+// name stays until the run ends (RegisterFiles).
+void startRegister(const Registers& r, const std::string& progressText)
 {
     r.stage.ui.setProgressText(progressText);
     r.stage.ui.setProgressPosition(0);
     r.stage.ui.processMessages();
-    for (const fs::path& old : os::findFilesByMask(r.folder, r.name(stem)))
-        if (!os::deleteFile(old))
-            throw std::runtime_error("Не удалось удалить файл " + old.string());
 }
 
 // The box names the folder looked in and where the user sets it.
@@ -106,12 +101,16 @@ std::string missingTemplateText(const std::string& dir, const char* name)
     return "Не найден шаблон " + std::string(name) + " в папке " + dir + ". Папку шаблонов задаёт " + setting;
 }
 
-std::optional<fs::path> findTemplate(const Registers& r, const char* name)
+// The template of the register `stem`; a missing one is named in a box, and
+// the act names the register not written.
+std::optional<fs::path> findTemplate(const Registers& r, const char* name, const char* stem)
 {
     const std::string& dir = r.stage.excelTemplateDir;
     if (auto found = os::findFileCaseInsensitive(dir, name))
         return found;
-    r.stage.ui.message(kOfficeCaption, missingTemplateText(dir, name), ui::MessageIcon::Warning);
+    const std::string text = missingTemplateText(dir, name);
+    r.stage.act.writeLine("Реестр " + r.name(stem) + " не сформирован. " + text);
+    r.stage.ui.message(kOfficeCaption, text, ui::MessageIcon::Warning);
     return std::nullopt;
 }
 
@@ -135,15 +134,16 @@ std::string periodText(const common::RunRequest& request)
 
 void saveRegister(const Registers& r, office::Workbook& book, const std::string& name)
 {
-    book.saveAs(r.folder / name);
+    book.saveAs(r.files.draft(name));
     book.close();
+    r.files.written(name);
 }
 
 void summaryRegister(const Registers& r)
 {
     const auto& stage = r.stage;
-    startRegister(r, "Формирование сводного реестра...", "Sfakt");
-    const auto found = findTemplate(r, "sfakt.xls");
+    startRegister(r, "Формирование сводного реестра...");
+    const auto found = findTemplate(r, "sfakt.xls", "Sfakt");
     if (!found)
         return;
 
@@ -244,8 +244,8 @@ void profileRow(office::Sheet& sheet, int row, const std::string& label, const P
 void profileRegister(const Registers& r)
 {
     const auto& stage = r.stage;
-    startRegister(r, "Формирование реестра профилей коек...", "Profils");
-    const auto found = findTemplate(r, "profils.xls");
+    startRegister(r, "Формирование реестра профилей коек...");
+    const auto found = findTemplate(r, "profils.xls", "Profils");
     if (!found)
         return;
 
@@ -276,16 +276,19 @@ void profileRegister(const Registers& r)
     saveRegister(r, book, r.name("Profils"));
 }
 
+// No workbook of its own: the package's goes with the others at the run's end.
 void patientRegister(const Registers& r)
 {
-    startRegister(r, "Формирование реестра пролеченных больных...", "Sreestr");
+    startRegister(r, "Формирование реестра пролеченных больных...");
 }
 
-// The run ends here: what it wrote stays as written, what it left
-// uncommitted goes when the run leaves.
+// The run ends here: what it wrote stays as written, with the box's reason,
+// what it left uncommitted goes when the run leaves.
 StageResult officeUnavailable(BudgetStage& stage)
 {
-    stage.ui.message(kOfficeCaption, "Выгрузка в Excel не возможна!", ui::MessageIcon::Error);
+    const char* reason = "Выгрузка в Excel не возможна!";
+    stage.ui.message(kOfficeCaption, reason, ui::MessageIcon::Error);
+    stage.act.writeLine(reason);
     stage.act.close();
     stage.ui.closeProgress();
     stage.ui.restoreMainWindow();
@@ -306,8 +309,10 @@ StageResult budgetRegisters(BudgetRegistersStage& stage, const RegisterOffice& h
         }
         office = own.get();
     }
-    const Registers registers{stage, *office, stage.request.folder,
-                              std::to_string(static_cast<int>(stage.request.stacType))};
+    const std::string n = std::to_string(static_cast<int>(stage.request.stacType));
+    RegisterFiles& files = stage.state.registerFiles;
+    files.begin(stage.request.folder, n);
+    const Registers registers{stage, *office, files, n};
     summaryRegister(registers);
     profileRegister(registers);
     patientRegister(registers);

@@ -15,14 +15,16 @@ struct RegisterOffice {
     office::Office* office = nullptr;
 };
 
-// "Сформировать": the budget registers of the registry curRepn in the
-// registry folder, Sfakt<n>.xls and Profils<n>.xls from the templates
-// sfakt.xls and profils.xls of the template folder (n the hospital type); an
-// old Sreestr<n>.xls is only deleted. An old register goes before its
-// template is looked for; a missing template is named in a box and its
-// register skipped. When no office starts, the box "Выгрузка в Excel не
-// возможна!" ends the run: the act is closed as written, the progress window
-// closed and the main window restored, and Stop comes back.
+// "Сформировать": the budget registers of the registry curRepn,
+// Sfakt<n>.xls and Profils<n>.xls from the templates sfakt.xls and
+// profils.xls of the template folder (n the hospital type), written aside
+// until the run's end puts them in the place of the package's sfakt<n>.xls,
+// profils<n>.xls and sreestr<n>.xls (the state's RegisterFiles). A missing
+// template is named in a box, the act names the register not written, and
+// the other register is still made. When no office starts, the box
+// "Выгрузка в Excel не возможна!" ends the run: the act gets its text and is
+// closed, the progress window closed and the main window restored, and Stop
+// comes back.
 StageResult budgetRegisters(BudgetRegistersStage& stage, const RegisterOffice& how = {});
 
 // A signatory as the registers print him: a name with a point as it is,

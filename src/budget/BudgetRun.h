@@ -1,5 +1,6 @@
 #pragma once
 
+#include "budget/RegisterFiles.h"
 #include "budget/RegisterSums.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Money.h"
@@ -70,6 +71,7 @@ struct BudgetState {
     bool sectionStarted = false;
     double sectionSum = 0;
     std::string registerSumText;
+    std::unordered_set<std::int32_t> sectionCases; // the cases whose sum the section has added
 
     // "Принять": the hospital's register workbook, opened by the checks and
     // kept open for the later stages, and its rows once read.
@@ -81,6 +83,10 @@ struct BudgetState {
 
     // The registry the act's plan tables read: the one the load made.
     std::int32_t repnPlanLocal = 0;
+
+    // "Сформировать": the registers written and the package's workbooks
+    // they replace at the run's normal end.
+    RegisterFiles registerFiles;
 
     BudgetTotals totals;
 };
@@ -182,9 +188,10 @@ struct BudgetRun {
 // the record of the runs that are going, as the reception does
 // (reception::RunRegistries): its start removes what runs that died left, and
 // an error or a stop rolls back what is uncommitted, removes the registry it
-// has committed (its act and the error's text or a box say so), closes the
-// act as written, quits the run's office, closes the progress window and
-// restores the main window before it leaves the run.
+// has committed and the registers written from it, leaving the package's
+// workbooks as they were (its act, after the reason, and the error's text or
+// a box say so), closes the act, quits the run's office, closes the progress
+// window and restores the main window before it leaves the run.
 void receiveBudgetReport(reception::ReceptionContext& ctx, const BudgetStages& stages = BudgetStages::standard());
 
 } // namespace quorin::budget

@@ -9,6 +9,7 @@ void resetErrorSection(BudgetState& state)
 {
     state.sectionStarted = false;
     state.sectionSum = 0;
+    state.sectionCases.clear();
 }
 
 void writeErrorCase(BudgetStage& stage, const ErrorSectionTitles& titles, std::string_view nomib,

@@ -87,18 +87,33 @@ void endAfterLoad(ReceptionContext& ctx, reception::RunRegistries& registries)
 
 // The run's normal end: what the stages wrote is committed, the bed days
 // filled, the main window restored, the act closed, stamped with the version
-// banner and shown; a forming run then archives the received files. Then the
-// registry stays. A main window minimised for the run comes back last.
-void endRun(ReceptionContext& ctx, reception::RunRegistries& registries)
+// banner and shown; a forming run then puts its registers in the place of
+// the package's workbooks and archives the received files (an archive that
+// cannot be made leaves them all where they are, and its box and the act say
+// why). Then the registry stays, and the package's workbooks the registers
+// replaced go. A main window minimised for the run comes back last.
+void endRun(BudgetRun& run, reception::RunRegistries& registries)
 {
+    auto& ctx = run.ctx;
     ctx.expertise().commitRetaining();
     fillBedDays(ctx);
     ctx.ui.restoreMainWindow();
     reception::closeStampAndShowAct(ctx, {.fileVersions = false});
-    if (ctx.request.mode == Mode::Form)
-        archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise());
+    if (ctx.request.mode == Mode::Form) {
+        auto& files = run.state.registerFiles;
+        files.install();
+        const std::string failure =
+            archiveBudgetFiles(ctx.request, ctx.run.act, ctx.run.exchange.curRepn, ctx.expertise(),
+                               [&files](const fs::path& from, const fs::path& to) { files.moved(from, to); });
+        if (!failure.empty()) {
+            const std::string text = archiveFailureText(ctx.request, failure);
+            reception::appendToAct(ctx.act, {text});
+            ctx.ui.message("Ошибка", text, ui::MessageIcon::Error);
+        }
+    }
     registries.keep();
     ctx.expertise().commitRetaining();
+    run.state.registerFiles.finish();
     if (ctx.request.minimiseDuringRun)
         ctx.ui.restoreMainWindow();
 }
@@ -137,6 +152,7 @@ void runBudget(BudgetRun& run)
     startRun(run.ctx);
     createAct(run.ctx);
     reception::RunRegistries registries(run.ctx);
+    registries.alsoOnAbandon([&run] { return run.state.registerFiles.undo(); });
     try {
         const PackageOutcome outcome = budgetPackageChecks(run);
         if (outcome == PackageOutcome::Stopped)
@@ -144,8 +160,10 @@ void runBudget(BudgetRun& run)
         if (outcome == PackageOutcome::Load && !runStages(run, registries))
             return;
         run.stages.actSummary(run);
-        endRun(run.ctx, registries);
+        endRun(run, registries);
     } catch (...) {
+        // The act says why, before the line of what the end removed.
+        reception::appendToAct(run.ctx.act, reception::reasonLines(reception::reasonOfTheError()));
         // A registry that was never checked, or a check that never ended,
         // must not pass for a received one.
         registries.endByException([&run] { abandon(run.ctx); });

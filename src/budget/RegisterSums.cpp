@@ -46,15 +46,25 @@ const std::vector<RegisterRow>& registerRows(BudgetState& state)
 std::string registerSumByStays(const std::vector<RegisterRow>& rows, std::string_view nomib,
                                std::string_view family, long long kol)
 {
+    if (kol == 1)
+        return registerSumOfCase(rows, nomib, family);
+    if (kol < 2)
+        return {};
+    // The subtotal is looked for below the case's own rows only: a namesake
+    // listed earlier ("ЗАЙЦЕВА" before "ЗАЙЦЕВ") has a subtotal whose C holds
+    // the surname too.
+    bool caseSeen = false;
     for (const RegisterRow& row : rows) {
         if (isTotalRow(row))
             break;
         const std::string b = common::trimText(row.b);
         if (b.empty())
             continue;
-        const bool match = (kol == 1 && contains(row.c, family) && b == nomib) ||
-                           (kol >= 2 && contains(row.b, "ИТОГО") && contains(row.c, family));
-        if (match && !row.n.empty())
+        if (!caseSeen) {
+            caseSeen = b == nomib && contains(row.c, family);
+            continue;
+        }
+        if (contains(row.b, "ИТОГО") && contains(row.c, family) && !row.n.empty())
             return row.n;
     }
     return {};

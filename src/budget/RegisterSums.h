@@ -21,11 +21,11 @@ struct RegisterRow {
 // opened the workbook).
 const std::vector<RegisterRow>& registerRows(BudgetState& state);
 
-// The sum the register gives a case of the blocking section, looked up by
-// KOL before the register's total row ("ИТОГО" in C): a case of one ward
-// stay on its own row (B the history number, C holding the surname), a case
-// of several on its subtotal row ("ИТОГО" in B, C holding the surname);
-// empty when none matches.
+// The sum the register gives a case of KOL ward stays, before the register's
+// total row ("ИТОГО" in C): a case of one stay its own row (as
+// registerSumOfCase), a case of several the first subtotal row ("ИТОГО" in
+// B, C holding the surname) below the case's first row (B the history number,
+// C holding the surname); empty when none matches or KOL is below 1.
 std::string registerSumByStays(const std::vector<RegisterRow>& rows, std::string_view nomib,
                                std::string_view family, long long kol);
 

@@ -1,5 +1,6 @@
 #include "reception/ActFile.h"
 
+#include "common/RunAborted.h"
 #include "common/TextUtils.h"
 #include "platform/text/Codepage.h"
 
@@ -110,6 +111,19 @@ std::vector<std::string> reasonLines(std::string_view reason)
         if (!common::trimText(line).empty())
             lines.push_back(line);
     return lines;
+}
+
+std::string reasonOfTheError()
+{
+    try {
+        throw;
+    } catch (const common::RunAborted& e) {
+        return e.shown();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return {};
+    }
 }
 
 std::string actFilePrefix(common::StacType stacType)

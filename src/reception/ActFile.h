@@ -56,6 +56,11 @@ void appendToAct(ActFile& act, const std::vector<std::string>& lines) noexcept;
 // The reason a run's box gives for its early end, as lines of the act.
 std::vector<std::string> reasonLines(std::string_view reason);
 
+// What the box of the error being handled says (call it in a catch block): a
+// stop's step has said why in its own box (nothing when the program is
+// ending), another error says it in its message.
+std::string reasonOfTheError();
+
 // The act's next free name beside an earlier one ("name_1.txt"...).
 using os::freeFileName;
 

@@ -344,21 +344,6 @@ bool runStages(ReceptionContext& ctx, RunRegistries& registries)
     return true;
 }
 
-// What the box of the error being handled says, for the act: a stop's step
-// has said why in its own box (nothing when the program is ending).
-std::string reasonOfTheError()
-{
-    try {
-        throw;
-    } catch (const common::RunAborted& e) {
-        return e.shown();
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return {};
-    }
-}
-
 } // namespace
 
 RunTransaction::RunTransaction(ReceptionContext& ctx) : ctx_(ctx)

@@ -72,31 +72,42 @@ RunRegistries::~RunRegistries()
 
 void RunRegistries::keep()
 {
-    if (ended_ || !record_)
+    if (ended_)
         return;
     ended_ = true;
-    record_->keepRegistries(*ctx_.ibtr);
+    if (record_)
+        record_->keepRegistries(*ctx_.ibtr);
 }
 
-std::string RunRegistries::abandon()
+std::string RunRegistries::removeRegistries()
 {
-    if (ended_ || !record_ || !ctx_.ibtr)
+    if (!record_ || !ctx_.ibtr)
         return {};
-    ended_ = true;
-    std::string line;
     try {
         const auto removed = record_->removeRegistries(*ctx_.ibtr);
         if (removed.empty())
             return {};
-        line = "Приём не завершён, его реестры удалены: " + numbers(removed) + ".";
+        return "Приём не завершён, его реестры удалены: " + numbers(removed) + ".";
     } catch (const std::exception& e) {
         const auto& left = record_->noted();
         if (left.empty())
             return {};
-        line = "Реестры незавершённого приёма не удалось удалить (номера реестров: " + numbers(left) +
+        return "Реестры незавершённого приёма не удалось удалить (номера реестров: " + numbers(left) +
                "), их удалит следующий приём. Причина: " + reasonOf(e);
     }
-    appendToAct(ctx_.act, {line});
+}
+
+std::string RunRegistries::abandon()
+{
+    if (ended_)
+        return {};
+    ended_ = true;
+    std::string line = removeRegistries();
+    if (undo_)
+        if (const std::string undone = undo_(); !undone.empty())
+            line += (line.empty() ? "" : " ") + undone;
+    if (!line.empty())
+        appendToAct(ctx_.act, {line});
     return line;
 }
 

@@ -31,9 +31,14 @@ public:
     // transaction, which the caller commits with the run's last changes.
     void keep();
     // An early end: what the run has not committed is rolled back and the
-    // registries it has committed are removed. The act gets a line that says
-    // which; the line is returned for the run's box (empty when none was).
+    // registries it has committed are removed, and what alsoOnAbandon() gave
+    // is undone. The act gets a line that says which; the line is returned
+    // for the run's box (empty when there was nothing to say).
     std::string abandon();
+    // What else an early end undoes, with its words for the removal line
+    // (empty: nothing to say); it runs once, when the run is abandoned, and
+    // must not throw.
+    void alsoOnAbandon(std::function<std::string()> undo) { undo_ = std::move(undo); }
     // An early end by the exception being handled (call it in a catch block):
     // abandon(), then `tidy` (what the run does on every early end; it must
     // not throw), and the exception goes on. A stop (common::RunAborted),
@@ -44,7 +49,11 @@ public:
 
 private:
     ReceptionContext& ctx_;
+    // The registries' part of abandon(): its line, empty when none was noted.
+    std::string removeRegistries();
+
     std::optional<common::RunRecord> record_;
+    std::function<std::string()> undo_;
     bool ended_ = false;
 };
 

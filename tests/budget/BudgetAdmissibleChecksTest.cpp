@@ -30,6 +30,26 @@ TEST(BudgetAdmissibleChecks, TheTwoSectionsAndTheTotalOfIncorrectData)
                  {kNoEntry, "Всего по некорректным данным : 200"}}),
          {{7, 2, "1001"}, {7, 3, "ИВАНОВ И."}, {8, 2, "1001"}, {8, 3, "ИВАНОВ И."}, {8, 14, "200"},
           {9, 3, "ИТОГО"}, {9, 14, "200"}}},
+        // Listed for each of its stays, a case of three shows its subtotal
+        // and adds it once.
+        {"a case of three stays takes its subtotal", Mode::Accept,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1, 3);
+             storeSql(tr, "update stacion set family = 'ЕГОРОВА' where id_ill = :id", 1);
+             storeSql(tr, "update mtl set intensiv = 2 where id_ill = :id", 1);
+         },
+         joined({{kNoBlocking},
+                 tableHead(kAdmissibleHeading),
+                 caseRows("1001", "ЕГОРОВА", "12974.4", "Нет кода МЭС по реанимации"),
+                 caseRows("1001", "ЕГОРОВА", "12974.4", "Нет кода МЭС по реанимации"),
+                 caseRows("1001", "ЕГОРОВА", "12974.4", "Нет кода МЭС по реанимации"),
+                 tableTotal("12974.4"),
+                 {kNoEntry, "Всего по некорректным данным : 12974.4"}}),
+         {{7, 2, "1001"}, {7, 3, "ЕГОРОВА А.А."}, {7, 14, "3974.40"},
+          {8, 2, "1001"}, {8, 3, "ЕГОРОВА А.А."}, {8, 14, "4000"},
+          {9, 2, "1001"}, {9, 3, "ЕГОРОВА А.А."}, {9, 14, "5000"},
+          {10, 2, "ИТОГО"}, {10, 3, "ЕГОРОВА А.А."}, {10, 14, "12974.40"},
+          {11, 3, "ИТОГО"}, {11, 14, "12974.40"}}},
         {"OSH1 with OSH37", Mode::Form,
          [](db::Transaction& tr) {
              storeCase(tr, 1);
@@ -92,5 +112,9 @@ TEST(BudgetAdmissibleChecks, ARegisterSumThatIsNotANumberEndsTheRunAndTheDeletio
                  std::invalid_argument);
     EXPECT_EQ(f.storedCases(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(f.count("select count(*) from reports"), 1);
-    EXPECT_EQ(f.actBody().back(), std::string(49, '-')); // the blocking section's end
+    // The blocking section's end, then why the run ended.
+    const auto body = f.actBody();
+    ASSERT_GE(body.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(body.end() - 2, body.end()),
+              (std::vector<std::string>{std::string(49, '-'), "«abc» не является числом"}));
 }

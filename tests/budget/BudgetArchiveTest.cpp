@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 
 using namespace quorin;
@@ -129,6 +130,46 @@ TEST(BudgetArchive, TheWorkbooksAndTheActMoveAndThePackageIsCopied)
             EXPECT_EQ(f.storedActs(), (std::vector<std::string>{old, old}));
         }
     }
+}
+
+// A file or a link to nothing named "Бюджет" keeps the archive from being
+// made: nothing is copied onto it, every file stays where it was, and the
+// result says why.
+TEST(BudgetArchive, AFolderThatCannotBeMadeLeavesEveryFileWhereItIs)
+{
+    const std::pair<const char*, std::function<void(BudgetEnd&)>> cases[] = {
+        {"a file", [](BudgetEnd& f) { test::putFile(f.budget, "файл пользователя"); }},
+        {"a link to nothing", [](BudgetEnd& f) { fs::create_symlink(f.dir / "нет", f.budget); }},
+    };
+    for (const auto& [what, prepare] : cases) {
+        SCOPED_TRACE(what);
+        BudgetEnd f;
+        prepare(f);
+        std::map<std::string, std::string> before;
+        for (const auto& entry : fs::directory_iterator(f.root))
+            if (entry.is_regular_file())
+                before[entry.path().filename().string()] = test::readFile(entry.path());
+
+        db::Transaction tr(*f.ibdb);
+        const std::string failure = archiveBudgetFiles(f.request, f.actState, 5, tr);
+        tr.commit();
+
+        EXPECT_EQ(failure, "на её месте файл с тем же именем");
+        std::map<std::string, std::string> after;
+        for (const auto& entry : fs::directory_iterator(f.root))
+            if (entry.is_regular_file())
+                after[entry.path().filename().string()] = test::readFile(entry.path());
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(fs::is_symlink(fs::symlink_status(f.budget)), std::string(what) == "a link to nothing");
+        EXPECT_FALSE(fs::exists(f.dir / "нет"));
+        EXPECT_EQ(f.actState.actFilePath, f.act.string());
+        EXPECT_EQ(f.storedActs(), (std::vector<std::string>{f.act.string(), f.act.string()}));
+    }
+    common::RunRequest request;
+    request.folder = "/реестры/ГБ1";
+    EXPECT_EQ(archiveFailureText(request, "причина"),
+              "Папку архива /реестры/ГБ1/Бюджет создать не удалось: причина. Файлы приёма и акт оставлены в папке "
+              "/реестры/ГБ1.");
 }
 
 TEST(BudgetArchive, ShellCopyFileCopiesOneNamedFile)

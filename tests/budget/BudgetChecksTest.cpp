@@ -105,6 +105,26 @@ TEST(BudgetChecks, BlockingRowsAreWrittenAndTheirCasesDeleted)
           {8, 2, "1001"}, {8, 3, "ИВАНОВ И.И."}, {8, 14, "150.5"},
           {9, 2, "ИТОГО по 1002"}, {9, 3, "ИВАНОВ И.И."}, {9, 14, "140"},
           {10, 3, "Итого"}, {10, 14, "1000"}}},
+        // Surnames that hold each other: the subtotal of "ЗАЙЦЕВА", listed
+        // first, is not "ЗАЙЦЕВ"'s, whose own follows his rows.
+        {"a case of two stays after a namesake's", Mode::Accept,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1, 2);
+             storeSql(tr, "update stacion set family = 'ЗАЙЦЕВА', nomib = '68084/21' where id_ill = :id", 1);
+             storeCase(tr, 2, 2);
+             storeSql(tr, "update stacion set family = 'ЗАЙЦЕВ', nomib = '68085/21' where id_ill = :id", 2);
+             storeSql(tr, "update mtl set profile = 0 where id_ill = :id and nom_mtl = 1", 2);
+         },
+         joined({blocking({caseRows("68085/21", "ЗАЙЦЕВ", "28936.05", "Отс.проф.в МТЛ.")}, "28936.05"),
+                 kNoAdmissibleNorEntry, {"Всего по некорректным данным : 28936.05"}}),
+         {1}, false,
+         {{7, 2, "68084/21"}, {7, 3, "ЗАЙЦЕВА СВЕТЛАНА"}, {7, 14, "3000"},
+          {8, 2, "68084/21"}, {8, 3, "ЗАЙЦЕВА СВЕТЛАНА"}, {8, 14, "3463.11"},
+          {9, 2, "ИТОГО"}, {9, 3, "ЗАЙЦЕВА СВЕТЛАНА"}, {9, 14, "6463.11"},
+          {10, 2, "68085/21"}, {10, 3, "ЗАЙЦЕВ ИГОРЬ"}, {10, 14, "20000"},
+          {11, 2, "68085/21"}, {11, 3, "ЗАЙЦЕВ ИГОРЬ"}, {11, 14, "8936.05"},
+          {12, 2, "ИТОГО"}, {12, 3, "ЗАЙЦЕВ ИГОРЬ"}, {12, 14, "28936.05"},
+          {13, 3, "Итого"}, {13, 14, "35399.16"}}},
         {"a history number that is no number", Mode::Accept,
          [](db::Transaction& tr) {
              storeCase(tr, 1);

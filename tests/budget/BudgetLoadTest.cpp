@@ -201,18 +201,24 @@ TEST(BudgetLoad, AFailedLoadLeavesNoRowOfTheRunAndTheActWhereItStood)
         f.addCase(2, 21);
         f.addCase(3, 31);
         c.arrange(f);
+        std::string error;
         try {
             f.receive();
             ADD_FAILURE() << "the load went through";
         } catch (const std::exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+            error = e.what();
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
             if (!c.error.empty()) {
-                EXPECT_NE(std::string(e.what()).find("operat.dbf"), std::string::npos) << e.what();
+                EXPECT_NE(error.find("operat.dbf"), std::string::npos) << error;
             }
         }
         for (const char* table : {"REPORTS", "STACION", "MTL", "OTPUSK", "OPERAT", "MTLUSL"})
             EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
-        EXPECT_EQ(f.actBody().back(), kNoOverlaps);
+        // The act where it stood, and why the run ended.
+        const auto body = f.actBody();
+        const auto stood = std::find(body.begin(), body.end(), kNoOverlaps);
+        ASSERT_NE(stood, body.end());
+        EXPECT_EQ(std::vector<std::string>(stood + 1, body.end()), reception::reasonLines(error));
         EXPECT_FALSE(f.actHasBanner());
         EXPECT_TRUE(f.ui.acts().empty());
         EXPECT_FALSE(f.ui.progress().visible);

@@ -4,8 +4,10 @@
 // end when no office starts; the short names of the signatories.
 #include "BudgetFixture.h"
 #include "budget/BudgetRegisters.h"
+#include "common/RunAborted.h"
 #include "common/SettingKeys.h"
 #include "platform/os/Executable.h"
+#include "platform/os/FileNames.h"
 #include "reception/RunTransaction.h"
 
 #include <algorithm>
@@ -39,15 +41,49 @@ struct RegistersFixture : BudgetFixture {
              "'450102001', '043735002')");
     }
 
+    std::vector<std::string> act; // what the stage wrote into its act
+
+    // A forming run of one case whose stages between its load and its
+    // registers stand aside, with the templates of both registers.
+    void formingWithRegisters()
+    {
+        addCase(1);
+        writeWorkbook(templates / "sfakt.xls", {});
+        writeWorkbook(templates / "profils.xls", {});
+        const auto quiet = [](budget::BudgetRun&) {};
+        stages.checks = quiet;
+        stages.admissibleChecks = quiet;
+        stages.costRun = quiet;
+        stages.reconciliation = quiet;
+        stages.registers = [](budget::BudgetRun& run) {
+            auto stage = budget::registersStageOf(run);
+            return budget::budgetRegisters(stage, {{}, &sharedOffice()});
+        };
+    }
+    // The hospital's workbooks of the package.
+    void packageWorkbooks()
+    {
+        writeFile(folder() / "SFAKT1.XLS", "счёт ЛПУ: 1005164.10");
+        writeFile(folder() / "profils1.xls", "профили ЛПУ");
+        writeFile(folder() / "sreestr1.xls", "реестр ЛПУ");
+    }
+
     // The stage alone, in a transaction of the run's kind, writing in the
-    // test binary's office.
+    // test binary's office and into an act of its own; then, as at the run's
+    // normal end, its registers take the place of the package's workbooks.
     reception::StageResult registers()
     {
         auto ctx = packageContext();
+        ctx->act.create(dir / "act.txt");
         reception::RunTransaction transaction(*ctx);
         budget::BudgetRun run{*ctx, stages, {}};
         auto stage = budget::registersStageOf(run);
-        return budget::budgetRegisters(stage, {{}, &sharedOffice()});
+        const auto result = budget::budgetRegisters(stage, {{}, &sharedOffice()});
+        ctx->act.close();
+        act = readActLines(dir / "act.txt");
+        run.state.registerFiles.install();
+        run.state.registerFiles.finish();
+        return result;
     }
 };
 
@@ -181,13 +217,16 @@ TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStil
     f.run.exchange.curRepn = 5;
     writeWorkbook(f.templates / "profils.xls", {});
     writeFile(f.folder() / "Sfakt1.xls", "старый");
-    f.ui.expectMessage("Не найден шаблон sfakt.xls в папке " + f.templates.string() +
-                       ". Папку шаблонов задаёт ключ ExcelPath файла Quorin.ini в папке программы " +
-                       os::executablePath().parent_path().string() + ".");
+    const std::string missing = "Не найден шаблон sfakt.xls в папке " + f.templates.string() +
+                                ". Папку шаблонов задаёт ключ ExcelPath файла Quorin.ini в папке программы " +
+                                os::executablePath().parent_path().string() + ".";
+    f.ui.expectMessage(missing);
 
     EXPECT_EQ(f.registers(), reception::StageResult::Continue);
 
     f.ui.verify();
+    // The act says which register the run's end leaves without one.
+    EXPECT_EQ(f.act, (std::vector<std::string>{"Реестр Sfakt1.xls не сформирован. " + missing}));
     EXPECT_FALSE(fs::exists(f.folder() / "Sfakt1.xls"));
     // A registry without budget stays: the total row alone, at row 7.
     const XlsSheet profils = readXlsIndependently(f.folder() / "Profils1.xls");
@@ -209,6 +248,9 @@ TEST(BudgetRegisters, ATemplateFolderNotSetIsSaidSoWithTheSettingThatSetsIt)
     f.ui.expectMessage("Не найден шаблон sfakt.xls" + setting).expectMessage("Не найден шаблон profils.xls" + setting);
     EXPECT_EQ(f.registers(), reception::StageResult::Continue);
     f.ui.verify();
+    EXPECT_EQ(f.act, (std::vector<std::string>{"Реестр Sfakt1.xls не сформирован. Не найден шаблон sfakt.xls" + setting,
+                                               "Реестр Profils1.xls не сформирован. Не найден шаблон profils.xls" +
+                                                   setting}));
     EXPECT_TRUE(fs::is_empty(f.folder()));
 }
 
@@ -244,7 +286,7 @@ TEST(BudgetRegisters, WithoutAnOfficeTheFormingRunEndsWithTheActAsWrittenAndNoth
     EXPECT_EQ(f.ui.messages().back().request.caption, "Ошибка!");
     EXPECT_EQ(f.ui.messages().back().request.icon, ui::MessageIcon::Error);
     EXPECT_FALSE(ctx->act.isOpen());
-    EXPECT_EQ(f.actBody(), (std::vector<std::string>{"стоимость рассчитана"}));
+    EXPECT_EQ(f.actBody(), (std::vector<std::string>{"стоимость рассчитана", "Выгрузка в Excel не возможна!"}));
     EXPECT_FALSE(f.actHasBanner());
     EXPECT_TRUE(f.ui.acts().empty());
     EXPECT_EQ(f.ui.beeps(), 0);
@@ -252,6 +294,161 @@ TEST(BudgetRegisters, WithoutAnOfficeTheFormingRunEndsWithTheActAsWrittenAndNoth
     EXPECT_FALSE(f.ui.progress().visible);
     EXPECT_EQ(f.ui.journal().back(), "main.restore");
     EXPECT_EQ(f.count("select count(*) from reports"), 0);
+}
+
+// Every file under the folder (or, not `deep`, in it) with its size and a
+// hash of its bytes, but the act the run writes beside the package.
+std::map<std::string, std::string> folderBytes(const fs::path& folder, const fs::path& act, bool deep = true)
+{
+    std::map<std::string, std::string> files;
+    const auto add = [&](const fs::directory_entry& entry) {
+        if (entry.path() == act)
+            return;
+        std::string what = "<folder>";
+        if (entry.is_regular_file()) {
+            const std::string bytes = readFile(entry.path());
+            what = std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+        files[fs::relative(entry.path(), folder).string()] = what;
+    };
+    if (deep)
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            add(entry);
+    else
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                add(entry);
+    return files;
+}
+
+// A forming run that ends in its registers leaves the package folder as it
+// was, byte for byte, but for its act; one that ends after they took the
+// package's workbooks' place (archived with the package's copies and the
+// act) puts the workbooks back. No register of the registry it removed is
+// left anywhere, and the act's removal line says so.
+TEST(BudgetRegisters, AFormingRunThatEndsEarlyLeavesThePackageFolderAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RegistersFixture&)> spoil;
+        bool stop;        // a stop of the user, else an error
+        std::string tail; // what the removal line says of the workbooks
+        bool archived = false; // the end came after the archive
+    };
+    const Case cases[] = {
+        {"a profils.xls template that cannot be read",
+         [](RegistersFixture& f) { writeFile(f.templates / "profils.xls", "не книга\n"); }, false,
+         "Реестр Sfakt1.xls, записанный по удалённому реестру, удалён, книги пакета остались на месте."},
+        {"a stop at the bed-profile register",
+         [](RegistersFixture& f) {
+             f.ui.onProcessMessages([&f] {
+                 if (f.ui.progress().text == "Формирование реестра профилей коек...")
+                     throw common::RunAborted();
+             });
+             f.ui.expectMessage("Приём не завершён");
+         },
+         true, "Реестр Sfakt1.xls, записанный по удалённому реестру, удалён, книги пакета остались на месте."},
+        {"a failure once the registers took the workbooks' place",
+         [](RegistersFixture& f) {
+             // The archive's update of the act's place fails.
+             f.exec("create exception no_archive 'архив не записан'");
+             f.exec("create trigger no_archive for reports before update as begin "
+                    "if (new.file_osh containing 'Бюджет') then exception no_archive; end");
+         },
+         false,
+         "Реестры Sfakt1.xls, Profils1.xls, записанные по удалённому реестру, удалены, книги пакета "
+         "SFAKT1.XLS, profils1.xls, sreestr1.xls возвращены на место.",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RegistersFixture f;
+        f.formingWithRegisters();
+        c.spoil(f);
+        f.package.write(f.folder(), {"otpusk.dbf"});
+        f.packageWorkbooks();
+        const auto before = folderBytes(f.folder(), {}, !c.archived);
+
+        auto ctx = f.packageContext();
+        try {
+            budget::receiveBudgetReport(*ctx, f.stages);
+            ADD_FAILURE() << "the run ended normally";
+        } catch (const common::RunAborted&) {
+            EXPECT_TRUE(c.stop);
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(c.stop) << e.what();
+        }
+        f.ui.verify();
+
+        EXPECT_EQ(folderBytes(f.folder(), ctx->act.path(), !c.archived), before);
+        for (const char* name : {"Sfakt1.xls", "Profils1.xls"})
+            EXPECT_FALSE(os::findFileCaseInsensitive(f.folder() / "Бюджет", name)) << name;
+        const auto act = readActLines(ctx->act.path());
+        ASSERT_FALSE(act.empty());
+        EXPECT_EQ(act.back(), "Приём не завершён, его реестры удалены: 1. " + c.tail);
+        EXPECT_EQ(f.count("select count(*) from reports"), 0);
+    }
+}
+
+// The normal end: the registers go to the archive in the place of the
+// package's workbooks, which go, and nothing stays in the work folder.
+TEST(BudgetRegisters, AtAFormingRunsEndItsRegistersReplaceThePackagesWorkbooks)
+{
+    RegistersFixture f;
+    f.formingWithRegisters();
+    f.package.write(f.folder(), {"otpusk.dbf"});
+    f.packageWorkbooks();
+    auto ctx = f.packageContext();
+    budget::receiveBudgetReport(*ctx, f.stages);
+    f.ui.verify();
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(f.folder()))
+        if (entry.path().extension() != ".dbf")
+            names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Бюджет"});
+    EXPECT_EQ(readXlsIndependently(f.folder() / "Бюджет" / "Sfakt1.xls").cell("A17").value, "ВСЕГО");
+    EXPECT_EQ(readXlsIndependently(f.folder() / "Бюджет" / "Profils1.xls").cell("A1").value,
+              "Реестр коек по профилю с 01.03.2021 по 31.03.2021");
+    EXPECT_FALSE(os::findFileCaseInsensitive(f.folder() / "Бюджет", "sreestr1.xls"));
+    EXPECT_EQ(f.count("select count(*) from reports"), 1);
+}
+
+// At the normal end the registers take the place of the package's
+// workbooks; an early end after that puts the workbooks back byte for byte,
+// and deletes the registers wherever the archive took them.
+TEST(BudgetRegisters, AnEarlyEndPutsThePackagesWorkbooksBackAndDeletesTheRegisters)
+{
+    TempDir dir;
+    const fs::path folder = dir / "registry";
+    const std::map<std::string, std::string> package = {
+        {"Sfakt2.xls", "счёт ЛПУ"}, {"profils2.xls", "профили ЛПУ"}, {"SREESTR2.XLS", "реестр ЛПУ"},
+        {"sfakt1.xls", "другой тип"}, {"mtl.dbf", "mtl"}};
+    fs::create_directories(folder);
+    for (const auto& [name, bytes] : package)
+        writeFile(folder / name, bytes);
+    const auto before = folderBytes(folder, {});
+
+    budget::RegisterFiles files;
+    files.begin(folder, "2");
+    for (const char* name : {"Sfakt2.xls", "Profils2.xls"}) {
+        writeFile(files.draft(name), std::string("реестр фонда ") + name);
+        files.written(name);
+    }
+    files.install();
+    EXPECT_EQ(readFile(folder / "Sfakt2.xls"), "реестр фонда Sfakt2.xls");
+    EXPECT_EQ(readFile(folder / "Profils2.xls"), "реестр фонда Profils2.xls");
+    EXPECT_FALSE(fs::exists(folder / "profils2.xls"));
+    EXPECT_FALSE(fs::exists(folder / "SREESTR2.XLS"));
+    fs::create_directories(folder / "Бюджет");
+    fs::rename(folder / "Sfakt2.xls", folder / "Бюджет" / "Sfakt2.xls");
+    files.moved(folder / "Sfakt2.xls", folder / "Бюджет" / "Sfakt2.xls");
+
+    EXPECT_EQ(files.undo(), "Реестры Sfakt2.xls, Profils2.xls, записанные по удалённому реестру, удалены, книги "
+                            "пакета Sfakt2.xls, profils2.xls, SREESTR2.XLS возвращены на место.");
+    fs::remove(folder / "Бюджет");
+    EXPECT_EQ(folderBytes(folder, {}), before);
+    EXPECT_EQ(files.undo(), "") << "once";
 }
 
 TEST(BudgetRegisters, ASignatoryIsWrittenAsSurnameAndInitials)

@@ -314,7 +314,10 @@ TEST(BudgetRun, AnErrorRollsBackClosesTheActAndRestoresTheWindowsBeforeItLeavesT
     EXPECT_THROW(f.receive(), std::runtime_error);
     EXPECT_NE(officeDuringRun, nullptr);
     EXPECT_EQ(f.count("select count(*) from reports"), 0);
-    EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), "последняя строка");
+    const auto act = readActLines(f.run.act.actFilePath);
+    ASSERT_GE(act.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
+              (std::vector<std::string>{"последняя строка", "сбой проверки"}));
     EXPECT_FALSE(f.ui.progress().visible);
     EXPECT_EQ(f.ui.journal().back(), "main.restore");
     EXPECT_TRUE(f.ui.acts().empty());
@@ -378,20 +381,29 @@ TEST(BudgetRun, TheBannerNamesThisProgramsVersionAndNoneOfAnEarlierReception)
 
 // A registry whose run ends after its load by a failure or a stop was never
 // checked: the run removes it, the act's last line says which, and so does
-// the error's text or, after a stop, a box. What the run noted of it goes too.
-// A stop pressed while the checks go through their rows is a stop, not an
-// error of the checks that the act reports and the run goes on after.
+// the error's text or, after a stop, a box. The act says why before it, as
+// the box of the failure or of the stop's step did (a stop of the program
+// has no such box). What the run noted of it goes too. A stop pressed while
+// the checks go through their rows is a stop, not an error of the checks
+// that the act reports and the run goes on after.
 TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
 {
     struct End {
         const char* name;
-        bool stop;
-        bool inChecksLoop; // the program's checks, stopped between two rows
+        std::function<void()> raise; // none: the program's checks, stopped between two rows
+        std::string reason;          // in the act before the removal line
     };
-    for (const End end : {End{"a failure", false, false}, End{"a stop", true, false},
-                          End{"a stop inside the checks' loop", true, true}}) {
+    const End ends[] = {
+        {"a failure", [] { throw std::runtime_error("сбой проверки\nв стадии проверок"); },
+         "сбой проверки\nв стадии проверок"},
+        {"a stop after a box", [] { throw common::RunAborted("Сумма «4OO.00» не является числом"); },
+         "Сумма «4OO.00» не является числом"},
+        {"a stop of the program", [] { throw common::RunAborted(); }, ""},
+        {"a stop inside the checks' loop", nullptr, ""},
+    };
+    for (const End& end : ends) {
         SCOPED_TRACE(end.name);
-        const bool stop = end.stop;
+        const bool stop = std::string(end.name) != "a failure";
         BudgetFixture f;
         f.addCase(1);
         f.addCase(2, 21);
@@ -399,14 +411,13 @@ TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
         std::int64_t notedAtChecks = 0;
         f.stages.checks = [&, checks = budget::BudgetStages::standard().checks](budget::BudgetRun& run) {
             notedAtChecks = f.count("select count(*) from run_registries where repn <> 0");
-            if (end.inChecksLoop) {
+            test::writeStandInLine(run.ctx, "Проверка ошибок");
+            if (!end.raise) {
                 f.ui.onProcessMessages([] { throw common::RunAborted(); });
                 checks(run);
                 return;
             }
-            if (stop)
-                throw common::RunAborted();
-            throw std::runtime_error("сбой проверки");
+            end.raise();
         };
         if (stop)
             f.ui.expectMessage("Приём не завершён, его реестры удалены: ");
@@ -421,14 +432,48 @@ TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
         f.ui.verify();
         const std::string removed =
             "Приём не завершён, его реестры удалены: " + std::to_string(f.run.exchange.curRepn) + ".";
-        EXPECT_EQ(error, stop ? "stop" : "сбой проверки\n" + removed);
-        const auto act = readActLines(f.run.act.actFilePath);
-        EXPECT_EQ(act.back(), removed);
-        for (const auto& line : act)
-            EXPECT_FALSE(line.starts_with("Проверка ошибок прервана")) << line;
+        EXPECT_EQ(error, stop ? "stop" : end.reason + "\n" + removed);
+        const auto lines = readActLines(f.run.act.actFilePath);
+        const auto checks = std::find(lines.begin(), lines.end(), standInLine("Проверка ошибок"));
+        ASSERT_NE(checks, lines.end());
+        if (end.raise) {
+            std::vector<std::string> tail = reception::reasonLines(end.reason);
+            tail.push_back(removed);
+            EXPECT_EQ(std::vector<std::string>(checks + 1, lines.end()), tail);
+        } else {
+            // The checks' own lines come before the removal line, and none of
+            // them says that they failed.
+            EXPECT_EQ(lines.back(), removed);
+            for (auto line = checks; line != lines.end(); ++line)
+                EXPECT_FALSE(line->starts_with("Проверка ошибок прервана")) << *line;
+        }
         EXPECT_EQ(notedAtChecks, 1);
         for (const char* table : {"reports", "stacion", "mtl", "run_registries"})
             EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
         EXPECT_TRUE(f.ui.acts().empty());
     }
+}
+
+// A forming run whose archive folder cannot be made ends as it would, its
+// registry kept, with every file where it was; a box and the act say why.
+TEST(BudgetRun, AnArchiveThatCannotBeMadeIsSaidSoAndMovesNothing)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.stages.registers = registersSeam;
+    laterStagesAside(f);
+    writeFile(f.folder() / "Бюджет", "файл пользователя");
+    writeFile(f.folder() / "sfakt1.xls", "счёт ЛПУ");
+    const std::string text = "Папку архива " + (f.folder() / "Бюджет").string() +
+                             " создать не удалось: на её месте файл с тем же именем. Файлы приёма и акт "
+                             "оставлены в папке " + f.folder().string() + ".";
+    f.ui.expectMessage(text);
+    f.receive();
+    f.ui.verify();
+    EXPECT_EQ(f.ui.messages().back().request.icon, ui::MessageIcon::Error);
+    EXPECT_EQ(readFile(f.folder() / "Бюджет"), "файл пользователя");
+    EXPECT_EQ(fs::path(f.run.act.actFilePath).parent_path(), f.folder());
+    EXPECT_EQ(readActLines(f.run.act.actFilePath).back(), text);
+    EXPECT_TRUE(fs::exists(f.folder() / "stacion.dbf"));
+    EXPECT_EQ(f.rows("select file_osh from reports").at(0)["FILE_OSH"].toText(), f.run.act.actFilePath);
 }

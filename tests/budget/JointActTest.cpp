@@ -546,6 +546,52 @@ TEST(JointAct, EveryInsurerRowOfAReceptionActBecomesCells)
     }
 }
 
+// A reception act's plan table has columns of its own (the presented, local
+// and out-of-territory bed days and costs, under two head lines between
+// rulers drawn with bars): the sheet heads them as the act does and takes
+// its rows, not its rulers.
+TEST(JointAct, APlanTableTakesTheHeadsOfItsOwnAct)
+{
+    JointActFixture f;
+    receivedAct(f, {common::StacType::RoundTheClock, 1000, 500, 1500, 4000});
+    f.run();
+    ASSERT_EQ(f.finished, 1);
+
+    const auto sheet = test::readXlsIndependently(f.saved);
+    std::map<int, std::map<char, std::string>> rows;
+    for (const auto& [name, cell] : sheet.cells)
+        if (!cell.value.empty())
+            rows[std::stoi(name.substr(1))][name[0]] = cell.value;
+    int title = 0;
+    for (const auto& [row, cells] : rows)
+        if (cells.count('A') && cells.at('A').starts_with("Исполнение МЗ и сметы за март 2021"))
+            title = row;
+    ASSERT_NE(title, 0);
+    EXPECT_EQ(rows[title + 1], (std::map<char, std::string>{{'A', "Показатели"},
+                                                             {'C', "МЗ"},
+                                                             {'D', "Предъявлено (баз. тариф)"},
+                                                             {'E', "в т.ч. местные (баз. тариф)"},
+                                                             {'F', "в т.ч. иногорд. (баз. тариф)"},
+                                                             {'G', "%исп.МЗ"}}));
+    // The act's three rows, each label in A and a figure in every other column.
+    const char* labels[] = {"Количество к/д", "Затраты (руб.)", "Стоимость 1 к/д"};
+    for (int i = 0; i < 3; ++i) {
+        const auto& cells = rows[title + 2 + i];
+        EXPECT_EQ(cells.count('A') ? cells.at('A') : "", labels[i]) << i;
+        for (char column : {'C', 'D', 'E', 'F', 'G'})
+            EXPECT_TRUE(cells.count(column)) << i << column;
+        for (const auto& [column, value] : cells)
+            EXPECT_EQ(value.find("---"), std::string::npos) << column << ": " << value;
+    }
+    for (char column : {'B', 'C', 'D', 'E', 'F', 'G'})
+        EXPECT_FALSE(rows[title + 5].count(column)) << column;
+    for (int row = title + 1; row <= title + 4; ++row) {
+        const auto cell = sheet.cell("G" + std::to_string(row));
+        EXPECT_TRUE(cell.left == 1 && cell.top == 1 && cell.bottom == 1 && cell.right == 1) << row;
+    }
+    EXPECT_EQ(sheet.cell("G" + std::to_string(title + 5)).top + sheet.cell("G" + std::to_string(title + 5)).right, 0);
+}
+
 TEST(JointAct, TableCellsAreTheTrimmedTextsBetweenBars)
 {
     EXPECT_EQ(budget::actTableCells("|   1234| Петров |     700.5|Отс.лиц.   |"),

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quorin::budget {
+
+// The budget registers of a forming run and the package's workbooks they
+// replace: sfakt, profils and sreestr of the hospital type. The registers are
+// written aside, in the registry folder's work folder "temp", and take the
+// place of the package's workbooks only at the run's normal end; an end
+// before the run's registry is kept deletes them and leaves the package's
+// workbooks as they were, or puts them back. A package folder thus never
+// holds a register of a registry the run removed in place of the hospital's
+// invoice.
+class RegisterFiles {
+public:
+    // The register stage begins, in the registry folder, for hospital type
+    // `typeDigit`.
+    void begin(const std::filesystem::path& folder, std::string typeDigit);
+
+    // Where the register `name` is written while the run goes; its folder is
+    // made.
+    std::filesystem::path draft(const std::string& name) const;
+    // The register `name` is written at draft(name).
+    void written(const std::string& name);
+
+    // The normal end, before the archive: the package's workbooks of the type
+    // (whatever the case of their letters) go aside, the registers written
+    // take their place. An error is thrown as it comes; the early end that
+    // follows undoes what moved.
+    void install();
+    // An installed register moved (into the archive).
+    void moved(const std::filesystem::path& from, const std::filesystem::path& to);
+    // The run's registry is kept: the package's workbooks put aside go.
+    void finish() noexcept;
+
+    // An early end: the registers written go, wherever they are; the
+    // package's workbooks come back where install() took them from. What
+    // the act's removal line says of them; empty when the stage never began.
+    std::string undo() noexcept;
+
+private:
+    struct Register {
+        std::string name;
+        std::filesystem::path path; // where it lies now
+    };
+    struct Aside {
+        std::filesystem::path from; // its place in the package
+        std::filesystem::path path; // where it waits
+    };
+
+    std::filesystem::path temp() const;
+    std::filesystem::path asideFolder() const;
+    void removeWorkFolders() const noexcept;
+
+    bool begun_ = false;
+    std::filesystem::path folder_;
+    std::string typeDigit_;
+    std::vector<Register> registers_;
+    std::vector<Aside> aside_;
+};
+
+} // namespace quorin::budget
