@@ -143,7 +143,8 @@ DateTime birthDate(std::size_t number)
 // One case: about one in six has two or three stays (one such case in four
 // goes on in the KSG of its first stay), one in fifty a representative;
 // three in ten are day care unless the month is of round-the-clock care alone.
-MonthCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient recipient, bool roundTheClockOnly)
+MonthCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient recipient, bool roundTheClockOnly,
+                   const std::string& mcod)
 {
     const std::string idPac = "P" + std::to_string(number);
     RegistryCase c = test::packageCase(idPac, families[number % families.size()]);
@@ -151,9 +152,9 @@ MonthCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient rec
     c.idcase = static_cast<std::int64_t>(number);
     c.pol = 1 + seq.below(2);
     c.dr = birthDate(number);
-    c.number = std::to_string(3755310829000000LL + static_cast<long long>(number));
+    c.number = enpOf(number);
     c.enp = c.number;
-    c.mcod = packageMcod; // attached to the hospital itself
+    c.mcod = mcod; // attached to the hospital itself
     c.docDate = "12.04.2005";
     c.docOrg = "ОТДЕЛОМ УФМС РОССИИ";
     if (recipient == Recipient::Second)
@@ -318,6 +319,11 @@ void execOn(db::Transaction& tr, const std::string& sql, DateTime day)
 
 } // namespace
 
+std::string enpOf(std::size_t number)
+{
+    return std::to_string(3755310829000000LL + static_cast<long long>(number));
+}
+
 std::string_view defectName(Defect defect)
 {
     switch (defect) {
@@ -330,15 +336,16 @@ std::string_view defectName(Defect defect)
     return "";
 }
 
-Month makeMonth(std::size_t cases, bool roundTheClockOnly)
+Month makeMonth(std::size_t cases, bool roundTheClockOnly, const PackageSender& sender)
 {
     Sequence seq;
     Counters n;
     Month month;
-    for (std::size_t number = 1; number <= cases; ++number) {
+    const std::string mcod = std::to_string(sender.mcod);
+    for (std::size_t k = 1; k <= cases; ++k) {
         const Recipient to = recipientOf(seq);
-        month.cases.push_back(makeCase(seq, n, number, to, roundTheClockOnly));
-        if (number % kDefectEvery == 0)
+        month.cases.push_back(makeCase(seq, n, sender.firstCase + k - 1, to, roundTheClockOnly, mcod));
+        if (k % kDefectEvery == 0)
             addDefect(month.cases, n);
     }
     month.size = sizeOf(month.cases);
@@ -350,7 +357,7 @@ PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases, cons
     std::array<test::PackageRecipient, 3> recipients = {test::insurerRecipient(1, sender.mcod),
                                                         test::insurerRecipient(2, sender.mcod),
                                                         test::fundRecipient(sender.mcod)};
-    Month month = makeMonth(cases);
+    Month month = makeMonth(cases, false, sender);
     for (auto& m : month.cases)
         recipients[static_cast<std::size_t>(m.to)].main.cases.push_back(std::move(m.c));
     fs::create_directories(folder);

@@ -58,11 +58,14 @@ struct PackageSize {
     std::size_t defects = 0;
 };
 
-// Who sends the packages, and the reference files (name and bytes) each
-// package carries beside its registry files.
+// Who sends the packages (its patients are attached to it), and the
+// reference files (name and bytes) each package carries beside its registry
+// files. The month's cases are numbered from `firstCase`: the months of two
+// hospitals numbered apart hold other persons.
 struct PackageSender {
     std::int32_t mcod = 370001;
     std::vector<std::pair<std::string, std::string>> referenceFiles;
+    std::size_t firstCase = 1;
 };
 
 struct Month {
@@ -70,14 +73,18 @@ struct Month {
     PackageSize size;
 };
 
-// The month of `cases` cases (March 2021, hospital MCOD 370001): round-the-
-// clock care and day care, or round-the-clock care alone.
-Month makeMonth(std::size_t cases, bool roundTheClockOnly = false);
+// The month of `cases` cases (March 2021) of the sender's hospital:
+// round-the-clock care and day care, or round-the-clock care alone.
+Month makeMonth(std::size_t cases, bool roundTheClockOnly = false, const PackageSender& sender = {});
 
 // Writes the month's three XML packages into `folder`, named as the fund's
 // masks find them.
 PackageSize writeRegistryPackage(const std::filesystem::path& folder, std::size_t cases,
                                  const PackageSender& sender = {});
+
+// The unified policy number of the person of a case number, as the month
+// gives it (before a defect changes it).
+std::string enpOf(std::size_t number);
 
 // Writes into a new expertise database what the reception of such a package
 // reads: the hospital, the insurers, the plan and level of care, the KSG

@@ -1,12 +1,9 @@
 /* Example hospitals for a new working database (scripts/mkdb --examples).
    Made-up names and codes; the folder columns name each hospital's registry
    folders for round-the-clock care, day hospital at a polyclinic, hospital
-   at home and day hospital at a hospital.
-   No reference data of the region comes with them: before the ward stays of
-   a DBF package are priced, the database needs the bed profiles LST_KOIKI
-   (OMS and NEW_BED of each PROFILE), the plans PLANINDEX and UR_KOEF, the
-   KSG tables SPR_KSG, SPR_KSG_GROUP and SPR_KSG_COST, the days off HOLIDAY
-   and the outcome and result codes ISHOD_FED and RESULT_FED (README.md). */
+   at home and day hospital at a hospital. The reference data of their
+   region follows in reference.sql; the example month of scripts/example is
+   of hospitals 1 (code 37001) and 2 (37002). */
 
 INSERT INTO LPU (ID, NAME, MCOD, FNAME, UROV, GS, DIR, DIRDN, DIRDOM, DIRDNST, ATTACH, ONECHANEL, FED_LPU, UR_KSG)
 VALUES (1, 'ГБУЗ Городская больница №1', '37001',

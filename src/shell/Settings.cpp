@@ -5,6 +5,7 @@
 #include "platform/os/Files.h"
 #include "platform/text/Codepage.h"
 
+#include <algorithm>
 #include <array>
 
 namespace fs = std::filesystem;
@@ -185,6 +186,34 @@ std::string readExcelTemplateDir(const fs::path& exeFolder)
     return {};
 }
 
+namespace {
+
+// IdentityHost as the PostgreSQL client's tools read a server: "host:port"
+// or "[IPv6 address]:port", the default port when none is written. A socket
+// folder and a bare IPv6 address, whose colons are not a port's, stay whole.
+void splitIdentityServer(const std::string& text, ConnectionSettings& c)
+{
+    std::string host = text;
+    std::string port;
+    if (!host.empty() && host.front() == '[') {
+        const auto close = host.find(']');
+        if (close != std::string::npos) {
+            if (close + 1 < host.size() && host[close + 1] == ':')
+                port = host.substr(close + 2);
+            host = host.substr(1, close - 1);
+        }
+    } else if (!host.empty() && host.front() != '/' && std::count(host.begin(), host.end(), ':') == 1) {
+        const auto colon = host.find(':');
+        port = host.substr(colon + 1);
+        host.erase(colon);
+    }
+    c.identityHost = host;
+    if (!port.empty())
+        c.identityPort = port;
+}
+
+} // namespace
+
 ConnectionSettings readConnectionSettings(const os::IniFile& ini)
 {
     ConnectionSettings c;
@@ -192,7 +221,7 @@ ConnectionSettings readConnectionSettings(const os::IniFile& ini)
     c.aktConStr = readText(ini, settingKey::aktConStr, "");
     c.firebirdUser = readText(ini, settingKey::firebirdUser, "SYSDBA");
     c.firebirdPassword = readText(ini, settingKey::firebirdPassword, "");
-    c.identityHost = readText(ini, settingKey::identityHost, "");
+    splitIdentityServer(readText(ini, settingKey::identityHost, ""), c);
     c.identityUser = readText(ini, settingKey::identityUser, "postgres");
     c.identityPassword = readText(ini, settingKey::identityPassword, "");
     return c;

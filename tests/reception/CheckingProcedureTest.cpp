@@ -159,7 +159,7 @@ TEST(CheckingProcedure, RowsOfTheRegistries)
     db.exec("insert into diags (id, mtl_id, diag, status, num) values (1, 11, 'E11', 23, 2)");
     db.exec("insert into diags (id, mtl_id, diag, status, num) values (2, 11, 'I10', 22, 1)");
     db.exec("update stacion set sum_mek = 250 where id_ill = 1");
-    db.exec("update stacion set smo = null where id_ill = 2");
+    db.exec("update stacion set smo = null, smo_ok = null where id_ill = 2"); // as a DBF package leaves it
     db.exec("update mtl set stac_diag = 'C50.1' where id = 12");
     db.exec("delete from mes"); // the fixture's own standard of the code
     db.exec("insert into mes (kod, datefrom, nozolog, voz, ur_g, ur_r, ur_k) values ('3000001', '01.01.2021', "
@@ -189,7 +189,11 @@ TEST(CheckingProcedure, RowsOfTheRegistries)
         EXPECT_EQ(row["MTL_ONCO_STATUS"].toInt(), expected[i].oncoStatus);
         EXPECT_EQ(row["OSH5"].toText(), expected[i].osh5);
         EXPECT_EQ(row["VERSION_BASE"].toText(), "VERSION1");
-        EXPECT_EQ(row["h_smocod"].toText(), "45001"); // by the policy code where the case has none
+        // By the policy code where the case has none: the fund's identification
+        // compares them with its answer.
+        EXPECT_EQ(row["h_smocod"].toText(), "45001");
+        EXPECT_EQ(row["SMO"].toText(), "45001");
+        EXPECT_EQ(row["SMO_OK"].toText(), "37000");
         EXPECT_EQ(row["usl_ok"].toInt(), 1);
         EXPECT_EQ(row["lpu_mcod"].toText(), "450005");
         EXPECT_EQ(row["NOZOLOG"].toText(), "I20");

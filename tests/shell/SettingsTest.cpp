@@ -1,4 +1,5 @@
 #include "common/DataModule.h"
+#include "platform/db/Postgres.h"
 #include "platform/os/Account.h"
 #include "platform/os/IniFile.h"
 #include "platform/text/Codepage.h"
@@ -329,4 +330,56 @@ TEST(Settings, DatabaseLoginsHaveNoBuiltInPassword)
     EXPECT_EQ(c.identityUser, "ident");
     EXPECT_EQ(c.identityPassword, "pg-pass");
     EXPECT_EQ(c.aktConStr, "DSN=acts");
+}
+
+// IdentityHost names the server as the PostgreSQL client's tools do: a port
+// written after the host, 5432 when none is; an IPv6 address with a port in
+// brackets, and a socket folder, whole.
+TEST(Settings, IdentityHostTakesAPortWrittenAfterTheHost)
+{
+    struct Case {
+        const char* setting;
+        const char* host;
+        const char* port;
+    };
+    const Case cases[] = {
+        {"", "", "5432"},
+        {"10.0.0.5", "10.0.0.5", "5432"},
+        {"127.0.0.1:54322", "127.0.0.1", "54322"},
+        {"ident.oms.local:6432", "ident.oms.local", "6432"},
+        {"ident.oms.local:", "ident.oms.local", "5432"},
+        {"[::1]:5433", "::1", "5433"},
+        {"[fe80::1]", "fe80::1", "5432"},
+        {"::1", "::1", "5432"},
+        {"/var/run/postgresql", "/var/run/postgresql", "5432"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        writeFile(dir / "quorin.ini", std::string("[Options]\r\nIdentityHost=") + c.setting + "\r\n");
+        const ConnectionSettings s = readConnectionSettings(IniFile(dir / "quorin.ini"));
+        EXPECT_EQ(s.identityHost, c.host);
+        EXPECT_EQ(s.identityPort, c.port);
+    }
+}
+
+// The identity server of the settings file is reached on the port written
+// after its host: here the tests' own server, which listens on no 5432.
+TEST(Settings, TheIdentityServerIsReachedOnThePortWrittenAfterItsHost)
+{
+    QUORIN_REQUIRE_PG();
+    const auto server = quorin::db::PgParams::fromConnInfo(quorin::test::pgConnInfo());
+    ASSERT_FALSE(server.port.empty());
+    TempDir dir;
+    writeFile(dir / "quorin.ini", "[Options]\r\nIdentityHost=" + server.host + ":" + server.port + "\r\nIdentityUser=" +
+                                      server.user + "\r\n");
+    ConnectionSettings settings = readConnectionSettings(IniFile(dir / "quorin.ini"));
+    settings.identityDatabase = server.dbname; // the tests' server has no database "identity"
+    quorin::common::TDM dm;
+    dm.configure(settings);
+    auto& identity = dm.conPgIdentity();
+    EXPECT_NO_THROW(identity.connect());
+    EXPECT_TRUE(identity.connected());
+    EXPECT_EQ(identity.description(), server.dbname + " (" + server.host + ":" + server.port + ")");
+    dm.disconnectAll();
 }
