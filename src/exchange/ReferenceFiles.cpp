@@ -245,7 +245,7 @@ bool loadDoctors(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Doc
             });
         } catch (const db::DbError& error) {
             if (inserting) {
-                showError(a.ui, std::string(error.what()) + "\n" + kDoctorInsert);
+                showError(a.ui, error.what());
                 return true;
             }
             showElementError(a.ui, ReferenceElementError{i, e.empId, error.what()});

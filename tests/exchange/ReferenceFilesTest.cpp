@@ -195,10 +195,13 @@ TEST(ReferenceFiles, Failures)
     for (int i = 0; i < 60; ++i)
         longName += "Ж";
     const std::vector<FailureCase> table = {
-        {"a doctor insert refused ends the doctors, the file is kept",
+        {"a doctor insert refused ends the doctors, the file is kept; the box shows no statement",
          {{kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("E2", {}, longName) + doctor("E3"))}},
-         "insert into vrachi (emp_id, spec_code", true,
-         [](ImportFixture& f) { EXPECT_EQ(f.count("vrachi"), 1); }},
+         "Запись врача: ", true,
+         [](ImportFixture& f) {
+             EXPECT_EQ(f.count("vrachi"), 1);
+             EXPECT_EQ(f.ui.messages().at(0).request.text.find("insert into"), std::string::npos);
+         }},
         {"a doctor without EMP_ID ends the doctors, the file stays in the package",
          {{kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("") + doctor("E3"))}}, "EMP_ID не заполнен\n\n1",
          false, [](ImportFixture& f) { EXPECT_EQ(f.count("vrachi"), 1); }},

@@ -220,7 +220,9 @@ TEST(XmlReception, ASilentIdentityServerEndsTheRunWithinTheConnectionsBound)
     const std::string error = run.get();
     EXPECT_TRUE(ended) << "the run waited past the connection's bound";
 
-    EXPECT_NE(error.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:" + port + ")"),
+    EXPECT_NE(error.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:" + port +
+                         "): сервер не ответил за " + std::to_string(db::defaultConnectTimeout) +
+                         " с. Базу задаёт ключ IdentityHost файла настроек quorin.ini.\nСообщение драйвера: "),
               std::string::npos)
         << error;
     EXPECT_NE(error.find("timeout expired"), std::string::npos) << error;
