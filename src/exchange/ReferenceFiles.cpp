@@ -255,6 +255,7 @@ bool loadDoctors(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Doc
             return false;
         }
         a.ui.stepProgress();
+        a.ui.processMessages();
     }
     if (list.error) {
         showElementError(a.ui, *list.error);
@@ -367,6 +368,7 @@ void loadDrugs(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Docum
             return;
         }
         a.ui.stepProgress();
+        a.ui.processMessages();
     }
     if (list.error)
         showElementError(a.ui, *list.error);

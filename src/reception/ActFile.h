@@ -56,6 +56,13 @@ void appendToAct(ActFile& act, const std::vector<std::string>& lines) noexcept;
 // The reason a run's box gives for its early end, as lines of the act.
 std::vector<std::string> reasonLines(std::string_view reason);
 
+// Lines as the act file holds them: Windows-1251, each ended by CR LF.
+std::string actFileBytes(const std::vector<std::string>& lines);
+
+// The last lines of the act of a run whose program was ended as killed, its
+// main thread held past the termination signal's bound: it removed nothing.
+std::vector<std::string> forcedEndLines();
+
 // The act's next free name beside an earlier one ("name_1.txt"...).
 using os::freeFileName;
 
