@@ -1,14 +1,12 @@
 #include "checks/Identification.h"
 
+#include "common/ConnectionFailure.h"
 #include "common/DateUtils.h"
 #include "common/RunAborted.h"
-#include "common/SettingKeys.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Row.h"
 #include "platform/ui/Ui.h"
-
-#include <stdexcept>
 
 namespace quorin::checks {
 namespace {
@@ -65,15 +63,6 @@ private:
     db::Transaction& tr_;
 };
 
-// A server that cannot be reached: the user is told which setting names it,
-// and the driver's own words follow as the detail.
-std::string unreachableText(const db::Connection& identity, const db::DbError& e)
-{
-    return "Не удалось подключиться к базе идентификации " + identity.description() +
-           ". Её сервер задаётся ключом " + std::string(common::settingKey::identityHost) + " файла настроек " +
-           std::string(common::settingsFileName) + ".\nПодробности: " + e.engineMessage();
-}
-
 } // namespace
 
 Identification::Identification(db::Connection& identity, ui::Ui& ui)
@@ -129,11 +118,7 @@ void Identification::checkInsurance(const db::Row& row, Findings& findings)
 
 void Identification::connect()
 {
-    try {
-        identity_.connect();
-    } catch (const db::DbError& e) {
-        throw std::runtime_error(unreachableText(identity_, e));
-    }
+    common::connectTo(identity_, common::SettingDatabase::Identity);
 }
 
 bool Identification::isInCovidRegister(const std::string& enp)
@@ -143,8 +128,9 @@ bool Identification::isInCovidRegister(const std::string& enp)
         ReadScope read(tr_);
         return !covid_.set("enp", enp).all().empty();
     } catch (const std::exception& e) {
-        ui_.message("", covidErrorText + std::string(e.what()));
-        throw common::RunAborted();
+        const std::string text = covidErrorText + std::string(e.what());
+        ui_.message("", text);
+        throw common::RunAborted(text);
     }
 }
 

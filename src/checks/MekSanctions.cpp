@@ -153,8 +153,9 @@ bool hasPlanRefusal(std::int32_t caseId, std::int32_t repn, int uslOk, DateTime 
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
         return !text.empty() && text != "0";
     } catch (const std::exception& e) {
-        ui.message("", std::string("Ошибка при поиске причины отказа повторного с прошлого месяца. ") + e.what());
-        throw common::RunAborted();
+        const std::string text = std::string("Ошибка при поиске причины отказа повторного с прошлого месяца. ") + e.what();
+        ui.message("", text);
+        throw common::RunAborted(text);
     }
 }
 

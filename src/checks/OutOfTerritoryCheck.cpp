@@ -1,6 +1,7 @@
 #include "checks/OutOfTerritoryCheck.h"
 
 #include "checks/OutOfTerritoryFindings.h"
+#include "common/SettingKeys.h"
 #include "platform/db/Row.h"
 #include "platform/db/Statement.h"
 #include "platform/dbf/LocalSql.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -157,13 +159,28 @@ CaseLines checkCases(const OutOfTerritoryRequest& request, ui::Ui& ui)
     return out;
 }
 
+// The box of an archiver that is not there, naming the setting that names it.
+std::string archiverNotFoundText(const std::string& rarCommand)
+{
+    const std::string key = "ключ " + std::string(common::settingKey::rarCommand) + " файла настроек " +
+                            std::string(common::settingsFileName);
+    if (rarCommand.empty())
+        return "Архиватор не найден: программы rar нет в каталогах PATH, а " + key +
+               " не задан. Протокол не упакован в архив.";
+    return "Архиватор не найден: нет программы, которую называет " + key + " (\"" + rarCommand +
+           "\"). Протокол не упакован в архив.";
+}
+
 // Packs the protocol into an archive of its name with ".rar" beside it; true
-// only when the archiver ended well and the archive is there.
-bool packProtocol(const fs::path& protocol, const fs::path& archive, const std::string& rarCommand)
+// only when the archiver ended well and the archive is there. An archiver
+// that cannot be found is told.
+bool packProtocol(const fs::path& protocol, const fs::path& archive, const std::string& rarCommand, ui::Ui& ui)
 {
     const std::string rar = os::findOpenCommand("rar", rarCommand);
-    if (rar.empty())
+    if (rar.empty()) {
+        ui.message(std::string(kTitle), archiverNotFoundText(rarCommand), ui::MessageIcon::Warning);
         return false;
+    }
     const fs::path base = protocol.parent_path() / protocol.stem();
     if (os::runProgram(rar, {"a", "-ep", base.string(), protocol.string()}) != 0)
         return false;
@@ -182,6 +199,9 @@ void offerArchiveCopy(const fs::path& protocol, const fs::path& archive, ui::Ui&
     if (!chosen)
         return;
     const std::string target = *chosen + ".rar";
+    // The name proposed: the archive is there already.
+    if (std::error_code ec; fs::equivalent(target, archive, ec))
+        return;
     if (!os::copyFile(archive, target, true))
         ui.message(std::string(kTitle), "Не удалось скопировать файл " + archive.string() + " в " + target + ".",
                    ui::MessageIcon::Error);
@@ -228,7 +248,7 @@ OutOfTerritoryOutcome checkOutOfTerritory(const OutOfTerritoryRequest& request, 
         return outcome;
     }
     const fs::path archive = fs::path(outcome.protocol).replace_extension(".rar");
-    outcome.archived = packProtocol(outcome.protocol, archive, request.rarCommand);
+    outcome.archived = packProtocol(outcome.protocol, archive, request.rarCommand, ui);
     if (outcome.archived)
         offerArchiveCopy(outcome.protocol, archive, ui);
     ui.showAct({.path = outcome.protocol.string(), .saveAsRar = outcome.archived});

@@ -1,5 +1,7 @@
 #include "common/DataModule.h"
 
+#include "common/ConnectionFailure.h"
+
 #include "platform/db/Firebird.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/Postgres.h"
@@ -37,7 +39,7 @@ void TDM::connectIbdb()
         throw std::logic_error("the expertise database is not set");
     if (ibdb_->connected())
         return;
-    ibdb_->connect();
+    connectTo(*ibdb_, SettingDatabase::Expertise);
     os::keepTerminationSignals(); // the embedded engine may have put its handlers in place of ours
 }
 
@@ -55,6 +57,7 @@ void TDM::configure(const ConnectionSettings& settings)
 
 bool TDM::reconnectCsBase()
 {
+    csBaseFailure_.clear();
     try {
         if (csBase_)
             csBase_->disconnect();
@@ -63,9 +66,12 @@ bool TDM::reconnectCsBase()
             {settings_.csBasePath, settings_.firebirdUser, settings_.firebirdPassword, 3});
         if (settings_.csBasePath.empty())
             return false;
-        csBase_->connect();
+        connectTo(*csBase_, SettingDatabase::CentralSegment);
         os::keepTerminationSignals(); // the embedded engine may have put its handlers in place of ours
         return csBase_->connected();
+    } catch (const std::exception& e) {
+        csBaseFailure_ = e.what();
+        return false;
     } catch (...) {
         return false;
     }

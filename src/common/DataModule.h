@@ -51,7 +51,8 @@ public:
     // The expertise database; null until it is set. Runs open transactions
     // of their own on it.
     db::Connection* ibdb() { return ibdb_.get(); }
-    // Connects it when it is not; a DbError when it cannot.
+    // Connects it when it is not; a ConnectionFailure naming IBDBase when it
+    // cannot.
     void connectIbdb();
     const std::string& ibdbPath() const { return ibdbPath_; }
 
@@ -60,8 +61,10 @@ public:
     const ConnectionSettings& settings() const { return settings_; }
 
     // (Re)connects the central segment database with freshly set login
-    // parameters; true when connected. Never throws.
+    // parameters; true when connected. Never throws: why the last attempt
+    // failed is csBaseFailure() (empty when it did not fail).
     bool reconnectCsBase();
+    const std::string& csBaseFailure() const { return csBaseFailure_; }
 
     // Rebuilds the acts connection from a connection string (ADO-style
     // strings are translated for the ODBC driver); empty clears it. A string
@@ -96,6 +99,7 @@ private:
     std::string ibdbPath_; // IBDBase
     std::unique_ptr<db::Connection> ibdb_;
     std::unique_ptr<db::Connection> csBase_;
+    std::string csBaseFailure_;
     std::unique_ptr<db::Connection> con1_;
     std::string actsRefusal_;
     std::unique_ptr<db::Connection> identity_;

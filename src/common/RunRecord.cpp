@@ -24,6 +24,10 @@ constexpr const char* kNote = "insert into RUN_REGISTRIES (RUN_ID, REPN) values 
 constexpr const char* kNotes = "select REPN from RUN_REGISTRIES where RUN_ID = :run and REPN <> 0 order by REPN";
 constexpr const char* kDeleteNotes = "delete from RUN_REGISTRIES where RUN_ID = :run and REPN <> 0";
 constexpr const char* kGetRepn = "execute procedure GETREPN";
+// A registry is written once it has its registry row or a case.
+constexpr const char* kWritten =
+    "select count(*) from RDB$DATABASE where exists (select 1 from REPORTS where REPN = :repn) "
+    "or exists (select 1 from STACION where REPN = :repn)";
 
 constexpr const char* kRecordedRuns = "select distinct RUN_ID from RUN_REGISTRIES order by RUN_ID";
 // Takes every row of the run; a run that lives holds its own row, and this
@@ -49,6 +53,17 @@ std::vector<std::int32_t> notedRegistries(db::Transaction& t, std::int32_t run)
     for (const db::Row& row : db::Statement(t, kNotes, kStep).set("run", run).all())
         repns.push_back(static_cast<std::int32_t>(row["REPN"].toInt()));
     return repns;
+}
+
+// The registries of `repns` that were written.
+std::vector<std::int32_t> writtenOf(db::Transaction& t, const std::vector<std::int32_t>& repns)
+{
+    std::vector<std::int32_t> written;
+    db::Statement has(t, kWritten, kStep);
+    for (const std::int32_t repn : repns)
+        if (has.set("repn", repn).scalar().toInt() > 0)
+            written.push_back(repn);
+    return written;
 }
 
 // Removes the registries with their rows; the numbers of those that had any.
@@ -136,7 +151,10 @@ void RunRecord::keepRegistries(db::Transaction& t) const
 std::vector<std::int32_t> RunRecord::removeRegistries(db::Transaction& t) const
 {
     t.rollback();
-    noted_ = notedRegistries(t, id_);
+    // A number noted with another registry's rows (the XML import takes the
+    // numbers of a half at once) may never have been written: should the
+    // removal fail, the line that names what stays names none of those.
+    noted_ = writtenOf(t, notedRegistries(t, id_));
     const auto removed = removeWithRows(t, noted_);
     db::Statement(t, kDeleteNotes, kStep).set("run", id_).execute();
     t.commit();

@@ -37,7 +37,8 @@ public:
     std::vector<std::int32_t> registries(db::Transaction& t) const;
     // The numbers it has noted as far as it knows without asking the
     // database (for a message when the database cannot be asked): every note,
-    // or once removeRegistries() has read them, the committed ones.
+    // or once removeRegistries() has read them, the committed ones that were
+    // written (have a registry row or a case).
     const std::vector<std::int32_t>& noted() const { return noted_; }
 
     // The run ends as its stages meant: the notes go in `t`, to be committed

@@ -25,6 +25,9 @@ std::string infection(const std::string& diag)
            " between 'A70' and 'B89' or " + head + " between 'B95' and 'B99')";
 }
 
+// The cost cursor: every ward stay of payment kind :oplat of the cases of the
+// registries :repn1 to :repn4, once, with its case, registry and hospital and
+// all that the costing reads of it (oncology counts, the diagnosis flags).
 // Each optional reference gives at most one row, so that none repeats a stay.
 // Only what the pricing reads: the patient's parent, the bed profile's and
 // the speciality's names are the checks' and cost a look-up per stay here.
@@ -81,22 +84,17 @@ const std::string kCostCursor =
     " group by onc.id_ill, mm.nom_mtl) oc on oc.id_ill = s.id_ill and oc.nom_mtl = m.nom_mtl\n"
     "where s.repn in (:repn1, :repn2, :repn3, :repn4)";
 
-// The message of an error in the loop: the patient of the row, the error and
-// the cursor's text.
+// The message of an error in the loop: the patient of the row and the error
+// (a box shows no statement: nothing in it is the user's to act on).
 std::string errorMessage(const db::Row& row, const std::exception& error)
 {
     const auto text = [&row](const char* column) { return row[column].textOr(""); };
     const auto birth = row["DR"].optDate();
     return "Ошибка при расчёте - " + text("FAMILY") + " " + text("NAME") + " " + text("FATHER") + " " +
-           (birth ? birth->toDateTimeText() : "") + "\n" + error.what() + "\n" + kCostCursor;
+           (birth ? birth->toDateTimeText() : "") + "\n" + error.what();
 }
 
 } // namespace
-
-const std::string& costCursorSql()
-{
-    return kCostCursor;
-}
 
 db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
                               common::PaymentKind payKind)

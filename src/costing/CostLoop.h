@@ -15,12 +15,6 @@ namespace quorin::costing {
 
 class CostDriver;
 
-// The text of the cost cursor: every ward stay of payment kind :oplat of the
-// cases of the registries :repn1 to :repn4, once, with its case, registry and
-// hospital and all that the costing reads of it (oncology counts, the
-// diagnosis flags), unsorted.
-const std::string& costCursorSql();
-
 // The rows of the cost cursor for the stays of a payment kind, read through
 // the cursor to its end before the loop writes anything, and kept packed: a
 // stay has some three hundred columns. They come ordered by discharge date,

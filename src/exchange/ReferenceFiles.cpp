@@ -245,7 +245,7 @@ bool loadDoctors(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Doc
             });
         } catch (const db::DbError& error) {
             if (inserting) {
-                showError(a.ui, std::string(error.what()) + "\n" + kDoctorInsert);
+                showError(a.ui, error.what());
                 return true;
             }
             showElementError(a.ui, ReferenceElementError{i, e.empId, error.what()});
@@ -255,6 +255,7 @@ bool loadDoctors(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Doc
             return false;
         }
         a.ui.stepProgress();
+        a.ui.processMessages();
     }
     if (list.error) {
         showElementError(a.ui, *list.error);
@@ -367,6 +368,7 @@ void loadDrugs(const ReferenceFilesArgs& a, ListWriter& writer, const xml::Docum
             return;
         }
         a.ui.stepProgress();
+        a.ui.processMessages();
     }
     if (list.error)
         showElementError(a.ui, *list.error);

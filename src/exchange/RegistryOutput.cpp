@@ -177,7 +177,7 @@ public:
             totals = detail::readTotals(*out_.expertise, totalsSql, selection);
         } catch (const db::DbError& e) {
             // Invoices with zero totals would go out as if complete.
-            out_.ui.message("", totalsSql + "\n\n" + e.engineMessage(), ui::MessageIcon::Error);
+            out_.ui.message("", e.what(), ui::MessageIcon::Error);
             return std::nullopt;
         }
 

@@ -71,6 +71,10 @@ std::vector<fs::path> keepRegistryActs(SetUp& setUp, const fs::path& temp)
     db::Transaction t(*setUp.ibdb);
     common::RegistryActs acts(t);
     for (const auto& file : files) {
+        // An empty act (its run was ended before it wrote a line) holds
+        // nothing to keep: it goes with the work folder.
+        if (std::error_code ec; fs::file_size(file, ec) == 0 && !ec)
+            continue;
         const auto registries = acts.naming(file);
         if (registries.empty())
             continue;

@@ -138,6 +138,9 @@ void loadPair(HalfLoad& load, int fileKind)
         im.ui.processMessages();
         if (im.expertise.active())
             im.expertise.commit();
+        // What fails from here on is no fault of this patient.
+        if (im.loadingPatient)
+            im.loadingPatient->clear();
         if (!messages.empty())
             writeMessages(im, messages);
     }
@@ -220,7 +223,8 @@ void loadHalf(HalfLoad& load)
 }
 
 // A half that ends early leaves nothing: what it wrote under its new
-// registry numbers goes, and its sanctions are not kept.
+// registry numbers goes, and its sanctions are not kept. A run with a record
+// removes the registries itself, and its act says which went.
 void abandonHalf(HalfLoad& load, const std::vector<std::int32_t>& repns)
 {
     if (load.acts) {
@@ -232,7 +236,8 @@ void abandonHalf(HalfLoad& load, const std::vector<std::int32_t>& repns)
     }
     try {
         load.import.expertise.rollback();
-        detail::removeRegistries(load.import.expertise, repns);
+        if (!load.import.runRecord)
+            detail::removeRegistries(load.import.expertise, repns);
     } catch (const std::exception& e) {
         // Over a connection that broke nothing more can go; the run's end
         // says which registries stay, and why.

@@ -94,7 +94,8 @@ struct XmlImport {
     std::string computerName;       // WHO_PRIN of the registries
     // The record of the run, where every registry number taken is noted.
     const common::RunRecord* runRecord = nullptr;
-    // The surname of the patient being loaded, for the caller's error message.
+    // The surname of the patient whose record is being loaded, empty between
+    // records, for the caller's error message.
     std::string* loadingPatient = nullptr;
     XmlImportSteps steps = XmlImportSteps::standard();
 };

@@ -13,6 +13,22 @@
 
 namespace quorin::reception {
 
+namespace {
+
+// Every line reaches the file as it is written: a program that is ended as
+// killed keeps the act it has written so far (and its last words follow it).
+void keepWritten(std::FILE* out)
+{
+    std::setvbuf(out, nullptr, _IOLBF, BUFSIZ);
+}
+
+std::string fileLine(const std::string& utf8)
+{
+    return text::toCp1251(utf8) + "\r\n";
+}
+
+} // namespace
+
 ActFile::~ActFile()
 {
     if (out_)
@@ -42,6 +58,7 @@ void ActFile::create(const std::filesystem::path& path)
             ::close(fd);
             throw std::runtime_error(std::strerror(error));
         }
+        keepWritten(out_);
         return;
     }
 }
@@ -53,13 +70,14 @@ void ActFile::reopen()
     out_ = std::fopen(path_.c_str(), "ab");
     if (!out_)
         throw std::runtime_error(std::strerror(errno));
+    keepWritten(out_);
 }
 
 void ActFile::writeLine(const std::string& utf8)
 {
     if (!out_)
         throw std::runtime_error("Файл акта не открыт: " + path_.string());
-    const std::string line = text::toCp1251(utf8) + "\r\n";
+    const std::string line = fileLine(utf8);
     if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) {
         // An act the system refuses is done with; its reason is the error.
         const int error = errno;
@@ -118,12 +136,26 @@ std::string reasonOfTheError()
     try {
         throw;
     } catch (const common::RunAborted& e) {
-        return e.shown();
+        return e.reason();
     } catch (const std::exception& e) {
         return e.what();
     } catch (...) {
         return {};
     }
+}
+
+std::string actFileBytes(const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines)
+        bytes += fileLine(line);
+    return bytes;
+}
+
+std::vector<std::string> forcedEndLines()
+{
+    return {"Приём прерван: программа не завершилась вовремя после сигнала завершения и остановлена.",
+            "Реестры этого приёма удалит следующий приём."};
 }
 
 std::string actFilePrefix(common::StacType stacType)

@@ -57,9 +57,16 @@ void appendToAct(ActFile& act, const std::vector<std::string>& lines) noexcept;
 std::vector<std::string> reasonLines(std::string_view reason);
 
 // What the box of the error being handled says (call it in a catch block): a
-// stop's step has said why in its own box (nothing when the program is
-// ending), another error says it in its message.
+// stop's step has said why in its own box (or the program is ending), another
+// error says it in its message.
 std::string reasonOfTheError();
+
+// Lines as the act file holds them: Windows-1251, each ended by CR LF.
+std::string actFileBytes(const std::vector<std::string>& lines);
+
+// The last lines of the act of a run whose program was ended as killed, its
+// main thread held past the termination signal's bound: it removed nothing.
+std::vector<std::string> forcedEndLines();
 
 // The act's next free name beside an earlier one ("name_1.txt"...).
 using os::freeFileName;

@@ -340,8 +340,10 @@ void HalfCheck::firstSection()
     sections_.begin(CheckActSections::Refusing);
     // Out-of-territory cases that cannot be identified are said to be so,
     // rather than passed in silence.
-    if (!local_ && !passRows().empty() && s_.csBaseConfigured && !(s_.csBase && s_.csBase->connected()))
+    if (!local_ && !passRows().empty() && s_.csBaseConfigured && !(s_.csBase && s_.csBase->connected())) {
         s_.act.writeLine(checks::kCentralSegmentUnreachable);
+        s_.act.writeLines(common::splitLines(s_.csBaseFailure));
+    }
     bool newCase = false;
     for (auto walk = passRows().walk(); walk.next();) {
         const db::Row& row = walk.row();
@@ -508,6 +510,7 @@ CheckStage checkStageOf(ReceptionContext& ctx)
     stage.readRegistryWorkbook = [&ctx] { return readRegistryWorkbook(ctx); };
     stage.csBaseConfigured = ctx.dm.hasCsBasePath();
     stage.csBase = ctx.dm.CS_base();
+    stage.csBaseFailure = ctx.dm.csBaseFailure();
     // The identity database is reached only when a rule first asks for it.
     auto identification = std::make_shared<std::unique_ptr<checks::Identification>>();
     checks::addProgramRules(stage.rules,

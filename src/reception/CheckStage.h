@@ -44,10 +44,11 @@ struct CheckStage {
     std::function<std::vector<RegistryWorkbookLine>()> readRegistryWorkbook{};
     // The checks of other modules that the catalogues call.
     checks::RowRules rules = checks::RowRules::standard();
-    // The central segment database: whether CSbase is set, and its connection
-    // (null when none was made).
+    // The central segment database: whether CSbase is set, its connection
+    // (null when none was made), and why it could not be made.
     bool csBaseConfigured = false;
     db::Connection* csBase = nullptr;
+    std::string csBaseFailure{};
 };
 
 // Checks the half's registries with the checking procedure, refuses the

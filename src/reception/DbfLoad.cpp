@@ -1,6 +1,7 @@
 #include "reception/DbfLoad.h"
 
 #include "common/RegistryRemoval.h"
+#include "common/RunAborted.h"
 #include "common/RunRecord.h"
 #include "common/ReportPeriod.h"
 #include "common/Rounding.h"
@@ -212,17 +213,22 @@ void loadCases(ReceptionContext& ctx, dbf::LocalSql& package, const std::vector<
     setNewbornCodes(ctx);
 }
 
-// A load that failed after its registry row: what it committed goes too, the
-// act is closed with the error, and the error is shown.
+// A load that failed after its registry row ends the run: what it committed
+// goes (through the run's record where the run has one, whose end says so in
+// the act), the act keeps the error, and the error is shown. A stop goes on
+// as it is: the run's end says why and what went.
 void withdrawRegistry(ReceptionContext& ctx, const std::exception& error)
 {
+    if (dynamic_cast<const common::RunAborted*>(&error))
+        throw;
     auto& t = ctx.expertise();
     t.rollback();
-    common::deleteRegistryRows(t, ctx.run.exchange.curRepn);
-    t.commit();
+    if (!ctx.runRecord) {
+        common::deleteRegistryRows(t, ctx.run.exchange.curRepn);
+        t.commit();
+    }
     ctx.run.exchange.halfHasData = false;
     appendToAct(ctx.act, reasonLines(error.what()));
-    ctx.act.close();
     ctx.ui.closeProgress();
     ctx.ui.restoreMainWindow();
     ctx.ui.message("Ошибка", error.what(), ui::MessageIcon::Error);

@@ -1,5 +1,6 @@
 #include "reception/MainButton.h"
 
+#include "common/ConnectionFailure.h"
 #include "common/ReportPeriod.h"
 #include "common/SettingKeys.h"
 #include "common/TextUtils.h"
@@ -205,26 +206,33 @@ bool connectActsDatabase(ReceptionContext& ctx, ActsFailure failure)
     auto& dm = ctx.dm;
     if (!dm.actsDbOn)
         return true;
+    // Why it failed, naming the key of the setting; a setting the driver
+    // cannot read has its own box, which names the key.
+    std::string reason;
     try {
-        if (!dm.con1())
-            throw std::runtime_error("no connection string");
-        dm.con1()->connect();
-        return true;
-    } catch (const std::exception&) {
-        // The error text may carry the server's words about the login; the
-        // box says what to do instead. A setting the driver cannot read is
-        // the user's to mend, and its refusal names the key.
-        if (!dm.actsRefusal().empty())
-            ctx.ui.message("Ошибка подключения", dm.actsRefusal(), ui::MessageIcon::Warning);
-        if (failure == ActsFailure::SwitchOff) {
-            dm.actsDbOn = false;
-            dm.setActsConnectionString("");
+        if (dm.con1()) {
+            common::connectTo(*dm.con1(), common::SettingDatabase::Acts);
+            return true;
         }
-        ctx.ui.message("Ошибка подключения",
-                       "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите программу",
-                       ui::MessageIcon::Warning);
-        return false;
+        if (dm.actsRefusal().empty())
+            reason = "Ключ " + std::string(common::settingKey::aktConStr) + " файла настроек " +
+                     std::string(common::settingsFileName) + " пуст.";
+    } catch (const common::ConnectionFailure& e) {
+        reason = e.what();
+    } catch (const std::exception&) {
+        // said by the box below
     }
+    if (!dm.actsRefusal().empty())
+        ctx.ui.message("Ошибка подключения", dm.actsRefusal(), ui::MessageIcon::Warning);
+    if (failure == ActsFailure::SwitchOff) {
+        dm.actsDbOn = false;
+        dm.setActsConnectionString("");
+    }
+    ctx.ui.message("Ошибка подключения",
+                   "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите программу" +
+                       (reason.empty() ? std::string() : "\n\n" + reason),
+                   ui::MessageIcon::Warning);
+    return false;
 }
 
 void disconnectActsDatabase(ReceptionContext& ctx)

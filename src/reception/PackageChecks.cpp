@@ -59,22 +59,28 @@ bool inFolder(const ReceptionContext& ctx, const std::string& name)
 }
 
 // Expected files: a folder whose ZIP packages hold nothing of the payment
-// kind, or a required file missing, stops the run.
+// kind, or a required file missing, stops the run. The act names what is
+// missing and where and for which period it was looked for.
 StageResult checkExpectedFiles(ReceptionContext& ctx)
 {
     auto& checks = ctx.run.checks;
-    if (!ctx.run.exchange.zipKindFound) {
+    std::string missing;
+    for (const std::string& file : requiredPackageFiles(ctx.request.dPS))
+        if (!inFolder(ctx, file))
+            missing += (missing.empty() ? "" : ", ") + file;
+    const bool noPackage = !ctx.run.exchange.zipKindFound;
+    if (noPackage)
         ctx.act.writeLine("В файле реестра не найдены данные по выбранному виду оплаты.");
-        checks.packageFault = true;
-    } else {
-        for (const std::string& file : requiredPackageFiles(ctx.request.dPS))
-            if (!inFolder(ctx, file))
-                checks.packageFault = true;
-    }
+    checks.packageFault = noPackage || !missing.empty();
     if (!checks.packageFault)
         return StageResult::Continue;
     FatalStop stop;
     stop.lines = {"", kMissingFiles};
+    if (!noPackage)
+        stop.lines.push_back("Не найдены файлы: " + missing + ".");
+    stop.lines.push_back(std::string(noPackage ? "Пакеты реестров" : "Файлы") + " искались в папке " +
+                         ctx.request.folder + " для периода с " + ctx.request.dPS.toDateText() + " по " +
+                         ctx.request.dPP.toDateText() + ".");
     stop.banner.failureMessage = "Ошибка записи версий в файл процессинга.";
     fatalStop(ctx, stop);
     return StageResult::Stop;

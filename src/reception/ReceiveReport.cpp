@@ -8,6 +8,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Transaction.h"
 #include "platform/os/Files.h"
+#include "platform/os/LastWords.h"
 #include "platform/ui/Ui.h"
 #include "reception/RunOffice.h"
 #include "reception/RunRegistries.h"
@@ -92,13 +93,40 @@ void createAct(ReceptionContext& ctx)
     ctx.act.writeLines(actHeaderLines(actHeader(ctx, start)));
 }
 
+// An act that an error ends keeps the lines written so far.
+void closeActAsItStands(ReceptionContext& ctx)
+{
+    try {
+        ctx.act.close();
+    } catch (const std::exception&) {
+        // the run's error is what the user is told
+    }
+}
+
+// The box of the registries an early end removed, when it removed any; none
+// while the program is ending.
+void tellRemoved(ReceptionContext& ctx, const std::string& removed)
+{
+    if (removed.empty())
+        return;
+    try {
+        ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
+    } catch (const common::RunAborted&) {
+        // the program is ending: the act says it
+    }
+}
+
 // What the box of a failed XML load says: a connection that broke is no
-// fault of the patient being loaded, and is told in the driver's words.
+// fault of the patient being loaded, and is told in the driver's words; a
+// failure outside a patient's record (a file of the package, the package
+// folder) names none.
 std::string xmlLoadFailure(const ReceptionContext& ctx, const std::exception& e)
 {
     if (db::isConnectionLost(e))
         return "Загрузка XML прервана: потеряно подключение к базе данных.\n" +
                static_cast<const db::DbError&>(e).engineMessage();
+    if (ctx.loadingPatient.empty())
+        return std::string("Ошибка при загрузке XML\n") + e.what();
     return "Ошибка при загрузке XML на пациенте " + ctx.loadingPatient + "\n" + e.what();
 }
 
@@ -114,14 +142,14 @@ bool loadXmlHalf(ReceptionContext& ctx, RunRegistries& registries, Half half, st
         ctx.run.exchange.curRepn = repn;
         return true;
     } catch (const common::RunAborted& e) {
-        // The import has told the user why it stopped; the act keeps it too.
-        appendToAct(ctx.act, reasonLines(e.shown()));
+        // The import has told the user why it stopped (or the program is
+        // ending); the act keeps it too.
+        appendToAct(ctx.act, reasonLines(e.reason()));
         const std::string removed = registries.abandon();
-        ctx.act.close();
+        closeActAsItStands(ctx);
         ctx.ui.restoreMainWindow();
         ctx.ui.closeProgress();
-        if (!removed.empty())
-            ctx.ui.message("Ошибка", removed, ui::MessageIcon::Error);
+        tellRemoved(ctx, removed);
         return false;
     } catch (const std::exception& e) {
         const std::string reason = xmlLoadFailure(ctx, e);
@@ -298,16 +326,6 @@ void endRun(ReceptionContext& ctx, RunRegistries& registries)
     ctx.dm.conPgIdentity().disconnect();
 }
 
-// An act that an error ends keeps the lines written so far.
-void closeActAsItStands(ReceptionContext& ctx)
-{
-    try {
-        ctx.act.close();
-    } catch (const std::exception&) {
-        // the run's error is what the user is told
-    }
-}
-
 // The act of a run that ended early leaves the exchange work folder's temp
 // too, which the next run's set-up empties: it says what the run removed. Its
 // registries are gone, so no row follows it; where it cannot go, it stays.
@@ -319,6 +337,14 @@ void keepActOfEndedRun(ReceptionContext& ctx) noexcept
     } catch (...) {
         // the run's own end is what the user is told
     }
+}
+
+// What the act says when the program is ended as killed during the run.
+os::LastWords forcedEndNote(const ReceptionContext& ctx)
+{
+    if (!ctx.act.isOpen())
+        return os::LastWords({}, {});
+    return os::LastWords(ctx.act.path(), actFileBytes(forcedEndLines()));
 }
 
 // The stages of a run from its package checks to its end. False where a
@@ -424,15 +450,28 @@ void receiveReport(ReceptionContext& ctx)
     RunTransaction transaction(ctx);
     startRun(ctx);
     createAct(ctx);
-    RunRegistries registries(ctx);
+    const os::LastWords lastWords = forcedEndNote(ctx);
+    std::optional<RunRegistries> registries;
     try {
-        if (!runStages(ctx, registries)) {
-            registries.abandon();
+        registries.emplace(ctx);
+    } catch (...) {
+        // Refused before it touched anything (a database without the person
+        // indexes or the record of the runs): the act says why.
+        appendToAct(ctx.act, reasonLines(reasonOfTheError()));
+        closeActAsItStands(ctx);
+        keepActOfEndedRun(ctx);
+        throw;
+    }
+    try {
+        if (!runStages(ctx, *registries)) {
+            const std::string removed = registries->abandon();
+            closeActAsItStands(ctx);
             keepActOfEndedRun(ctx);
+            tellRemoved(ctx, removed);
         }
     } catch (...) {
         appendToAct(ctx.act, reasonLines(reasonOfTheError()));
-        registries.endByException([&ctx] {
+        registries->endByException([&ctx] {
             closeActAsItStands(ctx);
             keepActOfEndedRun(ctx);
         });

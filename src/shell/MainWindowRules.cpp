@@ -1,5 +1,6 @@
 #include "shell/MainWindowRules.h"
 
+#include "common/SettingKeys.h"
 #include "platform/text/Case.h"
 
 namespace quorin::shell {
@@ -43,9 +44,11 @@ FileClick fileClickAction(const std::filesystem::path& file)
     return FileClick::Nothing;
 }
 
-std::string folderNotFoundText(const std::string& path)
+std::string folderNotFoundText(const std::string& path, const std::string& root)
 {
-    return "Не найдена папка " + path;
+    return "Не найдена папка " + path + "\nКорень папок реестров \"" + root + "\" задаёт ключ " +
+           std::string(common::settingKey::repPath) + " файла настроек " + std::string(common::settingsFileName) +
+           "; за ним следуют год, месяц и папка ЛПУ.";
 }
 
 } // namespace quorin::shell

@@ -45,7 +45,8 @@ enum class FileClick {
 };
 FileClick fileClickAction(const std::filesystem::path& file);
 
-// The box of "Найти папку" when the hospital's folder is not there.
-std::string folderNotFoundText(const std::string& path);
+// The box of "Найти папку" when the hospital's folder is not there: the path,
+// and the root of the registry folders it was built on, with its setting.
+std::string folderNotFoundText(const std::string& path, const std::string& root);
 
 } // namespace quorin::shell

@@ -145,11 +145,11 @@ std::unique_ptr<db::Connection> deadConnection()
 // it, then the driver's own words; never the password.
 void expectUnreachableText(const std::string& text)
 {
-    EXPECT_NE(text.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:1). Её сервер задаётся "
-                        "ключом IdentityHost файла настроек quorin.ini.\nПодробности: "),
+    EXPECT_NE(text.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:1): сервер отказал в "
+                        "подключении. Базу задаёт ключ IdentityHost файла настроек quorin.ini.\nСообщение драйвера: "),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("127.0.0.1", text.find("Подробности: ")), std::string::npos) << text; // the driver's text
+    EXPECT_NE(text.find("127.0.0.1", text.find("Сообщение драйвера: ")), std::string::npos) << text; // the driver's text
     EXPECT_EQ(text.find(secretPassword), std::string::npos) << text;
 }
 

@@ -322,6 +322,8 @@ TEST_F(OutOfTerritoryCheckTest, ProtocolsOfPackages)
         const bool clean = std::all_of(e.caseLines.begin(), e.caseLines.end(), [](auto& l) { return l.empty(); });
         if (clean)
             ui.expectMessage("Ошибок заполнения не обнаружено");
+        else
+            ui.expectMessage("Архиватор не найден"); // the request's RarCommand names no program
 
         const auto outcome = checkOutOfTerritory(request, ui);
         ui.verify();
@@ -344,8 +346,8 @@ TEST_F(OutOfTerritoryCheckTest, ProtocolsOfPackages)
         EXPECT_EQ(progress.caption, "Прием отчета");
         EXPECT_EQ(progress.position, progress.maximum);
         EXPECT_FALSE(progress.visible);
+        ASSERT_EQ(ui.messages().size(), 1u);
         if (clean) {
-            ASSERT_EQ(ui.messages().size(), 1u);
             EXPECT_EQ(ui.messages()[0].request.caption, "Проверка иногородних");
             EXPECT_EQ(ui.messages()[0].request.icon, ui::MessageIcon::Information);
             EXPECT_TRUE(ui.acts().empty());
@@ -436,16 +438,20 @@ TEST_F(OutOfTerritoryCheckTest, FindingsArePackedAndTheArchiveOfferedForACopy)
         const char* what;
         std::optional<std::string> answer; // the save dialog's
         const char* message;               // expected besides
+        bool proposed = false;             // the dialog confirmed with the name it proposed
     };
     const Entry entries[] = {
-        {"a new name", (copies / "копия").string(), nullptr},
-        {"an existing archive is left as it is", (copies / "старый").string(), "Не удалось скопировать файл"},
-        {"the dialog cancelled", std::nullopt, nullptr},
+        {"a new name", (copies / "копия").string(), nullptr, false},
+        {"an existing archive is left as it is", (copies / "старый").string(), "Не удалось скопировать файл", false},
+        {"the dialog cancelled", std::nullopt, nullptr, false},
+        {"the proposed name: the archive stays where it is", std::nullopt, nullptr, true},
     };
     for (const auto& e : entries) {
         SCOPED_TRACE(e.what);
         ui::ScriptedUi ui;
-        ui.expectSaveFile(e.answer);
+        const std::string proposed =
+            (odd / fs::path(ingProtocolName(DateTime::fromDateTime(2024, 4, 2, 9, 5, second))).stem()).string();
+        ui.expectSaveFile(e.proposed ? std::optional<std::string>(proposed) : e.answer);
         if (e.message)
             ui.expectMessage(e.message);
         const auto outcome = checkOutOfTerritory(request, ui);
@@ -479,20 +485,41 @@ TEST_F(OutOfTerritoryCheckTest, WithoutAWorkingArchiverTheProtocolIsShownAsText)
     struct Entry {
         const char* what;
         std::string rarCommand;
+        std::string box; // the box that says so, when one does
     };
+    const std::string missing = (dir / "missing" / "rar").string();
+    const std::string notFound = "Архиватор не найден: ";
     const Entry entries[] = {
-        {"an archiver that fails after writing the archive", standInArchiver(dir.path(), argsFile, 2).string()},
-        {"no archiver", (dir / "missing" / "rar").string()},
+        {"an archiver that fails after writing the archive", standInArchiver(dir.path(), argsFile, 2).string(), ""},
+        {"RarCommand naming no program", missing,
+         notFound + "нет программы, которую называет ключ RarCommand файла настроек quorin.ini (\"" + missing +
+             "\"). Протокол не упакован в архив."},
+        {"no RarCommand and no rar on PATH", "",
+         notFound + "программы rar нет в каталогах PATH, а ключ RarCommand файла настроек quorin.ini не задан. "
+                    "Протокол не упакован в архив."},
     };
     int second = 0;
     for (const auto& e : entries) {
         SCOPED_TRACE(e.what);
+        // Without RarCommand rar is looked up on PATH: here, a folder without it.
+        struct SearchPath {
+            std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+            ~SearchPath() { setenv("PATH", saved.c_str(), 1); }
+        } searchPath;
+        if (e.rarCommand.empty())
+            setenv("PATH", (dir / "missing").c_str(), 1);
         ui::ScriptedUi ui;
         auto request = march2024(folder);
         request.rarCommand = e.rarCommand;
         request.now = [&] { return DateTime::fromDateTime(2024, 4, 2, 9, 5, second++); };
+        if (!e.box.empty())
+            ui.expectMessage(e.box);
         const auto outcome = checkOutOfTerritory(request, ui);
         ui.verify();
+        if (!e.box.empty()) {
+            EXPECT_EQ(ui.messages().at(0).request.text, e.box);
+            EXPECT_EQ(ui.messages().at(0).request.caption, "Проверка иногородних");
+        }
         EXPECT_TRUE(outcome.findings);
         EXPECT_FALSE(outcome.archived);
         EXPECT_TRUE(ui.saveRequests().empty());

@@ -1,6 +1,10 @@
 #include "FirebirdDb.h"
 #include "TestSupport.h"
+#include "SilentServer.h"
+#include "common/ConnectionFailure.h"
 #include "common/DataModule.h"
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -49,4 +53,63 @@ TEST(DataModule, ReconnectCsBaseNeverThrowsAndReconnects)
     EXPECT_TRUE(dm.CS_base()->connected());
     dm.disconnectAll();
     EXPECT_FALSE(dm.CS_base()->connected());
+}
+
+// A mistyped, refusing or silent database of the settings file is told so
+// that a clerk can act on it: which database, which key names it, whether its
+// server refused or did not answer (a local file: did not open), and then the
+// driver's words.
+TEST(DataModule, AConnectionThatFailsSaysWhichDatabaseSettingAndWhy)
+{
+    test::TempDir dir;
+    const test::SilentServer silent;
+    int closedPort = 0;
+    ::close(test::listenOnLoopback(closedPort)); // nothing listens there now
+    const std::string refusing = "127.0.0.1/" + std::to_string(closedPort) + ":/nowhere/expertise.fdb";
+    const std::string answerless = "127.0.0.1/" + silent.portText() + ":/nowhere/expertise.fdb";
+    const std::string missing = (dir / "нет.fdb").string();
+    const std::string whereCs = "Базу задаёт ключ CSbase файла настроек quorin.ini.\nСообщение драйвера: ";
+    const std::string whereIb = "Базу задаёт ключ IBDBase файла настроек quorin.ini.\nСообщение драйвера: ";
+    struct Case {
+        const char* name;
+        bool centralSegment;
+        std::string path;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"IBDBase: a server that refuses", false, refusing,
+         "Не удалось подключиться к базе экспертизы " + refusing + ": сервер отказал в подключении. " + whereIb},
+        {"IBDBase: a server that does not answer", false, answerless,
+         "Не удалось подключиться к базе экспертизы " + answerless + ": сервер не ответил за 10 с. " + whereIb},
+        {"IBDBase: a local file that is not there", false, missing,
+         "Не удалось подключиться к базе экспертизы " + missing + ": файл базы не открылся. " + whereIb},
+        {"CSbase: a server that refuses", true, refusing,
+         "Не удалось подключиться к базе центрального сегмента " + refusing + ": сервер отказал в подключении. " +
+             whereCs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDM dm;
+        std::string text;
+        if (c.centralSegment) {
+            ConnectionSettings settings;
+            settings.csBasePath = c.path;
+            dm.configure(settings);
+            EXPECT_FALSE(dm.reconnectCsBase());
+            text = dm.csBaseFailure();
+        } else {
+            dm.setExpertiseDatabase(c.path, "SYSDBA", "Secret-4711");
+            try {
+                dm.connectIbdb();
+                ADD_FAILURE() << "connected";
+            } catch (const ConnectionFailure& e) {
+                text = e.what();
+                EXPECT_FALSE(e.driverText().empty());
+                EXPECT_TRUE(text.ends_with(e.driverText())) << text;
+            }
+        }
+        EXPECT_TRUE(text.starts_with(c.says)) << text;
+        EXPECT_GT(text.size(), c.says.size()) << text; // the driver's words follow
+        EXPECT_EQ(text.find("Secret-4711"), std::string::npos);
+    }
 }

@@ -379,7 +379,7 @@ TEST_F(CostLoop, AnErrorEndsTheLoop)
             ui.verify();
             const std::string text = ui.messages().back().request.text;
             EXPECT_NE(text.find("«ur9»"), std::string::npos) << text;
-            EXPECT_NE(text.find("\n" + costing::costCursorSql()), std::string::npos);
+            EXPECT_EQ(text.find("select"), std::string::npos) << text; // a box shows no statement
         } else {
             EXPECT_THROW(costing::costLoop(*d, costCursor(PaymentKind::Oms), errors), std::runtime_error);
         }

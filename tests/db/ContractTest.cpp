@@ -208,7 +208,7 @@ TEST_P(DbContract, AFailingStatementNamesStepAndSqlButNoValue)
         EXPECT_EQ(e.sql(), sql);
         EXPECT_FALSE(e.engineMessage().empty());
         EXPECT_NE(what.find("Загрузка пациентов"), std::string::npos) << what;
-        EXPECT_NE(what.find(sql), std::string::npos) << what;
+        EXPECT_EQ(what.find(sql), std::string::npos) << what; // the statement is no user's to read
         EXPECT_EQ(what.find("Секретова"), std::string::npos) << what;
     }
     tr.rollback();

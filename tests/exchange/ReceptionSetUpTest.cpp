@@ -418,3 +418,26 @@ TEST(ReceptionSetUp, TheWorkFolderIsEmptiedButAnActARegistryNamesIsKept)
         EXPECT_EQ(stored, (std::vector<std::string>{now.string(), readOnly ? otherSpelling : now.string(), elsewhere}));
     }
 }
+
+// The act of a run ended before it wrote a line is empty: nothing to keep,
+// so it goes with the work folder rather than into the registry folder.
+TEST(ReceptionSetUp, AnEmptyActARegistryNamesGoesWithTheWorkFolder)
+{
+    test::SetUpFixture f(Role::Fund);
+    auto& ibdb = f.database();
+    const fs::path act = f.temp() / "ОМС_0503_0905.txt";
+    fs::create_directories(f.temp());
+    test::writeFile(act, "");
+    {
+        db::Transaction tr(ibdb);
+        db::Statement(tr, "insert into reports (repn, inogor, file_osh) values (1, '0', :act)", "t")
+            .set("act", act.string())
+            .execute();
+        tr.commit();
+    }
+    f.prepare();
+    f.ui.verify();
+    EXPECT_FALSE(fs::exists(act));
+    EXPECT_FALSE(fs::exists(f.folder() / "ОМС_0503_0905.txt"));
+    EXPECT_TRUE(f.unpacked().empty());
+}

@@ -1,5 +1,6 @@
 #include "ImportFixture.h"
 #include "ReferenceXml.h"
+#include "StopAt.h"
 #include "exchange/ReferenceFiles.h"
 
 #include <gtest/gtest.h>
@@ -195,10 +196,13 @@ TEST(ReferenceFiles, Failures)
     for (int i = 0; i < 60; ++i)
         longName += "Ж";
     const std::vector<FailureCase> table = {
-        {"a doctor insert refused ends the doctors, the file is kept",
+        {"a doctor insert refused ends the doctors, the file is kept; the box shows no statement",
          {{kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("E2", {}, longName) + doctor("E3"))}},
-         "insert into vrachi (emp_id, spec_code", true,
-         [](ImportFixture& f) { EXPECT_EQ(f.count("vrachi"), 1); }},
+         "Запись врача: ", true,
+         [](ImportFixture& f) {
+             EXPECT_EQ(f.count("vrachi"), 1);
+             EXPECT_EQ(f.ui.messages().at(0).request.text.find("insert into"), std::string::npos);
+         }},
         {"a doctor without EMP_ID ends the doctors, the file stays in the package",
          {{kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("") + doctor("E3"))}}, "EMP_ID не заполнен\n\n1",
          false, [](ImportFixture& f) { EXPECT_EQ(f.count("vrachi"), 1); }},
@@ -288,4 +292,29 @@ TEST(ReferenceFiles, ReadersOfBytes)
     EXPECT_FALSE(departments.error);
 
     EXPECT_THROW(exchange::parseHoldings("<HOLDINGS><HOLDING>", "h.xml"), xml::XmlError);
+}
+
+// A request to end the program is noticed between the elements of every
+// list: the list's rows are not kept, and the run ends.
+TEST(ReferenceFiles, EveryListNoticesAStopBetweenItsElements)
+{
+    const std::pair<std::string, std::string> lists[] = {
+        {kEmpList, referenceDocument("EMP_LIST", doctor("E1") + doctor("E2") + doctor("E3"))},
+        {kDepList, referenceDocument("DEP_LIST", department("10", {1}) + department("11", {1}) + department("12", {1}))},
+        {"HOLDING.XML", referenceDocument("HOLDINGS", holding("1", "А") + holding("2", "Б") + holding("3", "В"))},
+    };
+    for (const auto& [name, bytes] : lists) {
+        SCOPED_TRACE(name);
+        ImportFixture f;
+        f.unpack();
+        f.exchange.senders.at(0).partyNo = test::packageMcod;
+        const fs::path folder = workTemp(f) / f.package.recipients[0].zipName;
+        test::writeFile(folder / name, bytes);
+        test::StopAt stopping(f.ui, 2);
+        EXPECT_THROW(exchange::loadReferenceFiles({*f.tr, stopping, f.exchange, 0, folder, workTemp(f)}),
+                     common::RunAborted);
+        f.ui.verify();
+        for (const char* table : {"vrachi", "departament", "spr_lekar_trn"})
+            EXPECT_EQ(f.count(table), 0) << table;
+    }
 }

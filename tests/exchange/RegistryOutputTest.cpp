@@ -298,7 +298,7 @@ TEST(RegistryOutput, Failures)
              f.run("alter table mtl drop mtl_onco_status");
              f.tr->commit();
          },
-         "select t.tip_stac"},
+         "Итоги выгрузки реестра: "}, // the step and the engine's words, no statement
         {"a package that cannot be written",
          [](OutputFixture& f) {
              fs::create_directories(f.temp / firstPackage);

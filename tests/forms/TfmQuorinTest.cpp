@@ -317,7 +317,8 @@ TEST_F(MainWindowTest, FindFolderGoesToTheHospitalsRegistryFolder)
 
     // Another hospital has no folder there: the box, and the list stays.
     selectRow(w, 1);
-    ui.expectMessage("Не найдена папка " + base + "/reg/2024/03_2024/GB2");
+    ui.expectMessage("Не найдена папка " + base + "/reg/2024/03_2024/GB2\nКорень папок реестров \"" + base +
+                     "/reg/\" задаёт ключ REPPATH файла настроек quorin.ini; за ним следуют год, месяц и папка ЛПУ.");
     w.bbGoDir->click();
     ui.verify();
     EXPECT_EQ(ui.messages().back().request.caption, "Ошибка");

@@ -207,7 +207,11 @@ TEST(BatchForming, RefusalsAndBatchesWithoutARun)
         }
         f.ui.verify();
         if (c.box) {
-            EXPECT_EQ(f.ui.messages().at(0).request.text, c.box);
+            // The acts database's box goes on with why the connection failed.
+            const std::string& text = f.ui.messages().at(0).request.text;
+            EXPECT_TRUE(c.actsDbOn ? text.starts_with(std::string(c.box) + "\n\nНе удалось подключиться к базе актов ")
+                                   : text == c.box)
+                << text;
         }
         EXPECT_EQ(f.prevMonth(), "3");
         EXPECT_TRUE(f.seen.empty());

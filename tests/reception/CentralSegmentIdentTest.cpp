@@ -186,14 +186,19 @@ TEST(CentralSegmentIdent, IdentifiesACaseOnceAtItsLastStay)
     EXPECT_EQ(r.run.checks.checkErrors.front().idIll, 1);
 }
 
+// An unreachable central segment is said to be so, and why: the failure of
+// the connection names the database and its key.
 TEST(CentralSegmentIdent, AnUnreachableCentralSegmentIsSaidSo)
 {
     IdentRun r;
     r.addInsured();
     r.central->disconnect();
-    const auto act = r.checkStage(Half::Inog, true, r.central.get());
-    ASSERT_FALSE(act.empty());
-    EXPECT_EQ(act.front(), checks::kCentralSegmentUnreachable);
+    const std::string why = "Не удалось подключиться к базе центрального сегмента srv:/cs.fdb: сервер отказал в "
+                            "подключении. Базу задаёт ключ CSbase файла настроек quorin.ini.";
+    const auto act = r.checkStage(Half::Inog, true, r.central.get(), why + "\nСообщение драйвера: refused");
+    ASSERT_GE(act.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(act.begin(), act.begin() + 3),
+              (std::vector<std::string>{checks::kCentralSegmentUnreachable, why, "Сообщение драйвера: refused"}));
     EXPECT_TRUE(r.registered(CheckErrorCode::Identification).empty());
 }
 

@@ -270,7 +270,7 @@ TEST(CostRun, LocalLoopErrorIsShownAndTheReconciliationGoesOn)
 {
     test::CostRunDb f;
     f.addLocalRegistry();
-    f.ui.expectMessage("Ошибка при расчёте - ПЕТРОВ ПЁТР ПЕТРОВИЧ 01.01.1980\nнет тарифа\nselect r.tip_stac");
+    f.ui.expectMessage("Ошибка при расчёте - ПЕТРОВ ПЁТР ПЕТРОВИЧ 01.01.1980\nнет тарифа");
     auto s = f.stage();
     s.ksgSeams.groupKsg2021 = [](costing::CostDriver& d, const db::Row& row) {
         if (row["ID_ILL"].toInt() == 2)
@@ -290,6 +290,7 @@ TEST(CostRun, LocalLoopErrorIsShownAndTheReconciliationGoesOn)
     EXPECT_EQ(f.run.checks.checkErrors.size(), 2u);
     EXPECT_EQ(f.run.act.actTotals.computedLocal, Money::fromDouble(31000.5));
     f.ui.verify();
+    EXPECT_EQ(f.ui.messages().at(0).request.text.find("select"), std::string::npos); // a box shows no statement
 }
 
 // The out-of-territory half at the fund accepting: its own texts, its priced

@@ -117,15 +117,20 @@ TEST(MainButton, AFormingRunCopiesTheDbfPackageForTwoInsurersWithoutOverwriting)
 TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
 {
     const test::SilentServer silent;
+    // The box of a connection that failed names the key and says why.
+    const std::string need = "Необходимо подключение к базе актов!Проверьте настройки подключения и перезапустите "
+                             "программу\n\nНе удалось подключиться к базе актов ";
+    const std::string key = ". Базу задаёт ключ AKTConStr файла настроек quorin.ini.\nСообщение драйвера: ";
     const struct {
         std::string setting;
         std::vector<std::string> boxes;
+        bool why; // the last box says why the connection failed
     } cases[] = {
-        {"Driver={No Such Driver};Server=nowhere;UID=sa;PWD=secret", {"Необходимо подключение к базе актов!"}},
+        {"Driver={No Such Driver};Server=nowhere;UID=sa;PWD=secret", {": сервер отказал в подключении" + key}, true},
         {"Provider=SQLOLEDB.1;Data Source=srv01;User ID=sa;Password=\"x};UID=secret\"",
-         {"ключа \"Password\"", "Необходимо подключение к базе актов!"}},
+         {"ключа \"Password\"", "Необходимо подключение к базе актов!"}, false},
         {"Provider=SQLOLEDB.1;Data Source=127.0.0.1," + silent.portText() + ";User ID=sa;Password=secret",
-         {"Необходимо подключение к базе актов!"}},
+         {": сервер не ответил за 10 с" + key}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
@@ -145,6 +150,8 @@ TEST(MainButton, AnActsDatabaseThatCannotBeReachedIsSwitchedOffUntilRestart)
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(db::defaultConnectTimeout + 10));
         EXPECT_FALSE(f.dm.actsDbOn);
         EXPECT_EQ(f.dm.con1(), nullptr);
+        ASSERT_FALSE(f.ui.messages().empty());
+        EXPECT_EQ(f.ui.messages().back().request.text.starts_with(need), c.why) << f.ui.messages().back().request.text;
         for (const auto& shown : f.ui.messages()) {
             EXPECT_EQ(shown.request.caption, "Ошибка подключения");
             EXPECT_EQ(shown.request.icon, ui::MessageIcon::Warning);

@@ -5,6 +5,7 @@
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
 #include "SqlHelpers.h"
+#include "common/TextUtils.h"
 #include "platform/db/Db.h"
 
 #include <gtest/gtest.h>
@@ -93,11 +94,17 @@ TEST(PersonIndexes, ARunThatLoadsIsRefusedOnADatabaseWithoutThemByTheScriptsName
             EXPECT_TRUE(started);
             continue;
         }
+        // An exchange: the act begins in the work folder's temp.
+        f.run.exchange.xmlExchange = true;
+        f.run.exchange.workDir = f.request.folder + "/";
+        f.run.exchange.payKindFolder = "ОМС";
+        std::filesystem::create_directories(std::filesystem::path(f.request.folder) / "temp");
+        std::string text;
         try {
             receiveReport(*ctx);
             ADD_FAILURE() << "no refusal";
         } catch (const std::runtime_error& e) {
-            const std::string text = e.what();
+            text = e.what();
             EXPECT_NE(text.find(std::string("нет ") + c.refused + " по полям FAMILY, NAME, FATHER, DR"),
                       std::string::npos)
                 << text;
@@ -105,6 +112,13 @@ TEST(PersonIndexes, ARunThatLoadsIsRefusedOnADatabaseWithoutThemByTheScriptsName
                       std::string::npos)
                 << text;
         }
+        // The act says why, after its header, and has left the work folder.
+        const std::filesystem::path act = f.run.act.actFilePath;
+        EXPECT_EQ(act.parent_path(), std::filesystem::path(f.request.folder));
+        const auto lines = test::readActLines(act);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "Акт первичного технологического контроля");
+        EXPECT_EQ(lines.back(), common::splitLines(text).back());
         EXPECT_FALSE(started);
         EXPECT_EQ(f.rowsLeft(), 0);
         EXPECT_EQ(ctx->ibtr, nullptr);

@@ -64,9 +64,10 @@ struct RowRuleRun : CheckDb {
         }
     }
 
-    // The check stage of the half, with the central segment as given; the act.
+    // The check stage of the half, with the central segment as given (and why
+    // it could not be connected); the act.
     std::vector<std::string> checkStage(reception::Half half, bool csBaseConfigured = false,
-                                        db::Connection* csBase = nullptr)
+                                        db::Connection* csBase = nullptr, const std::string& csBaseFailure = {})
     {
         act.create(dir.path() / "act.txt");
         reception::CheckStage stage{.request = request,
@@ -77,6 +78,7 @@ struct RowRuleRun : CheckDb {
                                     .programVersion = "1.0.0"};
         stage.csBaseConfigured = csBaseConfigured;
         stage.csBase = csBase;
+        stage.csBaseFailure = csBaseFailure;
         reception::checkHalf(stage, half);
         act.close();
         return readActLines(act.path());

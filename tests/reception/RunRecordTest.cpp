@@ -148,3 +148,52 @@ TEST(RunRecord, ADatabaseWithoutTheRecordIsRefusedByName)
         EXPECT_NE(std::string(e.what()).find("sql/expertise/run_registries.sql"), std::string::npos) << e.what();
     }
 }
+
+// The XML import takes the numbers of a half at once, so a number may be
+// noted, and its note committed, before anything of its registry is written:
+// the lines that say what an early end removed, or could not remove, name
+// only the registries that were written.
+TEST(RunRecord, WhatARunRemovesOrLeavesNamesOnlyTheRegistriesItWrote)
+{
+    struct Case {
+        const char* name;
+        bool dies;          // the run's connection dies; else it ends early itself
+        bool removalFails;  // a case of the registry cannot be deleted
+    };
+    for (const Case c : {Case{"a run that died", true, false}, Case{"a run that ends early", false, false},
+                         Case{"a run whose removal fails", false, true}}) {
+        SCOPED_TRACE(c.name);
+        TwoWorkstations w;
+        if (c.removalFails) {
+            db::Transaction t(*w.second);
+            test::execSql(t, "create exception TEST_KEEP 'kept'");
+            t.commit();
+            test::execSql(t, "create trigger TEST_KEEP_CASES for stacion before delete as begin exception TEST_KEEP; end");
+            t.commit();
+        }
+        auto record = std::make_unique<common::RunRecord>(*w.first);
+        std::int32_t written = 0;
+        {
+            db::Transaction t(*w.first);
+            const std::int32_t first = common::takeRegistryNumber(t, record.get());
+            common::takeRegistryNumber(t, record.get()); // noted with the first's rows, never written
+            test::execSql(t, "insert into stacion (id_ill, repn) values (gen_id(gen_stacion_id_ill, 1), :repn)",
+                          {{"repn", first}});
+            t.commit();
+            written = first;
+        }
+        if (c.dies) {
+            w.first->disconnect();
+            record.reset();
+            EXPECT_EQ(common::removeDeadRuns(*w.second), (std::vector<std::int32_t>{written}));
+            continue;
+        }
+        db::Transaction t(*w.first);
+        if (!c.removalFails) {
+            EXPECT_EQ(record->removeRegistries(t), (std::vector<std::int32_t>{written}));
+            continue;
+        }
+        EXPECT_THROW(record->removeRegistries(t), db::DbError);
+        EXPECT_EQ(record->noted(), (std::vector<std::int32_t>{written}));
+    }
+}

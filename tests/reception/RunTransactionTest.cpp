@@ -173,3 +173,34 @@ TEST(RunTransaction, EveryEarlyEndRollsBackWhatTheRunHasNotCommittedAndRemovesWh
         EXPECT_EQ(f.registriesSeenElsewhere(), (std::vector<std::int64_t>{901}));
     }
 }
+
+// The identity server gone during the checks: what the user is shown, and
+// the act, say the step and the server's words, never the statement.
+TEST(RunTransaction, ADatabaseErrorIsToldWithoutItsStatement)
+{
+    DatabaseRun f;
+    auto ctx = f.context();
+    ctx->stages.loadDbfLocalHalf = [](ReceptionContext& c) {
+        DatabaseRun::writeRegistry(c, 899);
+        c.run.exchange.halfHasData = true;
+        return StageResult::Continue;
+    };
+    ctx->stages.costRun = [](ReceptionContext&, Half, bool) {};
+    ctx->stages.checks = [](ReceptionContext&, Half) {
+        throw db::DbError("Проверка страховой идентификации", "select \"mo_prik\", \"ter\"\nfrom ident i\nwhere i.\"ENP\"=:enp",
+                          "server closed the connection unexpectedly", db::DbErrorKind::ConnectionLost);
+    };
+    try {
+        receiveReport(*ctx);
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Проверка страховой идентификации: server closed the connection unexpectedly\n"
+                                         "Приём не завершён, его реестры удалены: 899.");
+    }
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    ASSERT_GE(act.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
+              (std::vector<std::string>{"Проверка страховой идентификации: server closed the connection unexpectedly",
+                                        "Приём не завершён, его реестры удалены: 899."}));
+    f.ui.verify();
+}

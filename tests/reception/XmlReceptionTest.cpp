@@ -2,6 +2,7 @@
 #include "FirebirdDb.h"
 #include "ReceptionFixture.h"
 #include "SilentServer.h"
+#include "StopAt.h"
 #include "SqlHelpers.h"
 #include "XmlPackage.h"
 #include "platform/db/Firebird.h"
@@ -12,8 +13,10 @@
 #include "common/TextUtils.h"
 #include "ExchangePackages.h"
 #include "common/MoneyUtils.h"
+#include "common/RunAborted.h"
 #include "common/RunRecord.h"
 #include "reception/BatchForming.h"
+#include "platform/ui/ForwardingUi.h"
 #include "reception/Reception.h"
 
 #include <gtest/gtest.h>
@@ -169,7 +172,7 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesNoRegistry)
     };
     f.ui.expectMessage("Недопустимый тэг \"ONK_SL\" для файла HM370001T45_21031. Дальнейший приём/формирование "
                        "отчёта невозможен.");
-    f.ui.expectMessage("Приём не завершён, его реестры удалены: 1.");
+    f.ui.expectMessage("Приём не завершён, его реестры удалены: 1, 2.");
     f.receive();
 
     EXPECT_EQ(f.ui.messages().size(), 2u);
@@ -181,7 +184,7 @@ TEST(XmlReception, AFormatStopEndsTheRunWithItsOwnBoxAndLeavesNoRegistry)
     EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
               (std::vector<std::string>{"Недопустимый тэг \"ONK_SL\" для файла HM370001T45_21031. Дальнейший "
                                         "приём/формирование отчёта невозможен.",
-                                        "Приём не завершён, его реестры удалены: 1."}));
+                                        "Приём не завершён, его реестры удалены: 1, 2."}));
     EXPECT_FALSE(f.ui.progress().visible);
     for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
         EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
@@ -221,7 +224,9 @@ TEST(XmlReception, ASilentIdentityServerEndsTheRunWithinTheConnectionsBound)
     const std::string error = run.get();
     EXPECT_TRUE(ended) << "the run waited past the connection's bound";
 
-    EXPECT_NE(error.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:" + port + ")"),
+    EXPECT_NE(error.find("Не удалось подключиться к базе идентификации identity (127.0.0.1:" + port +
+                         "): сервер не ответил за " + std::to_string(db::defaultConnectTimeout) +
+                         " с. Базу задаёт ключ IdentityHost файла настроек quorin.ini.\nСообщение драйвера: "),
               std::string::npos)
         << error;
     EXPECT_NE(error.find("timeout expired"), std::string::npos) << error;
@@ -865,4 +870,113 @@ TEST(XmlReception, TheFundFormsWithoutItsActsDatabaseAndSaysSoOnce)
             }
         }
     EXPECT_EQ(sankIt, 2u);
+}
+
+// A stop during the XML load (the window closed, a termination signal):
+// nothing of the half stays, and the act ends with why and what went.
+TEST(XmlReception, AStopDuringTheLoadEndsTheActWithWhyAndWhatWent)
+{
+    XmlReception f;
+    f.package.unpack(f.request.folder, f.run.exchange);
+    f.run.exchange.payKindFolder = "ОМС";
+    test::StopAt stopping(f.ui, 2); // after the first record, which is committed
+    ReceptionContext ctx(f.request, f.run, f.dm, stopping);
+    ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
+    f.ui.expectMessage("Приём не завершён, его реестры удалены: 1.");
+    receiveReport(ctx);
+    f.ui.verify();
+
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    ASSERT_GE(act.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
+              (std::vector<std::string>{common::kRunStoppedReason, "Приём не завершён, его реестры удалены: 1."}));
+    EXPECT_NE(fs::path(f.run.act.actFilePath).parent_path().filename(), "temp");
+    for (const char* table : {"reports", "stacion", "mtl", "run_registries"})
+        EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+}
+
+// The ui of a run whose package folder of the second insurer goes while the
+// first insurer's records are loaded.
+class FolderGoes final : public ui::ForwardingUi {
+public:
+    FolderGoes(ui::Ui& to, fs::path folder) : ForwardingUi(to), folder_(std::move(folder)) {}
+    void processMessages() override
+    {
+        if (++passes_ == 2 && !folder_.empty())
+            fs::remove_all(folder_);
+        ForwardingUi::processMessages();
+    }
+
+private:
+    fs::path folder_;
+    int passes_ = 0;
+};
+
+// A failed XML load names the patient only when the failure lies in a
+// patient's record: not for a file of the package that cannot be read (an
+// external entity refused, a case file named with a path), nor for a package
+// folder gone half way, after the records of another recipient.
+TEST(XmlReception, AFailedLoadNamesAPatientOnlyWhenOneIsConcerned)
+{
+    const std::string dtd = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                            "<!DOCTYPE PERS_LIST [<!ENTITY secret SYSTEM \"file:///etc/hostname\">]>\n"
+                            "<PERS_LIST><ZGLV><FILENAME1>&secret;</FILENAME1></ZGLV></PERS_LIST>\n";
+    struct Case {
+        const char* name;
+        std::function<void(test::ReceivedPackage&)> edit;
+        std::function<void(const fs::path& temp, const test::ReceivedPackage&)> afterUnpack;
+        bool secondFolderGoes;
+        std::string box; // how it begins
+    };
+    const Case cases[] = {
+        {"a stay without its dates, in the first patient's record",
+         [](test::ReceivedPackage& p) {
+             p.recipients[0].main.edit = [](const xml::Node&, const xml::Node& cases) {
+                 test::records(cases)[0].child("Z_SL").child("SL").child("DATE_1").setText("");
+             };
+         },
+         nullptr, false, "Ошибка при загрузке XML на пациенте Иванов\n"},
+        {"a personal-data file with an external entity", nullptr,
+         [&dtd](const fs::path& temp, const test::ReceivedPackage& p) {
+             const auto& pair = p.recipients[0].main;
+             test::writeFile(temp / p.recipients[0].zipName / (pair.persFileName + ".xml"), dtd);
+         },
+         false, "Ошибка при загрузке XML\n"},
+        {"a case file named with a path",
+         [](test::ReceivedPackage& p) {
+             p.recipients[0].main.edit = [](const xml::Node& pers, const xml::Node&) {
+                 test::setChild(pers.child("ZGLV"), "FILENAME1", "../HM370001S45001_21031");
+             };
+         },
+         nullptr, false, "Ошибка при загрузке XML\n"},
+        {"the second insurer's folder gone after the first insurer's records", nullptr, nullptr, true,
+         "Ошибка при загрузке XML\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XmlReception f;
+        f.package.recipients = {test::insurerRecipient(1), test::insurerRecipient(2), test::fundRecipient()};
+        f.package.recipients[0].main.cases = {test::packageCase("P1", "ИВАНОВ"), test::packageCase("P2", "ПЕТРОВ")};
+        f.package.recipients[1].main.cases = {test::packageCase("P3", "СЕМЁНОВ")};
+        f.package.recipients[2].main.cases = {test::packageCase("P9", "СИДОРОВ")};
+        withCuration(f.package);
+        if (c.edit)
+            c.edit(f.package);
+        f.package.unpack(f.request.folder, f.run.exchange);
+        f.run.exchange.payKindFolder = "ОМС";
+        const fs::path temp = fs::path(f.request.folder) / "temp";
+        if (c.afterUnpack)
+            c.afterUnpack(temp, f.package);
+        FolderGoes ui(f.ui, c.secondFolderGoes ? temp / f.package.recipients[1].zipName : fs::path());
+        ReceptionContext ctx(f.request, f.run, f.dm, ui);
+        ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
+        f.ui.expectMessage(c.box);
+        receiveReport(ctx);
+        f.ui.verify();
+        ASSERT_EQ(f.ui.messages().size(), 1u);
+        const std::string& box = f.ui.messages()[0].request.text;
+        EXPECT_TRUE(box.starts_with(c.box)) << box;
+        for (const char* table : {"reports", "stacion", "run_registries"})
+            EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+    }
 }

@@ -4,18 +4,17 @@ namespace quorin::db {
 
 namespace {
 
-std::string compose(const std::string& step, const std::string& sql, const std::string& message)
+// What the boxes and acts show: the step and the engine's words. The
+// statement stays with the error for whoever reads its code, not its user.
+std::string compose(const std::string& step, const std::string& message)
 {
-    std::string what = step.empty() ? message : step + ": " + message;
-    if (!sql.empty())
-        what += "\nSQL: " + sql;
-    return what;
+    return step.empty() ? message : step + ": " + message;
 }
 
 } // namespace
 
 DbError::DbError(std::string step, std::string sql, std::string engineMessage, DbErrorKind kind)
-    : std::runtime_error(compose(step, sql, engineMessage)),
+    : std::runtime_error(compose(step, engineMessage)),
       step_(std::move(step)),
       sql_(std::move(sql)),
       engineMessage_(std::move(engineMessage)),

@@ -15,6 +15,8 @@ enum class DbErrorKind { Other, Constraint, ConnectionLost, Conflict };
 // A failure of the database: the step that ran (the caller's words), the SQL
 // text, and the engine's message. Parameter values are never part of it (they
 // hold personal data), and neither is a password or a full connection string.
+// what() is the step and the engine's message: the SQL text (sql()) is no
+// part of what a user is shown.
 class DbError : public std::runtime_error {
 public:
     DbError(std::string step, std::string sql, std::string engineMessage, DbErrorKind kind = DbErrorKind::Other);

@@ -264,7 +264,6 @@ public:
         if (att_)
             return;
         checkDialect(params_);
-        const auto started = std::chrono::steady_clock::now();
         try {
             const auto dpb = buildDpb(params_, false);
             Status st;
@@ -275,13 +274,7 @@ public:
             st.check();
         } catch (const EngineError& e) {
             att_ = nullptr;
-            std::string message = e.what();
-            // The client tells a server that never answered as one that
-            // rejected the connection.
-            const bool server = params_.database.find(':') != std::string::npos;
-            if (server && std::chrono::steady_clock::now() - started >= std::chrono::seconds(params_.connectTimeout))
-                message += " (сервер не ответил за " + std::to_string(params_.connectTimeout) + " с)";
-            throw DbError("Подключение к базе данных " + params_.database, "", message);
+            throw DbError("Подключение к базе данных " + params_.database, "", e.what());
         }
     }
     bool connected() const override { return att_ != nullptr; }

@@ -1,5 +1,7 @@
 #include "platform/os/TerminationSignals.h"
 
+#include "platform/os/LastWords.h"
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -63,6 +65,7 @@ void install(void (*handler)(int))
 // ends as killed by it.
 [[noreturn]] void endAsKilled(int number)
 {
+    writeLastWords();
     static constexpr char text[] = "quorin: сигнал завершения не принят вовремя, программа прервана\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, sizeof text - 1);
     install(SIG_DFL);

@@ -13,7 +13,7 @@
 // asked terminationRequested() within 5 s of the signal, or the program still
 // runs 30 s after it, the thread that took the signal ends the process as
 // the signal does by default. What it was doing is left as by a killed
-// process.
+// process, and its last words (LastWords.h) are written first.
 namespace quorin::os {
 
 // Blocks the signals in the calling thread, and so in every thread it starts

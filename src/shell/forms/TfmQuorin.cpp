@@ -438,7 +438,7 @@ void TfmQuorin::bbGoDirClick()
         const std::string root = common::trimText(readRepPath(*state_.iniFile));
         const std::string path = findFolderPath(root, seYear->cleanText().toStdString(), state_.choices.month, folder);
         if (!dlb->setDirectory(q(path)))
-            ui_.message("Ошибка", folderNotFoundText(path), ui::MessageIcon::Error);
+            ui_.message("Ошибка", folderNotFoundText(path, root), ui::MessageIcon::Error);
     });
 }
 

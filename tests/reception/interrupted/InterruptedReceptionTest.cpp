@@ -242,7 +242,8 @@ TEST(InterruptedReception, NothingOfARunInterruptedAtAnyStageRemainsAndTheNextRu
 // The fund's checks wait on an identity server that accepts the connection
 // and never answers. A termination signal in that wait ends the process
 // within a few seconds, as the signal ends a program by default; the run is
-// one that died, and the next run removes what it committed.
+// one that died, its act keeps what it had written and says so, and the next
+// run removes what it committed.
 TEST(InterruptedReception, ASignalEndsARunWaitingOnASilentIdentityServer)
 {
     test::SilentServer identity;
@@ -264,6 +265,13 @@ TEST(InterruptedReception, ASignalEndsARunWaitingOnASilentIdentityServer)
     }
     const auto left = registries(place.database);
     EXPECT_FALSE(left.empty()); // the local half was committed before its checks
+    const auto act = actLines(place.folder / "temp" / "ОМС_0503_0905.txt");
+    ASSERT_GE(act.size(), 2u);
+    EXPECT_EQ(act.front(), "Акт первичного технологического контроля");
+    EXPECT_EQ(std::vector<std::string>(act.end() - 2, act.end()),
+              (std::vector<std::string>{"Приём прерван: программа не завершилась вовремя после сигнала завершения и "
+                                        "остановлена.",
+                                        "Реестры этого приёма удалит следующий приём."}));
     place.identityPort.clear();
     expectNextRunWhole(Route::Xml, place, left);
 }

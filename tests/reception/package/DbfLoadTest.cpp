@@ -329,20 +329,24 @@ TEST(DbfLoad, ALoadFailingAtItsThirdCaseLeavesNoRowOfItsRegistry)
     f.package["stacion.dbf"].rows[2]["SERIA"] = "1234567890";
     f.package["stacion.dbf"].rows[2]["NOMIB"] = "И-77";
     f.ui.expectMessage("Серия полиса длиннее 9 знаков в истории болезни И-77");
+    f.ui.expectMessage("Приём не завершён, его реестры удалены: 1.");
     f.receive();
     f.ui.verify();
     EXPECT_EQ(f.ui.messages().at(0).request.icon, ui::MessageIcon::Error);
     for (const char* table : {"reports", "stacion", "mtl", "diags", "operat", "parents", "mtlusl"})
         EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
-    // The act as far as the run got, with the box's reason, closed; no viewer.
+    // The act as far as the run got, with the box's reason and what went,
+    // closed; no viewer.
     const auto body = f.actBody();
-    EXPECT_NE(std::find(body.begin(), body.end(), f.ui.messages().at(0).request.text), body.end());
+    ASSERT_GE(body.size(), 2u);
+    EXPECT_EQ(body[body.size() - 2], f.ui.messages().at(0).request.text);
+    EXPECT_EQ(body.back(), "Приём не завершён, его реестры удалены: 1.");
     EXPECT_EQ(f.ui.acts().size(), 0u);
 }
 
 // A stop during the load (the window closed, a termination signal) takes
-// the load's registry with it, and the box that says so is in Russian.
-TEST(DbfLoad, AStopDuringTheLoadLeavesNoRowOfItsRegistryAndIsToldInRussian)
+// the load's registry with it, and the act ends with why and what went.
+TEST(DbfLoad, AStopDuringTheLoadLeavesNoRowOfItsRegistryAndTheActSaysWhy)
 {
     PackageFixture f;
     for (int id = 1; id <= 3; ++id) {
@@ -353,11 +357,15 @@ TEST(DbfLoad, AStopDuringTheLoadLeavesNoRowOfItsRegistryAndIsToldInRussian)
     StopAt stopping(f.ui, 2);
     reception::ReceptionContext ctx(f.request, f.run, f.dm, stopping);
     ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
-    f.ui.expectMessage("Выполнение прервано.");
-    reception::receiveReport(ctx);
+    f.ui.expectMessage("Приём не завершён, его реестры удалены: 1.");
+    EXPECT_THROW(reception::receiveReport(ctx), common::RunAborted);
     f.ui.verify();
     for (const char* table : {"reports", "stacion", "mtl"})
         EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
+    const auto body = f.actBody();
+    ASSERT_GE(body.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(body.end() - 2, body.end()),
+              (std::vector<std::string>{common::kRunStoppedReason, "Приём не завершён, его реестры удалены: 1."}));
 }
 
 TEST(DbfLoad, TheOncologyChainIsLinkedByTheDatabasesKeys)

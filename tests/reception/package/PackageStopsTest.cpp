@@ -51,21 +51,26 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
         std::vector<std::string> body; // the act after its header
         bool banner;
     };
+    // The stops for missing files name what is missing, where and for which
+    // period it was looked for.
+    const std::string period = " для периода с 01.03.2021 по 31.03.2021.";
     const std::vector<Case> cases = {
         {"a required file missing",
          [](PackageFixture& f) {
              oneCase(f);
              f.package.tables.erase("operat.dbf");
+             f.package.tables.erase("parents.dbf");
          },
-         {"", kMissing, "", kEquals, "", "Подпись экономиста:"},
+         {"", kMissing, "Не найдены файлы: operat.dbf, parents.dbf.", "Файлы искались в папке {folder}" + period, "",
+          kEquals, "", "Подпись экономиста:"},
          true},
         {"the ZIP packages hold nothing of the payment kind",
          [](PackageFixture& f) {
              oneCase(f);
              f.run.exchange.zipKindFound = false;
          },
-         {"В файле реестра не найдены данные по выбранному виду оплаты.", "", kMissing, "", kEquals, "",
-          "Подпись экономиста:"},
+         {"В файле реестра не найдены данные по выбранному виду оплаты.", "", kMissing,
+          "Пакеты реестров искались в папке {folder}" + period, "", kEquals, "", "Подпись экономиста:"},
          true},
         {"stacion.dbf without HASH, mtl.dbf complete",
          [](PackageFixture& f) {
@@ -133,7 +138,11 @@ TEST(PackageStops, EachStopWritesItsLinesClosesTheActAndCreatesNoRegistry)
         std::filesystem::create_directories(f.folder());
         c.arrange(f);
         f.receive();
-        EXPECT_EQ(f.actBody(), c.body);
+        std::vector<std::string> body = c.body;
+        for (auto& line : body)
+            if (const auto at = line.find("{folder}"); at != std::string::npos)
+                line.replace(at, 8, f.folder().string());
+        EXPECT_EQ(f.actBody(), body);
         EXPECT_EQ(f.actHasBanner(), c.banner);
         EXPECT_EQ(f.ui.beeps(), 1);
         ASSERT_EQ(f.ui.acts().size(), 1u);

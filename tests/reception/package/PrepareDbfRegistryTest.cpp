@@ -391,9 +391,11 @@ TEST(PrepareDbfRegistry, AFailureEndsTheRunAndTakesTheRegistryAway)
     // The hospital's code is no number: the numbering cannot match it.
     f.exec("update lpu set mcod = '45A001' where id = 7");
     f.ui.expectMessage();
+    f.ui.expectMessage("Приём не завершён, его реестры удалены: 1."); // and the act says so too
     f.receive();
     f.ui.verify();
     EXPECT_EQ(f.ui.messages().at(0).request.icon, ui::MessageIcon::Error);
+    EXPECT_EQ(f.actBody().back(), "Приём не завершён, его реестры удалены: 1.");
     for (const char* table : {"reports", "stacion", "mtl", "xml_files"})
         EXPECT_EQ(f.count(std::string("select count(*) from ") + table), 0) << table;
     EXPECT_FALSE(fs::exists(f.folder() / "ОМС_март2021"));
