@@ -382,8 +382,8 @@ TEST(BudgetRun, TheBannerNamesThisProgramsVersionAndNoneOfAnEarlierReception)
 // A registry whose run ends after its load by a failure or a stop was never
 // checked: the run removes it, the act's last line says which, and so does
 // the error's text or, after a stop, a box. The act says why before it, as
-// the box of the failure or of the stop's step did (a stop of the program
-// has no such box). What the run noted of it goes too. A stop pressed while
+// the box of the failure or of the stop's step did, or that the program
+// was closing. What the run noted of it goes too. A stop pressed while
 // the checks go through their rows is a stop, not an error of the checks
 // that the act reports and the run goes on after.
 TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
@@ -398,8 +398,8 @@ TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
          "сбой проверки\nв стадии проверок"},
         {"a stop after a box", [] { throw common::RunAborted("Сумма «4OO.00» не является числом"); },
          "Сумма «4OO.00» не является числом"},
-        {"a stop of the program", [] { throw common::RunAborted(); }, ""},
-        {"a stop inside the checks' loop", nullptr, ""},
+        {"a stop of the program", [] { throw common::RunAborted(); }, common::kRunStoppedReason},
+        {"a stop inside the checks' loop", nullptr, common::kRunStoppedReason},
     };
     for (const End& end : ends) {
         SCOPED_TRACE(end.name);
@@ -441,9 +441,10 @@ TEST(BudgetRun, AFailureOrAStopAfterTheLoadRemovesTheRegistryAndSaysWhich)
             tail.push_back(removed);
             EXPECT_EQ(std::vector<std::string>(checks + 1, lines.end()), tail);
         } else {
-            // The checks' own lines come before the removal line, and none of
-            // them says that they failed.
-            EXPECT_EQ(lines.back(), removed);
+            // The checks' own lines come before the reason and the removal
+            // line, and none of them says that they failed.
+            EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+                      (std::vector<std::string>{end.reason, removed}));
             for (auto line = checks; line != lines.end(); ++line)
                 EXPECT_FALSE(line->starts_with("Проверка ошибок прервана")) << *line;
         }
