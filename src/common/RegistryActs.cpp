@@ -48,4 +48,16 @@ std::vector<RegistryAct> registriesNaming(db::Connection& expertise, const fs::p
     return RegistryActs(reading).naming(file);
 }
 
+std::string actNotMovedText(const std::vector<RegistryAct>& registries, const fs::path& folder,
+                            const std::string& reason, const fs::path& stays)
+{
+    std::string whose;
+    for (const auto& registry : registries)
+        whose += (whose.empty() ? " " : ", ") + std::to_string(registry.repn);
+    if (!whose.empty())
+        whose = (registries.size() == 1 ? " реестра" : " реестров") + whose;
+    return "Акт" + whose + " не удалось перенести в " + folder.string() + ": " + reason + ". Акт остался в файле " +
+           stays.string() + ".";
+}
+
 } // namespace quorin::common

@@ -42,4 +42,9 @@ private:
 // transaction of its own.
 std::vector<RegistryAct> registriesNaming(db::Connection& expertise, const std::filesystem::path& file);
 
+// The box of an act that could not be moved into `folder`: which registries
+// it is the act of (none: the run's own act), why, and where it stays.
+std::string actNotMovedText(const std::vector<RegistryAct>& registries, const std::filesystem::path& folder,
+                            const std::string& reason, const std::filesystem::path& stays);
+
 } // namespace quorin::common

@@ -25,21 +25,16 @@ std::vector<fs::path> filesIn(const fs::path& folder)
     return files;
 }
 
-std::string notMovedText(const fs::path& act, const std::vector<common::RegistryAct>& registries,
-                         const fs::path& folder, const std::string& reason)
-{
-    std::string numbers;
-    for (const auto& registry : registries)
-        numbers += (numbers.empty() ? "" : ", ") + std::to_string(registry.repn);
-    return std::string(registries.size() == 1 ? "Акт реестра " : "Акт реестров ") + numbers +
-           " не удалось перенести из рабочей папки в " + folder.string() + ": " + reason + ". Акт остался в файле " +
-           act.string() + " и не удалён.";
-}
+// An act that stayed where it was not meant to: why, and where it lies.
+struct NotMoved {
+    std::string reason;
+    fs::path stays;
+};
 
 // Moves one act into the registry folder with its registries following it;
-// the reason when it stays.
-std::optional<std::string> moveAct(db::Transaction& t, common::RegistryActs& acts, const fs::path& act,
-                                   const std::vector<common::RegistryAct>& registries, const fs::path& folder)
+// why and where it stays when it cannot.
+std::optional<NotMoved> moveAct(db::Transaction& t, common::RegistryActs& acts, const fs::path& act,
+                                const std::vector<common::RegistryAct>& registries, const fs::path& folder)
 {
     const fs::path target = os::freeFileName(folder / act.filename());
     for (const auto& registry : registries)
@@ -47,15 +42,17 @@ std::optional<std::string> moveAct(db::Transaction& t, common::RegistryActs& act
     std::error_code error;
     if (!os::moveFile(act, target, error)) {
         t.rollback();
-        return error ? error.message() : "причина неизвестна";
+        return NotMoved{error ? error.message() : "причина неизвестна", act};
     }
     try {
         t.commit();
         return std::nullopt;
     } catch (const db::DbError& e) {
         // The registries still name the work folder: the act goes back there.
-        os::moveFile(target, act);
-        return e.what();
+        // Where it cannot, the box says where it lies, so that it is found.
+        if (os::moveFile(target, act, error))
+            return NotMoved{e.what(), act};
+        return NotMoved{e.what(), target};
     }
 }
 
@@ -78,9 +75,11 @@ std::vector<fs::path> keepRegistryActs(SetUp& setUp, const fs::path& temp)
         const auto registries = acts.naming(file);
         if (registries.empty())
             continue;
-        if (const auto reason = moveAct(t, acts, file, registries, folder)) {
-            stay.push_back(file);
-            setUp.ui.message("Ошибка", notMovedText(file, registries, folder, *reason), ui::MessageIcon::Error);
+        if (const auto notMoved = moveAct(t, acts, file, registries, folder)) {
+            if (notMoved->stays == file)
+                stay.push_back(file);
+            setUp.ui.message("Ошибка", common::actNotMovedText(registries, folder, notMoved->reason, notMoved->stays),
+                             ui::MessageIcon::Error);
         }
     }
     return stay;

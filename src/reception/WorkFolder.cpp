@@ -30,8 +30,7 @@ void recordActMove(common::ActState& act, db::Transaction* ibtr, const common::R
 
 std::string actNotMovedText(const std::string& act, const fs::path& target, const std::error_code& error)
 {
-    const std::string reason = error ? error.message() : "причина неизвестна";
-    return "Акт не удалось перенести в " + target.string() + ": " + reason + ". Акт остался в файле " + act + ".";
+    return common::actNotMovedText({}, target, error ? error.message() : "причина неизвестна", act);
 }
 
 void deleteReferenceCopies(const common::ExchangeState& exchange, const fs::path& temp)

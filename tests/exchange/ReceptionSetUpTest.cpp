@@ -1,4 +1,5 @@
 #include "SetUpFixture.h"
+#include "SqlHelpers.h"
 
 #include "platform/zip/Archive.h"
 
@@ -372,12 +373,15 @@ TEST(ReceptionSetUp, APackageWithAnEntryLeadingOutIsRefusedAndNothingOfItIsUnpac
 // An act that registries name lies in the work folder (its run could not
 // move it out): the set-up moves it into the registry folder under a free
 // name and the registries follow it, however they spelled its path; an act
-// that cannot go stays where it is, and a box says so. Nothing else of the
-// work folder stays.
+// that cannot go (the folder is read-only, or the registries cannot be told,
+// when it is put back) stays where it is, and a box says so. Nothing else of
+// the work folder stays.
 TEST(ReceptionSetUp, TheWorkFolderIsEmptiedButAnActARegistryNamesIsKept)
 {
-    for (const bool readOnly : {false, true}) {
-        SCOPED_TRACE(readOnly ? "a read-only registry folder" : "a writable registry folder");
+    enum class Folder { Writable, ReadOnly, CommitFails };
+    for (const Folder kind : {Folder::Writable, Folder::ReadOnly, Folder::CommitFails}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const bool readOnly = kind != Folder::Writable; // the act stays
         test::SetUpFixture f(Role::Fund);
         auto& ibdb = f.database();
         const fs::path act = f.temp() / "ОМС_0503_0905.txt";
@@ -396,16 +400,31 @@ TEST(ReceptionSetUp, TheWorkFolderIsEmptiedButAnActARegistryNamesIsKept)
                 insert.set("repn", repn).set("act", path).execute();
             tr.commit();
         }
+        if (kind == Folder::CommitFails) {
+            // The registries' new paths are refused when they are committed.
+            db::Transaction tr(ibdb);
+            test::execSql(tr, "create exception act_moved 'отказ'");
+            tr.commit();
+            db::Transaction trigger(ibdb);
+            test::execSql(trigger, "create trigger act_moved_refused on transaction commit as begin "
+                                   "if (exists(select 1 from reports where file_osh containing '_0905_1')) then "
+                                   "exception act_moved; end");
+            trigger.commit();
+        }
         if (readOnly)
-            f.ui.expectMessage("Акт реестров 1, 2 не удалось перенести из рабочей папки в " + f.folder().string() +
-                               ": Permission denied. Акт остался в файле " + act.string() + " и не удалён.");
+            f.ui.expectMessage("Акт реестров 1, 2 не удалось перенести в " + f.folder().string() + ": ");
         {
             std::optional<test::ReadOnlyFolder> locked;
-            if (readOnly)
+            if (kind == Folder::ReadOnly)
                 locked.emplace(f.folder());
             f.prepare();
         }
         f.ui.verify();
+        if (readOnly) {
+            const std::string box = f.ui.messages().back().request.text;
+            EXPECT_TRUE(box.ends_with(". Акт остался в файле " + act.string() + ".")) << box;
+            EXPECT_NE(box.find(kind == Folder::ReadOnly ? "Permission denied" : "ACT_MOVED"), std::string::npos) << box;
+        }
 
         const fs::path now = readOnly ? act : f.folder() / "ОМС_0503_0905_1.txt";
         EXPECT_EQ(test::readFile(now), "акт");
