@@ -8,6 +8,7 @@
 #include "platform/db/Row.h"
 #include "platform/ui/Ui.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace quorin::checks {
@@ -65,13 +66,32 @@ private:
     db::Transaction& tr_;
 };
 
-// A server that cannot be reached: the user is told which setting names it,
-// and the driver's own words follow as the detail.
+// A server that cannot be reached, or that stopped answering or went during
+// a look-up (its statement's bound passed, the link broke): the user is told
+// which setting names it, and the driver's own words follow as the detail.
+std::string serverText(const std::string& lead, const db::Connection& identity, const db::DbError& e)
+{
+    return lead + identity.description() + ". Её сервер задаётся ключом " +
+           std::string(common::settingKey::identityHost) + " файла настроек " +
+           std::string(common::settingsFileName) + ".\nПодробности: " + e.engineMessage();
+}
+
 std::string unreachableText(const db::Connection& identity, const db::DbError& e)
 {
-    return "Не удалось подключиться к базе идентификации " + identity.description() +
-           ". Её сервер задаётся ключом " + std::string(common::settingKey::identityHost) + " файла настроек " +
-           std::string(common::settingsFileName) + ".\nПодробности: " + e.engineMessage();
+    return serverText("Не удалось подключиться к базе идентификации ", identity, e);
+}
+
+// What ends the run when a look-up fails: a lost connection is told as the
+// server's, the rest as it stands.
+[[noreturn]] void failLookUp(const db::Connection& identity)
+{
+    try {
+        throw;
+    } catch (const db::DbError& e) {
+        if (!db::isConnectionLost(e))
+            throw;
+        throw std::runtime_error(serverText("Потеряна связь с базой идентификации ", identity, e));
+    }
 }
 
 } // namespace
@@ -95,9 +115,14 @@ void Identification::checkInsurance(const db::Row& row, Findings& findings)
     const DateTime discharge = row["DOUT_STAC"].toDate().datePart();
 
     connect();
-    ReadScope read(tr_);
-    // The dates go as dates: a text would be read by the server's DateStyle.
-    const auto found = checkPolis_.set("enp", enp).set("d1", admission).set("d2", discharge).maybeOne();
+    std::optional<db::Row> found;
+    try {
+        ReadScope read(tr_);
+        // The dates go as dates: a text would be read by the server's DateStyle.
+        found = checkPolis_.set("enp", enp).set("d1", admission).set("d2", discharge).maybeOne();
+    } catch (const db::DbError&) {
+        failLookUp(identity_);
+    }
 
     if (!found) {
         findings.noteAndRegister("Запись с ЕНП " + enp + " и датами лечения с " + admission.toDateText() + " по " +
@@ -139,9 +164,15 @@ void Identification::connect()
 bool Identification::isInCovidRegister(const std::string& enp)
 {
     try {
-        connect();
-        ReadScope read(tr_);
-        return !covid_.set("enp", enp).all().empty();
+        try {
+            connect();
+            ReadScope read(tr_);
+            return !covid_.set("enp", enp).all().empty();
+        } catch (const db::DbError&) {
+            failLookUp(identity_);
+        }
+    } catch (const common::RunAborted&) {
+        throw; // a stop, not an error of the look-up
     } catch (const std::exception& e) {
         ui_.message("", covidErrorText + std::string(e.what()));
         throw common::RunAborted();
