@@ -3,10 +3,14 @@
 #include "common/ConnectionFailure.h"
 #include "common/DateUtils.h"
 #include "common/RunAborted.h"
+#include "common/SettingKeys.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Row.h"
 #include "platform/ui/Ui.h"
+
+#include <optional>
+#include <stdexcept>
 
 namespace quorin::checks {
 namespace {
@@ -63,6 +67,29 @@ private:
     db::Transaction& tr_;
 };
 
+// A server that cannot be reached, or that stopped answering or went during
+// a look-up (its statement's bound passed, the link broke): the user is told
+// which setting names it, and the driver's own words follow as the detail.
+std::string serverText(const std::string& lead, const db::Connection& identity, const db::DbError& e)
+{
+    return lead + identity.description() + ". Её сервер задаётся ключом " +
+           std::string(common::settingKey::identityHost) + " файла настроек " +
+           std::string(common::settingsFileName) + ".\nПодробности: " + e.engineMessage();
+}
+
+// What ends the run when a look-up fails: a lost connection is told as the
+// server's, the rest as it stands.
+[[noreturn]] void failLookUp(const db::Connection& identity)
+{
+    try {
+        throw;
+    } catch (const db::DbError& e) {
+        if (!db::isConnectionLost(e))
+            throw;
+        throw std::runtime_error(serverText("Потеряна связь с базой идентификации ", identity, e));
+    }
+}
+
 } // namespace
 
 Identification::Identification(db::Connection& identity, ui::Ui& ui)
@@ -84,9 +111,14 @@ void Identification::checkInsurance(const db::Row& row, Findings& findings)
     const DateTime discharge = row["DOUT_STAC"].toDate().datePart();
 
     connect();
-    ReadScope read(tr_);
-    // The dates go as dates: a text would be read by the server's DateStyle.
-    const auto found = checkPolis_.set("enp", enp).set("d1", admission).set("d2", discharge).maybeOne();
+    std::optional<db::Row> found;
+    try {
+        ReadScope read(tr_);
+        // The dates go as dates: a text would be read by the server's DateStyle.
+        found = checkPolis_.set("enp", enp).set("d1", admission).set("d2", discharge).maybeOne();
+    } catch (const db::DbError&) {
+        failLookUp(identity_);
+    }
 
     if (!found) {
         findings.noteAndRegister("Запись с ЕНП " + enp + " и датами лечения с " + admission.toDateText() + " по " +
@@ -124,9 +156,15 @@ void Identification::connect()
 bool Identification::isInCovidRegister(const std::string& enp)
 {
     try {
-        connect();
-        ReadScope read(tr_);
-        return !covid_.set("enp", enp).all().empty();
+        try {
+            connect();
+            ReadScope read(tr_);
+            return !covid_.set("enp", enp).all().empty();
+        } catch (const db::DbError&) {
+            failLookUp(identity_);
+        }
+    } catch (const common::RunAborted&) {
+        throw; // a stop, not an error of the look-up
     } catch (const std::exception& e) {
         const std::string text = covidErrorText + std::string(e.what());
         ui_.message("", text);

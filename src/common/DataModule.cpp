@@ -101,6 +101,7 @@ db::Connection& TDM::conPgIdentity()
         params.dbname = settings_.identityDatabase;
         params.user = settings_.identityUser;
         params.password = settings_.identityPassword;
+        params.statementTimeout = settings_.identityStatementTimeout;
         identity_ = db::postgresConnection(params);
     }
     return *identity_;

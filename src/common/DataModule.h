@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/Connection.h"
+#include "platform/db/Postgres.h"
 
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ struct ConnectionSettings {
     std::string identityDatabase = "identity";
     std::string identityUser = "postgres";
     std::string identityPassword;
+    int identityStatementTimeout = db::defaultStatementTimeout; // seconds a look-up waits for an answer
 };
 
 // The domain of the fund's network: a start there takes its user name from

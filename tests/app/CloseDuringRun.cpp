@@ -1,33 +1,98 @@
 // Starts the program in the current folder as mainBlock does, at the fund's
 // installation whose settings name the database, and receives the XML package
-// of the registry folder through the main button. While the run checks its
-// out-of-territory half, "Закрыть" is pressed (it says "closing" then). It
-// runs the message loop until the program ends, and says "ended".
+// of the registry folder through the main button.
 //
 //   close_during_run DATABASE FOLDER
+//   close_during_run DATABASE FOLDER identity IDENTITY_DB close|signal
+//   close_during_run DATABASE FOLDER expertise close|signal
+//
+// Alone, "Закрыть" is pressed while the run checks its out-of-territory half
+// (it says "closing" then). With a server that stops answering, the program
+// reaches the server through a proxy of its own that stops passing answers:
+// the identity database IDENTITY_DB of the test PostgreSQL once its first
+// case has been looked up (its process for the program hangs), or the test
+// Firebird server holding DATABASE after the first case of the load (the
+// whole server hangs); it says "frozen" then. Then "Закрыть" is pressed (it
+// says "closing", then what the progress window says), or it waits for a
+// signal. It runs the message loop until the program ends, and says "ended".
 
+#include "FreezingProxy.h"
 #include "Scenario.h"
+#include "TestSupport.h"
+#include "common/DataModule.h"
+#include "platform/db/Postgres.h"
+#include "platform/os/IniFile.h"
 #include "platform/os/TerminationSignals.h"
 #include "reception/CheckStage.h"
 #include "shell/forms/FileControls.h"
 #include "shell/forms/MainBlock.h"
 #include "shell/forms/TerminationSignals.h"
+#include "shell/forms/TfmPrgs.h"
 #include "shell/forms/TfmQuorin.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
 #include <iostream>
+#include <memory>
+#include <string>
 
 using namespace quorin;
 
+namespace {
+
+// Once `ready` holds, at a pass of the message loop (the run lets the window
+// handle its events), the server stops, and the program says it is frozen;
+// then "Закрыть" is pressed, as a user presses it during the wait that
+// follows (where the driver holds the thread, the press is taken when the
+// window handles its events again).
+void freezeWhen(std::function<bool()> ready, std::function<void()> freeze, shell::Program& program, bool close)
+{
+    auto* timer = new QTimer(program.fmQuorin.get());
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, ready, freeze, &program, close] {
+        if (!ready())
+            return;
+        timer->stop();
+        freeze();
+        std::cout << "frozen" << std::endl;
+        if (!close)
+            return;
+        QTimer::singleShot(300, program.fmQuorin.get(), [&program] {
+            std::cout << "closing" << std::endl;
+            program.fmQuorin->bbClose->click();
+            std::cout << "progress: " << program.fmPrgs->Label1->text().toStdString() << std::endl;
+        });
+    });
+    timer->start();
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 5 && argc != 6)
         return 2;
     const test::ReceptionPlace place{argv[1], argv[2]};
+    const std::string frozen = argc > 3 ? argv[3] : "";
+    const bool close = argc > 4 && std::string(argv[argc - 1]) == "close";
+
+    std::unique_ptr<test::FreezingProxy> proxy;
+    if (frozen == "expertise") {
+        const auto server = test::firebirdServer();
+        proxy = std::make_unique<test::FreezingProxy>(server.host, server.port);
+        os::IniFile settings("quorin.ini");
+        settings.writeText("Options", "IBDBase", "127.0.0.1/" + proxy->portText() + ":" + place.database.string());
+        settings.writeText("Options", "FbUser", server.user);
+        settings.writeText("Options", "FbPassword", server.password);
+    } else if (frozen == "identity") {
+        const auto pg = db::PgParams::fromConnInfo(test::pgConnInfo());
+        proxy = std::make_unique<test::FreezingProxy>(pg.host, std::stoi(pg.port));
+    }
+
     os::catchTerminationSignals();
     const auto app = shell::makeApplication(argc, argv);
     const shell::TerminationSignals termination;
@@ -36,6 +101,15 @@ int main(int argc, char** argv)
     window.seYear->setValue(2021);
     if (!window.dlb->setDirectory(QString::fromStdString(place.folder.string())))
         return 3;
+    if (frozen == "identity") {
+        const auto pg = db::PgParams::fromConnInfo(test::pgConnInfo());
+        auto settings = program->DM->settings();
+        settings.identityHost = "127.0.0.1";
+        settings.identityPort = proxy->portText();
+        settings.identityDatabase = argv[4];
+        settings.identityUser = pg.user;
+        program->DM->configure(settings);
+    }
 
     auto& hooks = window.mainButtonHooks();
     hooks.prepareExchange = [&](reception::ReceptionContext& ctx, exchange::ExchangeSetUp) {
@@ -45,16 +119,33 @@ int main(int argc, char** argv)
     hooks.receiveReport = [&](reception::ReceptionContext& ctx) {
         ctx.startOffice = nullptr; // no workbook is read
         test::useScenarioStages(ctx);
-        const auto checks = ctx.stages.checks;
-        ctx.stages.checks = [&, checks](reception::ReceptionContext& c, reception::Half half) {
-            if (half == reception::Half::Inog) {
-                // The press comes as a user's does: the run meets it when it
-                // lets the window handle its events.
-                QMetaObject::invokeMethod(window.bbClose, &QPushButton::click, Qt::QueuedConnection);
-                std::cout << "closing" << std::endl;
-            }
-            checks(c, half);
-        };
+        if (frozen == "identity") {
+            ctx.stages.checks = reception::ReceptionStages::standard().checks; // the fund's checks ask it
+            const auto checks = ctx.stages.checks;
+            ctx.stages.checks = [&, checks](reception::ReceptionContext& c, reception::Half half) {
+                if (half == reception::Half::Local)
+                    freezeWhen([&] { return proxy->connections() > 0; }, [&] { proxy->freeze(); }, *program, close);
+                checks(c, half);
+            };
+        } else if (frozen == "expertise") {
+            const auto load = ctx.stages.loadXmlRegistry;
+            ctx.stages.loadXmlRegistry = [&, load](reception::ReceptionContext& c, reception::Half half) {
+                if (half == reception::Half::Local)
+                    freezeWhen([] { return true; }, [&] { proxy->freezeAll(); }, *program, close);
+                return load(c, half);
+            };
+        } else {
+            const auto checks = ctx.stages.checks;
+            ctx.stages.checks = [&, checks](reception::ReceptionContext& c, reception::Half half) {
+                if (half == reception::Half::Inog) {
+                    // The press comes as a user's does: the run meets it when
+                    // it lets the window handle its events.
+                    QMetaObject::invokeMethod(window.bbClose, &QPushButton::click, Qt::QueuedConnection);
+                    std::cout << "closing" << std::endl;
+                }
+                checks(c, half);
+            };
+        }
         reception::receiveReport(ctx);
     };
     QTimer::singleShot(0, window.bbQuorin, &QPushButton::click);

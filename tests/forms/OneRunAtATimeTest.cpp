@@ -3,16 +3,20 @@
 // that reaches it starts a second run or changes the run's choices.
 
 #include "MainWindowFixture.h"
+#include "ModalWindows.h"
 #include "Scenario.h"
 #include "SqlHelpers.h"
 #include "reception/Reception.h"
 #include "shell/forms/FileControls.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -83,9 +87,10 @@ TEST_F(MainWindowTest, NothingStartsOrChangesWhileARunGoesAndItsRegistriesAreTho
         };
         w.combinedReportHooks().receiveReport = [&](reception::ReceptionContext&) { ++starts; };
 
-        const std::vector<QWidget*> controls = {w.bbQuorin, w.obQuorin, w.btnUPL, w.btChIng, w.cbMonth,
-                                                 w.seYear,   w.cbVidOp,  w.rgps,   w.rgStac,  w.deDQuorin,
-                                                 w.dlb,      w.bbGoDir,  w.DBGrid1, w.btn1,   w.bbClose, w.flb};
+        const std::vector<QWidget*> controls = {w.bbQuorin, w.obQuorin, w.btnUPL,  w.btChIng, w.cbMonth,
+                                                 w.seYear,   w.cbVidOp,  w.rgps,    w.rgStac,  w.deDQuorin,
+                                                 w.dlb,      w.bbGoDir,  w.DBGrid1, w.btn1,    w.bbClose,
+                                                 w.flb,      w.BitBtn1};
         const auto enabled = [&] {
             std::vector<std::string> names;
             for (QWidget* control : controls)
@@ -153,4 +158,58 @@ TEST_F(MainWindowTest, NothingStartsOrChangesWhileARunGoesAndItsRegistriesAreTho
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(left[0].size(), 2u); // the insurer's registry and the fund's
     EXPECT_EQ(left[1], left[0]);
+}
+
+// While a run goes, every control of the window but "Закрыть", the file list
+// and the text area is disabled as one group: "Печать" (whose dialog would
+// hold the run) and a control added later and named nowhere too. The
+// keyboard stays off the buttons meanwhile, also once a dialog of the run
+// (the file choice) has closed, and comes back to the main button after it.
+TEST_F(MainWindowTest, ARunDisablesEveryControlButThoseItLeavesAndKeepsTheKeyboardOffThem)
+{
+    createDatabase();
+    auto& w = createWindow();
+    auto* added = new QPushButton("Новая кнопка", &w);
+    added->setObjectName("added");
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.bbQuorin->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w.bbQuorin);
+
+    const auto enabledControls = [&w] {
+        std::vector<std::string> names;
+        for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!control->isWindow() && !qobject_cast<QLabel*>(control) && control->isEnabled())
+                names.push_back(control->objectName().toStdString());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto before = enabledControls();
+    bool printerAsked = false;
+    w.setPrinterSetup([&](QPrinter&, QWidget*) { return printerAsked = true, false; });
+    std::vector<std::string> during;
+    QWidget* focusDuring = nullptr;
+    QWidget* focusAfterDialog = nullptr;
+    w.mainButtonHooks().receiveReport = [&](reception::ReceptionContext&) {
+        during = enabledControls();
+        focusDuring = QApplication::focusWidget();
+        QDialog dialog(&w);
+        test::whenModal<QDialog>([](QDialog& d) { d.reject(); });
+        dialog.exec();
+        w.activateWindow(); // as the desktop gives the window back its turn
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        focusAfterDialog = QApplication::focusWidget();
+        w.BitBtn1Click(); // a press of "Печать" that reaches the window all the same
+    };
+    w.bbQuorin->click();
+    ui.verify();
+
+    EXPECT_EQ(during, (std::vector<std::string>{"bbClose", "flb", "re"}));
+    EXPECT_FALSE(printerAsked);
+    for (QWidget* focus : {focusDuring, focusAfterDialog})
+        EXPECT_EQ(focus, &w) << (focus ? focus->objectName().toStdString() : "none");
+    EXPECT_EQ(w.focusWidget(), w.bbQuorin);
+    EXPECT_EQ(enabledControls(), before);
+    EXPECT_TRUE(added->isEnabled());
 }

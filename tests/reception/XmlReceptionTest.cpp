@@ -1,5 +1,6 @@
 #include "ActsDb.h"
 #include "FirebirdDb.h"
+#include "FreezingProxy.h"
 #include "ReceptionFixture.h"
 #include "SilentServer.h"
 #include "StopAt.h"
@@ -233,6 +234,69 @@ TEST(XmlReception, ASilentIdentityServerEndsTheRunWithinTheConnectionsBound)
     EXPECT_NE(error.find("Приём не завершён, его реестры удалены: 1."), std::string::npos) << error;
     for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
         EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+    EXPECT_TRUE(f.ui.acts().empty());
+    f.ui.verify();
+}
+
+// The fund's identity server answers the connection and the first case's
+// look-up, then its process stops answering (stopped, swapped out, locked):
+// the next look-up ends after the statement's bound with the error of a
+// server that went, and the run ends and leaves no registry.
+TEST(XmlReception, AnIdentityServerThatStopsAnsweringEndsTheRunAfterTheStatementsBound)
+{
+    XmlReception f;
+    const auto pg = db::PgParams::fromConnInfo(test::pgConnInfo());
+    auto identity = std::make_unique<test::FreezingProxy>(pg.host, std::stoi(pg.port));
+    const std::string port = identity->portText();
+    common::ConnectionSettings settings;
+    settings.identityHost = "127.0.0.1";
+    settings.identityPort = port;
+    settings.identityDatabase = test::createPgDatabase("identity", "sql/identity/postgres.sql");
+    settings.identityUser = pg.user;
+    settings.identityStatementTimeout = 2;
+    f.dm.configure(settings);
+    f.package.unpack(f.request.folder, f.run.exchange);
+    f.run.exchange.payKindFolder = "ОМС";
+    auto ctx = f.context();
+    ctx->stages.checks = ReceptionStages::standard().checks;
+    // The checks let the window handle its events after each case: once the
+    // first case has been looked up, the server stops.
+    bool frozen = false;
+    f.ui.onProcessMessages([&] {
+        if (!frozen && identity && identity->connections() > 0) {
+            identity->freeze();
+            frozen = true;
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto run = std::async(std::launch::async, [&ctx]() -> std::string {
+        try {
+            receiveReport(*ctx);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "the run ended without an error";
+    });
+    // Past the bound and a margin for a loaded machine the server is let go,
+    // which ends a wait that has no bound of its own.
+    const bool ended = run.wait_for(2s + 20s) == std::future_status::ready;
+    if (!ended)
+        identity.reset();
+    const std::string error = run.get();
+    EXPECT_TRUE(ended) << "the run waited past the statement's bound";
+    EXPECT_TRUE(frozen);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 2s);
+
+    // The box of the run's error: the server's, and what the run removed.
+    EXPECT_EQ(error, "Потеряна связь с базой идентификации " + settings.identityDatabase + " (127.0.0.1:" + port +
+                         "). Её сервер задаётся ключом IdentityHost файла настроек quorin.ini.\n"
+                         "Подробности: сервер не ответил за 2 с\n"
+                         "Приём не завершён, его реестры удалены: 1.");
+    for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
+        EXPECT_EQ(f.seen(std::string("select count(*) from ") + table)[0].at(0).toInt(), 0) << table;
+    const auto act = test::readActLines(f.run.act.actFilePath);
+    ASSERT_FALSE(act.empty());
+    EXPECT_EQ(act.back(), "Приём не завершён, его реестры удалены: 1.");
     EXPECT_TRUE(f.ui.acts().empty());
     f.ui.verify();
 }

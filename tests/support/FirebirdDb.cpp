@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -79,6 +80,18 @@ void loadPgScript(const std::string& conninfo, const std::filesystem::path& rela
                                     "-d", conninfo, "-c", "\\encoding UTF8", "-f", file.string()});
     if (result.exitCode != 0)
         throw std::runtime_error("loading " + relativeSqlPath.string() + " failed:\n" + result.output);
+}
+
+std::string createPgDatabase(const std::string& prefix, const std::filesystem::path& relativeSqlPath)
+{
+    std::random_device rd;
+    const std::string name = prefix + "_" + std::to_string(rd() % 1000000000);
+    const auto created = runCommand({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", pgConnInfo(), "-c",
+                                     "CREATE DATABASE " + name});
+    if (created.exitCode != 0)
+        throw std::runtime_error("creating the database " + name + " failed:\n" + created.output);
+    loadPgScript(pgConnInfo() + " dbname=" + name, relativeSqlPath);
+    return name;
 }
 
 CommandResult runCommand(const std::vector<std::string>& args)

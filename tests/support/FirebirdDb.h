@@ -18,6 +18,10 @@ void createCentralDb(const std::filesystem::path& path);
 // text, in one transaction. Throws with psql's message on failure.
 void loadPgScript(const std::string& conninfo, const std::filesystem::path& relativeSqlPath);
 
+// A fresh database on the test PostgreSQL, named `prefix` and a random
+// number, with the script loaded; its name. Throws with psql's message.
+std::string createPgDatabase(const std::string& prefix, const std::filesystem::path& relativeSqlPath);
+
 // What a program printed (standard output and error together) and how it ended.
 struct CommandResult {
     int exitCode = -1; // -1 when it did not end normally

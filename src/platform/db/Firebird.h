@@ -9,7 +9,10 @@ namespace quorin::db {
 
 // A Firebird database. A plain path opens the file with the embedded engine;
 // "host:path" (or "host/port:path") goes to a Firebird server. The connection
-// character set is WIN1251; texts are converted to and from UTF-8.
+// character set is WIN1251; texts are converted to and from UTF-8. A server
+// whose process hangs during a call is found within seconds (a new
+// attachment it does not answer) and the call ends with a lost connection;
+// its waits are watched as ServerWait.h says.
 struct FirebirdParams {
     std::string database;
     std::string user;     // the caller chooses ("SYSDBA" is the program's setting)

@@ -4,19 +4,29 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/FirebirdCommon.h"
+#include "platform/db/FirebirdServerWatch.h"
 #include "platform/db/Transaction.h"
 
 #include <firebird/Interface.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <utility>
 
 namespace quorin::db {
 
 namespace {
 
 using detail::EngineError;
+using detail::fb::ServerWatch;
 using detail::fb::Status;
+
+// A database given as "host:path" (or "host/port:path") is on a server.
+bool onServer(const std::string& database)
+{
+    return database.find(':') != std::string::npos;
+}
 
 // Releases an interface unless a successful close, commit or free already did.
 template <typename T>
@@ -53,6 +63,43 @@ std::vector<unsigned char> buildDpb(const FirebirdParams& params, bool create)
     return out;
 }
 
+// A call of a server's connection waits this long before the watch asks
+// whether the server still answers, and a new attachment has this long to be
+// answered (ServerWatch): a server that has stopped is given up within
+// seconds, and one that is busy is never taken for it.
+constexpr auto probeAfter = std::chrono::seconds(2);
+constexpr int probeBound = 5;
+
+// Whether the server answers a new attachment of the database within the
+// probe's bound; one it refuses has answered too.
+bool serverAnswers(FirebirdParams params)
+{
+    params.connectTimeout = probeBound;
+    const auto started = std::chrono::steady_clock::now();
+    try {
+        const auto dpb = buildDpb(params, false);
+        Status st;
+        auto* provider = detail::fb::master()->getDispatcher();
+        auto* att = provider->attachDatabase(st.get(), params.database.c_str(), static_cast<unsigned>(dpb.size()),
+                                             dpb.data());
+        provider->release();
+        if (!st.failed()) {
+            att->detach(st.get());
+            if (st.failed())
+                att->release();
+            return true;
+        }
+    } catch (const std::exception&) {
+        // as a refusal: timed below
+    }
+    return std::chrono::steady_clock::now() - started < std::chrono::seconds(probeBound) - std::chrono::milliseconds(500);
+}
+
+std::shared_ptr<ServerWatch> watchOf(Firebird::IAttachment* att, const FirebirdParams& params)
+{
+    return std::make_shared<ServerWatch>(att, [params] { return serverAnswers(params); }, probeAfter);
+}
+
 void checkDialect(const FirebirdParams& params)
 {
     if (params.dialect != 1 && params.dialect != 3)
@@ -80,12 +127,15 @@ std::vector<unsigned char> transactionParams(const TransactionOptions& options)
 
 class FbTransaction : public detail::NativeTransaction {
 public:
-    FbTransaction(Firebird::IAttachment* att, const TransactionOptions& options) : att_(att)
+    FbTransaction(Firebird::IAttachment* att, const TransactionOptions& options, std::shared_ptr<ServerWatch> watch)
+        : att_(att), watch_(std::move(watch))
     {
-        Status st;
         const auto tpb = transactionParams(options);
-        tra_ = att_->startTransaction(st.get(), static_cast<unsigned>(tpb.size()), tpb.data());
-        st.check();
+        call([&] {
+            Status st;
+            tra_ = att_->startTransaction(st.get(), static_cast<unsigned>(tpb.size()), tpb.data());
+            st.check();
+        });
     }
     ~FbTransaction() override { releaseQuietly(tra_); }
 
@@ -93,24 +143,35 @@ public:
     void rollback() override { end(&Firebird::ITransaction::rollback<Firebird::CheckStatusWrapper>); }
     void commitRetaining() override
     {
-        Status st;
-        tra_->commitRetaining(st.get());
-        st.check();
+        call([&] {
+            Status st;
+            tra_->commitRetaining(st.get());
+            st.check();
+        });
     }
 
     Firebird::IAttachment* attachment() const { return att_; }
     Firebird::ITransaction* handle() const { return tra_; }
+    const std::shared_ptr<ServerWatch>& watch() const { return watch_; }
+    template <typename Body>
+    void call(Body&& body) const
+    {
+        detail::fb::call(watch_.get(), std::forward<Body>(body));
+    }
 
 private:
-    void end(void (Firebird::ITransaction::*call)(Firebird::CheckStatusWrapper*))
+    void end(void (Firebird::ITransaction::*method)(Firebird::CheckStatusWrapper*))
     {
-        Status st;
-        (tra_->*call)(st.get());
-        st.check();
+        call([&] {
+            Status st;
+            (tra_->*method)(st.get());
+            st.check();
+        });
         tra_ = nullptr; // a successful commit or rollback releases the interface
     }
 
     Firebird::IAttachment* att_;
+    std::shared_ptr<ServerWatch> watch_; // null for the embedded engine
     Firebird::ITransaction* tra_ = nullptr;
 };
 
@@ -121,8 +182,8 @@ class FbCursor : public detail::NativeCursor {
 public:
     FbCursor(FbTransaction& tr, Firebird::IResultSet* rs, const std::vector<FieldLayout>& layout, unsigned length,
              std::shared_ptr<const Columns> columns)
-        : att_(tr.attachment()), tra_(tr.handle()), rs_(rs), layout_(layout), columns_(std::move(columns)),
-          buffer_(length)
+        : att_(tr.attachment()), tra_(tr.handle()), watch_(tr.watch()), rs_(rs), layout_(layout),
+          columns_(std::move(columns)), buffer_(length)
     {
     }
     ~FbCursor() override { close(); }
@@ -133,14 +194,18 @@ public:
     {
         if (!rs_)
             return false;
-        const int rc = rs_->fetchNext(st_.get(), buffer_.data());
-        if (rc == Firebird::IStatus::RESULT_NO_DATA) {
+        bool more = false;
+        // The row's blobs are read from the server too.
+        detail::fb::call(watch_.get(), [&] {
+            if (rs_->fetchNext(st_.get(), buffer_.data()) == Firebird::IStatus::RESULT_NO_DATA)
+                return;
+            st_.check();
+            detail::fb::readMessage(att_, tra_, layout_, buffer_.data(), row);
+            more = true;
+        });
+        if (!more)
             close();
-            return false;
-        }
-        st_.check();
-        detail::fb::readMessage(att_, tra_, layout_, buffer_.data(), row);
-        return true;
+        return more;
     }
 
 private:
@@ -149,7 +214,13 @@ private:
         if (!rs_)
             return;
         st_.clear();
-        rs_->close(st_.get());
+        try {
+            detail::fb::call(watch_.get(), [&] { rs_->close(st_.get()); });
+        } catch (...) {
+            rs_->release(); // the wait was given up
+            rs_ = nullptr;
+            return;
+        }
         if (st_.failed())
             rs_->release();
         rs_ = nullptr;
@@ -157,6 +228,7 @@ private:
 
     Firebird::IAttachment* att_;
     Firebird::ITransaction* tra_;
+    std::shared_ptr<ServerWatch> watch_;
     Firebird::IResultSet* rs_;
     const std::vector<FieldLayout>& layout_; // the statement's, which outlives its cursors
     std::shared_ptr<const Columns> columns_;
@@ -168,19 +240,22 @@ private:
 // input buffer filled anew for every execution.
 class FbStatement : public detail::NativeStatement {
 public:
-    FbStatement(FbTransaction& tr, const std::string& sql, int dialect)
+    FbStatement(FbTransaction& tr, const std::string& sql, int dialect) : watch_(tr.watch())
     {
         const auto wire = detail::fb::toWire(sql);
-        stmt_ = tr.attachment()->prepare(st_.get(), tr.handle(), static_cast<unsigned>(wire.size()), wire.c_str(),
-                                         static_cast<unsigned>(dialect), Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-        st_.check();
         try {
-            type_ = stmt_->getType(st_.get());
-            st_.check();
-            in_ = stmt_->getInputMetadata(st_.get());
-            st_.check();
-            out_ = stmt_->getOutputMetadata(st_.get());
-            st_.check();
+            tr.call([&] {
+                stmt_ = tr.attachment()->prepare(st_.get(), tr.handle(), static_cast<unsigned>(wire.size()),
+                                                 wire.c_str(), static_cast<unsigned>(dialect),
+                                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                st_.check();
+                type_ = stmt_->getType(st_.get());
+                st_.check();
+                in_ = stmt_->getInputMetadata(st_.get());
+                st_.check();
+                out_ = stmt_->getOutputMetadata(st_.get());
+                st_.check();
+            });
             inLayout_ = detail::fb::layoutOf(in_);
             outLayout_ = detail::fb::layoutOf(out_);
             input_.resize(in_->getMessageLength(st_.get()));
@@ -201,32 +276,39 @@ public:
                                               std::int64_t& affected, bool) override
     {
         auto& tr = static_cast<FbTransaction&>(native);
-        st_.clear();
-        detail::fb::fillMessage(tr.attachment(), tr.handle(), inLayout_, input_.data(), params);
+        std::unique_ptr<detail::NativeCursor> result;
+        // One call to the server's watch: the blobs of the parameters, the
+        // execution and the count of rows all go to the server.
+        tr.call([&] {
+            st_.clear();
+            detail::fb::fillMessage(tr.attachment(), tr.handle(), inLayout_, input_.data(), params);
 
-        if (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd) {
-            auto* rs = stmt_->openCursor(st_.get(), tr.handle(), in_, input_.data(), out_, 0);
+            if (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd) {
+                auto* rs = stmt_->openCursor(st_.get(), tr.handle(), in_, input_.data(), out_, 0);
+                st_.check();
+                result = std::make_unique<FbCursor>(tr, rs, outLayout_, outLength_, columns_);
+                return;
+            }
+            if (!outLayout_.empty()) {
+                // "execute procedure" and "... returning": one row of outputs
+                std::vector<unsigned char> output(outLength_);
+                stmt_->execute(st_.get(), tr.handle(), in_, input_.data(), out_, output.data());
+                st_.check();
+                std::vector<Value> row;
+                detail::fb::readMessage(tr.attachment(), tr.handle(), outLayout_, output.data(), row);
+                std::vector<std::vector<Value>> rows;
+                rows.push_back(std::move(row));
+                affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st_.get()));
+                st_.clear();
+                result = std::make_unique<detail::BufferedCursor>(columns_, std::move(rows));
+                return;
+            }
+            stmt_->execute(st_.get(), tr.handle(), in_, input_.data(), nullptr, nullptr);
             st_.check();
-            return std::make_unique<FbCursor>(tr, rs, outLayout_, outLength_, columns_);
-        }
-        if (!outLayout_.empty()) {
-            // "execute procedure" and "... returning": one row of outputs
-            std::vector<unsigned char> output(outLength_);
-            stmt_->execute(st_.get(), tr.handle(), in_, input_.data(), out_, output.data());
-            st_.check();
-            std::vector<Value> row;
-            detail::fb::readMessage(tr.attachment(), tr.handle(), outLayout_, output.data(), row);
-            std::vector<std::vector<Value>> rows;
-            rows.push_back(std::move(row));
             affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st_.get()));
             st_.clear();
-            return std::make_unique<detail::BufferedCursor>(columns_, std::move(rows));
-        }
-        stmt_->execute(st_.get(), tr.handle(), in_, input_.data(), nullptr, nullptr);
-        st_.check();
-        affected = static_cast<std::int64_t>(stmt_->getAffectedRecords(st_.get()));
-        st_.clear();
-        return nullptr;
+        });
+        return result;
     }
 
 private:
@@ -236,13 +318,21 @@ private:
         releaseQuietly(out_);
         if (stmt_) {
             st_.clear();
-            stmt_->free(st_.get());
+            try {
+                detail::fb::call(watch_.get(), [&] { stmt_->free(st_.get()); });
+            } catch (...) {
+                st_.clear();
+                stmt_->release(); // the wait was given up
+                stmt_ = nullptr;
+                return;
+            }
             if (st_.failed())
                 stmt_->release();
             stmt_ = nullptr;
         }
     }
 
+    std::shared_ptr<ServerWatch> watch_;
     Status st_;
     Firebird::IStatement* stmt_ = nullptr;
     Firebird::IMessageMetadata* in_ = nullptr;
@@ -272,6 +362,8 @@ public:
                                             dpb.data());
             provider->release();
             st.check();
+            if (onServer(params_.database))
+                watch_ = watchOf(att_, params_);
         } catch (const EngineError& e) {
             att_ = nullptr;
             throw DbError("Подключение к базе данных " + params_.database, "", e.what());
@@ -287,14 +379,25 @@ private:
         if (!att_)
             return;
         Status st;
-        att_->detach(st.get());
-        if (st.failed())
+        bool detached = false;
+        try {
+            detail::fb::call(watch_.get(), [&] {
+                att_->detach(st.get());
+                detached = !st.failed();
+            });
+        } catch (...) {
+            // the wait was given up; the server ends the attachment when it can
+        }
+        if (watch_)
+            watch_->attachmentGone();
+        watch_.reset();
+        if (!detached)
             att_->release(); // a broken link: drop our side anyway
         att_ = nullptr;
     }
     std::unique_ptr<detail::NativeTransaction> beginNative(const TransactionOptions& options) override
     {
-        return std::make_unique<FbTransaction>(att_, options);
+        return std::make_unique<FbTransaction>(att_, options, watch_);
     }
     std::unique_ptr<detail::NativeStatement> prepareNative(detail::NativeTransaction& tr, const std::string& sql) override
     {
@@ -305,6 +408,7 @@ private:
 
     FirebirdParams params_;
     Firebird::IAttachment* att_ = nullptr;
+    std::shared_ptr<ServerWatch> watch_; // for a server's database
 };
 
 } // namespace

@@ -5,11 +5,18 @@
 #include "platform/db/NumberText.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/WaitSteps.h"
 
 #include "platform/text/Codepage.h"
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -104,10 +111,13 @@ constexpr std::pair<const char*, const char*> keepalives[] = {
 
 class PgCursor;
 
+using Clock = std::chrono::steady_clock;
+
 class PgSession {
 public:
     PGconn* conn = nullptr;
     bool win1251 = false;
+    int statementTimeout = defaultStatementTimeout; // seconds without an answer
     std::shared_ptr<int> alive;           // expires when the connection closes
     PgCursor* streaming = nullptr;        // the cursor whose rows are still arriving
     std::vector<std::string> unprepare;   // statements to deallocate between transactions
@@ -153,16 +163,50 @@ public:
     // reads the rest of its rows before another command goes out.
     void settle();
 
-    void command(const std::string& sql)
+    // The next result of the command that went out; null at its end. A
+    // server that sends nothing for the bound is given up, as one that
+    // cannot be reached; a watcher may give the wait up sooner.
+    PGresult* next()
+    {
+        awaitAnswer();
+        return PQgetResult(conn);
+    }
+
+    // What the command that went out (`sent`: whether it could go) ended
+    // with, as PQexec tells it: its last result, an error kept over the rest.
+    Result last(bool sent)
+    {
+        if (!sent)
+            fail(nullptr);
+        Result kept;
+        while (PGresult* r = next()) {
+            if (kept && PQresultStatus(kept.get()) == PGRES_FATAL_ERROR)
+                PQclear(r);
+            else
+                kept.reset(r);
+        }
+        return kept;
+    }
+
+    Result exec(const std::string& sql)
     {
         settle();
-        Result r(PQexec(conn, sql.c_str()));
+        return last(PQsendQuery(conn, sql.c_str()) != 0);
+    }
+
+    void command(const std::string& sql)
+    {
+        Result r = exec(sql);
         if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
             fail(r.get());
         // COMMIT of a transaction that an error has aborted answers ROLLBACK
         if (sql == "COMMIT" && std::string_view(PQcmdStatus(r.get())) == "ROLLBACK")
             throw EngineError("транзакция была прервана ошибкой одного из запросов и откачена");
     }
+
+private:
+    void awaitAnswer();
+    void letGo();
 };
 
 std::string beginCommand(const TransactionOptions& options)
@@ -185,7 +229,7 @@ public:
         s_.settle();
         // Statements given up go between transactions, where nothing can spoil their removal.
         for (const auto& name : std::exchange(s_.unprepare, {}))
-            Result(PQexec(s_.conn, ("DEALLOCATE " + name).c_str()));
+            s_.exec("DEALLOCATE " + name);
         s_.command(begin_);
     }
     void commit() override { s_.command("COMMIT"); }
@@ -278,8 +322,12 @@ public:
     }
     ~PgCursor() override
     {
-        if (streaming())
-            discard();
+        try {
+            if (streaming())
+                discard();
+        } catch (...) {
+            // the wait was given up, and the connection with it
+        }
     }
 
     std::shared_ptr<const Columns> columns() const override { return shape_.columns; }
@@ -294,7 +342,7 @@ public:
             throw *std::exchange(error_, std::nullopt);
         if (!streaming())
             return false;
-        Result r(PQgetResult(s_.conn));
+        Result r(s_.next());
         if (r.get() && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
             readRow(s_, shape_, r.get(), 0, row);
             return true;
@@ -311,7 +359,7 @@ public:
         buffered_.erase(buffered_.begin(), buffered_.begin() + static_cast<std::ptrdiff_t>(next_));
         next_ = 0;
         while (streaming()) {
-            Result r(PQgetResult(s_.conn));
+            Result r(s_.next());
             if (r.get() && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE)
                 readRow(s_, shape_, r.get(), 0, buffered_.emplace_back());
             else
@@ -327,7 +375,7 @@ private:
     {
         if (last && PQresultStatus(last) != PGRES_TUPLES_OK)
             error_ = s_.failure(last);
-        while (PGresult* more = PQgetResult(s_.conn))
+        while (PGresult* more = s_.next())
             PQclear(more);
         s_.streaming = nullptr;
     }
@@ -336,7 +384,7 @@ private:
     void discard()
     {
         while (streaming()) {
-            Result r(PQgetResult(s_.conn));
+            Result r(s_.next());
             if (!r.get() || PQresultStatus(r.get()) != PGRES_SINGLE_TUPLE)
                 finish(r.get());
         }
@@ -356,6 +404,65 @@ void PgSession::settle()
         streaming->drain();
 }
 
+// Waits until the next result has come whole. The bound counts from the last
+// bytes the server sent, so a long result that keeps coming is never cut.
+void PgSession::awaitAnswer()
+{
+    if (!PQisBusy(conn))
+        return;
+    WaitWatcher* watcher = detail::waitWatcher();
+    if (watcher) {
+        try {
+            watcher->waitBegins();
+        } catch (...) {
+            letGo();
+            throw detail::WaitGivenUp{std::current_exception()};
+        }
+    }
+    const auto bound = std::chrono::seconds(statementTimeout);
+    auto answered = Clock::now();
+    auto told = answered;
+    while (PQisBusy(conn)) {
+        const auto now = Clock::now();
+        if (now - answered >= bound) {
+            letGo();
+            throw EngineError("сервер не ответил за " + std::to_string(statementTimeout) + " с",
+                              DbErrorKind::ConnectionLost);
+        }
+        auto step = std::chrono::ceil<std::chrono::milliseconds>(answered + bound - now);
+        if (watcher)
+            step = std::min(step, std::chrono::ceil<std::chrono::milliseconds>(told + detail::waitStep - now));
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        const int ready = ::poll(&socket, 1, static_cast<int>(std::max<std::int64_t>(step.count(), 0)));
+        if (ready < 0 && errno != EINTR)
+            return; // libpq finds out what is wrong when it reads
+        if (ready > 0) {
+            if (!PQconsumeInput(conn))
+                return; // the link broke: the result says so
+            answered = Clock::now();
+        }
+        if (watcher && Clock::now() - told >= detail::waitStep && PQisBusy(conn)) {
+            told = Clock::now();
+            try {
+                watcher->waitGoesOn();
+            } catch (...) {
+                letGo();
+                throw detail::WaitGivenUp{std::current_exception()};
+            }
+        }
+    }
+}
+
+// The server is not waited for again: the link is cut on our side, and what
+// libpq still expects ends at once with the loss of the connection.
+void PgSession::letGo()
+{
+    ::shutdown(PQsocket(conn), SHUT_RDWR);
+    while (PGresult* r = PQgetResult(conn))
+        PQclear(r);
+    streaming = nullptr;
+}
+
 // A statement prepared on the server once and executed per row.
 class PgStatement : public detail::NativeStatement {
 public:
@@ -363,10 +470,10 @@ public:
     {
         s_.settle();
         const auto wire = s_.toWire(sql);
-        Result prepared(PQprepare(s_.conn, name_.c_str(), wire.c_str(), 0, nullptr));
+        Result prepared = s_.last(PQsendPrepare(s_.conn, name_.c_str(), wire.c_str(), 0, nullptr) != 0);
         if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
             s_.fail(prepared.get());
-        Result described(PQdescribePrepared(s_.conn, name_.c_str()));
+        Result described = s_.last(PQsendDescribePrepared(s_.conn, name_.c_str()) != 0);
         if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) {
             s_.unprepare.push_back(name_);
             s_.fail(described.get());
@@ -413,7 +520,7 @@ public:
             affected = 0;
             return std::make_unique<PgCursor>(s_, shape_);
         }
-        Result r(PQexecPrepared(s_.conn, name_.c_str(), count, values_.data(), nullptr, nullptr, 0));
+        Result r = s_.last(PQsendQueryPrepared(s_.conn, name_.c_str(), count, values_.data(), nullptr, nullptr, 0) != 0);
         switch (PQresultStatus(r.get())) {
         case PGRES_COMMAND_OK:
             affected = std::atoll(PQcmdTuples(r.get()));
@@ -445,8 +552,10 @@ public:
 
     void connect() override
     {
-        if (s_.conn)
+        if (connected())
             return;
+        if (s_.conn)
+            closeAll(); // a connection given up or lost is made anew
         const std::string step = "Подключение к базе данных " + description();
         if (params_.clientEncoding != "UTF8" && params_.clientEncoding != "WIN1251")
             throw DbError(step, "", "кодировка клиента должна быть UTF8 или WIN1251");
@@ -490,9 +599,10 @@ public:
         PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
         s_.conn = conn;
         s_.win1251 = params_.clientEncoding == "WIN1251";
+        s_.statementTimeout = params_.statementTimeout;
         s_.alive = std::make_shared<int>(0);
     }
-    bool connected() const override { return s_.conn != nullptr; }
+    bool connected() const override { return s_.conn != nullptr && PQstatus(s_.conn) == CONNECTION_OK; }
     Engine engine() const override { return Engine::PostgreSQL; }
     std::string description() const override
     {

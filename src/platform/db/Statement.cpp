@@ -6,6 +6,7 @@
 #include "platform/db/Native.h"
 #include "platform/db/NumberText.h"
 #include "platform/db/Transaction.h"
+#include "platform/db/WaitSteps.h"
 #include "platform/text/Case.h"
 
 #include <algorithm>
@@ -134,6 +135,8 @@ std::unique_ptr<detail::NativeCursor> Statement::run(std::int64_t* affected, boo
         if (affected)
             *affected = count;
         return rows;
+    } catch (const detail::WaitGivenUp& e) {
+        e.rethrowReason();
     } catch (const DbError& e) {
         if (!e.step().empty())
             throw;
@@ -157,6 +160,8 @@ std::vector<Row> Statement::fetchAll(std::size_t limit)
         std::vector<Value> values;
         while ((limit == 0 || rows.size() < limit) && cursor->fetch(values))
             rows.emplace_back(columns, std::move(values));
+    } catch (const detail::WaitGivenUp& e) {
+        e.rethrowReason();
     } catch (const std::exception& e) {
         failOn(e);
     }
@@ -222,6 +227,9 @@ bool Statement::next()
     try {
         // the row's storage is filled anew, not made anew
         more = cursor_->fetch(row_.values_);
+    } catch (const detail::WaitGivenUp& e) {
+        dropCursor();
+        e.rethrowReason();
     } catch (const std::exception& e) {
         dropCursor();
         failOn(e);

@@ -4,6 +4,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Native.h"
 #include "platform/db/Statement.h"
+#include "platform/db/WaitSteps.h"
 
 namespace quorin::db {
 
@@ -46,6 +47,8 @@ detail::NativeTransaction& Transaction::native()
             if (other != this && other->active())
                 throw detail::EngineError("у подключения к " + connection.description() +
                                           " уже есть открытая транзакция");
+    // A wait given up here goes on as it is: the statement that began the
+    // transaction hands it over.
     native_ = connection.beginNative(options_);
     return *native_;
 }
@@ -78,10 +81,17 @@ void Transaction::end(bool commit)
             // A transaction that cannot commit must not stay half open.
             try {
                 tr->rollback();
-            } catch (const detail::EngineError&) {
+            } catch (...) {
             }
         }
         throw DbError(commit ? commitStep : "Откат транзакции", "", e.what(), e.kind());
+    } catch (const detail::WaitGivenUp& e) {
+        // A server that took the cancel still holds the transaction open.
+        try {
+            tr->rollback();
+        } catch (...) {
+        }
+        e.rethrowReason();
     }
 }
 
@@ -111,9 +121,17 @@ void Transaction::commitRetaining()
         auto tr = std::move(native_);
         try {
             tr->rollback();
-        } catch (const detail::EngineError&) {
+        } catch (...) {
         }
         throw DbError(commitStep, "", e.what(), e.kind());
+    } catch (const detail::WaitGivenUp& e) {
+        closeCursors();
+        auto tr = std::move(native_);
+        try {
+            tr->rollback();
+        } catch (...) {
+        }
+        e.rethrowReason();
     }
 }
 
@@ -125,8 +143,9 @@ void Transaction::abandon()
     auto tr = std::move(native_);
     try {
         tr->rollback();
-    } catch (const std::exception&) {
-        // the connection is going away or already gone; nothing is left to undo
+    } catch (...) {
+        // the connection is going away or already gone (or its wait was given
+        // up); nothing is left to undo
     }
 }
 

@@ -171,7 +171,12 @@ TfmPrgs& QtUi::progressWindow() const
 
 void QtUi::setProgressText(const std::string& text)
 {
-    progressWindow().Label1->setText(QString::fromStdString(text));
+    auto& window = progressWindow();
+    window.Label1->setText(QString::fromStdString(text));
+    // Shown now, not at the next pass of the message loop: what comes next
+    // may hold the loop for seconds.
+    if (window.isVisible())
+        window.Label1->repaint();
 }
 
 void QtUi::setProgressMax(int maximum)

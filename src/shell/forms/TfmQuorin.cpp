@@ -21,6 +21,7 @@
 #include "shell/forms/FormHelpers.h"
 #include "shell/forms/HospitalGrid.h"
 #include "shell/forms/PrintText.h"
+#include "shell/forms/RunWaits.h"
 #include "shell/forms/TfmProp.h"
 
 #include <QButtonGroup>
@@ -32,6 +33,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -54,6 +56,15 @@ namespace quorin::shell {
 using common::Mode;
 using common::PaymentKind;
 using common::StacType;
+
+namespace {
+
+// What the progress window says once a close has been asked for during a
+// run: the run's end (its rollback, the removal of its registries) may take
+// seconds.
+constexpr const char* interruptingText = "Прерывание…";
+
+} // namespace
 
 TfmQuorin::TfmQuorin(common::TDM& dm, ui::Ui& ui, QWidget* parent) : QWidget(parent), dm_(dm), ui_(ui)
 {
@@ -121,18 +132,29 @@ void TfmQuorin::choice(const std::function<void()>& body)
         guarded(body);
 }
 
-// The controls that start runs or hold the choices of a run, disabled while
-// it goes and given back as they were. The window keeps painting, and
-// "Закрыть", the file list, the text area and "Печать" stay.
+// While a run goes, every control of the window is disabled as one group,
+// but those a run leaves to the user: a control added later starts a run or
+// holds a choice of one unless it is named here. The window keeps painting.
+std::vector<QWidget*> TfmQuorin::leftDuringRun() const
+{
+    return {bbClose, flb, re, Ole1}; // "Закрыть", the file list, the text area and the preview over it
+}
+
+// The group disabled while a run goes and given back as it was; the run's
+// server waits watched. The keyboard rests on the window meanwhile, so that
+// no key press starts anything (a disabled button would pass its focus on to
+// the next one), and comes back to the control that had it.
 class TfmQuorin::RunHold {
 public:
-    explicit RunHold(TfmQuorin& w) : window_(w)
+    explicit RunHold(TfmQuorin& w) : window_(w), focus_(w.focusWidget()), waits_(w.ui_)
     {
         window_.runGoing_ = true;
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 w.cbMonth, w.seYear, w.btn1, w.btnUPL, w.cbMest, w.cbInog, w.deDQuorin, w.rgps, w.cbVidOp,
-                 w.DriveComboBox1, w.bbGoDir, w.dlb, w.rgStac, w.ch_OperAnaliz, w.btChIng, w.cbWind, w.bbQuorin,
-                 w.obQuorin, w.DBGrid1}) {
+        w.setFocus(Qt::OtherFocusReason);
+        const auto left = w.leftDuringRun();
+        for (QWidget* control : w.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isWindow() || qobject_cast<QLabel*>(control) ||
+                std::find(left.begin(), left.end(), control) != left.end())
+                continue;
             held_.emplace_back(control, control->isEnabledTo(&w));
             control->setEnabled(false);
         }
@@ -140,17 +162,22 @@ public:
     ~RunHold()
     {
         for (const auto& [control, enabled] : held_)
-            control->setEnabled(enabled);
+            if (control)
+                control->setEnabled(enabled);
         window_.runGoing_ = false;
         // The main button follows the mode, which a run may have changed.
         window_.applyMode();
+        if (focus_ && focus_->isEnabled() && focus_->isVisible())
+            focus_->setFocus(Qt::OtherFocusReason);
     }
     RunHold(const RunHold&) = delete;
     RunHold& operator=(const RunHold&) = delete;
 
 private:
     TfmQuorin& window_;
-    std::vector<std::pair<QWidget*, bool>> held_;
+    QPointer<QWidget> focus_;
+    std::vector<std::pair<QPointer<QWidget>, bool>> held_;
+    RunWaits waits_;
 };
 
 void TfmQuorin::runAlone(const std::function<void()>& body)
@@ -159,7 +186,16 @@ void TfmQuorin::runAlone(const std::function<void()>& body)
         return;
     guarded([this, &body] {
         const RunHold hold(*this);
-        body();
+        try {
+            body();
+        } catch (...) {
+            // A close asked for while a wait held the window is among its
+            // pending events: taken while the run still holds, it ends the
+            // program as a close during the run does, instead of being lost
+            // behind the error's box.
+            ui_.processMessages();
+            throw;
+        }
     });
     if (closeAfterRun_) {
         closeAfterRun_ = false;
@@ -500,7 +536,8 @@ void TfmQuorin::previewWorkbook(const fs::path& file)
 
 void TfmQuorin::BitBtn1Click()
 {
-    guarded([this] {
+    // Its dialog would hold a run that is going.
+    choice([this] {
         if (Ole1->isHidden())
             printText();
         else
@@ -648,6 +685,11 @@ void TfmQuorin::closeEvent(QCloseEvent* event)
         // the program with it.
         closeAfterRun_ = true;
         os::requestTermination();
+        try {
+            ui_.setProgressText(interruptingText);
+        } catch (...) {
+            // no progress window: nothing to tell
+        }
         event->ignore();
         return;
     }

@@ -181,6 +181,8 @@ private:
     // a close asked for meanwhile ends it and then closes the window.
     void runAlone(const std::function<void()>& body);
     class RunHold;
+    // The controls a run leaves enabled; every other one is disabled while it goes.
+    std::vector<QWidget*> leftDuringRun() const;
     void jointAct();
 
     void formCreateSteps();
