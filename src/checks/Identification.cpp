@@ -72,9 +72,8 @@ private:
 // which setting names it, and the driver's own words follow as the detail.
 std::string serverText(const std::string& lead, const db::Connection& identity, const db::DbError& e)
 {
-    return lead + identity.description() + ". Её сервер задаётся ключом " +
-           std::string(common::settingKey::identityHost) + " файла настроек " +
-           std::string(common::settingsFileName) + ".\nПодробности: " + e.engineMessage();
+    return lead + identity.description() + ". Её сервер задаёт " +
+           common::settingKeyText(common::settingKey::identityHost) + ".\nПодробности: " + e.engineMessage();
 }
 
 // What ends the run when a look-up fails: a lost connection is told as the

@@ -162,8 +162,7 @@ CaseLines checkCases(const OutOfTerritoryRequest& request, ui::Ui& ui)
 // The box of an archiver that is not there, naming the setting that names it.
 std::string archiverNotFoundText(const std::string& rarCommand)
 {
-    const std::string key = "ключ " + std::string(common::settingKey::rarCommand) + " файла настроек " +
-                            std::string(common::settingsFileName);
+    const std::string key = common::settingKeyText(common::settingKey::rarCommand);
     if (rarCommand.empty())
         return "Архиватор не найден: программы rar нет в каталогах PATH, а " + key +
                " не задан. Протокол не упакован в архив.";

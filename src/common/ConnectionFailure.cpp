@@ -59,8 +59,7 @@ void connectTo(db::Connection& connection, SettingDatabase database)
         const std::string text = "Не удалось подключиться к базе " + std::string(name.database) + " " +
                                  connection.description() + ": " +
                                  whatHappened(connection, std::chrono::steady_clock::now() - started) +
-                                 ". Базу задаёт ключ " + std::string(name.key) + " файла настроек " +
-                                 std::string(settingsFileName) + ".\nСообщение драйвера: " + e.engineMessage();
+                                 ". Базу задаёт " + settingKeyText(name.key) + ".\nСообщение драйвера: " + e.engineMessage();
         throw ConnectionFailure(text, e.engineMessage());
     }
 }

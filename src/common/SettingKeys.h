@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quorin::common {
@@ -42,5 +43,11 @@ inline constexpr std::string_view healthDirectorate = "HealthDirectorate";
 inline constexpr std::string_view batchWorkDir = "BatchWorkDir";
 inline constexpr std::string_view uploadDir = "UploadDir";
 } // namespace settingKey
+
+// A key as the boxes name it for the user: "ключ <key> файла настроек quorin.ini".
+inline std::string settingKeyText(std::string_view key)
+{
+    return "ключ " + std::string(key) + " файла настроек " + std::string(settingsFileName);
+}
 
 } // namespace quorin::common

@@ -215,8 +215,7 @@ bool connectActsDatabase(ReceptionContext& ctx, ActsFailure failure)
             return true;
         }
         if (dm.actsRefusal().empty())
-            reason = "Ключ " + std::string(common::settingKey::aktConStr) + " файла настроек " +
-                     std::string(common::settingsFileName) + " пуст.";
+            reason = "Пуст " + common::settingKeyText(common::settingKey::aktConStr) + ".";
     } catch (const common::ConnectionFailure& e) {
         reason = e.what();
     } catch (const std::exception&) {

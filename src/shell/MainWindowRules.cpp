@@ -46,9 +46,8 @@ FileClick fileClickAction(const std::filesystem::path& file)
 
 std::string folderNotFoundText(const std::string& path, const std::string& root)
 {
-    return "Не найдена папка " + path + "\nКорень папок реестров \"" + root + "\" задаёт ключ " +
-           std::string(common::settingKey::repPath) + " файла настроек " + std::string(common::settingsFileName) +
-           "; за ним следуют год, месяц и папка ЛПУ.";
+    return "Не найдена папка " + path + "\nКорень папок реестров \"" + root + "\" задаёт " +
+           common::settingKeyText(common::settingKey::repPath) + "; за ним следуют год, месяц и папка ЛПУ.";
 }
 
 } // namespace quorin::shell

@@ -289,7 +289,7 @@ TEST(XmlReception, AnIdentityServerThatStopsAnsweringEndsTheRunAfterTheStatement
 
     // The box of the run's error: the server's, and what the run removed.
     EXPECT_EQ(error, "Потеряна связь с базой идентификации " + settings.identityDatabase + " (127.0.0.1:" + port +
-                         "). Её сервер задаётся ключом IdentityHost файла настроек quorin.ini.\n"
+                         "). Её сервер задаёт ключ IdentityHost файла настроек quorin.ini.\n"
                          "Подробности: сервер не ответил за 2 с\n"
                          "Приём не завершён, его реестры удалены: 1.");
     for (const char* table : {"reports", "stacion", "mtl", "xml_files", "run_registries"})
