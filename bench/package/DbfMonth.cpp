@@ -162,9 +162,9 @@ void writeWorkbooks(const fs::path& folder, const Month& month)
 
 } // namespace
 
-PackageSize writeDbfPackage(const fs::path& folder, std::size_t cases)
+PackageSize writeDbfPackage(const fs::path& folder, std::size_t cases, PackageMonth period)
 {
-    const Month month = makeMonth(cases, true);
+    const Month month = makeMonth(cases, true, period);
     auto package = test::dbfPackage();
     for (const auto& m : month.cases) {
         package["stacion.dbf"].rows.push_back(caseRow(m));

@@ -14,6 +14,6 @@ namespace quorin::bench {
 // month of `cases` cases of round-the-clock care into `folder`, and the
 // workbooks sfakt1.xls (the invoice's total), sreestr1.xls (the registry,
 // case by case) and profils1.xls, through a hidden office of its own.
-PackageSize writeDbfPackage(const std::filesystem::path& folder, std::size_t cases);
+PackageSize writeDbfPackage(const std::filesystem::path& folder, std::size_t cases, PackageMonth period = {});
 
 } // namespace quorin::bench
