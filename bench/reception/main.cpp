@@ -8,7 +8,8 @@
 // With --history N (or --base FILE) it receives the same month twice in
 // adjacent runs, into an empty database and into one that already holds the
 // N months before it (or a copy of the given database), and prints the
-// stages of both and their ratios.
+// stages of both and their ratios; --pairs 0 only makes that database, for
+// --keep to keep.
 //
 //   reception_bench [--cases N] [--format xml|dbf] [--growth] [--package FOLDER]
 //                   [--reference FILE] [--role fund|hospital|insurer1|insurer2]
@@ -113,8 +114,8 @@ Options parse(int argc, char** argv)
             o.base = fs::absolute(value());
         } else if (arg == "--pairs") {
             o.pairs = std::stoi(value());
-            if (o.pairs < 1)
-                usage("--pairs needs at least one pair");
+            if (o.pairs < 0)
+                usage("--pairs counts pairs");
         } else if (arg == "--plans") {
             o.run.plans = true;
         } else if (arg == "--keep") {
@@ -135,6 +136,8 @@ Options parse(int argc, char** argv)
         usage("--growth measures sizes, --history and --base a database's age");
     if (o.base && !fs::is_regular_file(*o.base))
         usage(o.base->string() + " is not a database file");
+    if (o.pairs == 0 && !(o.history && o.keep))
+        usage("--pairs 0 only makes the database of earlier months, which --keep keeps");
     return o;
 }
 
@@ -507,7 +510,8 @@ int main(int argc, char** argv)
         bool failed = false;
         if (o.history || o.base) {
             const fs::path earlier = o.base ? *o.base : receiveHistory(o.run, place.path(), templateDb, o.history);
-            failed = compareWithEarlier(o.run, place.path(), templateDb, earlier, o.pairs);
+            if (o.pairs > 0)
+                failed = compareWithEarlier(o.run, place.path(), templateDb, earlier, o.pairs);
         } else if (!o.growth) {
             const RunResult r = receiveIn(o.run, place.path(), templateDb, "run");
             printRun(r);
