@@ -55,8 +55,8 @@ const std::string kGetSumm =
 
 // The stays of payment kind :oplat left without a KSG price (none, or "0"
 // where no KSG fits), of cases without MEK sums, each case in its latest
-// version among its own registry and the registries already accepted; in
-// the order of kGetSumm.
+// version among its own registry and the registries already accepted; the
+// stays read as kGetSumm reads them.
 const std::string kGetNullCost =
     "select * from (\n"
     "select s.nomib, s.family, s.name, s.father, m.id, m.ksg_id, m.ocncost, m.app_cost, m.calc_comment,\n"

@@ -40,7 +40,7 @@ std::string itogSql()
            latestVersionAmongEight();
 }
 
-// In the order of itogSql.
+// The stays read as itogSql reads them.
 std::string itogBySmoSql()
 {
     return std::string("select trim(s.polis) polis, coalesce(sum(") + kProgrammeCost + "), 0) ocncost,\n"

@@ -40,8 +40,11 @@ Outcome receiveAmong(bool withOthers, bool statistics)
     }
     Outcome o;
     o.reads = readsDuring(*f.dm.ibdb(), [&] { f.receive(); });
-    for (const auto& statement : wholeTableReads(*f.dm.ibdb(), {"MTL", "STACION", "OPERAT", "PARENTS", "MEK_CASES"}))
-        ADD_FAILURE() << statement;
+    // (In a database of a few rows a table of one page is read whole.)
+    if (withOthers)
+        for (const auto& statement :
+             wholeTableReads(*f.dm.ibdb(), {"MTL", "STACION", "OPERAT", "PARENTS", "MEK_CASES"}))
+            ADD_FAILURE() << statement;
     for (const auto& row : f.rows("select m.id_ill, m.nom_mtl, m.prvs, m.ishod, m.profil_bed from mtl m "
                                   "join stacion s on s.id_ill = m.id_ill where s.repn < 1000 order by 1, 2"))
         o.registry.push_back(row["NOM_MTL"].textOr("-") + " " + row["PRVS"].textOr("-") + " " +
