@@ -376,9 +376,6 @@ std::string periodText(const RunOptions& run)
     return text;
 }
 
-// A database of the reference data and the `months` generated months before
-// the run's, each received as the run receives its own. Fails when a month's
-// reception had a problem: the comparison needs a history like a fund's.
 // Sets whether the engine waits for the disk at every write of `database`.
 void forcedWrites(const fs::path& database, bool on)
 {
@@ -388,6 +385,9 @@ void forcedWrites(const fs::path& database, bool on)
         throw std::runtime_error("gfix -write failed with status " + std::to_string(status));
 }
 
+// A database of the reference data and the `months` generated months before
+// the run's, each received as the run receives its own. Fails when a month's
+// reception had a problem: the comparison needs a history like a fund's.
 fs::path receiveHistory(const RunOptions& run, const fs::path& root, const fs::path& templateDb, std::size_t months)
 {
     const fs::path history = root / "history.fdb";
