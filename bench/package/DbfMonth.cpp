@@ -162,9 +162,9 @@ void writeWorkbooks(const fs::path& folder, const Month& month)
 
 } // namespace
 
-PackageSize writeDbfPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender)
+PackageSize writeDbfPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender, PackageMonth period)
 {
-    const Month month = makeMonth(cases, true, sender);
+    const Month month = makeMonth(cases, true, sender, period);
     auto package = test::dbfPackage();
     for (const auto& m : month.cases) {
         package["stacion.dbf"].rows.push_back(caseRow(m));

@@ -15,6 +15,7 @@ namespace quorin::bench {
 // workbooks sfakt1.xls (the invoice's total), sreestr1.xls (the registry,
 // case by case) and profils1.xls, through a hidden office of its own.
 // The sender's reference files are not used: a DBF package has none.
-PackageSize writeDbfPackage(const std::filesystem::path& folder, std::size_t cases, const PackageSender& sender = {});
+PackageSize writeDbfPackage(const std::filesystem::path& folder, std::size_t cases, const PackageSender& sender = {},
+                            PackageMonth period = {});
 
 } // namespace quorin::bench

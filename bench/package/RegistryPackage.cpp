@@ -77,10 +77,25 @@ const auto& pick(Sequence& seq, const List& list)
     return list[static_cast<std::size_t>(seq.below(static_cast<int>(list.size())))];
 }
 
-DateTime march(int day)
-{
-    return DateTime::fromDate(packageYear, packageMonth, day);
-}
+// Day `day` of the package's month; the days of a case may run past a short
+// month's end until the case is moved back into it (fitIntoMonth).
+class MonthDays {
+public:
+    explicit MonthDays(PackageMonth period)
+        : first_(DateTime::fromDate(period.year, period.month, 1)),
+          length_(static_cast<int>((period.month == 12 ? DateTime::fromDate(period.year + 1, 1, 1)
+                                                       : DateTime::fromDate(period.year, period.month + 1, 1))
+                                       .days() -
+                                   first_.days()))
+    {
+    }
+    DateTime day(int day) const { return first_.addDays(day - 1); }
+    int length() const { return length_; }
+
+private:
+    DateTime first_;
+    int length_;
+};
 
 Recipient recipientOf(Sequence& seq)
 {
@@ -98,15 +113,15 @@ struct Counters {
 // One ward stay of `days` from `start`, priced by the KSG of grouping `g`;
 // the hospital invoices its tariff, or nothing for a stay that continues the
 // KSG of the stay before it (the completion rules price the two as one).
-WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospital, int nomMtl, int start, int days,
-                  bool pricedWithEarlier)
+WardStay makeStay(Sequence& seq, Counters& n, const MonthDays& month, const Grouping& g, bool dayHospital, int nomMtl,
+                  int start, int days, bool pricedWithEarlier)
 {
     WardStay s = test::packageStay(++n.stayId);
     s.nomMtl = nomMtl;
     s.vidmtl = 0; // a stay of its own, not merged into the one before
     s.kuracia = 1; // a curation category, as the checks require of every stay
-    s.startd = march(start);
-    s.finish = march(start + days);
+    s.startd = month.day(start);
+    s.finish = month.day(start + days);
     s.startdT = "09:05";
     s.finishT = "14:00";
     s.kdoms = dayHospital ? days + 1 : days; // day care counts both ends
@@ -124,7 +139,7 @@ WardStay makeStay(Sequence& seq, Counters& n, const Grouping& g, bool dayHospita
         exchange::ServiceRow row;
         exchange::Service service;
         service.id = ++n.serviceId;
-        service.dokaz = march(start + 1);
+        service.dokaz = month.day(start + 1);
         service.uslug = seq.oneIn(2) ? "B01.015.001" : "A06.09.007";
         service.kolvo = 1;
         row.service = service;
@@ -140,18 +155,51 @@ DateTime birthDate(std::size_t number)
     return DateTime(DateTime::fromDate(1940, 1, 1).days() + static_cast<double>(number * 7919 % 21911));
 }
 
+// The persons of a month: the month's distance from the package's own month
+// moves its case numbers' persons on by as many months' cases, so that
+// months of one database mostly have patients of their own.
+std::size_t personShift(PackageMonth period, std::size_t cases)
+{
+    const long long months = (period.year * 12LL + period.month) - (packageYear * 12LL + packageMonth);
+    const long long kDays = 21911;
+    const long long shift = months * static_cast<long long>(cases) % kDays;
+    return static_cast<std::size_t>(shift < 0 ? shift + kDays : shift);
+}
+
+// Moves every date of a case that ends after the month's last day back by as
+// many days.
+void fitIntoMonth(RegistryCase& c, const MonthDays& month, int lastDay)
+{
+    const int back = lastDay - month.length();
+    if (back <= 0)
+        return;
+    const auto move = [back](std::optional<DateTime>& date) {
+        if (date)
+            date = date->addDays(-back);
+    };
+    move(c.inStac);
+    move(c.outStac);
+    for (auto& stay : c.stays) {
+        move(stay.startd);
+        move(stay.finish);
+        for (auto& row : stay.serviceRows)
+            if (row.service)
+                move(row.service->dokaz);
+    }
+}
+
 // One case: about one in six has two or three stays (one such case in four
 // goes on in the KSG of its first stay), one in fifty a representative;
 // three in ten are day care unless the month is of round-the-clock care alone.
-MonthCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient recipient, bool roundTheClockOnly,
-                   const std::string& mcod)
+MonthCase makeCase(Sequence& seq, Counters& n, const MonthDays& month, std::size_t number, std::size_t person,
+                   Recipient recipient, bool roundTheClockOnly, const std::string& mcod)
 {
     const std::string idPac = "P" + std::to_string(number);
     RegistryCase c = test::packageCase(idPac, families[number % families.size()]);
     c.name = pick(seq, names);
     c.idcase = static_cast<std::int64_t>(number);
     c.pol = 1 + seq.below(2);
-    c.dr = birthDate(number);
+    c.dr = birthDate(person);
     c.number = enpOf(number);
     c.enp = c.number;
     c.mcod = mcod; // attached to the hospital itself
@@ -172,7 +220,7 @@ MonthCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient rec
     const int kinds = static_cast<int>(dayHospital ? dayCare.size() : roundTheClock.size());
     int kind = seq.below(kinds);
     int day = 1 + seq.below(10);
-    c.inStac = march(day);
+    c.inStac = month.day(day);
     c.stays.clear();
     double total = 0;
     std::int64_t bedDays = 0;
@@ -183,12 +231,13 @@ MonthCase makeCase(Sequence& seq, Counters& n, std::size_t number, Recipient rec
         const Grouping& g = dayHospital ? dayCare[static_cast<std::size_t>(kind)] : roundTheClock[static_cast<std::size_t>(kind)];
         // No short-stay reductions, and every stay ends within the month.
         const int days = 4 + seq.below(dayHospital ? 3 : 4);
-        c.stays.push_back(makeStay(seq, n, g, dayHospital, k, day, days, again));
+        c.stays.push_back(makeStay(seq, n, month, g, dayHospital, k, day, days, again));
         total += *c.stays.back().tarif;
         bedDays += *c.stays.back().kdoms;
         day += days;
     }
     c.outStac = c.stays.back().finish;
+    fitIntoMonth(c, month, day);
     c.kdmtl = bedDays;
     c.mtlcostmtl = total;
     if (seq.oneIn(50)) {
@@ -295,16 +344,21 @@ void writeZipped(const fs::path& folder, test::PackageRecipient recipient, const
     test::writeZip(folder / (recipient.zipName + ".ZIP"), items);
 }
 
-// The plan of a hospital type: the one the stays' profile is priced by.
+// The plan of a hospital type: the one the stays' profile is priced by, in
+// the package's year and in the two years before and after it, for the
+// months of a database's history.
 void addPlan(db::Transaction& tr, long long lpuId, common::StacType type)
 {
     const int tipStac = static_cast<int>(type);
-    db::Statement(tr, "insert into planindex (id, lpu, oplat, ts, profile, years, pg_gy) "
-                      "values (:id, :lpu, 1, :ts, 12, 2021, 10)", "План")
-        .set("id", static_cast<std::int64_t>(lpuId * 10 + tipStac))
-        .set("lpu", static_cast<std::int64_t>(lpuId))
-        .set("ts", tipStac)
-        .execute();
+    db::Statement plan(tr, "insert into planindex (id, lpu, oplat, ts, profile, years, pg_gy) "
+                           "values (:id, :lpu, 1, :ts, 12, :year, 10)", "План");
+    for (int year = packageYear - 2; year <= packageYear + 2; ++year)
+        plan.set("id", static_cast<std::int64_t>(year == packageYear ? lpuId * 10 + tipStac
+                                                                     : (lpuId * 10 + tipStac) * 10000 + year))
+            .set("lpu", static_cast<std::int64_t>(lpuId))
+            .set("ts", tipStac)
+            .set("year", year)
+            .execute();
 }
 
 void exec(db::Transaction& tr, const std::string& sql)
@@ -336,15 +390,18 @@ std::string_view defectName(Defect defect)
     return "";
 }
 
-Month makeMonth(std::size_t cases, bool roundTheClockOnly, const PackageSender& sender)
+Month makeMonth(std::size_t cases, bool roundTheClockOnly, const PackageSender& sender, PackageMonth period)
 {
     Sequence seq;
     Counters n;
     Month month;
     const std::string mcod = std::to_string(sender.mcod);
+    const MonthDays days(period);
+    const std::size_t shift = personShift(period, cases);
     for (std::size_t k = 1; k <= cases; ++k) {
         const Recipient to = recipientOf(seq);
-        month.cases.push_back(makeCase(seq, n, sender.firstCase + k - 1, to, roundTheClockOnly, mcod));
+        const std::size_t number = sender.firstCase + k - 1;
+        month.cases.push_back(makeCase(seq, n, days, number, number + shift, to, roundTheClockOnly, mcod));
         if (k % kDefectEvery == 0)
             addDefect(month.cases, n);
     }
@@ -352,12 +409,13 @@ Month makeMonth(std::size_t cases, bool roundTheClockOnly, const PackageSender& 
     return month;
 }
 
-PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender)
+PackageSize writeRegistryPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender,
+                                 PackageMonth period)
 {
-    std::array<test::PackageRecipient, 3> recipients = {test::insurerRecipient(1, sender.mcod),
-                                                        test::insurerRecipient(2, sender.mcod),
-                                                        test::fundRecipient(sender.mcod)};
-    Month month = makeMonth(cases, false, sender);
+    std::array<test::PackageRecipient, 3> recipients = {test::insurerRecipient(1, sender.mcod, period.year, period.month),
+                                                        test::insurerRecipient(2, sender.mcod, period.year, period.month),
+                                                        test::fundRecipient(sender.mcod, period.year, period.month)};
+    Month month = makeMonth(cases, false, sender, period);
     for (auto& m : month.cases)
         recipients[static_cast<std::size_t>(m.to)].main.cases.push_back(std::move(m.c));
     fs::create_directories(folder);
@@ -384,7 +442,7 @@ void addReferenceData(db::Connection& expertise)
     for (const auto& [day, name] : {std::pair{8, "Международный женский день"}})
         db::Statement(tr, "insert into holiday (id, holiday, holiname, holiwork) values (:id, :d, :name, 0)", "Праздники")
             .set("id", day)
-            .set("d", march(day))
+            .set("d", DateTime::fromDate(packageYear, packageMonth, day))
             .set("name", name)
             .execute();
     int id = 0;

@@ -68,38 +68,48 @@ struct PackageSender {
     std::size_t firstCase = 1;
 };
 
+// The hospital's LPU.ID and registry code, and the package's month.
+inline constexpr long long packageLpuId = 7;
+inline constexpr const char* packageMcod = "370001";
+inline constexpr int packageYear = 2021;
+inline constexpr int packageMonth = 3;
+
+// The month a package is of. Every month has the same cases on the same days
+// (a case that would end after a short month's last day is moved earlier),
+// but other persons: the months of one database do not share their patients
+// as a rule.
+struct PackageMonth {
+    int year = packageYear;
+    int month = packageMonth;
+};
+
 struct Month {
     std::vector<MonthCase> cases;
     PackageSize size;
 };
 
-// The month of `cases` cases (March 2021) of the sender's hospital:
-// round-the-clock care and day care, or round-the-clock care alone.
-Month makeMonth(std::size_t cases, bool roundTheClockOnly = false, const PackageSender& sender = {});
+// The month of `cases` cases of the sender's hospital: round-the-clock care
+// and day care, or round-the-clock care alone.
+Month makeMonth(std::size_t cases, bool roundTheClockOnly = false, const PackageSender& sender = {},
+                PackageMonth period = {});
 
 // Writes the month's three XML packages into `folder`, named as the fund's
 // masks find them.
 PackageSize writeRegistryPackage(const std::filesystem::path& folder, std::size_t cases,
-                                 const PackageSender& sender = {});
+                                 const PackageSender& sender = {}, PackageMonth period = {});
 
 // The unified policy number of the person of a case number, as the month
 // gives it (before a defect changes it).
 std::string enpOf(std::size_t number);
 
 // Writes into a new expertise database what the reception of such a package
-// reads: the hospital, the insurers, the plan and level of care, the KSG
-// rules and tariffs of every diagnosis the generator uses, and the holidays.
-// Commits.
+// reads: the hospital, the insurers, the plan and level of care of the
+// package's year and of the two before and after it, the KSG rules and
+// tariffs of every diagnosis the generator uses, and the holidays. Commits.
 void addReferenceData(db::Connection& expertise);
 
 // Another hospital with the plan of the first, for the packages it sends
 // (PackageSender::mcod). Commits.
 void addHospital(db::Connection& expertise, long long lpuId, std::int32_t mcod);
-
-// The hospital's LPU.ID and registry code, and the package's month.
-inline constexpr long long packageLpuId = 7;
-inline constexpr const char* packageMcod = "370001";
-inline constexpr int packageYear = 2021;
-inline constexpr int packageMonth = 3;
 
 } // namespace quorin::bench

@@ -16,14 +16,16 @@ namespace quorin::bench {
 
 namespace {
 
-// The rows of a table, grouped by one of their columns.
+// The rows of a table of the registries numbered after :before (by the
+// condition `ours`), grouped by one of their columns.
 using Rows = std::vector<db::Row>;
-std::map<std::int64_t, Rows> rowsBy(db::Transaction& tr, const std::string& table, const std::string& key,
-                                    const std::string& order = "id")
+std::map<std::int64_t, Rows> rowsBy(db::Transaction& tr, std::int64_t before, const std::string& table,
+                                    const std::string& ours, const std::string& key, const std::string& order = "id")
 {
     std::map<std::int64_t, Rows> grouped;
-    db::Statement query(tr, "select * from " + table + " order by " + key + ", " + order, "floor: read " + table);
-    query.open();
+    db::Statement query(tr, "select * from " + table + " t where " + ours + " order by " + key + ", " + order,
+                        "floor: read " + table);
+    query.set("before", before).open();
     while (query.next())
         grouped[query.row()[key].toInt()].push_back(query.row());
     return grouped;
@@ -119,19 +121,21 @@ Spent readDbfFloor(const std::vector<std::filesystem::path>& dbfFiles)
     return spent;
 }
 
-Spent insertFloor(db::Connection& imported, db::Connection& empty, Commits commits)
+Spent insertFloor(db::Connection& imported, db::Connection& empty, Commits commits, std::int64_t before)
 {
     std::map<std::int64_t, Rows> cases, stays, diagnoses, medicines, operations, services, councils, parents;
     {
         db::Transaction read(imported, {db::Isolation::Snapshot, true});
-        cases = rowsBy(read, "stacion", "id_ill", "id_ill");
-        stays = rowsBy(read, "mtl", "id_ill", "nom_mtl");
-        diagnoses = rowsBy(read, "diags", "mtl_id");
-        medicines = rowsBy(read, "lekar", "mtl_id", "dbeg");
-        operations = rowsBy(read, "operat", "id_ill");
-        services = rowsBy(read, "mtlusl", "id_ill");
-        councils = rowsBy(read, "consilium", "id_ill", "id_cons");
-        parents = rowsBy(read, "parents", "id_ill", "family");
+        const std::string byCase = "t.id_ill in (select s.id_ill from stacion s where s.repn > :before)";
+        const std::string byStay = "t.mtl_id in (select m.id from mtl m where m.repn > :before)";
+        cases = rowsBy(read, before, "stacion", "t.repn > :before", "id_ill", "id_ill");
+        stays = rowsBy(read, before, "mtl", "t.repn > :before", "id_ill", "nom_mtl");
+        diagnoses = rowsBy(read, before, "diags", byStay, "mtl_id");
+        medicines = rowsBy(read, before, "lekar", byStay, "mtl_id", "dbeg");
+        operations = rowsBy(read, before, "operat", byCase, "id_ill");
+        services = rowsBy(read, before, "mtlusl", byCase, "id_ill");
+        councils = rowsBy(read, before, "consilium", byCase, "id_ill", "id_cons");
+        parents = rowsBy(read, before, "parents", byCase, "id_ill", "family");
     }
     Spent spent;
     {

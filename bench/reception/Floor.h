@@ -6,6 +6,7 @@
 
 #include "Spent.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,8 +30,9 @@ Spent readDbfFloor(const std::vector<std::filesystem::path>& dbfFiles);
 // DBF import after the whole case.
 enum class Commits { XmlImport, DbfImport };
 
-// What inserting the rows the import left in `imported` into `empty` takes,
-// case by case with the import's commits.
-Spent insertFloor(db::Connection& imported, db::Connection& empty, Commits commits);
+// What inserting the rows the import left in `imported` (in the registries
+// numbered after `before`) into `empty` takes, case by case with the
+// import's commits.
+Spent insertFloor(db::Connection& imported, db::Connection& empty, Commits commits, std::int64_t before);
 
 } // namespace quorin::bench

@@ -130,30 +130,15 @@ std::unique_ptr<db::Connection> connect(const fs::path& database)
     return connection;
 }
 
-// A new database from the template with the reference data.
-void createDatabase(const RunOptions& options, const fs::path& templateDb, const fs::path& database)
-{
-    fs::copy_file(templateDb, database);
-    if (options.reference) {
-        setenv("ISC_USER", "SYSDBA", 1);
-        const int status = os::runProgram(os::findOnPath("isql-fb"),
-                                          {"-q", "-b", "-ch", "UTF8", "-i", options.reference->string(), database.string()});
-        if (status != 0)
-            throw std::runtime_error("the reference script " + options.reference->string() + " failed (isql-fb status " +
-                                     std::to_string(status) + ")");
-        return;
-    }
-    addReferenceData(*connect(database));
-}
-
 // The package as a user's folder holds it: made anew, or the given folder.
 fs::path sourceOf(const RunOptions& options, const fs::path& root, RunResult& result)
 {
     if (options.package)
         return *options.package;
     const fs::path made = root / "package";
-    result.generated = options.format == Format::Dbf ? writeDbfPackage(made, options.cases)
-                                                     : writeRegistryPackage(made, options.cases);
+    const PackageMonth period{options.year, options.month};
+    result.generated = options.format == Format::Dbf ? writeDbfPackage(made, options.cases, {}, period)
+                                                     : writeRegistryPackage(made, options.cases, {}, period);
     return made;
 }
 
@@ -218,11 +203,38 @@ db::Row hospitalRow(db::Connection& expertise, long long id)
 }
 
 // The rows of a table, or of a table and its condition.
-std::size_t countOf(db::Connection& expertise, const char* from)
+std::size_t countOf(db::Connection& expertise, const std::string& from)
 {
     db::Transaction tr(expertise, {db::Isolation::Default, true});
     return static_cast<std::size_t>(
-        db::Statement(tr, std::string("select count(*) from ") + from, "bench: count").scalar().toInt());
+        db::Statement(tr, "select count(*) from " + from, "bench: count").scalar().toInt());
+}
+
+// The number of the database's last registry, 0 when it has none.
+std::int64_t lastRegistry(db::Connection& expertise)
+{
+    db::Transaction tr(expertise, {db::Isolation::Default, true});
+    return db::Statement(tr, "select coalesce(max(repn), 0) from reports", "bench: last registry").scalar().toInt();
+}
+
+// The statements the connection keeps prepared whose plan reads a table in
+// a full scan, and what their last executions read.
+std::vector<NaturalRead> naturalReads(db::Connection& expertise)
+{
+    db::Transaction tr(expertise, {db::Isolation::Default, true});
+    db::Statement query(tr,
+                        "select s.mon$sql_text sql_text, s.mon$explained_plan explained,\n"
+                        " t.mon$record_seq_reads seq_reads, t.mon$record_idx_reads idx_reads\n"
+                        "from mon$statements s join mon$record_stats t on t.mon$stat_id = s.mon$stat_id\n"
+                        "where s.mon$attachment_id = current_connection and\n"
+                        " s.mon$explained_plan containing 'full scan' and s.mon$sql_text not containing 'mon$'\n"
+                        "order by t.mon$record_seq_reads desc",
+                        "bench: natural reads");
+    std::vector<NaturalRead> reads;
+    for (const auto& row : query.all())
+        reads.push_back({row["SQL_TEXT"].textOr(""), row["EXPLAINED"].textOr(""), row["SEQ_READS"].intOr(0),
+                         row["IDX_READS"].intOr(0)});
+    return reads;
 }
 
 // The act's lines, as UTF-8 (the act is Windows-1251).
@@ -301,16 +313,30 @@ const char* stageName(Stage stage)
     return "";
 }
 
-RunResult receivePackage(const RunOptions& options, const fs::path& root, const fs::path& templateDb)
+void createDatabase(const RunOptions& options, const fs::path& templateDb, const fs::path& database)
+{
+    fs::copy_file(templateDb, database);
+    if (options.reference) {
+        setenv("ISC_USER", "SYSDBA", 1);
+        const int status = os::runProgram(os::findOnPath("isql-fb"),
+                                          {"-q", "-b", "-ch", "UTF8", "-i", options.reference->string(), database.string()});
+        if (status != 0)
+            throw std::runtime_error("the reference script " + options.reference->string() + " failed (isql-fb status " +
+                                     std::to_string(status) + ")");
+        return;
+    }
+    addReferenceData(*connect(database));
+}
+
+RunResult receivePackage(const RunOptions& options, const fs::path& root, const fs::path& database,
+                         const fs::path& templateDb)
 {
     RunResult result;
     const fs::path registry = root / "registry";
-    const fs::path database = root / "expertise.fdb";
     const fs::path source = sourceOf(options, root, result);
     result.format = formatOf(source);
     // The reception gets the folder as it is; the floor a copy of its own.
     fs::copy(source, registry, fs::copy_options::recursive);
-    createDatabase(options, templateDb, database);
 
     common::TDM dm;
     dm.programVersion = "1.0.0";
@@ -326,6 +352,8 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     request.receptionDate = DateTime::fromDate(options.year, options.month, 28);
     request.hospital = hospitalRow(*dm.ibdb(), options.hospital);
     request.mainButtonOffered = options.role == common::Role::Hospital;
+    // The registries of the run are those numbered after the database's last.
+    const std::int64_t before = lastRegistry(*dm.ibdb());
     common::RunState run;
     ui::ScriptedUi script;
     ConfirmingUi ui(script);
@@ -371,9 +399,12 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
         }
     }
 
+    if (options.plans)
+        result.naturalReads = naturalReads(*dm.ibdb());
+    const std::string ours = std::to_string(before);
     result.loaded = loaded.size();
-    result.cases = countOf(*dm.ibdb(), "stacion");
-    result.stays = countOf(*dm.ibdb(), "mtl");
+    result.cases = countOf(*dm.ibdb(), "stacion where repn > " + ours);
+    result.stays = countOf(*dm.ibdb(), "mtl where repn > " + ours);
     result.findings = findingsByCode(run.checks.checkErrors);
     const auto act = actLines(run.act.actFilePath);
     result.seam[LocalChecks] = hasLine(act, "[Проверка ошибок (мест.): в этой версии программы не выполняется]");
@@ -390,11 +421,12 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     // that prices nothing (a hospital's or an insurer's "Принять") leaves
     // every stay as it came.
     result.prices = reception::pricesStays(request);
-    result.pricedWithEarlier = countOf(*dm.ibdb(), "mtl where coalesce(ocncost, 0) = 0 and calc_comment containing '; ZERO('");
+    result.pricedWithEarlier = countOf(*dm.ibdb(), "mtl where repn > " + ours +
+                                                       " and coalesce(ocncost, 0) = 0 and calc_comment containing '; ZERO('");
     const std::size_t unpriced =
-        result.prices ? countOf(*dm.ibdb(), "mtl m join stacion s on s.id_ill = m.id_ill where s.sum_mek is null "
-                                            "and coalesce(m.ocncost, 0) = 0 and coalesce(m.calc_comment, '') "
-                                            "not containing '; ZERO('")
+        result.prices ? countOf(*dm.ibdb(), "mtl m join stacion s on s.id_ill = m.id_ill where m.repn > " + ours +
+                                                " and s.sum_mek is null and coalesce(m.ocncost, 0) = 0 and "
+                                                "coalesce(m.calc_comment, '') not containing '; ZERO('")
                       : 0;
     if (unpriced != 0)
         result.problems.push_back(std::to_string(unpriced) + " stays left unpriced");
@@ -404,13 +436,16 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
         result.problems.push_back(std::string("the run talked to the user: ") + e.what());
     }
 
+    if (!options.floor)
+        result.floorNotMeasured = "left out";
     if (!result.floorNotMeasured) {
         try {
             const fs::path floorDb = root / "floor.fdb";
             fs::copy_file(templateDb, floorDb);
             result.readFloor = result.format == Format::Xml ? parseFloor(floorFiles) : readDbfFloor(floorFiles);
             result.insertFloor = insertFloor(*dm.ibdb(), *connect(floorDb),
-                                             result.format == Format::Xml ? Commits::XmlImport : Commits::DbfImport);
+                                             result.format == Format::Xml ? Commits::XmlImport : Commits::DbfImport,
+                                             before);
         } catch (const std::exception& e) {
             result.floorNotMeasured = e.what();
         }

@@ -28,8 +28,19 @@ struct RunOptions {
     common::Role role = common::Role::Fund;
     common::Mode mode = common::Mode::Accept;
     long long hospital = 7;
-    int year = 2021;
+    int year = 2021;  // the period received, and the month of the generated package
     int month = 3;
+    bool floor = true;  // measure the floor beside the reception
+    bool plans = false; // list the run's statements that read a table in a full scan
+};
+
+// A statement of the run's connection whose plan reads a table in natural
+// order, with the rows it read so.
+struct NaturalRead {
+    std::string sql;
+    std::string plan;
+    std::int64_t sequentialReads = 0;
+    std::int64_t indexedReads = 0;
 };
 
 enum Stage {
@@ -79,15 +90,23 @@ struct RunResult {
     Spent readFloor; // parsing the XML files, or reading the DBF tables
     Spent insertFloor;
     std::optional<std::string> floorNotMeasured; // why: the floor could not read the package
+    std::vector<NaturalRead> naturalReads;        // with RunOptions::plans
     // What went wrong: a case not loaded without a word, a stay not priced,
     // an unexpected box, no act. Empty when the reception went through.
     std::vector<std::string> problems;
 };
 
-// Receives the package inside `root` (an empty folder): the registry
-// folder, the expertise database made from `templateDb`, the act, and the
-// floor's database.
+// A new expertise database at `database` from `templateDb` (the empty
+// database of sql/) with the reference data of the options.
+void createDatabase(const RunOptions& options, const std::filesystem::path& templateDb,
+                    const std::filesystem::path& database);
+
+// Receives the package inside `root` (an empty folder) into `database`,
+// which holds the reference data and may hold other registries: the
+// registry folder, the act, and the floor's database, made from
+// `templateDb`, are in `root`. What the result counts is of the registries
+// the reception made.
 RunResult receivePackage(const RunOptions& options, const std::filesystem::path& root,
-                         const std::filesystem::path& templateDb);
+                         const std::filesystem::path& database, const std::filesystem::path& templateDb);
 
 } // namespace quorin::bench

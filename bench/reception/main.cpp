@@ -5,10 +5,16 @@
 // alone, and inserting its rows with the same commits and nothing else).
 // Everything happens in a temporary folder that is removed at the end.
 //
+// With --history N (or --base FILE) it receives the same month twice in
+// adjacent runs, into an empty database and into one that already holds the
+// N months before it (or a copy of the given database), and prints the
+// stages of both and their ratios; --pairs 0 only makes that database, for
+// --keep to keep.
+//
 //   reception_bench [--cases N] [--format xml|dbf] [--growth] [--package FOLDER]
 //                   [--reference FILE] [--role fund|hospital|insurer1|insurer2]
 //                   [--mode accept|form] [--hospital LPU_ID] [--period YYYY-MM]
-//                   [--keep FOLDER]
+//                   [--history N | --base FILE] [--pairs K] [--plans] [--keep FOLDER]
 
 #include "ReceptionRun.h"
 
@@ -37,6 +43,9 @@ struct Options {
     RunOptions run;
     bool formatGiven = false;
     bool growth = false;
+    std::size_t history = 0;      // months received before the measured one
+    std::optional<fs::path> base; // a database holding earlier months instead
+    int pairs = 1;
     std::optional<fs::path> keep;
 };
 
@@ -45,7 +54,8 @@ struct Options {
     throw std::invalid_argument(problem + "\nusage: reception_bench [--cases N] [--format xml|dbf] [--growth] "
                                           "[--package FOLDER] [--reference FILE] "
                                           "[--role fund|hospital|insurer1|insurer2] [--mode accept|form] "
-                                          "[--hospital LPU_ID] [--period YYYY-MM] [--keep FOLDER]");
+                                          "[--hospital LPU_ID] [--period YYYY-MM] [--history N | --base FILE] "
+                                          "[--pairs K] [--plans] [--keep FOLDER]");
 }
 
 Options parse(int argc, char** argv)
@@ -96,6 +106,18 @@ Options parse(int argc, char** argv)
             o.run.month = std::stoi(period.substr(5, 2));
             if (o.run.month < 1 || o.run.month > 12)
                 usage("the period is YYYY-MM");
+        } else if (arg == "--history") {
+            o.history = std::stoul(value());
+            if (o.history == 0)
+                usage("--history needs at least one month");
+        } else if (arg == "--base") {
+            o.base = fs::absolute(value());
+        } else if (arg == "--pairs") {
+            o.pairs = std::stoi(value());
+            if (o.pairs < 0)
+                usage("--pairs counts pairs");
+        } else if (arg == "--plans") {
+            o.run.plans = true;
         } else if (arg == "--keep") {
             o.keep = fs::absolute(value());
         } else {
@@ -106,6 +128,16 @@ Options parse(int argc, char** argv)
         usage("--growth generates its own packages and keeps nothing");
     if (o.formatGiven && o.run.package)
         usage("--format is that of a generated package; a --package folder is received as it is");
+    if (o.history && o.base)
+        usage("--history makes the database of earlier months that --base gives");
+    if (o.history && o.run.package)
+        usage("--history generates the months before a generated one");
+    if ((o.history || o.base) && o.growth)
+        usage("--growth measures sizes, --history and --base a database's age");
+    if (o.base && !fs::is_regular_file(*o.base))
+        usage(o.base->string() + " is not a database file");
+    if (o.pairs == 0 && !(o.history && o.keep))
+        usage("--pairs 0 only makes the database of earlier months, which --keep keeps");
     return o;
 }
 
@@ -164,7 +196,9 @@ RunResult receiveIn(const RunOptions& options, const fs::path& root, const fs::p
 {
     const fs::path place = root / folder;
     fs::create_directories(place);
-    RunResult r = receivePackage(options, place, templateDb);
+    const fs::path database = place / "expertise.fdb";
+    createDatabase(options, templateDb, database);
+    RunResult r = receivePackage(options, place, database, templateDb);
     for (const auto& problem : r.problems)
         std::fprintf(stderr, "reception_bench: %s\n", problem.c_str());
     return r;
@@ -224,10 +258,23 @@ void printFindings(const RunResult& r)
     std::printf("\n");
 }
 
+// The statements that read a table in a full scan, most rows first.
+void printNaturalReads(const RunResult& r)
+{
+    if (r.naturalReads.empty())
+        return;
+    std::printf("Statements of the run whose plan reads a table in a full scan (rows their last executions read "
+                "in a full scan, by an index):\n\n");
+    for (const auto& read : r.naturalReads)
+        std::printf("%lld, %lld rows\n%s\n%s\n\n", static_cast<long long>(read.sequentialReads),
+                    static_cast<long long>(read.indexedReads), read.sql.c_str(), read.plan.c_str());
+}
+
 void printRun(const RunResult& r)
 {
     printCases(r);
     printFindings(r);
+    printNaturalReads(r);
     std::printf("| %-48s | %9s | %9s | %14s |\n", "stage", "seconds", "cpu s", "children cpu s");
     std::printf("|%s|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(),
                 std::string(11, '-').c_str(), std::string(16, '-').c_str());
@@ -311,6 +358,140 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
     std::printf("\n");
 }
 
+// The month `back` months before the run's.
+RunOptions monthBefore(const RunOptions& run, std::size_t back)
+{
+    RunOptions month = run;
+    const long long index = run.year * 12LL + (run.month - 1) - static_cast<long long>(back);
+    month.year = static_cast<int>(index / 12);
+    month.month = static_cast<int>(index % 12) + 1;
+    month.floor = false;
+    return month;
+}
+
+std::string periodText(const RunOptions& run)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d", run.year, run.month);
+    return text;
+}
+
+// Sets whether the engine waits for the disk at every write of `database`.
+void forcedWrites(const fs::path& database, bool on)
+{
+    setenv("ISC_USER", "SYSDBA", 1);
+    const int status = os::runProgram(os::findOnPath("gfix"), {"-write", on ? "sync" : "async", database.string()});
+    if (status != 0)
+        throw std::runtime_error("gfix -write failed with status " + std::to_string(status));
+}
+
+// A database of the reference data and the `months` generated months before
+// the run's, each received as the run receives its own. Fails when a month's
+// reception had a problem: the comparison needs a history like a fund's.
+fs::path receiveHistory(const RunOptions& run, const fs::path& root, const fs::path& templateDb, std::size_t months)
+{
+    const fs::path history = root / "history.fdb";
+    createDatabase(run, templateDb, history);
+    // The history is made without waiting for the disk at every commit, and
+    // then has forced writes again like every database the runs measure.
+    forcedWrites(history, false);
+    std::printf("Earlier months received into %s:\n", history.c_str());
+    for (std::size_t back = months; back >= 1; --back) {
+        const RunOptions month = monthBefore(run, back);
+        const fs::path place = root / ("history-" + periodText(month));
+        fs::create_directories(place);
+        const RunResult r = receivePackage(month, place, history, templateDb);
+        std::printf("  %s: %zu cases with %zu ward stays, %.1f s (processor %.1f s)\n", periodText(month).c_str(),
+                    r.cases, r.stays, r.spent[Whole].seconds, r.spent[Whole].cpu);
+        std::fflush(stdout);
+        if (!r.problems.empty()) {
+            for (const auto& problem : r.problems)
+                std::fprintf(stderr, "reception_bench: %s: %s\n", periodText(month).c_str(), problem.c_str());
+            throw std::runtime_error("the reception of " + periodText(month) + " went wrong");
+        }
+        fs::remove_all(place);
+    }
+    forcedWrites(history, true);
+    std::printf("\n");
+    return history;
+}
+
+// The ratio of the stages into the database of earlier months to those into
+// an empty one, of the time that passed and of the processor's, summed over
+// the pairs; and each pair's ratio of the whole reception.
+void printRatios(const std::vector<RunResult>& empty, const std::vector<RunResult>& earlier)
+{
+    std::printf("Into the database of earlier months / into an empty one (%zu pairs)\n\n", empty.size());
+    std::printf("| %-48s | %9s | %9s | %9s | %9s | %6s | %9s |\n", "stage", "empty s", "earlier s", "empty cpu",
+                "earlier cpu", "ratio", "cpu ratio");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(50, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(11, '-').c_str(), std::string(13, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(11, '-').c_str());
+    const auto line = [](const std::string& name, auto spentOf, const std::vector<RunResult>& a,
+                         const std::vector<RunResult>& b) {
+        Spent x, y;
+        for (const auto& r : a) {
+            x.seconds += spentOf(r).seconds;
+            x.cpu += spentOf(r).cpu;
+        }
+        for (const auto& r : b) {
+            y.seconds += spentOf(r).seconds;
+            y.cpu += spentOf(r).cpu;
+        }
+        const double n = static_cast<double>(a.size());
+        const auto ratio = [](double over, double under) {
+            char text[16] = "-";
+            if (under >= 0.0005)
+                std::snprintf(text, sizeof text, "%.2f", over / under);
+            return std::string(text);
+        };
+        std::printf("| %-48s | %9.3f | %9.3f | %9.3f | %11.3f | %6s | %9s |\n", name.c_str(), x.seconds / n,
+                    y.seconds / n, x.cpu / n, y.cpu / n, ratio(y.seconds, x.seconds).c_str(), ratio(y.cpu, x.cpu).c_str());
+    };
+    for (int s = 0; s < StageCount; ++s)
+        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.spent[s]; }, empty, earlier);
+    std::printf("\nWhole reception, each pair (earlier / empty): ");
+    for (std::size_t i = 0; i < empty.size(); ++i)
+        std::printf("%s%.2f (processor %.2f)", i ? ", " : "", earlier[i].spent[Whole].seconds / empty[i].spent[Whole].seconds,
+                    earlier[i].spent[Whole].cpu / empty[i].spent[Whole].cpu);
+    std::printf("\n");
+}
+
+// The month into an empty database and into a copy of `earlier`, pair by
+// pair, the order turned at each pair so that a machine that slows down
+// weighs on both alike. The floor is left out: it is the same for both.
+bool compareWithEarlier(const RunOptions& options, const fs::path& root, const fs::path& templateDb,
+                        const fs::path& earlier, int pairs)
+{
+    RunOptions run = options;
+    run.floor = false;
+    std::vector<RunResult> intoEmpty, intoEarlier;
+    bool failed = false;
+    for (int pair = 1; pair <= pairs; ++pair) {
+        for (const bool withEarlier : {pair % 2 == 0, pair % 2 != 0}) {
+            const fs::path place = root / ("pair-" + std::to_string(pair) + (withEarlier ? "-earlier" : "-empty"));
+            fs::create_directories(place);
+            const fs::path database = place / "expertise.fdb";
+            if (withEarlier)
+                fs::copy_file(earlier, database);
+            else
+                createDatabase(run, templateDb, database);
+            RunResult r = receivePackage(run, place, database, templateDb);
+            for (const auto& problem : r.problems)
+                std::fprintf(stderr, "reception_bench: %s\n", problem.c_str());
+            failed = failed || !r.problems.empty();
+            std::printf("Pair %d, into %s:\n", pair, withEarlier ? "the database of earlier months" : "an empty database");
+            printRun(r);
+            std::printf("\n");
+            std::fflush(stdout);
+            (withEarlier ? intoEarlier : intoEmpty).push_back(std::move(r));
+            fs::remove_all(place);
+        }
+    }
+    printRatios(intoEmpty, intoEarlier);
+    return failed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -327,7 +508,11 @@ int main(int argc, char** argv)
         }
         const fs::path templateDb = makeTemplate(place.path());
         bool failed = false;
-        if (!o.growth) {
+        if (o.history || o.base) {
+            const fs::path earlier = o.base ? *o.base : receiveHistory(o.run, place.path(), templateDb, o.history);
+            if (o.pairs > 0)
+                failed = compareWithEarlier(o.run, place.path(), templateDb, earlier, o.pairs);
+        } else if (!o.growth) {
             const RunResult r = receiveIn(o.run, place.path(), templateDb, "run");
             printRun(r);
             failed = !r.problems.empty();

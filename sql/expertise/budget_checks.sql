@@ -250,8 +250,11 @@ BEGIN
     m.vidmtl,
     /* ERR10: not checked */
     0
+    /* The registry's stays through MTL_REPN first, their cases by their
+       keys: the outer join fixes that order whatever the index statistics
+       say; a stay without its case is left out. */
     FROM mtl m
-    JOIN stacion s ON s.id_ill = m.id_ill
+    LEFT JOIN stacion s ON s.id_ill = m.id_ill
     LEFT JOIN mes me ON me.rdb$db_key =
       (SELECT FIRST 1 x.rdb$db_key FROM mes x WHERE x.kod = trim(m.kod_mes)
          AND datediff(day, x.datefrom, s.out_stac) >= 0
@@ -272,7 +275,7 @@ BEGIN
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
          AND datediff(day, x.datefrom, s.out_stac) >= 0
          AND (x.dateto IS NULL OR datediff(day, s.out_stac, x.dateto) >= 0))
-    WHERE m.repn = :repn
+    WHERE m.repn = :repn AND s.id_ill IS NOT NULL
     ORDER BY m.id_ill, m.nom_mtl
     INTO :FAMILY, :ID_ILL, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5, :OSH6, :OSH7, :OSH8, :OSH9, :OSH10, :OSH11,
          :OSH12, :OSH13, :OSH14, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH20, :OSH22_3, :OSH23_3,

@@ -14,7 +14,16 @@
    (see the README of the checkout): an index is made only when its table has
    no active index that begins with the same columns, so an index the
    installation made under a name of its own is left alone and a second run
-   changes nothing. */
+   changes nothing.
+
+   It then recomputes the selectivity of the indexes of the tables that the
+   registries fill. The engine computes it when an index is made and never
+   again: a database made from sql/ keeps 0 for every index, and an
+   installation's database the figures of the day its indexes were made,
+   however much it has grown since. The statements that read a registry's
+   rows reach them through that registry's own index in an order they fix,
+   whatever the figures say, and were tried with both; the look-ups in the
+   reference tables were not, so their figures are left as they are. */
 
 SET TERM ^ ;
 
@@ -42,6 +51,22 @@ EXECUTE BLOCK AS
 BEGIN
   EXECUTE PROCEDURE ENSURE_INDEX ('STACION_PERSON', 'STACION', 'FAMILY', 'NAME', 'FATHER', 'DR');
   EXECUTE PROCEDURE ENSURE_INDEX ('PARENTS_PERSON', 'PARENTS', 'FAMILY', 'NAME', 'FATHER', 'DR');
+END^
+
+/* A statement prepared before keeps its plan: run this when no reception
+   is running, as for the indexes above. */
+EXECUTE BLOCK AS
+  DECLARE INDEX_NAME VARCHAR(31);
+BEGIN
+  FOR SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I
+       WHERE I.RDB$RELATION_NAME IN ('REPORTS', 'STACION', 'MTL', 'DIAGS', 'OPERAT', 'PARENTS', 'MTLUSL',
+                                     'CONSILIUM', 'ONCOLOGY', 'ONCO_DIAGNOSTIC', 'ONCO_DECLINE', 'ONCO_USLUG',
+                                     'ONCO_MEDICALS', 'ONCO_DIRECTION', 'MEK_CASES', 'MTL_CALC_HISTORY',
+                                     'MTL_KSLP', 'LEKAR', 'XML_FILES', 'OTPUSK')
+         AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0
+       INTO :INDEX_NAME
+  DO
+    EXECUTE STATEMENT 'SET STATISTICS INDEX ' || INDEX_NAME;
 END^
 
 SET TERM ; ^

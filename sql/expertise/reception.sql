@@ -35,14 +35,17 @@ RETURNS (
   KOL          INTEGER)
 AS
 BEGIN
+  /* The registries' cases through STACION_REPN first, their registries by
+     their keys: the outer join fixes that order whatever the index
+     statistics say; a case without its registry is left out. */
   FOR SELECT s.id_ill, s.repn, s.family, s.name, s.father, s.nomib, s.mtlcostmtl, s.kdmtl,
              (SELECT sum(m.kd_in) FROM mtl m WHERE m.id_ill = s.id_ill AND m.oplat = r.oplat),
              s.sum_mek, s.smo, l.mcod, r.date_end, r.tip_stac, r.pr_nov, s.dr,
              (SELECT count(*) FROM mtl m WHERE m.id_ill = s.id_ill)
       FROM stacion s
-      JOIN reports r ON r.repn = s.repn
+      LEFT JOIN reports r ON r.repn = s.repn
       LEFT JOIN lpu l ON l.id = r.lpu
-      WHERE s.repn IN (:repn1, :repn2, :repn3, :repn4)
+      WHERE s.repn IN (:repn1, :repn2, :repn3, :repn4) AND r.repn IS NOT NULL
       ORDER BY s.repn, s.id_ill
       INTO :id_ill, :repn, :family, :name, :father, :nomib, :mtlcostmtl, :kdmtl, :kd_in,
            :sum_mek, :smocod, :lpu_mcod, :rep_date_end, :tip_stac, :rep_pr_nov, :dr, :kol
@@ -254,12 +257,15 @@ DECLARE VARIABLE case_first SMALLINT;
 DECLARE VARIABLE case_numbering VARCHAR(1);
 BEGIN
   /* The stays are sorted by their keys alone and each row is read after the
-     sort: a sort of the whole rows would hold some 12 kB for every stay. */
+     sort: a sort of the whole rows would hold some 12 kB for every stay. The
+     registries' stays are read through MTL_REPN first and their cases and
+     registries by their keys: the outer joins fix that order whatever the
+     index statistics say; a stay without its case or registry is left out. */
   FOR SELECT m.id, m.id_ill
     FROM mtl m
-    JOIN stacion s ON s.id_ill = m.id_ill
-    JOIN reports r ON r.repn = s.repn
-    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4)
+    LEFT JOIN stacion s ON s.id_ill = m.id_ill
+    LEFT JOIN reports r ON r.repn = s.repn
+    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4) AND r.repn IS NOT NULL
     ORDER BY s.out_stac, m.id_ill, m.nom_mtl, m.id
     INTO :stay, :stay_case
   DO
@@ -524,12 +530,14 @@ RETURNS (
   COST_KD_PRC  DOUBLE PRECISION)
 AS
 BEGIN
+  /* The registries' stays through MTL_REPN first, whatever the index
+     statistics say (the outer join fixes the order). */
   SELECT coalesce(sum(m.kd), 0), coalesce(sum(m.cost_trp), 0)
-    FROM mtl m JOIN reports r ON r.repn = m.repn
+    FROM mtl m LEFT JOIN reports r ON r.repn = m.repn
     WHERE m.repn IN (:repn_m1, :repn_m2, :repn_m3, :repn_m4) AND m.oplat = r.oplat
     INTO :kd_pr_m, :cost_pr_m;
   SELECT coalesce(sum(m.kd), 0), coalesce(sum(m.cost_trp), 0)
-    FROM mtl m JOIN reports r ON r.repn = m.repn
+    FROM mtl m LEFT JOIN reports r ON r.repn = m.repn
     WHERE m.repn IN (:repn_i1, :repn_i2, :repn_i3, :repn_i4) AND m.oplat = r.oplat
     INTO :kd_pr_i, :cost_pr_i;
   kd_mz = 0;

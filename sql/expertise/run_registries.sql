@@ -22,7 +22,9 @@ SET TERM ^ ;
 
 /* The registry numbers that case rows carry and that neither REPORTS nor
    RUN_REGISTRIES knows: what a load left before the runs were recorded. One
-   step along the index of STACION.REPN per number, not a scan of the cases. */
+   step along the index of STACION.REPN per number, not a scan of the cases:
+   the next number is sought from the one after the last (>=), since from
+   the last itself (>) the engine reads every case of the last number. */
 CREATE PROCEDURE RUN_ORPHAN_REPNS
 RETURNS (REPN INTEGER)
 AS
@@ -37,7 +39,7 @@ BEGIN
       REPN = NEXT_REPN;
       SUSPEND;
     END
-    NEXT_REPN = (SELECT MIN(S.REPN) FROM STACION S WHERE S.REPN > :NEXT_REPN);
+    NEXT_REPN = (SELECT MIN(S.REPN) FROM STACION S WHERE S.REPN >= :NEXT_REPN + 1);
   END
 END^
 

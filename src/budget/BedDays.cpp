@@ -12,10 +12,11 @@ namespace quorin::budget {
 
 namespace {
 
-// The stays of a registry without bed days.
+// The stays of a registry without bed days; sorted (m.ID+0), where the
+// engine would walk the primary key of every stay of the database in order.
 constexpr const char* kSzKD = "select m.ID, m.ID_ILL, m.STARTD, m.FINISH from MTL m\n"
                               "where m.REPN=:repn and m.KD is null\n"
-                              "order by m.ID";
+                              "order by m.ID+0";
 constexpr const char* kSzUpKD = "update MTL set KD=:kd, KDFMTL=:kd, KDOMS=:kd, KDMES=:kd where ID=:id";
 constexpr const char* kSzUpStac =
     "update STACION s set\n"

@@ -48,18 +48,25 @@ std::string tariffOf(const std::optional<std::string>& column)
     return column ? "mes." + *column : "cast(null as double precision)";
 }
 
+// The registry's stays are read through MTL_REPN first and their cases by
+// their keys: the outer join fixes that order whatever the index statistics
+// say, where the engine would read every stay of the database. A stay is of
+// its case's registry, which is asked all the same.
+const std::string kRegistryStays = "from MTL m\n"
+                                   "left join STACION s on s.ID_ILL = m.ID_ILL\n";
+
 // ibszQ: the ordinary budget stays of the registry with their case, bed
 // profile and MES row. Codes are texts: "0" is no standard.
 std::string ibszQ(const std::optional<std::string>& tariffColumn)
 {
     return "select s.ID_ILL, s.IN_STAC, s.OUT_STAC, m.ID, m.NOM_MTL, m.PROFILE, m.PR_OMS, m.KOD_MES,\n"
            "  m.KOD_MES_IT, m.INTENSIV, m.ISHOD_LECE, m.RES_LECHEN, m.STARTD, m.FINISH,\n"
-           "  coalesce(k.OMS, 0) OMS, mes.SROK, " + tariffOf(tariffColumn) + " TARIF\n"
-           "from STACION s\n"
-           "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = 2 and m.VIDMTL = 0\n" +
+           "  coalesce(k.OMS, 0) OMS, mes.SROK, " + tariffOf(tariffColumn) + " TARIF\n" +
+           kRegistryStays +
            kBedProfileJoin +
            "left join MES mes on mes.KOD = m.KOD_MES\n"
-           "where s.REPN = :repn and (m.KOD_MES = '0' or " + periodMatch("mes") + ")\n"
+           "where m.REPN = :repn and m.OPLAT = 2 and m.VIDMTL = 0 and s.REPN = :repn and\n"
+           "  (m.KOD_MES = '0' or " + periodMatch("mes") + ")\n"
            "order by s.ID_ILL, m.NOM_MTL";
 }
 
@@ -87,16 +94,17 @@ constexpr const char* kUpMtlb =
 
 // ibqMTLUS: the registry's service stays that have services, one row each.
 const std::string kMtlus =
-    "select m.ID, m.ID_ILL, m.NOM_MTL, coalesce(k.OMS, 0) OMS\n"
-    "from STACION s\n"
-    "join MTL m on m.ID_ILL = s.ID_ILL and m.OPLAT = :oplat and m.VIDMTL = 1\n" +
+    "select m.ID, m.ID_ILL, m.NOM_MTL, coalesce(k.OMS, 0) OMS\n" +
+    kRegistryStays +
     kBedProfileJoin +
-    "where s.REPN = :repn and\n"
+    "where m.REPN = :repn and m.OPLAT = :oplat and m.VIDMTL = 1 and s.REPN = :repn and\n"
     "  exists (select * from MTLUSL u where u.ID_ILL = m.ID_ILL and u.NOM_MTL = m.NOM_MTL)\n"
     "order by m.ID_ILL, m.NOM_MTL";
 
 // MTLUSL: the stay's services with the tariff valid for the whole registry
-// period at their stage; a service without one has no COST.
+// period at their stage; a service without one has no COST. Sorted (u.ID+0),
+// where the engine would walk the primary key of every service of the
+// database in order for each stay.
 constexpr const char* kMtlusl =
     "select u.KOLVO, l.COST\n"
     "from MTLUSL u\n"
@@ -104,7 +112,7 @@ constexpr const char* kMtlusl =
     "left join LST_USL l on l.KOD = u.USLUG and l.DATE_BEG <= r.DATE_BEG and\n"
     "  (l.DATE_END >= r.DATE_END or l.DATE_END is null) and coalesce(l.STAGE, 0) = coalesce(u.STAGE, 0)\n"
     "where u.ID_ILL = :id_ill and u.NOM_MTL = :nom_mtl\n"
-    "order by u.ID";
+    "order by u.ID+0";
 
 constexpr const char* kGetCost = "select KDMTL from STACION where ID_ILL = :id_ill";
 constexpr const char* kIbM = "select count(*) from MTL where ID_ILL = :id_ill and OPLAT = 2 and VIDMTL = 0";

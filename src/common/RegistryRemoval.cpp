@@ -2,32 +2,48 @@
 
 #include "platform/db/Statement.h"
 
+#include <string>
+
 namespace quorin::common {
 
 namespace {
 
+// The rows of a child table x whose `key` names a row of the registry in
+// `parent` (with its `parentKey`): found through the index on the key over
+// the span of the registry's keys, which its load drew one after the other,
+// and each checked against the registry; an IN list would read the whole
+// child table, and a key's lowest value sought through the primary key the
+// whole of that (parentKey+0 reads the registry's rows instead).
+std::string byKeySpan(const std::string& table, const std::string& key, const std::string& parent,
+                      const std::string& parentKey)
+{
+    const std::string ofRegistry = " from " + parent + " where REPN=:repn)";
+    return "delete from " + table + " x where x." + key + " between (select min(" + parentKey + "+0)" + ofRegistry +
+           " and (select max(" + parentKey + "+0)" + ofRegistry + " and exists (select 1 from " + parent +
+           " p where p." + parentKey + "=x." + key + " and p.REPN=:repn)";
+}
+
+// An oncology service's rows: its key's span among the registry's services.
+const std::string kOncoServices = "(select u.ID_ONC_USL from ONCO_USLUG u join ONCOLOGY o on o.ID_ONCO=u.ID_ONCO "
+                                  "where o.REPN=:repn)";
+
 // Children before their parents, so that no foreign key is left dangling.
-constexpr const char* kDeletes[] = {
-    ("delete from ONCO_MEDICALS where ID_ONC_USL in (select u.ID_ONC_USL from ONCO_USLUG u "
-     "join ONCOLOGY o on o.ID_ONCO=u.ID_ONCO where o.REPN=:repn)"),
-    "delete from ONCO_USLUG where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
-    "delete from ONCO_DIAGNOSTIC where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
-    "delete from ONCO_DECLINE where ID_ONCO in (select ID_ONCO from ONCOLOGY where REPN=:repn)",
+const std::string kDeletes[] = {
+    "delete from ONCO_MEDICALS x where x.ID_ONC_USL between (select min(u.ID_ONC_USL+0) from ONCO_USLUG u "
+    "join ONCOLOGY o on o.ID_ONCO=u.ID_ONCO where o.REPN=:repn) and (select max(u.ID_ONC_USL+0) from ONCO_USLUG u "
+    "join ONCOLOGY o on o.ID_ONCO=u.ID_ONCO where o.REPN=:repn) and x.ID_ONC_USL in " + kOncoServices,
+    byKeySpan("ONCO_USLUG", "ID_ONCO", "ONCOLOGY", "ID_ONCO"),
+    byKeySpan("ONCO_DIAGNOSTIC", "ID_ONCO", "ONCOLOGY", "ID_ONCO"),
+    byKeySpan("ONCO_DECLINE", "ID_ONCO", "ONCOLOGY", "ID_ONCO"),
     "delete from ONCOLOGY where REPN=:repn",
-    "delete from CONSILIUM where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
-    "delete from ONCO_DIRECTION where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
-    "delete from MEK_CASES where ID_ILL in (select ID_ILL from STACION where REPN=:repn)",
-    "delete from DIAGS where MTL_ID in (select ID from MTL where REPN=:repn)",
-    "delete from LEKAR where MTL_ID in (select ID from MTL where REPN=:repn)",
-    // The cost run's rows of every stay ever priced: the span of the
-    // registry's stay keys lets the engine find them through the index on the
-    // stay instead of reading the whole table.
-    ("delete from MTL_CALC_HISTORY h where h.ID_MTL between (select min(ID) from MTL where REPN=:repn) "
-     "and (select max(ID) from MTL where REPN=:repn) "
-     "and exists (select 1 from MTL m where m.ID=h.ID_MTL and m.REPN=:repn)"),
-    ("delete from MTL_KSLP k where k.MTL_ID between (select min(ID) from MTL where REPN=:repn) "
-     "and (select max(ID) from MTL where REPN=:repn) "
-     "and exists (select 1 from MTL m where m.ID=k.MTL_ID and m.REPN=:repn)"),
+    byKeySpan("CONSILIUM", "ID_ILL", "STACION", "ID_ILL"),
+    byKeySpan("ONCO_DIRECTION", "ID_ILL", "STACION", "ID_ILL"),
+    byKeySpan("MEK_CASES", "ID_ILL", "STACION", "ID_ILL"),
+    byKeySpan("DIAGS", "MTL_ID", "MTL", "ID"),
+    byKeySpan("LEKAR", "MTL_ID", "MTL", "ID"),
+    // The cost run's rows of every stay ever priced.
+    byKeySpan("MTL_CALC_HISTORY", "ID_MTL", "MTL", "ID"),
+    byKeySpan("MTL_KSLP", "MTL_ID", "MTL", "ID"),
     "delete from MTL where REPN=:repn",
     "delete from OPERAT where REPN=:repn",
     "delete from PARENTS where REPN=:repn",
@@ -42,7 +58,7 @@ constexpr const char* kDeletes[] = {
 std::int64_t deleteRegistryRows(db::Transaction& expertise, std::int32_t repn)
 {
     std::int64_t rows = 0;
-    for (const char* sql : kDeletes)
+    for (const std::string& sql : kDeletes)
         rows += db::Statement(expertise, sql, "Удаление реестра").set("repn", repn).execute();
     return rows;
 }

@@ -34,6 +34,14 @@ std::string infection(const std::string& diag)
 // Unsorted: openCostCursor puts the rows in order by their keys, where the
 // engine would sort the whole rows (some 13 kB a stay, its whole sort space
 // and temporary files beyond it at 10,000 cases).
+// The registries' stays are read through MTL_REPN first, and their cases,
+// registries and hospitals by their keys: outer joins fix that order whatever
+// the index statistics say, where the engine would read every stay of the
+// database. A stay is of its case's registry; the case's is asked all the
+// same, and "l.id is not null" leaves out a stay without its case, registry
+// or hospital.
+// The oncology counts are taken for each stay's case by ONCOLOGY_ID_ILL
+// alone (onc.repn+0), not beside the index of the whole registries.
 const std::string kCostCursor =
     std::string(
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep, s.*, m.*,\n"
@@ -58,10 +66,10 @@ const std::string kCostCursor =
     "  " + infection("d.diag") + "), 1, 0) infect_second_diag,\n"
     "iif(coalesce(m.stac_diag, '') starting with 'U07' or\n"
     "  exists(select * from diags d where d.mtl_id = m.id and d.diag starting with 'U07'), 1, 0) IS_COVID_19\n"
-    "from stacion s\n"
-    "join reports r on r.repn = s.repn\n"
-    "join lpu l on l.id = r.lpu\n"
-    "join mtl m on m.id_ill = s.id_ill and m.oplat = :oplat\n"
+    "from mtl m\n"
+    "left join stacion s on s.id_ill = m.id_ill\n"
+    "left join reports r on r.repn = s.repn\n"
+    "left join lpu l on l.id = r.lpu\n"
     "left join\n"
     "(select onc.id_ill, mm.nom_mtl,\n"
     "  count(distinct iif(ou.id_u_type = 1 and trim(op.uslug) starting with 'A16', op.id, null)) OPER_CNT_CASE,\n"
@@ -80,9 +88,10 @@ const std::string kCostCursor =
     " join mtl mm on mm.id_ill = onc.id_ill and mm.oplat = :oplat\n"
     " join stacion ss on ss.id_ill = onc.id_ill\n"
     " left join operat op on op.id_ill = onc.id_ill\n"
-    " where onc.repn in (:repn1, :repn2, :repn3, :repn4)\n"
+    " where onc.repn+0 in (:repn1, :repn2, :repn3, :repn4)\n"
     " group by onc.id_ill, mm.nom_mtl) oc on oc.id_ill = s.id_ill and oc.nom_mtl = m.nom_mtl\n"
-    "where s.repn in (:repn1, :repn2, :repn3, :repn4)";
+    "where m.repn in (:repn1, :repn2, :repn3, :repn4) and s.repn in (:repn1, :repn2, :repn3, :repn4) and\n"
+    " m.oplat = :oplat and l.id is not null";
 
 // The message of an error in the loop: the patient of the row and the error
 // (a box shows no statement: nothing in it is the user's to act on).

@@ -42,15 +42,20 @@ constexpr const char* kInsertXmlFiles =
     "insert into xml_files (repn, smo_mcod, num, nschet, code, dschet, date_beg, lpu_mcod)\n"
     "values (:repn, :smo_mcod, :num, :nschet, :code, :dschet, :date_beg, :lpu_mcod)";
 constexpr const char* kZeroNovor = "update stacion s set s.novor=0 where s.novor is null and s.repn=:repn";
+// The registry's stays are read through MTL_REPN, and its operations through
+// its cases (STACION_REPN, then OPERAT_ID_ILL), and only then what they join:
+// outer joins fix that order whatever the index statistics say, where the
+// engine would read every stay or operation of the database. A stay is of
+// its case's registry, which is asked all the same.
 constexpr const char* kStaysWithOperations =
     "select m.id_ill, m.nom_mtl, m.startd, m.finish, m.oplat from mtl m\n"
-    "join stacion s on s.id_ill = m.id_ill\n"
-    "where s.repn = :repn and exists (select 1 from operat o where o.id_ill = m.id_ill)\n"
+    "left join stacion s on s.id_ill = m.id_ill\n"
+    "where m.repn = :repn and s.repn = :repn and exists (select 1 from operat o where o.id_ill = m.id_ill)\n"
     "order by m.id_ill, m.nom_mtl";
 constexpr const char* kOperations =
-    "select o.id, o.id_ill, o.date_oper from operat o\n"
-    "join stacion s on s.id_ill = o.id_ill\n"
-    "where s.repn = :repn\n"
+    "select o.id, o.id_ill, o.date_oper from stacion s\n"
+    "left join operat o on o.id_ill = s.id_ill\n"
+    "where s.repn = :repn and o.id is not null\n"
     "order by o.id_ill, o.date_oper, o.id";
 constexpr const char* kSetOperationStay = "update operat o set o.nom_mtl=:nom_mtl where o.id=:id";
 constexpr const char* kConvert = "execute procedure sp_conv_dbftoxml(:repn)";

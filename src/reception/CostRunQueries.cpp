@@ -7,46 +7,67 @@
 namespace quorin::reception {
 namespace {
 
-// The registries of a case's versions are those of one hospital, month,
-// year, hospital type, payment kind and population half as registry r.
+// The registries of a case's newer versions are those of one hospital, month,
+// year, hospital type, payment kind and population half as registry r with a
+// higher PR_NOV. The hospital is compared, not searched by (r2.lpu+0): among
+// its registries are those of every month it sent.
 const std::string kSameRegistryKind =
-    " r2.lpu = r.lpu and r2.oplat = r.oplat and r2.tip_stac = r.tip_stac and r2.inogor = r.inogor and\n"
+    " r2.lpu+0 = r.lpu and r2.oplat = r.oplat and r2.tip_stac = r.tip_stac and r2.inogor = r.inogor and\n"
     " extract(year from r2.date_beg) = extract(year from r.date_beg) and\n"
     " extract(month from r2.date_beg) = extract(month from r.date_beg) and\n"
     " coalesce(r2.pr_nov, 0) > coalesce(r.pr_nov, 0)";
 const std::string kEightRepns = "(:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8)";
 
-const std::string kLatestVersion =
-    "not exists (select * from stacion s2 join reports r2 on r2.repn = s2.repn\n"
-    " where s2.idcase = s.idcase and s2.repn in " + kEightRepns + " and\n" +
-    kSameRegistryKind + ")";
+// A newer version of case s stands in one of the registries r2 that `which`
+// and the kind above leave: those registries are found first, by `which`,
+// and a case of the same IDCASE only in them (s2.repn+0 keeps the index of a
+// whole registry out of that search). Searched by its IDCASE first, a case
+// would read every case of its number in the database, a number every
+// month's registries use again.
+std::string newerVersion(const std::string& which)
+{
+    return "exists (select * from reports r2\n"
+           " where " + which + " and\n" + kSameRegistryKind + " and\n"
+           " exists (select * from stacion s2 where s2.idcase = s.idcase and s2.repn+0 = r2.repn))";
+}
+
+// Among the eight registries, by their keys.
+const std::string kLatestVersion = "not " + newerVersion("r2.repn in " + kEightRepns);
+// Among the accepted registries: those of a month begin within 31 days of
+// each other, a window the index of the registries' start finds them in.
+const std::string kNoAcceptedNewerVersion =
+    "not " + newerVersion("r2.see1 = 1 and r2.see2 = 1 and r2.date_beg between r.date_beg - 31 and r.date_beg + 31");
 
 // The stays of the registries' payment kind, each case counted in its latest
 // version (highest PR_NOV) among these registries; a case without IDCASE is
-// its only version.
+// its only version. The registries' stays are read through MTL_REPN first,
+// and their cases and registries by their keys: outer joins fix that order
+// whatever the index statistics say, where the engine would read every stay
+// of the database. A stay is of its case's registry; the case's is asked all
+// the same, which leaves out a stay without its case or registry.
 const std::string kGetSumm =
     "select coalesce(sum(m.ocncost), 0) summa, coalesce(sum(coalesce(m.cost_sf, 0)), 0) cost_sf\n"
-    "from stacion s\n"
-    "join reports r on r.repn = s.repn\n"
-    "join mtl m on m.id_ill = s.id_ill and m.oplat = r.oplat\n"
-    "where s.repn in " + kEightRepns + " and\n" +
+    "from mtl m\n"
+    "left join stacion s on s.id_ill = m.id_ill\n"
+    "left join reports r on r.repn = s.repn\n"
+    "where m.repn in " + kEightRepns + " and s.repn in " + kEightRepns + " and m.oplat = r.oplat and\n" +
     kLatestVersion;
 
 // The stays of payment kind :oplat left without a KSG price (none, or "0"
 // where no KSG fits), of cases without MEK sums, each case in its latest
-// version among its own registry and the registries already accepted.
+// version among its own registry and the registries already accepted; the
+// stays read as kGetSumm reads them.
 const std::string kGetNullCost =
     "select * from (\n"
     "select s.nomib, s.family, s.name, s.father, m.id, m.ksg_id, m.ocncost, m.app_cost, m.calc_comment,\n"
     " (select coalesce(sum(coalesce(o.cost, 0)), 0) from operat o\n"
     "  where o.id_ill = m.id_ill and o.nom_mtl = m.nom_mtl) cost\n"
-    "from stacion s\n"
-    "join reports r on r.repn = s.repn\n"
-    "join mtl m on m.id_ill = s.id_ill and m.oplat = r.oplat\n"
-    "where s.repn in " + kEightRepns + " and m.oplat = :oplat and s.sum_mek is null and\n"
-    "not exists (select * from stacion s2 join reports r2 on r2.repn = s2.repn\n"
-    " where s2.idcase = s.idcase and r2.see1 = 1 and r2.see2 = 1 and\n" +
-    kSameRegistryKind + ")\n"
+    "from mtl m\n"
+    "left join stacion s on s.id_ill = m.id_ill\n"
+    "left join reports r on r.repn = s.repn\n"
+    "where m.repn in " + kEightRepns + " and s.repn in " + kEightRepns + " and m.oplat = r.oplat and\n"
+    " m.oplat = :oplat and s.sum_mek is null and\n" +
+    kNoAcceptedNewerVersion + "\n"
     ") z\n"
     "where (z.ksg_id is null or z.ksg_id = '0') and\n"
     " (z.ocncost is null or z.ocncost = 0 or z.ocncost = z.app_cost or z.ocncost = z.cost)\n"

@@ -11,12 +11,17 @@ namespace quorin::reception {
 namespace {
 
 // A row per stay of the registry whose own federal code or whose case's is
-// empty, by case and stay.
+// empty, by case and stay. The registry's stays are read through MTL_REPN
+// first and their cases by their keys: the outer join fixes that order
+// whatever the index statistics say, where the engine would read every stay
+// of the database. A stay is of its case's registry, which is asked all the
+// same.
 constexpr const char* kCasesWithoutFederalCodes =
     "select s.id_ill, s.nomib, s.family, s.sres_lechen, s.sishod_lece, s.ishod, s.rslt,\n"
     "  m.nom_mtl, m.res_lechen, m.ishod_lece, m.ishod m_ishod, m.rslt m_rslt\n"
-    "from stacion s join mtl m on m.id_ill = s.id_ill\n"
-    "where s.repn = :repn and (s.ishod is null or s.rslt is null or m.ishod is null or m.rslt is null)\n"
+    "from mtl m left join stacion s on s.id_ill = m.id_ill\n"
+    "where m.repn = :repn and s.repn = :repn and\n"
+    "  (s.ishod is null or s.rslt is null or m.ishod is null or m.rslt is null)\n"
     "order by s.id_ill, m.nom_mtl";
 
 std::string packageCode(const db::Value& code)

@@ -17,28 +17,38 @@ constexpr const char* kProgrammeCost =
     "coalesce(m.mod_train_cost, 0)";
 
 // The stays of payment kind :oplat that is also their registry's; a case's
-// MEK cost goes with its first such stay only.
+// MEK cost goes with its first such stay only, found among the case's stays
+// through MTL_ID_ILL (m2.id+0: by the primary key in order, the engine
+// would walk every stay of the database before the case's first). The
+// registries' stays are read through MTL_REPN first, and their cases and
+// registries by their keys: outer joins fix that order whatever the index
+// statistics say, where the engine would read every stay of the database. A
+// stay is of its case's registry; the case's is asked all the same, which
+// leaves out a stay without its case.
 std::string itogSql()
 {
     return std::string("select coalesce(sum(") + kProgrammeCost + "), 0) ocncost,\n"
            " coalesce(sum(m.onech_cost), 0) onech_cost,\n"
-           " coalesce(sum(case when s.sum_mek is not null and m.id = (select min(m2.id) from mtl m2\n"
+           " coalesce(sum(case when s.sum_mek is not null and m.id = (select min(m2.id+0) from mtl m2\n"
            "   where m2.id_ill = s.id_ill and m2.oplat = r.oplat) then s.ocncostmtl else 0 end), 0) sum_mek\n"
-           "from stacion s\n"
-           "join reports r on r.repn = s.repn\n"
-           "join mtl m on m.id_ill = s.id_ill and m.oplat = r.oplat\n"
-           "where s.repn in (:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8) and\n"
-           " m.oplat = :oplat and\n" +
+           "from mtl m\n"
+           "left join stacion s on s.id_ill = m.id_ill\n"
+           "left join reports r on r.repn = s.repn\n"
+           "where m.repn in (:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8) and\n"
+           " s.repn in (:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8) and\n"
+           " m.oplat = r.oplat and m.oplat = :oplat and\n" +
            latestVersionAmongEight();
 }
 
+// The stays read as itogSql reads them.
 std::string itogBySmoSql()
 {
     return std::string("select trim(s.polis) polis, coalesce(sum(") + kProgrammeCost + "), 0) ocncost,\n"
            " coalesce(sum(m.cost_trp), 0) base_trp, coalesce(sum(m.onech_cost), 0) ok_fin\n"
-           "from stacion s\n"
-           "join mtl m on m.id_ill = s.id_ill\n"
-           "where s.repn in (:repn_m1, :repn_m2, :repn_m3, :repn_m4, :repn_i1, :repn_i2, :repn_i3, :repn_i4) and\n"
+           "from mtl m\n"
+           "left join stacion s on s.id_ill = m.id_ill\n"
+           "where m.repn in (:repn_m1, :repn_m2, :repn_m3, :repn_m4, :repn_i1, :repn_i2, :repn_i3, :repn_i4) and\n"
+           " s.repn in (:repn_m1, :repn_m2, :repn_m3, :repn_m4, :repn_i1, :repn_i2, :repn_i3, :repn_i4) and\n"
            " m.oplat = :oplat\n"
            "group by trim(s.polis)\n"
            "order by 1";

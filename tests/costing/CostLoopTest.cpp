@@ -1,4 +1,5 @@
 #include "KsgFixture.h"
+#include "OtherRegistries.h"
 
 using namespace quorin;
 using namespace quorin::test;
@@ -270,6 +271,59 @@ TEST_F(CostLoop, CursorColumns)
         SCOPED_TRACE(ids[i]);
         expectColumns(cursor[i], common);
         expectColumns(cursor[i], expected[i]);
+    }
+}
+
+// The cursor reads its registries' stays alone, whatever else the database
+// holds and whatever its index statistics say: the same rows with a year of
+// other registries beside them, the stays of those registries unread, and
+// each case's oncology counted from the case's own rows.
+TEST_F(CostLoop, TheCursorReadsItsRegistriesAloneAmongAYearOfOthers)
+{
+    exec("update lpu set mcod = '450005' where id = 5");
+    addStay(inFebruary(1, 1, 1, 5, "C34.1"));
+    addStay(inFebruary(1, 2, 5, 10, "C34.1"));
+    addStay(inFebruary(2, 1, 1, 4, "I20.0"));
+    exec("insert into oncology (id_onco, id_ill, nom_mtl, repn, fractions) values (1, 1, 1, 1, 7)");
+    exec("insert into onco_uslug (id_onc_usl, id_onco, id_u_type) values (1, 1, 1)");
+    addService(1, 1, "A16.20.005");
+    const auto cursor = [&] {
+        std::vector<std::string> rows;
+        const auto packed = costCursor(PaymentKind::Oms);
+        for (auto walk = packed.walk(); walk.next();)
+            rows.push_back(walk.row()["mtl_id"].toText() + " " + walk.row()["lpu_mcod"].toText() + " " +
+                           walk.row()["fractions"].toText() + " " + walk.row()["OPER_CNT_CASE"].toText());
+        return rows;
+    };
+    const auto alone = cursor();
+    ASSERT_EQ(alone, (std::vector<std::string>{"11 450005 7 1", "12 450005 0 1", "21 450005 0 0"}));
+
+    OtherRegistries others;
+    others.firstRepn = 100;
+    others.firstYear = 2019;
+    addOtherRegistries(*tr, others);
+    // Their cases have oncology of their own.
+    exec("insert into oncology (id_onco, id_ill, nom_mtl, repn) select id_ill, id_ill, 1, repn from stacion "
+         "where repn >= 100");
+    tr->commit();
+    for (const bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
+        if (statistics)
+            recomputeIndexStatistics(*tr);
+        std::vector<std::string> among;
+        const auto reads = readsDuring(*connection, [&] { among = cursor(); });
+        EXPECT_EQ(among, alone);
+        for (const char* table : {"MTL", "STACION", "OPERAT", "ONCOLOGY"})
+            EXPECT_LT(reads.count(table) ? reads.at(table) : 0, others.stays() / 3) << table;
+        for (const auto& statement : wholeTableReads(*connection, {"MTL", "STACION", "OPERAT", "ONCOLOGY"}))
+            ADD_FAILURE() << statement;
+        // A case's oncology rows through its own index alone, not beside
+        // the index of its registries' rows, which would be read per stay.
+        for (const auto& [sql, plan] : preparedPlans(*connection)) {
+            if (sql.find("from oncology onc") != std::string::npos) {
+                EXPECT_EQ(plan.find("ONCOLOGY_REPN"), std::string::npos) << plan;
+            }
+        }
     }
 }
 

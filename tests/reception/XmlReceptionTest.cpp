@@ -1,6 +1,7 @@
 #include "ActsDb.h"
 #include "FirebirdDb.h"
 #include "FreezingProxy.h"
+#include "OtherRegistries.h"
 #include "ReceptionFixture.h"
 #include "SilentServer.h"
 #include "StopAt.h"
@@ -415,6 +416,66 @@ std::vector<std::string> actBetween(const std::vector<std::string>& act, const s
     const auto to = std::find(from, act.end(), last);
     EXPECT_NE(to, act.end()) << first << " … " << last;
     return {from, to};
+}
+
+// The fund accepting a priced and reconciled package into a database that
+// holds a year of the hospital's other registries: its statements read the
+// run's registries and not whole tables of cases, stays or operations,
+// whatever the index statistics say, and the act and the registries come out
+// as they do in an empty database.
+TEST(XmlReception, TheRunReadsItsRegistriesAloneAmongAYearOfOthers)
+{
+    QUORIN_REQUIRE_PG();
+    struct Outcome {
+        std::vector<std::string> act;
+        std::vector<std::string> stays;
+        std::map<std::string, std::int64_t> reads;
+    };
+    const auto receiveAmong = [](bool withOthers, bool statistics) {
+        test::ActsDb acts;
+        XmlReception f;
+        pricePackage(f, acts);
+        if (withOthers) {
+            db::Transaction tr(*f.dm.ibdb());
+            test::OtherRegistries others;
+            others.lpu = static_cast<int>(test::packageLpuId);
+            others.firstYear = 2020;
+            others.firstMonth = 3;
+            others.casesEach = 60;
+            test::addOtherRegistries(tr, others);
+            if (statistics)
+                test::recomputeIndexStatistics(tr);
+            tr.commit();
+        }
+        Outcome o;
+        o.reads = test::readsDuring(*f.dm.ibdb(), [&] { f.receive(); });
+        // (In a database of a few rows a table of one page is read whole.)
+        if (withOthers)
+            for (const auto& statement :
+                 test::wholeTableReads(*f.dm.ibdb(), {"MTL", "STACION", "OPERAT", "PARENTS", "MEK_CASES"}))
+                ADD_FAILURE() << statement;
+        // The act but its dated header and the run's registry numbers.
+        for (const auto& line : test::readActLines(f.run.act.actFilePath))
+            if (line.find("Общая сумма") != std::string::npos || line.find("Сумма") != std::string::npos ||
+                line.find("|") != std::string::npos)
+                o.act.push_back(line);
+        for (const auto& row : f.seen("select m.nom_mtl, m.ocncost, m.ksg_id, s.sum_mek from mtl m "
+                                      "join stacion s on s.id_ill = m.id_ill where m.repn < 1000 order by s.nomib"))
+            o.stays.push_back(row["OCNCOST"].textOr("-") + " " + row["KSG_ID"].textOr("-") + " " +
+                              row["SUM_MEK"].textOr("-"));
+        return o;
+    };
+    const Outcome alone = receiveAmong(false, false);
+    ASSERT_EQ(alone.stays.size(), 3u);
+    for (const bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
+        const Outcome among = receiveAmong(true, statistics);
+        EXPECT_EQ(among.act, alone.act);
+        EXPECT_EQ(among.stays, alone.stays);
+        // A year of 60 cases a month: 720 of each.
+        for (const char* table : {"MTL", "STACION", "OPERAT"})
+            EXPECT_LT(among.reads.count(table) ? among.reads.at(table) : 0, 240) << table;
+    }
 }
 
 // The fund accepting a package of both halves, priced and reconciled: the

@@ -84,6 +84,16 @@ exchange::RegistryCase packageCase(const std::string& idPac, const std::string& 
     return c;
 }
 
+namespace {
+
+// The day the hospital writes the invoice of a month: the 2nd of the next.
+DateTime invoiceDay(int year, int month)
+{
+    return month == 12 ? DateTime::fromDate(year + 1, 1, 2) : DateTime::fromDate(year, month + 1, 2);
+}
+
+} // namespace
+
 void PackagePair::save(const std::filesystem::path& folder) const
 {
     exchange::PairHeader header;
@@ -91,9 +101,9 @@ void PackagePair::save(const std::filesystem::path& folder) const
     header.caseFileName = caseFileName;
     header.schetCode = 12;
     header.schetNumber = "7";
-    header.schetDate = DateTime::fromDate(2021, 4, 2);
-    header.year = 2021;
-    header.month = 3;
+    header.schetDate = invoiceDay(year, month);
+    header.year = year;
+    header.month = month;
     exchange::RegistryPairWriter writer(context, header);
     Money mek;
     for (const auto& c : cases) {
@@ -109,49 +119,57 @@ void PackagePair::save(const std::filesystem::path& folder) const
 
 namespace {
 
-exchange::RegistryContext hospitalContext(std::int32_t mcod)
+exchange::RegistryContext hospitalContext(std::int32_t mcod, int year, int month)
 {
     exchange::RegistryContext c;
     c.role = common::Role::Hospital;
     c.mode = common::Mode::Form;
-    c.yearText = "2021";
-    c.month = 3;
+    c.yearText = std::to_string(year);
+    c.month = month;
     c.lpuMcod = std::to_string(mcod);
     c.calcVersions = "2.0.1/2021.03";
-    c.writtenOn = DateTime::fromDate(2021, 4, 2);
+    c.writtenOn = invoiceDay(year, month);
     return c;
 }
 
-PackageRecipient recipient(const std::string& code, PartyKind kind, std::int32_t partyNo, std::int32_t mcod)
+PackageRecipient recipient(const std::string& code, PartyKind kind, std::int32_t partyNo, std::int32_t mcod, int year,
+                           int month)
 {
     PackageRecipient r;
     r.partyCode = code;
     r.partyKind = kind;
     r.partyNo = partyNo;
-    const std::string parties = "M" + std::to_string(mcod) + code + "_2103";
+    r.schetDate = invoiceDay(year, month);
+    const std::string yymm = std::to_string(year % 100 / 10) + std::to_string(year % 10) +
+                             std::to_string(month / 10) + std::to_string(month % 10);
+    const std::string parties = "M" + std::to_string(mcod) + code + "_" + yymm;
     r.zipName = "H" + parties + "1";
     r.main.persFileName = "L" + parties + "1";
     r.main.caseFileName = "H" + parties + "1";
-    r.main.context = hospitalContext(mcod);
+    r.main.context = hospitalContext(mcod, year, month);
+    r.main.year = year;
+    r.main.month = month;
     r.main.context.outOfTerritory = kind == PartyKind::Fund;
     PackagePair onco;
     onco.persFileName = "LC" + parties + "1";
     onco.caseFileName = "C" + parties + "1";
     onco.context = r.main.context;
+    onco.year = year;
+    onco.month = month;
     r.onco = onco;
     return r;
 }
 
 } // namespace
 
-PackageRecipient insurerRecipient(int insurer, std::int32_t mcod)
+PackageRecipient insurerRecipient(int insurer, std::int32_t mcod, int year, int month)
 {
-    return recipient("S4500" + std::to_string(insurer), PartyKind::Insurer, insurer, mcod);
+    return recipient("S4500" + std::to_string(insurer), PartyKind::Insurer, insurer, mcod, year, month);
 }
 
-PackageRecipient fundRecipient(std::int32_t mcod)
+PackageRecipient fundRecipient(std::int32_t mcod, int year, int month)
 {
-    return recipient("T45", PartyKind::Fund, 1, mcod);
+    return recipient("T45", PartyKind::Fund, 1, mcod, year, month);
 }
 
 void ReceivedPackage::unpack(const std::filesystem::path& workDir, common::ExchangeState& exchange) const

@@ -37,6 +37,8 @@ struct PackagePair {
     std::string persFileName; // without ".xml"
     std::string caseFileName;
     exchange::RegistryContext context; // the writer's: a hospital forming, March 2021
+    int year = 2021;                   // of the invoice; it is dated the 2nd of the month after
+    int month = 3;
     std::vector<exchange::RegistryCase> cases;
     // Runs on the written documents (their roots) before they are saved.
     std::function<void(const xml::Node& persRoot, const xml::Node& casesRoot)> edit;
@@ -60,9 +62,10 @@ struct PackageRecipient {
 
 // The package of the first (1) or second (2) regional insurer, or of the fund
 // (the out-of-territory half), with its pairs named as the set-up names them,
-// from the hospital of that registry code.
-PackageRecipient insurerRecipient(int insurer, std::int32_t mcod = packageMcod);
-PackageRecipient fundRecipient(std::int32_t mcod = packageMcod);
+// from the hospital of that registry code, for a month of March 2021 unless
+// another is given.
+PackageRecipient insurerRecipient(int insurer, std::int32_t mcod = packageMcod, int year = 2021, int month = 3);
+PackageRecipient fundRecipient(std::int32_t mcod = packageMcod, int year = 2021, int month = 3);
 
 // A received package from the hospital packageMcod.
 struct ReceivedPackage {

@@ -1,0 +1,104 @@
+// The budget run's statements over its registry's ward stays read that
+// registry's rows alone, whatever else the database holds and whatever its
+// index statistics say, and leave the same registry behind with a year of
+// other registries beside it.
+
+#include "BudgetCostFixture.h"
+#include "OtherRegistries.h"
+#include "budget/BedDays.h"
+#include "budget/BudgetCost.h"
+#include "budget/BudgetReconciliation.h"
+#include "budget/BudgetRun.h"
+#include "budget/RegistryBedDays.h"
+
+using namespace quorin;
+using namespace quorin::test;
+
+namespace {
+
+struct Outcome {
+    std::vector<std::string> answers; // the figures and the registry's rows afterwards
+    std::map<std::string, std::int64_t> reads;
+};
+
+// Registry 1 of hospital 25 (whose service stays are priced too), day care
+// at a polyclinic in March 2021, costed and reconciled; with a year of the hospital's other budget
+// registries, whose cases share their IDCASE with its, when asked.
+Outcome budgetRun(bool withOthers, bool statistics)
+{
+    BudgetCostDb f;
+    f.request.mode = common::Mode::Form;
+    f.hospital(25, "Г", "");
+    f.request.stacType = common::StacType::DayPolyclinic;
+    f.registry(1);
+    f.licence(20, day(1, 1, 2021));
+    f.mes("m1", 3, 1000);
+    StaySpec ordinary;
+    ordinary.id = 11;
+    StaySpec service;
+    service.id = 12;
+    service.nomMtl = 2;
+    service.vidmtl = 1;
+    f.addCase(1, day(1), day(5), {ordinary, service});
+    ordinary.id = 21;
+    f.addCase(2, day(2), day(5), {ordinary});
+    f.exec("update stacion set idcase = id_ill where repn = 1");
+    f.exec("insert into mtlusl (id_ill, repn, nom_mtl, uslug, kolvo) values (1, 1, 2, 'u1', 2)");
+    f.exec("insert into lst_usl (kod, cost, date_beg) values ('u1', 50, :d)", {{"d", day(1, 1, 2021)}});
+    if (withOthers) {
+        OtherRegistries others;
+        others.lpu = 25;
+        others.oplat = 2;
+        others.tipStac = static_cast<int>(common::StacType::DayPolyclinic);
+        others.firstYear = 2020;
+        others.firstMonth = 3;
+        addOtherRegistries(*f.tr, others);
+        f.tr->commit();
+    }
+    if (statistics)
+        recomputeIndexStatistics(*f.tr);
+
+    Outcome o;
+    o.reads = readsDuring(*f.connection, [&] {
+        o.answers.push_back("checked " + std::to_string(f.rows("select id_ill from sp_proverki_b(1, 2, 25)").size()));
+        budget::recalcBedDays(*f.tr, f.ui, f.request.stacType, 25, 1);
+        budget::BudgetTotals totals;
+        const db::Row& hospital = *f.request.hospital;
+        budget::budgetCostRun(*f.tr, f.ui,
+                              {1, 25, f.request.stacType, f.request.dPS, f.request.dPP, hospital["UROV"].toText(),
+                               hospital["GS"].toText(), "ГБ"},
+                              totals);
+        o.answers.push_back("cost " + totals.budgetComputedTotal.toString());
+        o.answers.push_back("bed days " + std::to_string(budget::latestVersionBedDays(*f.tr, {1, 0, 0, 0, 0, 0, 0, 0})) +
+                            " " + std::to_string(budget::registryBedDays(*f.tr, 1, 0)));
+        auto ctx = f.budgetContext();
+        budget::BudgetRun run{*ctx, {}, {}};
+        auto stage = budget::checkStageOf(run);
+        budget::budgetReconciliation(stage);
+        o.answers.push_back("reconciled " + std::to_string(run.state.totals.budgetComputedBedDays));
+    });
+    // (In a database of a few rows a table of one page is read whole.)
+    if (withOthers)
+        for (const auto& statement : wholeTableReads(*f.connection, {"MTL", "STACION", "MTLUSL"}))
+            ADD_FAILURE() << statement;
+    for (const auto& row : f.rows("select id, kd, kdoms, ocncost from mtl where repn = 1 order by id"))
+        o.answers.push_back(row["ID"].toText() + " " + row["KD"].textOr("-") + " " + row["KDOMS"].textOr("-") + " " +
+                            row["OCNCOST"].textOr("-"));
+    return o;
+}
+
+} // namespace
+
+TEST(BudgetRegistryStatements, ReadTheirRegistryAloneAmongAYearOfOthers)
+{
+    const Outcome alone = budgetRun(false, false);
+    ASSERT_EQ(alone.answers.size(), 7u);
+    const std::int64_t bound = OtherRegistries{}.stays() / 3;
+    for (const bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
+        const Outcome among = budgetRun(true, statistics);
+        EXPECT_EQ(among.answers, alone.answers);
+        for (const char* table : {"MTL", "STACION", "REPORTS"})
+            EXPECT_LT(among.reads.count(table) ? among.reads.at(table) : 0, bound) << table;
+    }
+}

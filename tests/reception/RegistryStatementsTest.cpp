@@ -1,0 +1,95 @@
+// The statements of the cost stage and the final act that read a half's
+// registries, and the checking procedure, read those registries' rows alone,
+// whatever else the database holds and whatever its index statistics say,
+// and give the same answers with a year of other registries beside them.
+
+#include "CostRunFixture.h"
+#include "OtherRegistries.h"
+#include "reception/CostRunQueries.h"
+#include "reception/FinalActQueries.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace quorin;
+using namespace quorin::test;
+
+namespace {
+
+// What each statement answers for the local registry 1 and the
+// out-of-territory registry 2, as text.
+std::vector<std::string> answers(CostRunDb& d)
+{
+    const std::array<std::int32_t, 8> local = {1, 1, 1, 1, 1, 1, 1, 1};
+    const std::array<std::int32_t, 8> both = {1, 2, 0, 0, 0, 0, 0, 0};
+    std::vector<std::string> out;
+    const auto sums = reception::registrySums(*d.tr, local);
+    out.push_back("sums " + sums.computed.toString() + " " + sums.submitted.toString());
+    std::string zero = "zero cost";
+    for (const auto& row : reception::zeroCostStays(*d.tr, local, common::PaymentKind::Oms))
+        zero += " " + row["ID"].toText() + "/" + row["COST"].toText();
+    out.push_back(zero);
+    for (const auto& repns : {local, both}) {
+        const auto half = reception::halfSums(*d.tr, repns, 1);
+        out.push_back("itog " + half.ocn.toString() + " " + half.onech.toString() + " " + half.mek.toString());
+    }
+    std::string insurers = "by insurer";
+    for (const auto& i : reception::insurerSums(*d.tr, {1, 0, 0, 0}, {2, 0, 0, 0}, 1)) {
+        std::ostringstream line;
+        line << " " << i.polis << "=" << i.ocncost << "/" << i.baseTrp << "/" << i.okFin;
+        insurers += line.str();
+    }
+    out.push_back(insurers);
+    std::string analysed = "analysed";
+    for (const auto& row : reception::analyseCases(*d.tr, {1, 2, 0, 0}))
+        analysed += " " + row["ID_ILL"].toText() + "/" + row["KD_IN"].textOr("-");
+    out.push_back(analysed);
+    const auto f = reception::fulfilmentFigures(*d.tr, {1, std::nullopt, std::nullopt, std::nullopt},
+                                                {2, std::nullopt, std::nullopt, std::nullopt});
+    out.push_back("fulfilment " + f.kdPrM + " " + f.kdPrI);
+    std::string checked = "checked";
+    for (const auto& row : d.rows("select id_ill, nommtl, mtlcnt from sp_proverki(1, 2, 0, 0)"))
+        checked += " " + row["ID_ILL"].toText() + "/" + row["NOMMTL"].toText() + "/" + row["MTLCNT"].toText();
+    out.push_back(checked);
+    return out;
+}
+
+} // namespace
+
+TEST(RegistryStatements, ReadTheirRegistriesAloneAmongAYearOfOthers)
+{
+    CostRunDb d;
+    d.addLocalRegistry();
+    d.addRegistry(2, "1", 7000);
+    d.addCase({.idIll = 8, .repn = 2, .nomib = "108", .smo = "45005"});
+    // Each case a version of its number, as the cases of every other month
+    // are; a second stay of the MEK case, its first one by key.
+    d.exec("update stacion set idcase = id_ill, polis = iif(smo = '45002', '2779', '2778') where repn in (1, 2)");
+    d.exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, ocncost, onech_cost) values (5, 3, 1, 2, 1, 700, 20)");
+    d.exec("update stacion set ocncostmtl = 9700 where id_ill = 3");
+    const auto alone = answers(d);
+
+    OtherRegistries others;
+    others.lpu = 5;
+    addOtherRegistries(*d.tr, others);
+    others.firstRepn = 2000;
+    others.firstIdIll = 200000;
+    others.inogor = "1";
+    addOtherRegistries(*d.tr, others);
+    d.tr->commit();
+    const std::int64_t bound = others.stays() / 3;
+
+    for (const bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
+        if (statistics)
+            recomputeIndexStatistics(*d.tr);
+        std::vector<std::string> among;
+        const auto reads = readsDuring(*d.connection, [&] { among = answers(d); });
+        EXPECT_EQ(among, alone);
+        for (const char* table : {"MTL", "STACION", "REPORTS", "OPERAT"})
+            EXPECT_LT(reads.count(table) ? reads.at(table) : 0, bound) << table;
+        for (const auto& statement : wholeTableReads(*d.connection, {"MTL", "STACION", "OPERAT"}))
+            ADD_FAILURE() << statement;
+    }
+}
