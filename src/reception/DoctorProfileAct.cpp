@@ -13,7 +13,10 @@ namespace {
 // A row per stay of the registry without a doctor's code or without the
 // federal profile the XML output would write for it (the output's own
 // look-up: the stay's PR_FED, else its bed profile's on the discharge day),
-// by case and stay.
+// by case and stay. The registry's stays are read through MTL_REPN and their
+// cases by their keys: the outer join fixes that order whatever the index
+// statistics say, where the engine would read every stay of the database. A
+// stay is of its case's registry, which is asked all the same.
 constexpr const char* kStaysWithoutDoctorOrProfile =
     "select * from (select s.id_ill, s.nomib, s.family, m.nom_mtl, m.vr_fio, m.profile,\n"
     "    iif(trim(coalesce(m.iddokt, '')) = '', 1, 0) no_doctor,\n"
@@ -21,8 +24,8 @@ constexpr const char* kStaysWithoutDoctorOrProfile =
     "        join fed_to_vidir f on f.kod_new = pb.id_mp\n"
     "        where pb.bed_id = m.profil_bed and f.kod_old = m.pr_oms and pb.datebeg <= s.out_stac\n"
     "          and (pb.dateend >= s.out_stac or pb.dateend is null)), 1, 0) no_profile\n"
-    "  from stacion s join mtl m on m.id_ill = s.id_ill\n"
-    "  where s.repn = :repn) t\n"
+    "  from mtl m left join stacion s on s.id_ill = m.id_ill\n"
+    "  where m.repn = :repn and s.repn = :repn) t\n"
     "where t.no_doctor = 1 or t.no_profile = 1\n"
     "order by t.id_ill, t.nom_mtl";
 
