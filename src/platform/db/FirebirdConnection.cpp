@@ -139,8 +139,14 @@ public:
     }
     ~FbTransaction() override { releaseQuietly(tra_); }
 
-    void commit() override { end(&Firebird::ITransaction::commit<Firebird::CheckStatusWrapper>); }
-    void rollback() override { end(&Firebird::ITransaction::rollback<Firebird::CheckStatusWrapper>); }
+    void commit() override
+    {
+        end([this](Firebird::CheckStatusWrapper* st) { tra_->commit(st); });
+    }
+    void rollback() override
+    {
+        end([this](Firebird::CheckStatusWrapper* st) { tra_->rollback(st); });
+    }
     void commitRetaining() override
     {
         call([&] {
@@ -160,11 +166,12 @@ public:
     }
 
 private:
-    void end(void (Firebird::ITransaction::*method)(Firebird::CheckStatusWrapper*))
+    template <typename Method>
+    void end(Method&& method)
     {
         call([&] {
             Status st;
-            (tra_->*method)(st.get());
+            method(st.get());
             st.check();
         });
         tra_ = nullptr; // a successful commit or rollback releases the interface
