@@ -199,6 +199,9 @@ TEST_F(MainWindowTest, ARunDisablesEveryControlButThoseItLeavesAndKeepsTheKeyboa
         dialog.exec();
         w.activateWindow(); // as the desktop gives the window back its turn
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        // The window takes its focus back after it is active again, later
+        // on a slow machine.
+        (void)QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 2000);
         focusAfterDialog = QApplication::focusWidget();
         w.BitBtn1Click(); // a press of "Печать" that reaches the window all the same
     };
