@@ -4,8 +4,6 @@
 // a correct package with operations priced whole and sent whole.
 #include "PackageFixture.h"
 #include "common/MoneyUtils.h"
-#include "platform/xml/Document.h"
-#include "platform/zip/Archive.h"
 #include "reception/MainButton.h"
 
 #include <algorithm>
@@ -266,15 +264,7 @@ TEST(DbfActSums, AHospitalsFormingSendsEachServiceWithItsSpecialty)
     EXPECT_EQ(localSums(f), (std::vector<std::string>{"         Сумма по счету: 20 000.00р.",
                                                       "         Сумма с учётом МЭК: 20 000.00р.",
                                                       "         Сумма по расчетам: 20 000.00р."}));
-    const std::filesystem::path zip = f.folder() / "ОМС_март2021" / "2778" / "HM450001S45001_2103101.zip";
-    const zip::Archive archive = zip::Archive::open(zip);
-    std::vector<std::size_t> all;
-    for (const auto& entry : archive.entries())
-        all.push_back(entry.index);
-    const auto unpacked = f.dir.path() / "unpacked";
-    std::filesystem::create_directories(unpacked);
-    archive.extract(all, unpacked);
-    const auto document = xml::Document::load(unpacked / "HM450001S45001_2103101.xml");
+    const auto document = f.formedRegistry();
     std::vector<std::string> specialties;
     for (const auto& zap : document.root().children("ZAP"))
         for (const auto& sl : zap.child("Z_SL").children("SL"))

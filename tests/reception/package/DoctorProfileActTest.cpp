@@ -4,10 +4,7 @@
 // case. The registry formed from the package gives every service the
 // federal profile of its stay.
 #include "PackageFixture.h"
-#include "platform/xml/Document.h"
-#include "platform/zip/Archive.h"
 
-#include <algorithm>
 #include <iostream>
 
 using namespace quorin;
@@ -54,29 +51,11 @@ void addPackage(PackageFixture& f)
         f.exec(sql);
 }
 
-// The act's lines from the title on, as many as `count`; none without it.
-std::vector<std::string> section(const PackageFixture& f, std::size_t count)
-{
-    const auto act = readActLines(f.run.act.actFilePath);
-    const auto from = std::find(act.begin(), act.end(), kTitle);
-    if (from == act.end())
-        return {};
-    return {from, from + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count), act.end() - from)};
-}
-
 // "PROFIL IDDOKT" of every SL and "PROFIL CODE_MD" of every USL of the first
 // insurer's registry, by case.
 std::vector<std::string> formedStays(PackageFixture& f)
 {
-    const auto zip = f.folder() / "ОМС_март2021" / "2778" / "HM450001S45001_2103101.zip";
-    const zip::Archive archive = zip::Archive::open(zip);
-    std::vector<std::size_t> all;
-    for (const auto& entry : archive.entries())
-        all.push_back(entry.index);
-    const auto unpacked = f.dir.path() / "unpacked";
-    std::filesystem::create_directories(unpacked);
-    archive.extract(all, unpacked);
-    const auto document = xml::Document::load(unpacked / "HM450001S45001_2103101.xml");
+    const auto document = f.formedRegistry();
     std::vector<std::string> stays;
     for (const auto& zap : document.root().children("ZAP"))
         for (const auto& sl : zap.child("Z_SL").children("SL")) {
@@ -111,7 +90,7 @@ TEST(DoctorProfileAct, AHospitalsActNamesTheStaysTheFundWouldRefuse)
     addPackage(f);
     f.receive();
 
-    EXPECT_EQ(section(f, listed.size()), listed);
+    EXPECT_EQ(f.actSection(kTitle, listed.size()), listed);
     EXPECT_EQ(formedStays(f), (std::vector<std::string>{"SL 29 E1, USL 29 E1, USL 29 E1", "SL 29 ", "SL 29 ",
                                                         "SL  E1"}));
     EXPECT_EQ(f.ui.acts().size(), 1u);
@@ -133,5 +112,5 @@ TEST(DoctorProfileAct, NothingIsWrittenWhenEveryStayHasBoth)
         stay["PROFILE"] = "3";
     }
     f.receive();
-    EXPECT_EQ(section(f, 1), std::vector<std::string>{});
+    EXPECT_EQ(f.actSection(kTitle, 1), std::vector<std::string>{});
 }

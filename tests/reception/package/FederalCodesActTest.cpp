@@ -3,7 +3,6 @@
 // a case would go out with an empty code, and the fund refuses the file.
 #include "PackageFixture.h"
 
-#include <algorithm>
 #include <iostream>
 
 using namespace quorin;
@@ -44,16 +43,6 @@ void addPackage(PackageFixture& f)
     f.exec("insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')");
     f.exec("insert into result_fed (idrmp, old_result, datebeg) values (101, 1, '01.01.2011')");
     addDoctorAndProfile(f);
-}
-
-// The act's lines from the title on, as many as `count`; none without it.
-std::vector<std::string> section(const PackageFixture& f, std::size_t count)
-{
-    const auto act = readActLines(f.run.act.actFilePath);
-    const auto from = std::find(act.begin(), act.end(), kTitle);
-    if (from == act.end())
-        return {};
-    return {from, from + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count), act.end() - from)};
 }
 
 } // namespace
@@ -100,7 +89,7 @@ TEST(FederalCodesAct, AHospitalsActNamesTheCasesLeftWithoutAFederalCode)
         }
         f.receive();
 
-        EXPECT_EQ(section(f, c.lines.empty() ? 1 : c.lines.size()), c.lines);
+        EXPECT_EQ(f.actSection(kTitle, c.lines.empty() ? 1 : c.lines.size()), c.lines);
         EXPECT_EQ(f.ui.acts().size(), 1u);
         if (HasFailure())
             for (const auto& line : readActLines(f.run.act.actFilePath))

@@ -9,10 +9,13 @@
 #include "FirebirdDb.h"
 #include "OfficeTestSupport.h"
 #include "platform/db/Db.h"
+#include "platform/xml/Document.h"
+#include "platform/zip/Archive.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace quorin::test {
@@ -86,10 +89,33 @@ struct PackageFixture : ReceptionFixture {
             return {};
         return {it + 1, lines.end()};
     }
+    // The act's lines from `title` on, as many as `count`; none without it.
+    std::vector<std::string> actSection(std::string_view title, std::size_t count) const
+    {
+        const auto act = readActLines(run.act.actFilePath);
+        const auto from = std::find(act.begin(), act.end(), title);
+        if (from == act.end())
+            return {};
+        return {from, from + std::min<std::ptrdiff_t>(static_cast<std::ptrdiff_t>(count), act.end() - from)};
+    }
     bool actHasBanner() const
     {
         const auto lines = readActLines(run.act.actFilePath);
         return std::find(lines.begin(), lines.end(), "Текущие рассчёты осуществлялись на версиях: ") != lines.end();
+    }
+
+    // The first insurer's registry that a hospital's forming sent, unpacked.
+    xml::Document formedRegistry() const
+    {
+        const auto zip = folder() / "ОМС_март2021" / "2778" / "HM450001S45001_2103101.zip";
+        const zip::Archive archive = zip::Archive::open(zip);
+        std::vector<std::size_t> all;
+        for (const auto& entry : archive.entries())
+            all.push_back(entry.index);
+        const auto unpacked = dir.path() / "unpacked";
+        std::filesystem::create_directories(unpacked);
+        archive.extract(all, unpacked);
+        return xml::Document::load(unpacked / "HM450001S45001_2103101.xml");
     }
 
 private:
