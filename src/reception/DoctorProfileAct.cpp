@@ -1,8 +1,8 @@
 #include "reception/DoctorProfileAct.h"
 
-#include "common/ErrorTable.h"
 #include "common/TextUtils.h"
 #include "platform/db/Statement.h"
+#include "reception/CasesToMend.h"
 
 #include <string>
 
@@ -59,23 +59,10 @@ void listStaysWithoutDoctorOrProfile(ReceptionContext& ctx, std::int32_t repn)
     if (ctx.request.role != common::Role::Hospital)
         return;
     db::Statement q(ctx.expertise(), kStaysWithoutDoctorOrProfile, "Движения без врача или федерального профиля");
-    const auto rows = q.set("repn", repn).all();
-    if (rows.empty())
-        return;
-    ctx.act.writeLine("Обнаружены случаи без кода врача (VRACHI) или федерального профиля (FED_TO_VIDIR); "
-                      "исправьте их до отправки:");
-    const auto head = common::errorTableHead();
-    ctx.act.writeLines(head);
-    for (std::size_t i = 0; i < rows.size();) {
-        const db::Row& c = rows[i];
-        const std::int64_t idIll = c["ID_ILL"].toInt();
-        std::string message;
-        for (; i < rows.size() && rows[i]["ID_ILL"].toInt() == idIll; ++i)
-            message += missing(rows[i]);
-        ctx.act.writeLines(common::errorTableRows(common::trimText(c["NOMIB"].textOr("")),
-                                                  common::trimText(c["FAMILY"].textOr("")), "", message));
-    }
-    ctx.act.writeLine(head.front()); // the table's rule under its last row
+    writeCasesToMend(ctx.act,
+                     "Обнаружены случаи без кода врача (VRACHI) или федерального профиля (FED_TO_VIDIR); "
+                     "исправьте их до отправки:",
+                     q.set("repn", repn).all(), [](const db::Row&) { return std::string(); }, missing);
 }
 
 } // namespace quorin::reception

@@ -1,8 +1,7 @@
 #include "reception/FederalCodesAct.h"
 
-#include "common/ErrorTable.h"
-#include "common/TextUtils.h"
 #include "platform/db/Statement.h"
+#include "reception/CasesToMend.h"
 
 #include <string>
 
@@ -50,26 +49,18 @@ void listCasesWithoutFederalCodes(ReceptionContext& ctx, std::int32_t repn)
     if (ctx.request.role != common::Role::Hospital)
         return;
     db::Statement q(ctx.expertise(), kCasesWithoutFederalCodes, "Случаи без федеральных кодов результата и исхода");
-    const auto rows = q.set("repn", repn).all();
-    if (rows.empty())
-        return;
-    ctx.act.writeLine("Обнаружены случаи без федерального кода результата или исхода лечения (ISHOD_FED, "
-                      "RESULT_FED); исправьте их до отправки:");
-    const auto head = common::errorTableHead();
-    ctx.act.writeLines(head);
-    for (std::size_t i = 0; i < rows.size();) {
-        const db::Row& c = rows[i];
-        const std::int64_t idIll = c["ID_ILL"].toInt();
-        std::string message = missingCodes("Случай", c["ISHOD"], c["SRES_LECHEN"], c["RSLT"], c["SISHOD_LECE"]);
-        for (; i < rows.size() && rows[i]["ID_ILL"].toInt() == idIll; ++i) {
-            const db::Row& m = rows[i];
-            message += missingCodes("МТЛ " + m["NOM_MTL"].toText(), m["M_ISHOD"], m["RES_LECHEN"], m["M_RSLT"],
-                                    m["ISHOD_LECE"]);
-        }
-        ctx.act.writeLines(common::errorTableRows(common::trimText(c["NOMIB"].textOr("")),
-                                                  common::trimText(c["FAMILY"].textOr("")), "", message));
-    }
-    ctx.act.writeLine(head.front()); // the table's rule under its last row
+    writeCasesToMend(
+        ctx.act,
+        "Обнаружены случаи без федерального кода результата или исхода лечения (ISHOD_FED, RESULT_FED); "
+        "исправьте их до отправки:",
+        q.set("repn", repn).all(),
+        [](const db::Row& c) {
+            return missingCodes("Случай", c["ISHOD"], c["SRES_LECHEN"], c["RSLT"], c["SISHOD_LECE"]);
+        },
+        [](const db::Row& m) {
+            return missingCodes("МТЛ " + m["NOM_MTL"].toText(), m["M_ISHOD"], m["RES_LECHEN"], m["M_RSLT"],
+                                m["ISHOD_LECE"]);
+        });
 }
 
 } // namespace quorin::reception
