@@ -60,7 +60,18 @@ function(quorin_library target)
   quorin_warnings(${target})
 endfunction()
 
-# quorin_test(<target> SOURCES ... DEPS ... [LABELS ...])
+# How long a test may run. The slowest binaries take some 100 s on a quiet
+# machine and four to five times as long when other work shares its
+# processors; under the sanitizers each takes up to twice as long again. A
+# test that needs longer names its own TIMEOUT, which the sanitizers double
+# likewise.
+set(quorin_timeout_factor 1)
+if(QUORIN_SANITIZE)
+  set(quorin_timeout_factor 2)
+endif()
+math(EXPR quorin_test_timeout "600 * ${quorin_timeout_factor}")
+
+# quorin_test(<target> SOURCES ... DEPS ... [LABELS ...] [TIMEOUT seconds])
 # A GoogleTest binary registered with CTest; every test gets the offscreen Qt
 # platform and a private Firebird lock folder.
 function(quorin_test target)
@@ -68,8 +79,10 @@ function(quorin_test target)
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} quorin_testsupport GTest::gtest GTest::gtest_main GTest::gmock)
   quorin_warnings(${target})
-  if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+  if(ARG_TIMEOUT)
+    math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * ${quorin_timeout_factor}")
+  else()
+    set(ARG_TIMEOUT ${quorin_test_timeout})
   endif()
   add_test(NAME ${target} COMMAND ${target})
   set_tests_properties(${target} PROPERTIES

@@ -201,6 +201,15 @@ TEST(Document, HostileAndBrokenInputGivesAClearErrorOrAHarmlessResult)
     }
 }
 
+// Under the sanitizers, whose allocator takes minutes over the full sizes on
+// a busy machine, the size tests read files just past their bounds: the
+// refusal is the same, what only the full sizes show is the memory bound.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kJustPastTheBounds = true;
+#else
+constexpr bool kJustPastTheBounds = false;
+#endif
+
 // A file of one text node of 100 MB is refused by the parser's limit on a
 // text node, not read into a tree; the whole attempt stays within a few
 // hundred MB (the file, its decoded copy and what the parser took).
@@ -210,7 +219,7 @@ TEST(Document, AHundredMegabyteTextNodeIsAClearErrorWithinBoundedMemory)
     const auto file = dir / "HM1137T37_2403001.xml";
     {
         std::string bytes = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<ZL_LIST><ZAP>";
-        bytes.append(100u * 1024 * 1024, 'x');
+        bytes.append((kJustPastTheBounds ? 9u : 100u) * 1024 * 1024, 'x');
         bytes += "</ZAP></ZL_LIST>\n";
         test::writeFile(file, bytes);
     }
@@ -251,7 +260,7 @@ TEST(Document, MillionsOfTinyNodesAreRefusedWithinBoundedMemory)
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"empty elements", repeated("<ZL_LIST>", "<a/>", 20'000'000, "</ZL_LIST>")},
+        {"empty elements", repeated("<ZL_LIST>", "<a/>", kJustPastTheBounds ? 5'100'000 : 20'000'000, "</ZL_LIST>")},
         {"comments", repeated("<ZL_LIST>", "<!---->", 5'100'000, "</ZL_LIST>")},
         {"attributes", repeated("<ZL_LIST>", attributes, 26'000, "</ZL_LIST>")},
     };
