@@ -11,7 +11,7 @@
 // reaches the server through a proxy of its own that stops passing answers:
 // the identity database IDENTITY_DB of the test PostgreSQL once its first
 // case has been looked up (its process for the program hangs), or the test
-// Firebird server holding DATABASE after the first case of the load (the
+// Firebird server holding DATABASE once the load has committed a case (the
 // whole server hangs); it says "frozen" then. Then "Закрыть" is pressed (it
 // says "closing", then what the progress window says), or it waits for a
 // signal. It runs the message loop until the program ends, and says "ended".
@@ -20,7 +20,10 @@
 #include "Scenario.h"
 #include "TestSupport.h"
 #include "common/DataModule.h"
+#include "platform/db/Firebird.h"
 #include "platform/db/Postgres.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/TerminationSignals.h"
 #include "reception/CheckStage.h"
@@ -111,6 +114,22 @@ int main(int argc, char** argv)
         program->DM->configure(settings);
     }
 
+    // Whether the load has committed a case, asked of the server directly
+    // (not through the proxy). The load lets the window handle its events
+    // before it commits each case, so on a loaded machine the first pass can
+    // come before anything of the run is kept.
+    std::function<bool()> caseCommitted;
+    if (frozen == "expertise") {
+        const auto server = test::firebirdServer();
+        std::shared_ptr<db::Connection> watcher = db::firebirdConnection(
+            {server.databasePath(place.database), server.user, server.password, 1});
+        watcher->connect();
+        caseCommitted = [watcher] {
+            db::Transaction tr(*watcher);
+            return db::Statement(tr, "select count(*) from stacion", "проверка").all().at(0).at(0).toInt() > 0;
+        };
+    }
+
     auto& hooks = window.mainButtonHooks();
     hooks.prepareExchange = [&](reception::ReceptionContext& ctx, exchange::ExchangeSetUp) {
         test::setUpExchange(test::Route::Xml, place, ctx.run.exchange);
@@ -131,7 +150,7 @@ int main(int argc, char** argv)
             const auto load = ctx.stages.loadXmlRegistry;
             ctx.stages.loadXmlRegistry = [&, load](reception::ReceptionContext& c, reception::Half half) {
                 if (half == reception::Half::Local)
-                    freezeWhen([] { return true; }, [&] { proxy->freezeAll(); }, *program, close);
+                    freezeWhen(caseCommitted, [&] { proxy->freezeAll(); }, *program, close);
                 return load(c, half);
             };
         } else {

@@ -111,7 +111,7 @@ TEST(CloseDuringRun, ClosingTheMainWindowEndsTheRunAsASignalDoesAndThenTheProgra
 
 // The run waits on a server that has stopped answering: the identity
 // database after the first case of the checks, or the Firebird server of the
-// expertise database after the first case of the load. "Закрыть" during the
+// expertise database once the load has committed a case. "Закрыть" during the
 // wait is taken (the progress window says so at once) and a termination
 // signal likewise: the wait is given up, the run ends as a stopped one, and
 // the program ends in order within seconds. (The Firebird client holds the
