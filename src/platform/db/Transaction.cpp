@@ -12,6 +12,16 @@ namespace {
 
 constexpr const char* commitStep = "Подтверждение транзакции";
 
+// Rolls back a transaction that is being ended anyway: where its connection
+// is already gone (or its wait was given up) nothing is left to undo.
+void rollbackQuietly(detail::NativeTransaction& tr)
+{
+    try {
+        tr.rollback();
+    } catch (...) {
+    }
+}
+
 } // namespace
 
 Transaction::Transaction(Connection& connection, TransactionOptions options)
@@ -77,20 +87,11 @@ void Transaction::end(bool commit)
         else
             tr->rollback();
     } catch (const detail::EngineError& e) {
-        if (commit) {
-            // A transaction that cannot commit must not stay half open.
-            try {
-                tr->rollback();
-            } catch (...) {
-            }
-        }
+        if (commit)
+            rollbackQuietly(*tr); // a transaction that cannot commit must not stay half open
         throw DbError(commit ? commitStep : "Откат транзакции", "", e.what(), e.kind());
     } catch (const detail::WaitGivenUp& e) {
-        // A server that took the cancel still holds the transaction open.
-        try {
-            tr->rollback();
-        } catch (...) {
-        }
+        rollbackQuietly(*tr); // a server that took the cancel still holds the transaction open
         e.rethrowReason();
     }
 }
@@ -117,20 +118,10 @@ void Transaction::commitRetaining()
         // The guard ends here: a later statement must not run outside any
         // transaction (PostgreSQL has already ended it) nor keep the work that
         // failed to commit for a later commit.
-        closeCursors();
-        auto tr = std::move(native_);
-        try {
-            tr->rollback();
-        } catch (...) {
-        }
+        abandon();
         throw DbError(commitStep, "", e.what(), e.kind());
     } catch (const detail::WaitGivenUp& e) {
-        closeCursors();
-        auto tr = std::move(native_);
-        try {
-            tr->rollback();
-        } catch (...) {
-        }
+        abandon();
         e.rethrowReason();
     }
 }
@@ -140,13 +131,8 @@ void Transaction::abandon()
     if (!native_)
         return;
     closeCursors();
-    auto tr = std::move(native_);
-    try {
-        tr->rollback();
-    } catch (...) {
-        // the connection is going away or already gone (or its wait was given
-        // up); nothing is left to undo
-    }
+    const auto tr = std::move(native_);
+    rollbackQuietly(*tr);
 }
 
 } // namespace quorin::db
