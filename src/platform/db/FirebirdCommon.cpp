@@ -79,13 +79,33 @@ DbErrorKind Status::kind()
     return DbErrorKind::Other;
 }
 
+ConnectRefusal Status::refusal()
+{
+    const intptr_t* v = wrapper_->getErrors();
+    while (v && *v != isc_arg_end) {
+        const intptr_t type = *v++;
+        if (type == isc_arg_gds) {
+            switch (*v) {
+            case isc_io_open_err: return ConnectRefusal::DatabaseFile;
+            case isc_login: return ConnectRefusal::Login;
+            case isc_net_lookup_err:
+            case isc_host_unknown: return ConnectRefusal::UnknownHost;
+            default: break;
+            }
+        }
+        v += type == isc_arg_cstring ? 2 : 1;
+    }
+    return ConnectRefusal::Unknown;
+}
+
 void Status::check()
 {
     if (failed()) {
         auto message = text();
         const auto errorKind = kind();
+        const auto refused = refusal();
         clear();
-        throw EngineError(message, errorKind);
+        throw EngineError(message, errorKind, refused);
     }
 }
 
