@@ -314,11 +314,15 @@ void findBudgetDbfOverlaps(BudgetPackageTablesStage& stage)
 
 namespace {
 
-// The names as the load stores them, and as the checks read them back.
+// A name as the load stores it: upper-cased.
+std::string asStored(std::string_view name)
+{
+    return text::upperCase(common::trimText(name));
+}
+
 std::string namesKey(std::string_view family, std::string_view name, std::string_view father)
 {
-    return text::upperCase(common::trimText(family)) + '\n' + text::upperCase(common::trimText(name)) + '\n' +
-           text::upperCase(common::trimText(father));
+    return asStored(family) + '\n' + asStored(name) + '\n' + asStored(father);
 }
 
 std::unordered_map<std::string, CaseNames> dosNamesOfPackage(const std::filesystem::path& folder)
@@ -334,11 +338,9 @@ std::unordered_map<std::string, CaseNames> dosNamesOfPackage(const std::filesyst
             continue;
         const std::string name = storedBytes(record, "NAME");
         const std::string father = storedBytes(record, "FATHER");
-        // Upper-cased, as the load stores every name.
-        const auto upper = [](std::string_view text) { return text::upperCase(common::trimText(text)); };
         names.try_emplace(namesKey(record.text("FAMILY"), record.text("NAME"), record.text("FATHER")),
-                          CaseNames{upper(text::fromCp866(family)), upper(oemToCharIfDos(name, record.text("NAME"))),
-                                    upper(oemToCharIfDos(father, record.text("FATHER")))});
+                          CaseNames{asStored(text::fromCp866(family)), asStored(oemToCharIfDos(name, record.text("NAME"))),
+                                    asStored(oemToCharIfDos(father, record.text("FATHER")))});
     }
     return names;
 }

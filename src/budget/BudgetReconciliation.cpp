@@ -119,9 +119,9 @@ std::string initial(const std::string& name)
     return std::string(text::firstCharacters(name, 1)) + ".";
 }
 
-// The register's row of a case and its line in the section, when its
-// register sum differs from its computed cost by a kopeck or more; its
-// difference is added to listTotal. No row when the register lacks the case.
+// Whether the register lists a case, and the case's line of the section
+// when its register sum differs from its computed cost by a kopeck or more;
+// its difference is added to listTotal.
 struct CaseComparison {
     bool inRegister = false;
     std::optional<std::string> line;

@@ -126,6 +126,26 @@ std::vector<std::string> section(const std::string& difference)
     return lines;
 }
 
+// The reconciliation alone, over what the cost run added up: the act it
+// wrote and the totals it left.
+struct Reconciled {
+    std::vector<std::string> act;
+    budget::BudgetTotals totals;
+};
+
+Reconciled reconcile(BudgetCostDb& f, double computed)
+{
+    auto ctx = f.budgetContext();
+    ctx->office = &sharedOffice();
+    budget::BudgetRun run{*ctx, {}, {}};
+    run.state.registerVersionText = kVersion;
+    run.state.totals.budgetComputedTotal = Money::fromDouble(computed);
+    auto stage = budget::checkStageOf(run);
+    budget::budgetReconciliation(stage);
+    ctx->act.close();
+    return {readActLines(f.dir / "act.txt"), run.state.totals};
+}
+
 } // namespace
 
 // A negative amount is rounded as its magnitude is: an exact one stays.
@@ -218,15 +238,7 @@ TEST(BudgetReconciliation, NamesWrittenInTheDosCodePageAreComparedAsWritten)
     writeDbfTable(folder / "stacion.dbf", stacion, dbf::CodePage::Cp1251);
     writeWorkbook(folder / "SREESTR1.XLS", {{7, 2, "123"}, {7, 3, "ГРИГОРЬЕВ ЮРИЙ ЭДУАРДОВИЧ"}, {7, 4, "01.02.1970"},
                                             {7, 14, "500.25"}, {8, 3, "ИТОГО"}});
-    auto ctx = f.budgetContext();
-    ctx->office = &sharedOffice();
-    budget::BudgetRun run{*ctx, {}, {}};
-    run.state.registerVersionText = kVersion;
-    run.state.totals.budgetComputedTotal = Money::fromDouble(400);
-    auto stage = budget::checkStageOf(run);
-    budget::budgetReconciliation(stage);
-    ctx->act.close();
-    EXPECT_EQ(readActLines(f.dir / "act.txt"),
+    EXPECT_EQ(reconcile(f, 400).act,
               sectionOf("-300", {row("123", "ГРИГОРЬЕВ Ю.Э.", "500.25", "400", "100.25")}, "100.25"));
 }
 
@@ -235,17 +247,11 @@ TEST(BudgetReconciliation, AMissingRegistryRowLeavesTheSumsAlone)
     BudgetCostDb f;
     f.dm.versionLine = kVersion;
     f.run.exchange.curRepn = 1;
-    auto ctx = f.budgetContext();
-    budget::BudgetRun run{*ctx, {}, {}};
-    run.state.registerVersionText = kVersion;
-    run.state.totals.budgetComputedTotal = Money::fromDouble(50);
-    auto stage = budget::checkStageOf(run);
-    budget::budgetReconciliation(stage);
-    ctx->act.close();
-    EXPECT_TRUE(readActLines(f.dir / "act.txt").empty());
+    const Reconciled r = reconcile(f, 50);
+    EXPECT_TRUE(r.act.empty());
     EXPECT_TRUE(f.rows("select * from reports").empty());
-    EXPECT_EQ(run.state.totals.budgetInvoiceSum, Money());
-    EXPECT_EQ(run.state.totals.budgetComputedSum, Money::fromDouble(50));
+    EXPECT_EQ(r.totals.budgetInvoiceSum, Money());
+    EXPECT_EQ(r.totals.budgetComputedSum, Money::fromDouble(50));
 }
 
 TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)
