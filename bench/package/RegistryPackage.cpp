@@ -131,6 +131,7 @@ WardStay makeStay(Sequence& seq, Counters& n, const MonthDays& month, const Grou
     s.tarif = pricedWithEarlier ? 0 : g.tariff;
     s.ocncost = Money::fromDouble(*s.tarif);
     s.costSf = s.ocncost;
+    s.onechCost = Money(); // the tariff is the whole sum: no part is paid apart
     if (seq.oneIn(3))
         s.diagnoses.push_back({22, pick(seq, accompanying), ""});
     if (seq.oneIn(12))

@@ -1,6 +1,8 @@
 #include "budget/ActSheet.h"
 
+#include "common/TextUtils.h"
 #include "platform/office/Borders.h"
+#include "platform/text/Utf8.h"
 
 #include <algorithm>
 #include <utility>
@@ -38,9 +40,9 @@ const ActTable planTable{
     {}, 1, 2, 0, {1, 3, 4, 5, 6, 7}, 3, 7, 1, false,
 };
 
+// The head is the act's own too (actHead), from the line that opens it.
 const ActTable insurerTable{
-    {{1, "Наименование СМО"}, {3, "За счет терр. прогр."}, {4, "ФФ ОМС"}, {5, "VA RAZ"}, {6, "Перепо дготовка"}},
-    1, 2, 3, {1, 3, 4, 5, 6}, 2, 6, 2, true,
+    {}, 1, 2, 0, {1, 3, 4, 5, 6}, 2, 6, 2, true,
 };
 
 // A budget act's plan table, whose columns the joint act heads in words of
@@ -62,31 +64,73 @@ bool isRuler(const std::string& line)
     return line.find('-') != std::string::npos && line.find_first_not_of("-|") == std::string::npos;
 }
 
-// The plan table's head as its act has it: the texts of each column over
-// the head lines between the table's first rulers (a reception's act has
-// two, "Предъявлено" over "(баз. тариф)"), a budget act's in the joint act's
-// words. `index` ends on the first row.
-Head planHead(const std::vector<std::string>& lines, std::size_t& index)
+// A cell of a head line: the characters between its bars, and its text.
+struct HeadCell {
+    std::size_t from;
+    std::size_t to;
+    std::string text;
+};
+
+std::vector<HeadCell> headCells(std::string_view line)
 {
-    ++index;
+    std::vector<HeadCell> cells;
+    std::size_t bar = line.find('|');
+    while (bar != std::string_view::npos) {
+        const std::size_t next = line.find('|', bar + 1);
+        if (next == std::string_view::npos)
+            break;
+        cells.push_back({text::characterCount(line.substr(0, bar)), text::characterCount(line.substr(0, next)),
+                         common::trimText(line.substr(bar + 1, next - bar - 1))});
+        bar = next;
+    }
+    return cells;
+}
+
+// A table's head as its act has it: the head lines from `index` between the
+// table's rulers (a reception's act has two, "Предъявлено" over "(баз.
+// тариф)"), the texts of each cell of the last joined down the lines; a cell
+// over several below it ("В том числе") heads none of them. `index` ends on
+// the first row.
+std::vector<std::string> actHead(const std::vector<std::string>& lines, std::size_t& index)
+{
+    while (index < lines.size() && isRuler(lines[index]))
+        ++index;
+    std::vector<std::vector<HeadCell>> headLines;
+    while (index < lines.size() && isTableRow(lines[index]) && !isRuler(lines[index]))
+        headLines.push_back(headCells(lines[index++]));
     while (index < lines.size() && isRuler(lines[index]))
         ++index;
     std::vector<std::string> texts;
-    while (index < lines.size() && isTableRow(lines[index]) && !isRuler(lines[index])) {
-        const std::vector<std::string> cells = actTableCells(lines[index++]);
-        texts.resize(std::max(texts.size(), cells.size()));
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            if (!cells[c].empty())
-                texts[c] += (texts[c].empty() ? "" : " ") + cells[c];
+    if (headLines.empty())
+        return texts;
+    for (const HeadCell& column : headLines.back()) {
+        std::string text;
+        for (const auto& cells : headLines)
+            for (const HeadCell& cell : cells)
+                if (cell.from == column.from && cell.to == column.to && !cell.text.empty())
+                    text += (text.empty() ? "" : " ") + cell.text;
+        texts.push_back(text);
     }
-    while (index < lines.size() && isRuler(lines[index]))
-        ++index;
+    return texts;
+}
+
+Head columnsHead(const ActTable& table, const std::vector<std::string>& texts)
+{
+    Head head;
+    for (std::size_t c = 0; c < texts.size() && c < table.cellColumns.size(); ++c)
+        head.emplace_back(table.cellColumns[c], texts[c]);
+    return head;
+}
+
+// The plan table's head, after its opening line; a budget act's in the
+// joint act's words.
+Head planHead(const std::vector<std::string>& lines, std::size_t& index)
+{
+    ++index;
+    std::vector<std::string> texts = actHead(lines, index);
     if (texts == budgetPlanCells)
         texts = budgetPlanHead;
-    Head head;
-    for (std::size_t c = 0; c < texts.size() && c < planTable.cellColumns.size(); ++c)
-        head.emplace_back(planTable.cellColumns[c], texts[c]);
-    return head;
+    return columnsHead(planTable, texts);
 }
 
 void writeTable(office::Sheet& sheet, const ActTable& table, const Head& head, const std::vector<std::string>& lines,
@@ -136,7 +180,8 @@ void actPlanToExcel(office::Sheet& sheet, const std::vector<std::string>& lines,
 
 void actInsurersToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int& row)
 {
-    writeTable(sheet, insurerTable, insurerTable.head, lines, index, row);
+    const Head head = columnsHead(insurerTable, actHead(lines, index));
+    writeTable(sheet, insurerTable, head, lines, index, row);
 }
 
 int actBedDaysToExcel(office::Sheet& sheet, const std::vector<std::string>& lines, std::size_t& index, int localRow)

@@ -1,5 +1,6 @@
 #include "budget/BudgetAdmissibleChecks.h"
 
+#include "budget/BudgetDbfTables.h"
 #include "budget/CheckRules.h"
 #include "budget/ErrorSection.h"
 #include "checks/FindingTexts.h"
@@ -30,14 +31,16 @@ void listCase(BudgetCheckStage& stage, const ErrorSectionTitles& titles, const d
 {
     auto& state = stage.state;
     const std::string nomib = nomibText(row);
-    const std::string family = common::trimText(row["FAMILY"].textOr(""));
+    const std::string family = caseNames(stage, row).family;
     state.registerSumText.clear();
     if (stage.request.mode == common::Mode::Accept) {
         const long long kol = row["KOL"].intOr(0);
         const auto& rows = registerRows(state);
         state.registerSumText =
             kol >= 2 ? registerSumByStays(rows, nomib, family, kol) : registerSumOfCase(rows, nomib, family);
-        if (!state.registerSumText.empty() && state.sectionCases.insert(caseId(row)).second)
+        if (state.registerSumText.empty())
+            state.sectionCasesNotInRegister.insert(caseId(row));
+        else if (state.sectionCases.insert(caseId(row)).second)
             state.sectionSum += registerSumValue(state.registerSumText);
     }
     writeErrorCase(stage, titles, nomib, family, stage.checks.caseMessage);

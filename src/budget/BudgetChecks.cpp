@@ -1,5 +1,6 @@
 #include "budget/BudgetChecks.h"
 
+#include "budget/BudgetDbfTables.h"
 #include "budget/CheckRules.h"
 #include "budget/ErrorSection.h"
 #include "common/RunAborted.h"
@@ -120,10 +121,13 @@ void writeBlockingRow(BudgetCheckStage& stage, const db::Row& row, bool firstOfC
         return;
     }
     const std::string nomib = nomibText(row);
-    const std::string family = common::trimText(row["FAMILY"].textOr(""));
+    const std::string family = caseNames(stage, row).family;
     state.registerSumText.clear();
-    if (stage.request.mode == common::Mode::Accept)
+    if (stage.request.mode == common::Mode::Accept) {
         state.registerSumText = registerSumByStays(registerRows(state), nomib, family, row["KOL"].intOr(0));
+        if (state.registerSumText.empty())
+            state.sectionCasesNotInRegister.insert(caseId(row));
+    }
     writeErrorCase(stage, kBlockingSection, nomib, family, message);
     state.budgetActClean = false;
     if (!state.registerSumText.empty())

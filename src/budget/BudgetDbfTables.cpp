@@ -6,6 +6,7 @@
 #include "common/DateUtils.h"
 #include "common/TextUtils.h"
 #include "platform/dbf/Table.h"
+#include "platform/os/FileNames.h"
 #include "platform/text/Case.h"
 #include "platform/text/Codepage.h"
 #include "reception/DbfPackage.h"
@@ -309,6 +310,52 @@ void findBudgetDbfOverlaps(BudgetPackageTablesStage& stage)
     lines.push_back(checks::overlapTableRuler(kHistoryWidth));
     stage.state.budgetActClean = false;
     stage.act.writeLines(lines);
+}
+
+namespace {
+
+// A name as the load stores it: upper-cased.
+std::string asStored(std::string_view name)
+{
+    return text::upperCase(common::trimText(name));
+}
+
+std::string namesKey(std::string_view family, std::string_view name, std::string_view father)
+{
+    return asStored(family) + '\n' + asStored(name) + '\n' + asStored(father);
+}
+
+std::unordered_map<std::string, CaseNames> dosNamesOfPackage(const std::filesystem::path& folder)
+{
+    std::unordered_map<std::string, CaseNames> names;
+    if (!os::findFileCaseInsensitive(folder, "stacion.dbf"))
+        return names;
+    const dbf::Table stacion = dbf::Table::openInFolder(folder, "stacion.dbf");
+    for (std::size_t i = 0; i < stacion.recordCount(); ++i) {
+        const dbf::Record record = stacion.record(i);
+        const std::string family = storedBytes(record, "FAMILY");
+        if (record.deleted() || !looksLikeDos(family))
+            continue;
+        const std::string name = storedBytes(record, "NAME");
+        const std::string father = storedBytes(record, "FATHER");
+        names.try_emplace(namesKey(record.text("FAMILY"), record.text("NAME"), record.text("FATHER")),
+                          CaseNames{asStored(text::fromCp866(family)), asStored(oemToCharIfDos(name, record.text("NAME"))),
+                                    asStored(oemToCharIfDos(father, record.text("FATHER")))});
+    }
+    return names;
+}
+
+} // namespace
+
+CaseNames caseNames(BudgetStage& stage, const db::Row& row)
+{
+    auto& names = stage.state.dosNames;
+    if (!names)
+        names = dosNamesOfPackage(stage.request.folder);
+    CaseNames stored{common::trimText(row["FAMILY"].textOr("")), common::trimText(row["NAME"].textOr("")),
+                     common::trimText(row["FATHER"].textOr(""))};
+    const auto it = names->find(namesKey(stored.family, stored.name, stored.father));
+    return it == names->end() ? stored : it->second;
 }
 
 void budgetDbfCheckTables(BudgetPackageTablesStage& stage)

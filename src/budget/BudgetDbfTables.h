@@ -44,4 +44,11 @@ bool looksLikeDos(std::string_view bytes);
 // otherwise `asRead` (the field as its table's code page reads it).
 std::string oemToCharIfDos(std::string_view bytes, std::string_view asRead);
 
+// The case's names as the hospital wrote them. The load stores stacion.dbf's
+// names as the table's code page reads them, upper-cased, which leaves names
+// written in the DOS code page garbled beyond repair (ђ and Ђ, "Р" and "А",
+// become one); such names are converted from the file's own bytes, found by
+// the names as stored. The row's own names otherwise.
+CaseNames caseNames(BudgetStage& stage, const db::Row& row);
+
 } // namespace quorin::budget

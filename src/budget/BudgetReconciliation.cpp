@@ -1,5 +1,6 @@
 #include "budget/BudgetReconciliation.h"
 
+#include "budget/BudgetDbfTables.h"
 #include "budget/BudgetRun.h"
 #include "common/ActTable.h"
 #include "common/MoneyUtils.h"
@@ -95,11 +96,10 @@ RegisterRows registerRows(const office::Sheet& sheet)
 // The register row of a case: its history number in B for a case of one
 // stay, the "ИТОГО" row of its stays for a case of several; the surname in
 // C and the birth date in D.
-const std::vector<std::string>* findCase(const db::Row& c, const RegisterRows& rows)
+const std::vector<std::string>* findCase(const db::Row& c, const std::string& family, const RegisterRows& rows)
 {
     const bool oneStay = c["KOL"].intOr(0) == 1;
     const std::string nomib = trimText(c["NOMIB"].textOr(""));
-    const std::string family = trimText(c["FAMILY"].textOr(""));
     const auto dr = c["DR"].optDate();
     const std::string birth = dr ? dr->toDateText() : std::string();
     for (const auto& row : rows) {
@@ -114,18 +114,25 @@ const std::vector<std::string>* findCase(const db::Row& c, const RegisterRows& r
     return nullptr;
 }
 
-std::string initial(const db::Value& name)
+std::string initial(const std::string& name)
 {
-    return std::string(text::firstCharacters(trimText(name.textOr("")), 1)) + ".";
+    return std::string(text::firstCharacters(name, 1)) + ".";
 }
 
-// One case's line of the section, when its register sum differs from its
-// computed cost by a kopeck or more; its difference is added to listTotal.
-std::optional<std::string> caseLine(const db::Row& c, const RegisterRows& rows, const fs::path& book, Money& listTotal)
+// Whether the register lists a case, and the case's line of the section
+// when its register sum differs from its computed cost by a kopeck or more;
+// its difference is added to listTotal.
+struct CaseComparison {
+    bool inRegister = false;
+    std::optional<std::string> line;
+};
+
+CaseComparison compareCase(const db::Row& c, const CaseNames& names, const RegisterRows& rows, const fs::path& book,
+                           Money& listTotal)
 {
-    const auto* row = findCase(c, rows);
+    const auto* row = findCase(c, names.family, rows);
     if (!row)
-        return std::nullopt;
+        return {};
     const std::string& sumText = (*row)[N];
     const auto registerSum = office::numberFromCellText(trimText(sumText));
     if (!registerSum || !std::isfinite(*registerSum))
@@ -133,17 +140,17 @@ std::optional<std::string> caseLine(const db::Row& c, const RegisterRows& rows, 
                                  " (история болезни " + trimText(c["NOMIB"].textOr("")) + ") не является числом");
     const double computed = c["MTLCOSTMTL"].doubleOr(0);
     if (std::nearbyint(computed * 100) == std::nearbyint(*registerSum * 100))
-        return std::nullopt;
+        return {true, std::nullopt};
     const Money difference = Money::fromDouble(*registerSum) - Money::fromDouble(computed);
     listTotal += difference;
-    const std::string name = trimText(c["FAMILY"].textOr("")) + " " + initial(c["NAME"]) + initial(c["FATHER"]);
+    const std::string name = names.family + " " + initial(names.name) + initial(names.father);
     const std::string nomib = trimText(c["NOMIB"].textOr(""));
     // A register's total row is a formula: its sum carries the noise of
     // floating point, which the amount's four decimals leave out.
     const std::string registerText = common::plainAmountText(Money::fromDouble(*registerSum));
     const std::string computedText = generalNumberText(std::nearbyint(computed * 100) / 100);
     const std::string differenceText = generalNumberText(roundKopecksPlusHalfTruncated(difference.toDouble()));
-    return actTableRow({{nomib, 10}, {name, 30}, {registerText, 15}, {computedText, 15}, {differenceText, 16}});
+    return {true, actTableRow({{nomib, 10}, {name, 30}, {registerText, 15}, {computedText, 15}, {differenceText, 16}})};
 }
 
 // The register workbook the run has open, else opened read-only.
@@ -182,15 +189,21 @@ void writeDifferenceSection(BudgetCheckStage& stage, double difference)
     office::Workbook& book = registerWorkbook(stage);
     const RegisterRows rows = registerRows(book.activeSheet());
     Money listTotal;
+    std::size_t notInRegister = 0;
     for (const db::Row& c : cases) {
-        if (const auto line = caseLine(c, rows, book.path(), listTotal))
-            act.writeLine(*line);
+        const CaseComparison compared = compareCase(c, caseNames(stage, c), rows, book.path(), listTotal);
+        if (compared.line)
+            act.writeLine(*compared.line);
+        if (!compared.inRegister)
+            ++notInRegister;
         ui.stepProgress();
         ui.processMessages();
     }
     stage.closeWorkbook(book);
     const std::string totalText = generalNumberText(roundKopecksPlusHalfTruncated(listTotal.toDouble()));
     act.writeLines({actRuler(kWidth), actTableRow({{kTotalWord, 73}, {totalText, 16}}), actRuler(kWidth)});
+    if (notInRegister > 0)
+        act.writeLine(notInRegisterLine(notInRegister));
 }
 
 int computedBedDays(db::Transaction& tr, std::int32_t repn)

@@ -90,12 +90,17 @@ void startRegister(const Registers& r, const std::string& progressText)
     r.stage.ui.processMessages();
 }
 
+// Where the user sets the template folder.
+std::string templateSettingText()
+{
+    return "ключ " + std::string(common::settingKey::excelPath) + " файла Quorin.ini в папке программы " +
+           os::executablePath().parent_path().string() + ".";
+}
+
 // The box names the folder looked in and where the user sets it.
 std::string missingTemplateText(const std::string& dir, const char* name)
 {
-    const std::string setting = "ключ " + std::string(common::settingKey::excelPath) +
-                                " файла Quorin.ini в папке программы " +
-                                os::executablePath().parent_path().string() + ".";
+    const std::string setting = templateSettingText();
     if (dir.empty())
         return "Не найден шаблон " + std::string(name) + ": папка шаблонов не указана. Её задаёт " + setting;
     return "Не найден шаблон " + std::string(name) + " в папке " + dir + ". Папку шаблонов задаёт " + setting;
@@ -112,6 +117,20 @@ std::optional<fs::path> findTemplate(const Registers& r, const char* name, const
     r.stage.act.writeLine("Реестр " + r.name(stem) + " не сформирован. " + text);
     r.stage.ui.message(kOfficeCaption, text, ui::MessageIcon::Warning);
     return std::nullopt;
+}
+
+// A template the office reads as something else (a text, a damaged file)
+// ends the run, as any unreadable workbook does, saying where templates come
+// from rather than how the office took it.
+office::Workbook openTemplate(const Registers& r, const fs::path& file)
+{
+    try {
+        return r.office.openAsTemplate(file);
+    } catch (const office::NotAWorkbook&) {
+        throw office::OfficeError("Шаблон " + file.filename().string() + " в папке " + r.stage.excelTemplateDir +
+                                  " повреждён: он не открывается как книга Excel. Папку шаблонов задаёт " +
+                                  templateSettingText());
+    }
 }
 
 struct Cell {
@@ -161,7 +180,7 @@ void summaryRegister(const Registers& r)
         stage.iniFile ? stage.iniFile->readText(common::settingsSection, common::settingKey::healthDirectorate, "")
                       : "";
 
-    office::Workbook book = r.office.openAsTemplate(*found);
+    office::Workbook book = openTemplate(r, *found);
     office::Sheet sheet = book.sheet(0);
     put(sheet, {
                    {"A1", "Сводный реестр № _____ от  ___________"},
@@ -254,7 +273,7 @@ void profileRegister(const Registers& r)
     db::Statement stays(tr, szProf2, "Случаи профиля койки");
     stays.set("repn", r.repn());
 
-    office::Workbook book = r.office.openAsTemplate(*found);
+    office::Workbook book = openTemplate(r, *found);
     office::Sheet sheet = book.sheet(0);
     put(sheet, {{"A1", "Реестр коек по профилю " + periodText(stage.request)},
                 {"A3", r.hospitalText("NAME") + " (" + careKindText(stage.request.stacType) + ")"}});

@@ -13,6 +13,7 @@
 #include <list>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -37,6 +38,13 @@ struct BudgetTotals {
     int budgetIntensiveDays = 0;
     int budgetInvoiceBedDays = 0;
     int budgetComputedBedDays = 0;
+};
+
+// A patient's names as the hospital wrote them.
+struct CaseNames {
+    std::string family;
+    std::string name;
+    std::string father;
 };
 
 // What the budget run carries from stage to stage; each run starts it anew.
@@ -72,11 +80,15 @@ struct BudgetState {
     double sectionSum = 0;
     std::string registerSumText;
     std::unordered_set<std::int32_t> sectionCases; // the cases whose sum the section has added
+    std::unordered_set<std::int32_t> sectionCasesNotInRegister; // "Принять": listed without a register sum
 
     // "Принять": the hospital's register workbook, opened by the checks and
     // kept open for the later stages, and its rows once read.
     office::Workbook* registerWorkbook = nullptr;
     std::optional<std::vector<RegisterRow>> registerRows;
+    // The names stacion.dbf holds in the DOS code page, by the names as the
+    // load stored them (caseNames), read at the first call.
+    std::optional<std::unordered_map<std::string, CaseNames>> dosNames;
 
     // The first day of the month of the period's end, for the cost run.
     DateTime reportMonthStart;

@@ -10,6 +10,7 @@ void resetErrorSection(BudgetState& state)
     state.sectionStarted = false;
     state.sectionSum = 0;
     state.sectionCases.clear();
+    state.sectionCasesNotInRegister.clear();
 }
 
 void writeErrorCase(BudgetStage& stage, const ErrorSectionTitles& titles, std::string_view nomib,
@@ -36,6 +37,8 @@ std::optional<double> closeErrorSection(BudgetStage& stage, const ErrorSectionTi
     std::optional<double> sum;
     if (state.sectionStarted) {
         stage.act.writeLines(common::errorTableTotal(state.sectionSum));
+        if (!state.sectionCasesNotInRegister.empty())
+            stage.act.writeLine(notInRegisterLine(state.sectionCasesNotInRegister.size()));
         sum = state.sectionSum;
     } else {
         stage.act.writeLine(titles.noneFound);

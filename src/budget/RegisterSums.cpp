@@ -64,8 +64,14 @@ std::string registerSumByStays(const std::vector<RegisterRow>& rows, std::string
             caseSeen = b == nomib && contains(row.c, family);
             continue;
         }
-        if (contains(row.b, "ИТОГО") && contains(row.c, family) && !row.n.empty())
-            return row.n;
+        if (contains(row.b, "ИТОГО")) {
+            if (contains(row.c, family) && !row.n.empty())
+                return row.n;
+        } else if (b != nomib) {
+            // Another case begins: this one's subtotal is missing, and a
+            // namesake's further down is not its own.
+            return {};
+        }
     }
     return {};
 }
@@ -81,6 +87,11 @@ std::string registerSumOfCase(const std::vector<RegisterRow>& rows, std::string_
             return row.n;
     }
     return {};
+}
+
+std::string notInRegisterLine(std::size_t cases)
+{
+    return "Случаев, не найденных в реестре ЛПУ: " + std::to_string(cases);
 }
 
 double registerSumValue(std::string_view text)

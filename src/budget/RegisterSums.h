@@ -25,7 +25,8 @@ const std::vector<RegisterRow>& registerRows(BudgetState& state);
 // total row ("ИТОГО" in C): a case of one stay its own row (as
 // registerSumOfCase), a case of several the first subtotal row ("ИТОГО" in
 // B, C holding the surname) below the case's first row (B the history number,
-// C holding the surname); empty when none matches or KOL is below 1.
+// C holding the surname) and before another case's rows; empty when none
+// matches or KOL is below 1.
 std::string registerSumByStays(const std::vector<RegisterRow>& rows, std::string_view nomib,
                                std::string_view family, long long kol);
 
@@ -34,6 +35,9 @@ std::string registerSumByStays(const std::vector<RegisterRow>& rows, std::string
 // an empty N; empty when there is none.
 std::string registerSumOfCase(const std::vector<RegisterRow>& rows, std::string_view nomib,
                               std::string_view family);
+
+// The act's line after a table whose cases the register partly lacks.
+std::string notInRegisterLine(std::size_t cases);
 
 // A sum text of the register as a number (a decimal with a point); anything
 // else is the standard conversion error (std::invalid_argument).

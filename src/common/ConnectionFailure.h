@@ -19,8 +19,10 @@ enum class SettingDatabase {
 
 // A connection that could not be made, told so that a clerk can act on it:
 // which database, the key of the settings file that names it, whether its
-// server refused the connection or did not answer within the bound (or, for
-// a local file, that it did not open), and then the driver's own words.
+// server refused the connection (and why, where the engine's codes tell: no
+// such database file, a login it did not take, a host name that does not
+// resolve) or did not answer within the bound (or, for a local file, that it
+// did not open), and then the driver's own words.
 class ConnectionFailure : public std::runtime_error {
 public:
     ConnectionFailure(const std::string& text, std::string driverText)

@@ -20,8 +20,10 @@ void writeCasesToMend(ActFile& act, const std::string& title, const std::vector<
         std::string message = caseText(c);
         for (; i < rows.size() && rows[i]["ID_ILL"].toInt() == idIll; ++i)
             message += stayText(rows[i]);
+        // Each stay's text ends with the blank that parts it from the next;
+        // the last one's would wrap onto an empty row of its own.
         act.writeLines(common::errorTableRows(common::trimText(c["NOMIB"].textOr("")),
-                                              common::trimText(c["FAMILY"].textOr("")), "", message));
+                                              common::trimText(c["FAMILY"].textOr("")), "", common::trimText(message)));
     }
     act.writeLine(head.front()); // the table's rule under its last row
 }

@@ -112,9 +112,11 @@ TEST(BudgetAdmissibleChecks, ARegisterSumThatIsNotANumberEndsTheRunAndTheDeletio
                  std::invalid_argument);
     EXPECT_EQ(f.storedCases(), (std::vector<std::int64_t>{1, 2}));
     EXPECT_EQ(f.count("select count(*) from reports"), 1);
-    // The blocking section's end, then why the run ended.
+    // The blocking section's end (case 1001 is not in the register), then
+    // why the run ended.
     const auto body = f.actBody();
-    ASSERT_GE(body.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(body.end() - 2, body.end()),
-              (std::vector<std::string>{std::string(49, '-'), "«abc» не является числом"}));
+    ASSERT_GE(body.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(body.end() - 3, body.end()),
+              (std::vector<std::string>{std::string(49, '-'), "Случаев, не найденных в реестре ЛПУ: 1",
+                                        "«abc» не является числом"}));
 }

@@ -2,6 +2,8 @@
 // whole, the cases left in STACION and MTL after the commit, and what the
 // admissible-error checks then write.
 #include "BudgetChecksFixture.h"
+#include "platform/text/Case.h"
+#include "platform/text/Codepage.h"
 
 using namespace quorin;
 using namespace quorin::test;
@@ -101,8 +103,8 @@ TEST(BudgetChecks, BlockingRowsAreWrittenAndTheirCasesDeleted)
                           "290.5"),
                  kNoAdmissibleNorEntry, {"Всего по некорректным данным : 290.5"}}),
          {}, false,
-         {{7, 2, "1002"}, {7, 3, "ИВАНОВ И.И."}, {7, 14, "70"},
-          {8, 2, "1001"}, {8, 3, "ИВАНОВ И.И."}, {8, 14, "150.5"},
+         {{7, 2, "1001"}, {7, 3, "ИВАНОВ И.И."}, {7, 14, "150.5"},
+          {8, 2, "1002"}, {8, 3, "ИВАНОВ И.И."}, {8, 14, "70"},
           {9, 2, "ИТОГО по 1002"}, {9, 3, "ИВАНОВ И.И."}, {9, 14, "140"},
           {10, 3, "Итого"}, {10, 14, "1000"}}},
         // Surnames that hold each other: the subtotal of "ЗАЙЦЕВА", listed
@@ -125,6 +127,24 @@ TEST(BudgetChecks, BlockingRowsAreWrittenAndTheirCasesDeleted)
           {11, 2, "68085/21"}, {11, 3, "ЗАЙЦЕВ ИГОРЬ"}, {11, 14, "8936.05"},
           {12, 2, "ИТОГО"}, {12, 3, "ЗАЙЦЕВ ИГОРЬ"}, {12, 14, "28936.05"},
           {13, 3, "Итого"}, {13, 14, "35399.16"}}},
+        // ЗАЙЦЕВ's subtotal row is blank: the subtotal of "ЗАЙЦЕВА ВИТА",
+        // whose rows follow his, is not his.
+        {"a case of two stays without its subtotal row", Mode::Accept,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1, 2);
+             storeSql(tr, "update stacion set family = 'ЗАЙЦЕВ', nomib = '68085/21' where id_ill = :id", 1);
+             storeSql(tr, "update mtl set profile = 0 where id_ill = :id and nom_mtl = 1", 1);
+         },
+         joined({blocking({caseRows("68085/21", "ЗАЙЦЕВ", "", "Отс.проф.в МТЛ.")}, "0"),
+                 {"Случаев, не найденных в реестре ЛПУ: 1"}, kNoAdmissibleNorEntry,
+                 {"Всего по некорректным данным : 0"}}),
+         {}, false,
+         {{7, 2, "68085/21"}, {7, 3, "ЗАЙЦЕВ ИГОРЬ"}, {7, 14, "20000"},
+          {8, 2, "68085/21"}, {8, 3, "ЗАЙЦЕВ ИГОРЬ"}, {8, 14, "8936.05"},
+          {10, 2, "68086/21"}, {10, 3, "ЗАЙЦЕВА ВИТА"}, {10, 14, "2000"},
+          {11, 2, "68086/21"}, {11, 3, "ЗАЙЦЕВА ВИТА"}, {11, 14, "1974.4"},
+          {12, 2, "ИТОГО"}, {12, 3, "ЗАЙЦЕВА ВИТА"}, {12, 14, "3974.4"},
+          {13, 3, "Итого"}, {13, 14, "32910.85"}}},
         {"a history number that is no number", Mode::Accept,
          [](db::Transaction& tr) {
              storeCase(tr, 1);
@@ -162,4 +182,42 @@ TEST(BudgetChecks, BlockingRowsAreWrittenAndTheirCasesDeleted)
         EXPECT_EQ(f.actClean, c.actClean);
         f.ui.verify();
     }
+}
+
+// A package whose surnames are in the DOS code page while its table says
+// Windows: the load stores them garbled and upper-cased ("Г" and "Б" alike),
+// the sections find and print them as the hospital wrote them, and say how
+// many listed cases the register lacks.
+TEST(BudgetChecks, SurnamesWrittenInTheDosCodePageFindTheirRegisterSums)
+{
+    const auto dos = [](const char* name) { return text::fromCp1251(text::toCp866(name)); };
+    BudgetChecksFixture f;
+    f.package.codePage = dbf::CodePage::Cp1251;
+    f.addCase(2);
+    f.addCase(3);
+    f.package["stacion.dbf"].rows[0]["FAMILY"] = dos("Григорьев");
+    f.package["stacion.dbf"].rows[1]["FAMILY"] = dos("ЯКОВЛЕВ");
+    f.acceptWithRegister({{7, 2, "1001"}, {7, 3, "ГРИГОРЬЕВ И.И."}, {7, 14, "150.5"},
+                          {8, 2, "1003"}, {8, 3, "ЯКОВЛЕВ И.И."}, {8, 14, "70"},
+                          {9, 3, "Итого"}, {9, 14, "220.5"}});
+    f.receiveStored([&](db::Transaction& tr) {
+        for (int id = 1; id <= 3; ++id)
+            storeCase(tr, id);
+        db::Statement family(tr, "update stacion set family = :family where id_ill = :id", "test");
+        family.set("family", text::upperCase(dos("Григорьев"))).set("id", 1).execute();
+        family.set("family", text::upperCase(dos("ЯКОВЛЕВ"))).set("id", 3).execute();
+        storeSql(tr, "update mtl set profile = 0 where id_ill = :id", 1);
+        storeSql(tr, "update mtl set profile = 0 where id_ill = :id", 2); // ИВАНОВ, whom the register lacks
+        storeSql(tr, "update mtl set intensiv = 2 where id_ill = :id", 3);
+    });
+    EXPECT_EQ(f.checkSections(),
+              joined({blocking({caseRows("1001", "ГРИГОРЬЕВ", "150.5", "Отс.проф.в МТЛ."),
+                                caseRows("1002", "ИВАНОВ", "", "Отс.проф.в МТЛ.")},
+                               "150.5"),
+                      {"Случаев, не найденных в реестре ЛПУ: 1"},
+                      tableHead(kAdmissibleHeading),
+                      caseRows("1003", "ЯКОВЛЕВ", "70", "Нет кода МЭС по реанимации"),
+                      tableTotal("70"),
+                      {kNoEntry, "Всего по некорректным данным : 220.5"}}));
+    f.ui.verify();
 }

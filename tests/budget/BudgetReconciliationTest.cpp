@@ -6,6 +6,8 @@
 #include "budget/BudgetReconciliation.h"
 #include "common/ActTable.h"
 #include "common/Rounding.h"
+#include "platform/text/Case.h"
+#include "platform/text/Codepage.h"
 #include "reception/RunOffice.h"
 
 #include <functional>
@@ -95,22 +97,53 @@ std::string row(const std::string& nomib, const std::string& name, const std::st
     return common::actTableRow({{nomib, 10}, {name, 30}, {lpu, 15}, {miac, 15}, {difference, 16}});
 }
 
-std::vector<std::string> section(const std::string& difference)
+std::vector<std::string> sectionOf(const std::string& difference, const std::vector<std::string>& rows,
+                                   const std::string& total)
 {
     const std::string ruler(92, '-');
-    return {"Обнаружена разница в сумме по ошибкам и в расчитанной сумме: " + difference,
-            "В связи с этим проведено сравнение реестров пролеченных больных, предоставленного ЛПУ и",
-            "сформированного в МИАЦ.",
-            "Получены следующие результаты:",
-            ruler,
-            "|  Ист.бол.|                  Фамилия И.О.|    Сумма в ЛПУ|   Сумма в МИАЦ|Разница в суммах|",
-            ruler,
-            "|       123|                   ПЕТРОВ П.П.|         500.25|            400|          100.25|",
-            row("400", "СИДОРОВ С.С.", "300", "250", "50"),
-            row("500", "ОГЛЫ ..", "90.5", "100", "-9.5"),
-            ruler,
-            "|" + common::rightAligned("ИТОГО", 73) + "|" + common::rightAligned("140.75", 16) + "|",
-            ruler};
+    std::vector<std::string> lines = {
+        "Обнаружена разница в сумме по ошибкам и в расчитанной сумме: " + difference,
+        "В связи с этим проведено сравнение реестров пролеченных больных, предоставленного ЛПУ и",
+        "сформированного в МИАЦ.",
+        "Получены следующие результаты:",
+        ruler,
+        "|  Ист.бол.|                  Фамилия И.О.|    Сумма в ЛПУ|   Сумма в МИАЦ|Разница в суммах|",
+        ruler};
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    lines.insert(lines.end(), {ruler, "|" + common::rightAligned("ИТОГО", 73) + "|" + common::rightAligned(total, 16) + "|",
+                               ruler});
+    return lines;
+}
+
+// The section over addCases: ИВАНОВ, absent from the register, is counted.
+std::vector<std::string> section(const std::string& difference)
+{
+    auto lines = sectionOf(difference,
+                           {"|       123|                   ПЕТРОВ П.П.|         500.25|            400|          100.25|",
+                            row("400", "СИДОРОВ С.С.", "300", "250", "50"), row("500", "ОГЛЫ ..", "90.5", "100", "-9.5")},
+                           "140.75");
+    lines.push_back("Случаев, не найденных в реестре ЛПУ: 1");
+    return lines;
+}
+
+// The reconciliation alone, over what the cost run added up: the act it
+// wrote and the totals it left.
+struct Reconciled {
+    std::vector<std::string> act;
+    budget::BudgetTotals totals;
+};
+
+Reconciled reconcile(BudgetCostDb& f, double computed)
+{
+    auto ctx = f.budgetContext();
+    ctx->office = &sharedOffice();
+    budget::BudgetRun run{*ctx, {}, {}};
+    run.state.registerVersionText = kVersion;
+    run.state.totals.budgetComputedTotal = Money::fromDouble(computed);
+    auto stage = budget::checkStageOf(run);
+    budget::budgetReconciliation(stage);
+    ctx->act.close();
+    return {readActLines(f.dir / "act.txt"), run.state.totals};
 }
 
 } // namespace
@@ -180,22 +213,45 @@ TEST(BudgetReconciliation, TheSectionListsTheCasesWhoseRegisterSumDiffers)
     }
 }
 
+// A package whose names are in the DOS code page while its table says
+// Windows: the load stores them garbled and upper-cased ("Ю" and "О",
+// "Э" and "Н" alike); the case is found and printed as the hospital wrote it.
+TEST(BudgetReconciliation, NamesWrittenInTheDosCodePageAreComparedAsWritten)
+{
+    const auto dos = [](const char* name) { return text::fromCp1251(text::toCp866(name)); };
+    BudgetCostDb f;
+    f.request.mode = Mode::Accept;
+    f.dm.versionLine = kVersion;
+    f.registry(1, 100);
+    f.exec("insert into stacion (id_ill, repn, family, name, father, dr, nomib, mtlcostmtl) "
+           "values (1, 1, :family, :name, :father, :dr, '123', 400)",
+           {{"family", text::upperCase(dos("Григорьев"))}, {"name", text::upperCase(dos("Юрий"))},
+            {"father", text::upperCase(dos("Эдуардович"))}, {"dr", day(1, 2, 1970)}});
+    f.exec("insert into mtl (id, id_ill, repn, nom_mtl, oplat, kdoms) values (1, 1, 1, 1, 2, 3)", {});
+    const std::filesystem::path folder = f.request.folder;
+    DbfRow written = localCase(1, march(20));
+    written["FAMILY"] = dos("Григорьев");
+    written["NAME"] = dos("Юрий");
+    written["FATHER"] = dos("Эдуардович");
+    DbfTable stacion = budgetDbfPackage()["stacion.dbf"];
+    stacion.rows = {written};
+    writeDbfTable(folder / "stacion.dbf", stacion, dbf::CodePage::Cp1251);
+    writeWorkbook(folder / "SREESTR1.XLS", {{7, 2, "123"}, {7, 3, "ГРИГОРЬЕВ ЮРИЙ ЭДУАРДОВИЧ"}, {7, 4, "01.02.1970"},
+                                            {7, 14, "500.25"}, {8, 3, "ИТОГО"}});
+    EXPECT_EQ(reconcile(f, 400).act,
+              sectionOf("-300", {row("123", "ГРИГОРЬЕВ Ю.Э.", "500.25", "400", "100.25")}, "100.25"));
+}
+
 TEST(BudgetReconciliation, AMissingRegistryRowLeavesTheSumsAlone)
 {
     BudgetCostDb f;
     f.dm.versionLine = kVersion;
     f.run.exchange.curRepn = 1;
-    auto ctx = f.budgetContext();
-    budget::BudgetRun run{*ctx, {}, {}};
-    run.state.registerVersionText = kVersion;
-    run.state.totals.budgetComputedTotal = Money::fromDouble(50);
-    auto stage = budget::checkStageOf(run);
-    budget::budgetReconciliation(stage);
-    ctx->act.close();
-    EXPECT_TRUE(readActLines(f.dir / "act.txt").empty());
+    const Reconciled r = reconcile(f, 50);
+    EXPECT_TRUE(r.act.empty());
     EXPECT_TRUE(f.rows("select * from reports").empty());
-    EXPECT_EQ(run.state.totals.budgetInvoiceSum, Money());
-    EXPECT_EQ(run.state.totals.budgetComputedSum, Money::fromDouble(50));
+    EXPECT_EQ(r.totals.budgetInvoiceSum, Money());
+    EXPECT_EQ(r.totals.budgetComputedSum, Money::fromDouble(50));
 }
 
 TEST(BudgetReconciliation, ABedDayCountsInTheLatestAcceptedVersionOfItsCase)

@@ -6,6 +6,7 @@
 #include "budget/BudgetRegisters.h"
 #include "common/RunAborted.h"
 #include "common/SettingKeys.h"
+#include "platform/office/OfficeError.h"
 #include "platform/os/Executable.h"
 #include "platform/os/FileNames.h"
 #include "reception/RunTransaction.h"
@@ -236,6 +237,27 @@ TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStil
     EXPECT_EQ(profils.cell("H7").value, "0");
     EXPECT_EQ(framedCells(profils), "A7:H7");
     EXPECT_EQ(profils.cell("A8").value, "");
+}
+
+// A template the office reads as text ends the run with words a clerk can
+// act on, not the office's import filter.
+TEST(BudgetRegisters, ADamagedTemplateIsSaidSoWithTheSettingOfTheTemplateFolder)
+{
+    RegistersFixture f;
+    f.run.exchange.curRepn = 5;
+    writeFile(f.templates / "sfakt.xls", "не книга\n");
+    writeWorkbook(f.templates / "profils.xls", {});
+    try {
+        f.registers();
+        ADD_FAILURE() << "the registers were made";
+    } catch (const office::OfficeError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Шаблон sfakt.xls в папке " + f.templates.string() +
+                      " повреждён: он не открывается как книга Excel. Папку шаблонов задаёт ключ ExcelPath файла "
+                      "Quorin.ini в папке программы " +
+                      os::executablePath().parent_path().string() + ".");
+    }
+    f.ui.verify();
 }
 
 TEST(BudgetRegisters, ATemplateFolderNotSetIsSaidSoWithTheSettingThatSetsIt)

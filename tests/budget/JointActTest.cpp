@@ -240,8 +240,8 @@ TEST(JointAct, GathersTheLatestLocalOmsActOfEachTypeIntoOneSheet)
         {"A20", "      Сумма по расчетам: 1500.5"}, {"F20", "      Сумма по расчетам: 300"},
         {"A21", "   Разница в койко-днях: 0"}, {"F21", "   Разница в койко-днях: 2"},
         {"A22", "Суммы предоставленные ЛПУ и посчитанные VA RAZ сошлись."},
-        {"A24", "Наименование СМО"}, {"C24", "За счет терр. прогр."}, {"D24", "ФФ ОМС"}, {"E24", "VA RAZ"},
-        {"F24", "Перепо дготовка"},
+        {"A24", "Наименование СМО"}, {"C24", "За счет терр. программы"}, {"D24", "ФФ ОМС"}, {"E24", "VA RAZ"},
+        {"F24", "Переподготовка"},
         {"A25", "Орлинта-МС"}, {"C25", "1000"}, {"D25", "800"}, {"E25", "150"}, {"F25", "50"},
         {"A26", "ЗМТ-Медицина"}, {"C26", "500.5"}, {"D26", "400.5"}, {"E26", "100"}, {"F26", "0"},
         {"A28", "Исполнение МЗ и сметы за март 2021 (местное и иногороднее население)."},
@@ -531,7 +531,10 @@ TEST(JointAct, EveryInsurerRowOfAReceptionActBecomesCells)
         // The insurer table below both.
         const int head = rowOf(local, 'A', "Наименование СМО");
         EXPECT_GE(head, local + static_cast<int>(std::max(block.size(), localBlock.size())));
-        EXPECT_EQ(cell(head, 'F'), "Перепо дготовка");
+        // The heads of the act's own columns.
+        const std::map<char, std::string> heads = {
+            {'A', "Наименование СМО"}, {'C', "За счет терр. программы"}, {'D', "Базовый тариф"}, {'E', "Доп. тариф"}};
+        EXPECT_EQ(rows.at(head), heads);
         const std::map<char, std::string> insurers[] = {
             {{'A', "Орлинта-МС"}, {'C', number(a.orlinta)}, {'D', number(a.orlinta - 1000)}, {'E', "0"}},
             {{'A', "ЗМТ-Медицина"}, {'C', number(a.zmt)}, {'D', number(a.zmt - 1000)}, {'E', "0"}},

@@ -70,11 +70,15 @@ TEST(DataModule, AConnectionThatFailsSaysWhichDatabaseSettingAndWhy)
     const std::string missing = (dir / "нет.fdb").string();
     const std::string whereCs = "Базу задаёт ключ CSbase файла настроек quorin.ini.\nСообщение драйвера: ";
     const std::string whereIb = "Базу задаёт ключ IBDBase файла настроек quorin.ini.\nСообщение драйвера: ";
+    const test::FirebirdServer server = test::firebirdServer();
+    const std::string noFile = server.databasePath(dir / "missing.fdb");
+    const std::string unknownHost = "nosuchhost.invalid:/nowhere/expertise.fdb";
     struct Case {
         const char* name;
         bool centralSegment;
         std::string path;
         std::string says;
+        std::string password = "Secret-4711";
     };
     const Case cases[] = {
         {"IBDBase: a server that refuses", false, refusing,
@@ -83,6 +87,16 @@ TEST(DataModule, AConnectionThatFailsSaysWhichDatabaseSettingAndWhy)
          "Не удалось подключиться к базе экспертизы " + answerless + ": сервер не ответил за 10 с. " + whereIb},
         {"IBDBase: a local file that is not there", false, missing,
          "Не удалось подключиться к базе экспертизы " + missing + ": файл базы не открылся. " + whereIb},
+        {"IBDBase: a database file the server lacks", false, noFile,
+         "Не удалось подключиться к базе экспертизы " + noFile + ": сервер не нашёл или не смог открыть файл базы. " +
+             whereIb,
+         server.password},
+        {"IBDBase: a password the server does not take", false, noFile,
+         "Не удалось подключиться к базе экспертизы " + noFile +
+             ": сервер не принял имя пользователя или пароль. Их задают ключи FbUser и FbPassword файла настроек "
+             "quorin.ini.\nСообщение драйвера: "},
+        {"IBDBase: a host name that does not resolve", false, unknownHost,
+         "Не удалось подключиться к базе экспертизы " + unknownHost + ": имя сервера не найдено в сети. " + whereIb},
         {"CSbase: a server that refuses", true, refusing,
          "Не удалось подключиться к базе центрального сегмента " + refusing + ": сервер отказал в подключении. " +
              whereCs},
@@ -98,7 +112,7 @@ TEST(DataModule, AConnectionThatFailsSaysWhichDatabaseSettingAndWhy)
             EXPECT_FALSE(dm.reconnectCsBase());
             text = dm.csBaseFailure();
         } else {
-            dm.setExpertiseDatabase(c.path, "SYSDBA", "Secret-4711");
+            dm.setExpertiseDatabase(c.path, "SYSDBA", c.password);
             try {
                 dm.connectIbdb();
                 ADD_FAILURE() << "connected";
@@ -110,6 +124,6 @@ TEST(DataModule, AConnectionThatFailsSaysWhichDatabaseSettingAndWhy)
         }
         EXPECT_TRUE(text.starts_with(c.says)) << text;
         EXPECT_GT(text.size(), c.says.size()) << text; // the driver's words follow
-        EXPECT_EQ(text.find("Secret-4711"), std::string::npos);
+        EXPECT_EQ(text.find(c.password), std::string::npos);
     }
 }

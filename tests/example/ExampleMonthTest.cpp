@@ -41,6 +41,7 @@ struct Totals {
     std::int64_t cases = 0;
     std::int64_t stays = 0;
     std::string invoiced; // the act's "Сумма по счету"
+    std::string afterMek; // the act's "Сумма с учётом МЭК"
     std::string computed; // the act's "Сумма по расчетам"
     std::int64_t casesUnderMek = 0;
 };
@@ -73,20 +74,20 @@ std::vector<Totals> readmeTotals()
         if (++line <= 2) // the header and its rule
             continue;
         const auto c = cells(text);
-        if (c.size() != 7)
+        if (c.size() != 8)
             throw std::runtime_error("README.md: a row of the example's totals with " + std::to_string(c.size()) +
                                      " cells: " + text);
         const auto number = [](const std::string& s) { return static_cast<std::int64_t>(std::stoll(s)); };
         // The hospital's cell is left empty on the rows after its first.
         rows.push_back({c[0].empty() ? rows.back().hospital : c[0], c[1], number(c[2]), number(c[3]), c[4], c[5],
-                        number(c[6])});
+                        c[6], number(c[7])});
     }
     return rows;
 }
 
 // The act's sums of each half, in the order the act gives them.
 struct ActSums {
-    std::map<std::string, std::string> invoiced, computed;
+    std::map<std::string, std::string> invoiced, afterMek, computed, difference;
     bool agree = false;
 };
 
@@ -106,8 +107,12 @@ ActSums actSums(const fs::path& act)
             half = "out-of-territory";
         else if (!half.empty() && line.starts_with("Сумма по счету:"))
             sums.invoiced[half] = valueAfter(line, "Сумма по счету:");
+        else if (!half.empty() && line.starts_with("Сумма с учётом МЭК:"))
+            sums.afterMek[half] = valueAfter(line, "Сумма с учётом МЭК:");
         else if (!half.empty() && line.starts_with("Сумма по расчетам:"))
             sums.computed[half] = valueAfter(line, "Сумма по расчетам:");
+        else if (!half.empty() && line.starts_with("Разница в суммах:"))
+            sums.difference[half] = valueAfter(line, "Разница в суммах:");
         else if (line == "Суммы предоставленные ЛПУ и посчитанные VA RAZ сошлись.")
             sums.agree = true;
     }
@@ -187,7 +192,9 @@ TEST_F(ExampleMonth, TheFundReceivesAndPricesTheMonthWithTheReadmesTotals)
         const ActSums sums = actSums(act);
         EXPECT_TRUE(sums.agree) << act;
         EXPECT_EQ(sums.invoiced.at(row.half), row.invoiced) << act;
+        EXPECT_EQ(sums.afterMek.at(row.half), row.afterMek) << act;
         EXPECT_EQ(sums.computed.at(row.half), row.computed) << act;
+        EXPECT_FALSE(sums.difference.contains(row.half)) << act; // the act agrees with itself
 
         const char* inogor = row.half == "local" ? "0" : "1";
         EXPECT_EQ(count(kCases, lpu, inogor), row.cases);

@@ -13,12 +13,14 @@ std::string compose(const std::string& step, const std::string& message)
 
 } // namespace
 
-DbError::DbError(std::string step, std::string sql, std::string engineMessage, DbErrorKind kind)
+DbError::DbError(std::string step, std::string sql, std::string engineMessage, DbErrorKind kind,
+                 ConnectRefusal refusal)
     : std::runtime_error(compose(step, engineMessage)),
       step_(std::move(step)),
       sql_(std::move(sql)),
       engineMessage_(std::move(engineMessage)),
-      kind_(kind)
+      kind_(kind),
+      refusal_(refusal)
 {
 }
 

@@ -4,6 +4,8 @@
 
 #include <firebird/Interface.h>
 
+#include <optional>
+
 namespace quorin::db::detail::fb {
 
 Firebird::IMaster* master()
@@ -48,35 +50,62 @@ std::string Status::text()
     return fromWire(message);
 }
 
-DbErrorKind Status::kind()
+namespace {
+
+// The error codes of a status vector in order, until `meaning` gives one a
+// meaning; `none` when it gives none.
+template <typename Meaning, typename T>
+T firstMeaning(const intptr_t* v, T none, Meaning meaning)
 {
-    const intptr_t* v = wrapper_->getErrors();
     while (v && *v != isc_arg_end) {
         const intptr_t type = *v++;
-        if (type == isc_arg_gds) {
-            switch (*v) {
-            case isc_unique_key_violation:
-            case isc_no_dup:
-            case isc_foreign_key:
-            case isc_not_valid:
-            case isc_check_constraint: return DbErrorKind::Constraint;
-            case isc_network_error:
-            case isc_net_read_err:
-            case isc_net_write_err:
-            case isc_conn_lost:
-            case isc_lost_db_connection:
-            case isc_shutdown:
-            case isc_att_shutdown: return DbErrorKind::ConnectionLost;
-            case isc_deadlock:
-            case isc_update_conflict:
-            case isc_lock_conflict:
-            case isc_lock_timeout: return DbErrorKind::Conflict;
-            default: break;
-            }
-        }
+        if (type == isc_arg_gds)
+            if (const std::optional<T> found = meaning(*v))
+                return *found;
         v += type == isc_arg_cstring ? 2 : 1;
     }
-    return DbErrorKind::Other;
+    return none;
+}
+
+} // namespace
+
+DbErrorKind Status::kind()
+{
+    return firstMeaning(wrapper_->getErrors(), DbErrorKind::Other, [](intptr_t code) -> std::optional<DbErrorKind> {
+        switch (code) {
+        case isc_unique_key_violation:
+        case isc_no_dup:
+        case isc_foreign_key:
+        case isc_not_valid:
+        case isc_check_constraint: return DbErrorKind::Constraint;
+        case isc_network_error:
+        case isc_net_read_err:
+        case isc_net_write_err:
+        case isc_conn_lost:
+        case isc_lost_db_connection:
+        case isc_shutdown:
+        case isc_att_shutdown: return DbErrorKind::ConnectionLost;
+        case isc_deadlock:
+        case isc_update_conflict:
+        case isc_lock_conflict:
+        case isc_lock_timeout: return DbErrorKind::Conflict;
+        default: return std::nullopt;
+        }
+    });
+}
+
+ConnectRefusal Status::refusal()
+{
+    return firstMeaning(wrapper_->getErrors(), ConnectRefusal::Unknown,
+                        [](intptr_t code) -> std::optional<ConnectRefusal> {
+                            switch (code) {
+                            case isc_io_open_err: return ConnectRefusal::DatabaseFile;
+                            case isc_login: return ConnectRefusal::Login;
+                            case isc_net_lookup_err:
+                            case isc_host_unknown: return ConnectRefusal::UnknownHost;
+                            default: return std::nullopt;
+                            }
+                        });
 }
 
 void Status::check()
@@ -84,8 +113,9 @@ void Status::check()
     if (failed()) {
         auto message = text();
         const auto errorKind = kind();
+        const auto refused = refusal();
         clear();
-        throw EngineError(message, errorKind);
+        throw EngineError(message, errorKind, refused);
     }
 }
 

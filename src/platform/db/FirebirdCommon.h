@@ -39,6 +39,7 @@ public:
     bool failed();
     std::string text();
     DbErrorKind kind(); // what the failed call's error codes mean
+    ConnectRefusal refusal(); // why an attachment was refused, where they tell
     void check();
     void clear();
 

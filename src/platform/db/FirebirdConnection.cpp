@@ -373,7 +373,8 @@ public:
                 watch_ = watchOf(att_, params_);
         } catch (const EngineError& e) {
             att_ = nullptr;
-            throw DbError("Подключение к базе данных " + params_.database, "", e.what());
+            throw DbError("Подключение к базе данных " + params_.database, "", e.what(), DbErrorKind::Other,
+                          e.refusal());
         }
     }
     bool connected() const override { return att_ != nullptr; }

@@ -19,12 +19,15 @@ namespace quorin::db::detail {
 // the step and the SQL.
 class EngineError : public std::runtime_error {
 public:
-    explicit EngineError(const std::string& message, DbErrorKind kind = DbErrorKind::Other)
-        : std::runtime_error(message), kind_(kind) {}
+    explicit EngineError(const std::string& message, DbErrorKind kind = DbErrorKind::Other,
+                         ConnectRefusal refusal = ConnectRefusal::Unknown)
+        : std::runtime_error(message), kind_(kind), refusal_(refusal) {}
     DbErrorKind kind() const { return kind_; }
+    ConnectRefusal refusal() const { return refusal_; }
 
 private:
     DbErrorKind kind_;
+    ConnectRefusal refusal_;
 };
 
 // For engines that fill a row's values in place, keeping their storage.

@@ -202,7 +202,7 @@ Workbook load(const std::shared_ptr<detail::Session>& session, const std::filesy
             Reference<css::sheet::XSpreadsheetDocument> spreadsheet(component, UNO_QUERY);
             if (!spreadsheet.is() || !workbookFilters.count(filter)) {
                 closeQuietly(document);
-                throw OfficeError("Файл " + path.string() + " не является книгой Excel" +
+                throw NotAWorkbook("Файл " + path.string() + " не является книгой Excel" +
                                   (filter.empty() ? std::string() : " (прочитан как \"" + filter + "\")"));
             }
             Reference<css::frame::XStorable> storable(component, UNO_QUERY);

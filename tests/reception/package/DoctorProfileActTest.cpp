@@ -16,7 +16,7 @@ const char* const kTitle =
     "Обнаружены случаи без кода врача (VRACHI) или федерального профиля (FED_TO_VIDIR); исправьте их до отправки:";
 
 // Case 1001 is complete, with an operation and a service; case 1002's doctor
-// is unknown; case 1003's first stay names no doctor and its second has bed
+// (of a text of 65 characters) is unknown; case 1003's first stay names no doctor and its second has bed
 // profile 4, whose profile of care 6 has no federal profile.
 void addPackage(PackageFixture& f)
 {
@@ -28,7 +28,7 @@ void addPackage(PackageFixture& f)
     cases[2]["FAMILY"] = "Сидоров";
     stays = {wardStay(1, 1, march(10), march(20)), wardStay(2, 1, march(10), march(20)),
              wardStay(3, 1, march(10), march(15)), wardStay(3, 2, march(15), march(20))};
-    stays[1]["VR_FIO"] = "Сидоров С.С.";
+    stays[1]["VR_FIO"] = "Сидоров С.С";
     stays[2]["VR_FIO"] = "";
     stays[3]["PROFILE"] = "4";
     f.package["operat.dbf"].rows.push_back({{"ID", "1"},
@@ -77,8 +77,8 @@ TEST(DoctorProfileAct, AHospitalsActNamesTheStaysTheFundWouldRefuse)
         rule,
         "|       Ист.бол.|             Фамилия|     Сумма|Ошибка:                                                          |",
         rule,
-        "|           1002|              ПЕТРОВ|          |МТЛ 1: нет врача в справочнике (VRACHI) для VR_FIO «Сидоров С.С.»|",
-        "|               |                    |          |.                                                                |",
+        // 65 characters to the full stop: no row for the blank after it.
+        "|           1002|              ПЕТРОВ|          |МТЛ 1: нет врача в справочнике (VRACHI) для VR_FIO «Сидоров С.С».|",
         "|           1003|             СИДОРОВ|          |МТЛ 1: нет врача в справочнике (VRACHI) для VR_FIO (пусто). МТЛ 2|",
         "|               |                    |          |: нет федерального профиля (FED_TO_VIDIR) для профиля 4.         |",
         rule,
