@@ -19,7 +19,7 @@ namespace quorin::test {
 enum class Route {
     Dbf,    // a hospital forming its DBF package
     Xml,    // the fund accepting a zipped XML package of both halves
-    Budget, // a hospital forming its budget DBF package (the Excel registers left out)
+    Budget, // a hospital forming its budget DBF package (registers written without an office)
 };
 
 struct ReceptionPlace {
