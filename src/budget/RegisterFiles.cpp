@@ -4,6 +4,7 @@
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <sstream>
@@ -75,7 +76,8 @@ void RegisterFiles::writeNote(const std::vector<Aside>& aside, const std::vector
 {
     std::string note;
     for (const Aside& workbook : aside)
-        note += "aside\t" + workbook.from.filename().string() + "\t" + workbook.path.filename().string() + "\n";
+        note += (workbook.archived ? "archived\t" : "aside\t") + workbook.from.filename().string() + "\t" +
+                workbook.path.lexically_relative(workbook.archived ? folder_ : asideFolder()).string() + "\n";
     for (const Register& reg : registers)
         note += "register\t" + reg.name + "\t" + reg.path.lexically_relative(folder_).string() + "\n";
     os::writeFileAtomic(notePath(), note);
@@ -129,9 +131,11 @@ void RegisterFiles::install()
 
 void RegisterFiles::moved(const fs::path& from, const fs::path& to)
 {
-    for (Register& reg : registers_)
-        if (reg.path == from)
-            reg.path = to;
+    const auto reg = std::find_if(registers_.begin(), registers_.end(), [&](const Register& r) { return r.path == from; });
+    if (reg != registers_.end())
+        reg->path = to;
+    else
+        aside_.push_back({from, to, true});
     writeNote(aside_, registers_);
 }
 
@@ -141,7 +145,8 @@ void RegisterFiles::finish() noexcept
         return;
     begun_ = false;
     for (const Aside& workbook : aside_)
-        os::deleteFile(workbook.path);
+        if (!workbook.archived)
+            os::deleteFile(workbook.path);
     os::deleteFile(notePath());
     removeWorkFolders();
 }
@@ -177,7 +182,7 @@ std::string RegisterFiles::undo() noexcept
                 back.push_back(workbook.from.filename().string());
             else
                 text += " Книгу пакета " + workbook.from.filename().string() + " не удалось вернуть на место (" +
-                        reason(ec) + "), она в папке " + asideFolder().string() + ".";
+                        reason(ec) + "), она в папке " + workbook.path.parent_path().string() + ".";
         }
         if (back.size() == aside_.size())
             os::deleteFile(notePath());
@@ -225,8 +230,9 @@ std::vector<RegisterFiles> RegisterFiles::leftIn(const fs::path& folder)
         std::istringstream lines(*note);
         for (std::string kind, name, where; std::getline(lines, kind, '\t') && std::getline(lines, name, '\t') &&
                                              std::getline(lines, where);) {
-            if (kind == "aside")
-                plan.push_back({folder / name, files.asideFolder() / where});
+            if (kind == "aside" || kind == "archived")
+                plan.push_back({folder / name, (kind == "aside" ? files.asideFolder() : folder) / where,
+                                kind == "archived"});
             else if (kind == "register")
                 files.registers_.push_back({name, folder / where});
         }

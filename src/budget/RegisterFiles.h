@@ -34,7 +34,8 @@ public:
     // registers take their place. An error is thrown as it comes; the early
     // end that follows undoes what moved.
     void install();
-    // An installed register moved (into the archive); the note follows it.
+    // An installed register, or a package's workbook no register replaced,
+    // moved (into the archive); the note follows it.
     void moved(const std::filesystem::path& from, const std::filesystem::path& to);
     // The run's registry is kept: the package's workbooks put aside go.
     void finish() noexcept;
@@ -58,6 +59,7 @@ private:
     struct Aside {
         std::filesystem::path from; // its place in the package
         std::filesystem::path path; // where it waits
+        bool archived = false;      // no register replaced it: the archive took it, and keeps it
     };
 
     std::filesystem::path temp() const;

@@ -113,7 +113,7 @@ std::string framedCells(const XlsSheet& sheet)
 
 } // namespace
 
-TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTheOldRegistersGo)
+TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndReplaceTheirWorkbooks)
 {
     RegistersFixture f;
     f.request.stacType = common::StacType::AtHome;
@@ -205,13 +205,13 @@ TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTh
     for (const auto& entry : fs::directory_iterator(f.folder()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Profils3.xls", "Sfakt3.xls"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Profils3.xls", "SREESTR3.XLS", "Sfakt3.xls", "Sreestr3.xls"}));
     EXPECT_EQ(f.ui.progress().text, "Формирование реестра пролеченных больных...");
     EXPECT_EQ(f.ui.progress().maximum, 3);
     EXPECT_EQ(f.ui.progress().position, 0);
 }
 
-TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStillMade)
+TEST(BudgetRegisters, AMissingTemplateIsNamedItsWorkbookStaysAndTheOtherIsStillMade)
 {
     RegistersFixture f;
     f.run.exchange.curRepn = 5;
@@ -227,7 +227,8 @@ TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStil
     f.ui.verify();
     // The act says which register the run's end leaves without one.
     EXPECT_EQ(f.act, (std::vector<std::string>{"Реестр Sfakt1.xls не сформирован. " + missing}));
-    EXPECT_FALSE(fs::exists(f.folder() / "Sfakt1.xls"));
+    // No register takes its place: the package's workbook stays.
+    EXPECT_EQ(readFile(f.folder() / "Sfakt1.xls"), "старый");
     // A registry without budget stays: the total row alone, at row 7.
     const XlsSheet profils = readXlsIndependently(f.folder() / "Profils1.xls");
     EXPECT_EQ(profils.cell("A3").value, "ГБ1 (стационарная медицинская помощь)");
@@ -391,7 +392,8 @@ TEST(BudgetRegisters, AFormingRunThatEndsEarlyLeavesThePackageFolderAsItWas)
 }
 
 // The normal end: the registers go to the archive in the place of the
-// package's workbooks, which go, and nothing stays in the work folder.
+// package's workbooks, which go; the register no register replaces goes to
+// the archive too, and nothing stays in the work folder.
 TEST(BudgetRegisters, AtAFormingRunsEndItsRegistersReplaceThePackagesWorkbooks)
 {
     RegistersFixture f;
@@ -410,7 +412,7 @@ TEST(BudgetRegisters, AtAFormingRunsEndItsRegistersReplaceThePackagesWorkbooks)
     EXPECT_EQ(readXlsIndependently(f.folder() / "Бюджет" / "Sfakt1.xls").cell("A17").value, "ВСЕГО");
     EXPECT_EQ(readXlsIndependently(f.folder() / "Бюджет" / "Profils1.xls").cell("A1").value,
               "Реестр коек по профилю с 01.03.2021 по 31.03.2021");
-    EXPECT_FALSE(os::findFileCaseInsensitive(f.folder() / "Бюджет", "sreestr1.xls"));
+    EXPECT_EQ(readFile(f.folder() / "Бюджет" / "sreestr1.xls"), "реестр ЛПУ");
     EXPECT_EQ(f.count("select count(*) from reports"), 1);
 }
 
@@ -430,7 +432,7 @@ TEST(BudgetRegisters, AnEarlyEndPutsThePackagesWorkbooksBackAndDeletesTheRegiste
     const auto before = folderBytes(folder, {});
 
     budget::RegisterFiles files;
-    files.begin(folder, "2");
+    files.begin(folder, "2", 5);
     for (const char* name : {"Sfakt2.xls", "Profils2.xls"}) {
         writeFile(files.draft(name), std::string("реестр фонда ") + name);
         files.written(name);
@@ -439,13 +441,13 @@ TEST(BudgetRegisters, AnEarlyEndPutsThePackagesWorkbooksBackAndDeletesTheRegiste
     EXPECT_EQ(readFile(folder / "Sfakt2.xls"), "реестр фонда Sfakt2.xls");
     EXPECT_EQ(readFile(folder / "Profils2.xls"), "реестр фонда Profils2.xls");
     EXPECT_FALSE(fs::exists(folder / "profils2.xls"));
-    EXPECT_FALSE(fs::exists(folder / "SREESTR2.XLS"));
+    EXPECT_TRUE(fs::exists(folder / "SREESTR2.XLS"));
     fs::create_directories(folder / "Бюджет");
     fs::rename(folder / "Sfakt2.xls", folder / "Бюджет" / "Sfakt2.xls");
     files.moved(folder / "Sfakt2.xls", folder / "Бюджет" / "Sfakt2.xls");
 
     EXPECT_EQ(files.undo(), "Реестры Sfakt2.xls, Profils2.xls, записанные по удалённому реестру, удалены, книги "
-                            "пакета Sfakt2.xls, profils2.xls, SREESTR2.XLS возвращены на место.");
+                            "пакета Sfakt2.xls, profils2.xls возвращены на место.");
     fs::remove(folder / "Бюджет");
     EXPECT_EQ(folderBytes(folder, {}), before);
     EXPECT_EQ(files.undo(), "") << "once";
