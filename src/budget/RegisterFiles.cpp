@@ -131,7 +131,10 @@ void RegisterFiles::install()
 
 void RegisterFiles::moved(const fs::path& from, const fs::path& to)
 {
-    const auto reg = std::find_if(registers_.begin(), registers_.end(), [&](const Register& r) { return r.path == from; });
+    if (!begun_)
+        return;
+    const auto reg =
+        std::find_if(registers_.begin(), registers_.end(), [&](const Register& r) { return r.path == from; });
     if (reg != registers_.end())
         reg->path = to;
     else

@@ -100,8 +100,6 @@ void ActFile::writeLines(const std::vector<std::string>& lines)
 
 void ActFile::close()
 {
-    if (!out_ && !failure_.empty())
-        throw std::runtime_error(failure_);
     if (!out_)
         return;
     std::FILE* file = out_;

@@ -31,14 +31,13 @@ public:
     bool isOpen() const { return out_ != nullptr; }
     // Appends one line; writing to an act that is not open fails, and so
     // does a write the system refuses (its reason in the text; the act is
-    // closed then, and every later write and close() fails with that reason
-    // until it is reopened: a step that carries on after an error cannot hide
-    // it).
+    // closed then, and every later write fails with that reason until it is
+    // reopened: a step that carries on after an error cannot hide it).
     void writeLine(const std::string& utf8);
     void writeLines(const std::vector<std::string>& lines);
     // Writes out what is buffered and closes; a failure of either is an
     // error with the system's reason (the file is closed all the same).
-    // Harmless when closed, but for an act a write failed.
+    // Harmless when closed.
     void close();
 
     const std::filesystem::path& path() const { return path_; }

@@ -5,8 +5,8 @@
 //
 // It stops when the run lets the window process its messages for the STEP-th
 // time under the progress text PROGRESS_TEXT, or at a box whose text begins
-// with PROGRESS_TEXT. With IDENTITY_PORT the fund's
-// checks ask the identity database there (on 127.0.0.1). SIGTERM and SIGINT end the run
+// with PROGRESS_TEXT. With IDENTITY_PORT the fund's checks ask the identity
+// database there (on 127.0.0.1). SIGTERM and SIGINT end the run
 // as the program's window ends it: every later step of the run meets the
 // request, and the run ends early. Exit status 0 when the run ended so, 1
 // when it ran to its end or failed otherwise.

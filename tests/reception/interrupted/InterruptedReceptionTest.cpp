@@ -305,39 +305,53 @@ void fillDiskUnder(const fs::path& file)
 } // namespace
 
 // The disk fills while a run writes its act: the run ends as a failure whose
-// box names the act and the reason, and no registry of it is kept.
+// boxes name the act and the reason and the registries removed, and no
+// registry of it is kept.
 TEST(InterruptedReception, AFullDiskUnderTheActEndsTheRunAndKeepsNoRegistry)
 {
-    const std::pair<Route, const char*> cases[] = {
-        {Route::Dbf, "Проверка ошибок (мест.)..."},
-        {Route::Xml, "Проверка ошибок (мест.)..."},
-        {Route::Budget, "Проверка ошибок..."},
+    const struct {
+        Route route;
+        const char* progressText;
+        bool ownBoxes; // the stage tells the error in a box, the run's end the registries removed
+    } cases[] = {
+        {Route::Dbf, "Загрузка данных (мест.)...", true},
+        {Route::Dbf, "Проверка ошибок (мест.)...", false},
+        {Route::Xml, "Проверка ошибок (мест.)...", false},
+        {Route::Xml, "Расчет стоимости лечения (иног.)...", false},
+        {Route::Budget, "Загрузка данных...", false},
+        {Route::Budget, "Проверка ошибок...", false},
     };
-    for (const auto& [route, progressText] : cases) {
-        SCOPED_TRACE(routeName(route));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(routeName(c.route)) + ": " + c.progressText);
         test::TempDir dir;
         const test::ReceptionPlace place{dir / "e.fdb", dir / "registry"};
-        test::prepareReception(route, place);
+        test::prepareReception(c.route, place);
         ui::ScriptedUi ui;
+        if (c.ownBoxes)
+            ui.expectMessage("Ошибка записи в файл акта").expectMessage("Приём не завершён");
         common::RunState run;
         std::string act; // where the act lay when the disk filled
-        ui.onProcessMessages([&, text = progressText] {
-            if (act.empty() && ui.progress().text == text) {
+        ui.onProcessMessages([&] {
+            if (act.empty() && ui.progress().text == c.progressText) {
                 act = run.act.actFileName;
                 fillDiskUnder(act);
             }
         });
-        std::string box;
+        std::string error;
         try {
-            test::receive(route, place, ui, run);
+            test::receive(c.route, place, ui, run);
         } catch (const std::exception& e) {
-            box = e.what();
+            error = e.what();
         }
         ui.verify();
+        std::string seen; // the boxes, the run's error's last
+        for (const auto& box : ui.messages())
+            seen += box.request.text + "\n";
+        seen += error;
         ASSERT_FALSE(act.empty());
-        EXPECT_TRUE(box.starts_with("Ошибка записи в файл акта " + act +
-                                    ": No space left on device\nПриём не завершён, его реестры удалены: "))
-            << box;
+        EXPECT_NE(seen.find("Ошибка записи в файл акта " + act + ": No space left on device\n"), std::string::npos)
+            << seen;
+        EXPECT_NE(seen.find("Приём не завершён, его реестры удалены: "), std::string::npos) << seen;
         EXPECT_EQ(numbers(registries(place.database)), "");
         EXPECT_TRUE(ui.acts().empty());
     }
