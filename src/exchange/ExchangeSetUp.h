@@ -42,9 +42,10 @@ enum class ExchangeSetUp { Reception = 0, Batch = 1 };
 // but an act that a registry names (FILE_OSH) is never deleted: it moves into
 // the registry folder under a free name, its registries following it, or
 // stays where it is with a box that says so; and what a budget forming set
-// aside in kWorkbooksAside stays for the budget run that puts it back. `ibdb` is the expertise
-// database, read in a transaction of its own; it is needed only where the work
-// folder holds files, a hospital's code is looked up or the fund forms.
+// aside in kWorkbooksAside stays for the budget run that puts it back. `ibdb`
+// is the expertise database, read in a transaction of its own; it is needed
+// only where the work folder holds files, a hospital's code is looked up or
+// the fund forms.
 void prepareExchange(ExchangeSetUp mode, common::RunRequest& request, common::ExchangeState& exchange,
                      db::Connection* ibdb, ui::Ui& ui);
 
