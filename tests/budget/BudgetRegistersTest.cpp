@@ -5,13 +5,16 @@
 #include "BudgetFixture.h"
 #include "budget/BudgetRegisters.h"
 #include "common/RunAborted.h"
+#include "common/RunRecord.h"
 #include "common/SettingKeys.h"
+#include "platform/db/Firebird.h"
 #include "platform/os/Executable.h"
 #include "platform/os/FileNames.h"
 #include "reception/RunTransaction.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 using namespace quorin;
 using namespace quorin::test;
@@ -451,6 +454,56 @@ TEST(BudgetRegisters, AnEarlyEndPutsThePackagesWorkbooksBackAndDeletesTheRegiste
     fs::remove(folder / "Бюджет");
     EXPECT_EQ(folderBytes(folder, {}), before);
     EXPECT_EQ(files.undo(), "") << "once";
+}
+
+// A forming killed once its register took the place of the package's
+// workbook, then the next budget run in the folder, by what became of the
+// killed run's registry: gone, the workbook comes back and the register goes,
+// and the act says so; kept, the workbook set aside goes as at the forming's
+// end; noted by a run that goes on (another workstation's), nothing moves.
+TEST(BudgetRegisters, TheNextRunPutsRightWhatAKilledFormingLeftByWhatBecameOfItsRegistry)
+{
+    enum class Fate { Gone, Kept, Noted };
+    for (const Fate fate : {Fate::Gone, Fate::Kept, Fate::Noted}) {
+        SCOPED_TRACE(static_cast<int>(fate));
+        BudgetFixture f;
+        f.addCase(1);
+        writeFile(f.folder() / "sfakt1.xls", "счёт ЛПУ");
+        budget::RegisterFiles killed;
+        killed.begin(f.folder(), "1", 40);
+        writeFile(killed.draft("Sfakt1.xls"), "реестр фонда");
+        killed.written("Sfakt1.xls");
+        killed.install(); // and neither finish() nor undo()
+        if (fate != Fate::Gone)
+            f.exec("insert into reports (repn, inogor) values (40, '0')");
+        auto elsewhere = db::firebirdConnection({f.dbPath.string(), "SYSDBA", "", 1});
+        elsewhere->connect();
+        std::optional<common::RunRecord> live;
+        if (fate == Fate::Noted) {
+            live.emplace(*elsewhere);
+            db::Transaction t(*elsewhere);
+            live->note(t, 40);
+            t.commit();
+        }
+
+        f.stages.checks = [](budget::BudgetRun&) { throw common::RunAborted(); };
+        f.ui.expectMessage("Приём не завершён");
+        EXPECT_THROW(f.receive(), common::RunAborted);
+        f.ui.verify();
+
+        const fs::path aside = f.folder() / "temp" / "Книги пакета";
+        const auto act = readActLines(f.run.act.actFilePath);
+        const std::string line = "Реестр Sfakt1.xls, записанный по удалённому реестру, удалён, книги пакета "
+                                 "sfakt1.xls возвращены на место.";
+        EXPECT_EQ(std::count(act.begin(), act.end(), line), fate == Fate::Gone ? 1 : 0);
+        EXPECT_EQ(fs::exists(f.folder() / "sfakt1.xls"), fate == Fate::Gone);
+        EXPECT_EQ(fs::exists(f.folder() / "Sfakt1.xls"), fate != Fate::Gone);
+        EXPECT_EQ(fs::exists(aside / "sfakt1.xls"), fate == Fate::Noted);
+        if (fate == Fate::Gone) {
+            EXPECT_EQ(readFile(f.folder() / "sfakt1.xls"), "счёт ЛПУ");
+        }
+        EXPECT_EQ(fs::exists(aside), fate == Fate::Noted);
+    }
 }
 
 TEST(BudgetRegisters, ASignatoryIsWrittenAsSurnameAndInitials)
