@@ -330,7 +330,7 @@ StageResult budgetRegisters(BudgetRegistersStage& stage, const RegisterOffice& h
     }
     const std::string n = std::to_string(static_cast<int>(stage.request.stacType));
     RegisterFiles& files = stage.state.registerFiles;
-    files.begin(stage.request.folder, n);
+    files.begin(stage.request.folder, n, stage.exchange.curRepn);
     const Registers registers{stage, *office, files, n};
     summaryRegister(registers);
     profileRegister(registers);

@@ -3,6 +3,8 @@
 #include "budget/BudgetPackageChecks.h"
 #include "budget/BudgetRun.h"
 
+#include "common/RunRecord.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Ui.h"
 #include "reception/ActFile.h"
@@ -135,6 +137,25 @@ bool runStages(BudgetRun& run, reception::RunRegistries& registries)
     return ctx.request.mode != Mode::Form || run.stages.registers(run) == StageResult::Continue;
 }
 
+// What formings killed in this folder once their registers had taken the
+// package's workbooks' place left: put back when their registry is gone (the
+// act says so), let go when it was kept, left while a run notes it.
+void putRightKilledFormings(ReceptionContext& ctx)
+{
+    db::Connection* ibdb = ctx.dm.ibdb();
+    if (!ibdb || !ibdb->connected())
+        return;
+    for (RegisterFiles& left : RegisterFiles::leftIn(ctx.request.folder))
+        switch (common::registryFate(*ibdb, left.repn())) {
+        case common::RegistryFate::Gone:
+            if (const std::string line = left.undo(); !line.empty())
+                ctx.act.writeLine(line);
+            break;
+        case common::RegistryFate::Kept: left.finish(); break;
+        case common::RegistryFate::Noted: break;
+        }
+}
+
 // A run that an error ends: the act stays as written, the windows as they
 // were before the run. Nothing here may hide the error itself.
 void abandon(ReceptionContext& ctx) noexcept
@@ -154,6 +175,7 @@ void runBudget(BudgetRun& run)
     reception::RunRegistries registries(run.ctx);
     registries.alsoOnAbandon([&run] { return run.state.registerFiles.undo(); });
     try {
+        putRightKilledFormings(run.ctx);
         const PackageOutcome outcome = budgetPackageChecks(run);
         if (outcome == PackageOutcome::Stopped)
             return;

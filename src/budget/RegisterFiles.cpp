@@ -1,8 +1,13 @@
 #include "budget/RegisterFiles.h"
 
+#include "exchange/ExchangeSetUp.h"
 #include "platform/os/FileNames.h"
 #include "platform/os/Files.h"
 
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,7 +18,6 @@ namespace quorin::budget {
 namespace {
 
 constexpr const char* kDrafts = "Реестры бюджета";
-constexpr const char* kAside = "Книги пакета";
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -28,13 +32,25 @@ std::string reason(const std::error_code& ec)
     return ec ? ec.message() : "причина неизвестна";
 }
 
+// The registry number a note is named by; none for another file.
+std::optional<std::int32_t> noteRepn(const fs::path& note)
+{
+    const std::string stem = note.stem().string();
+    std::int32_t repn = 0;
+    const auto [end, ec] = std::from_chars(stem.data(), stem.data() + stem.size(), repn);
+    if (note.extension() != ".txt" || ec != std::errc() || end != stem.data() + stem.size())
+        return std::nullopt;
+    return repn;
+}
+
 } // namespace
 
-void RegisterFiles::begin(const fs::path& folder, std::string typeDigit)
+void RegisterFiles::begin(const fs::path& folder, std::string typeDigit, std::int32_t repn)
 {
     begun_ = true;
     folder_ = folder;
     typeDigit_ = std::move(typeDigit);
+    repn_ = repn;
     registers_.clear();
     aside_.clear();
 }
@@ -46,7 +62,25 @@ fs::path RegisterFiles::temp() const
 
 fs::path RegisterFiles::asideFolder() const
 {
-    return temp() / kAside;
+    return temp() / exchange::kWorkbooksAside;
+}
+
+fs::path RegisterFiles::notePath() const
+{
+    return asideFolder() / (std::to_string(repn_) + ".txt");
+}
+
+// One line a move: "aside", the workbook's name in the package and beside
+// the note; "register", its name and where it lies under the registry folder.
+void RegisterFiles::writeNote(const std::vector<Aside>& aside, const std::vector<Register>& registers) const
+{
+    std::string note;
+    for (const Aside& workbook : aside)
+        note += (workbook.archived ? "archived\t" : "aside\t") + workbook.from.filename().string() + "\t" +
+                workbook.path.lexically_relative(workbook.archived ? folder_ : asideFolder()).string() + "\n";
+    for (const Register& reg : registers)
+        note += "register\t" + reg.name + "\t" + reg.path.lexically_relative(folder_).string() + "\n";
+    os::writeFileAtomic(notePath(), note);
 }
 
 fs::path RegisterFiles::draft(const std::string& name) const
@@ -68,15 +102,23 @@ void RegisterFiles::install()
 {
     if (!begun_)
         return;
-    for (const char* stem : {"sfakt", "profils", "sreestr"})
-        for (const fs::path& workbook : os::findFilesByMask(folder_, stem + typeDigit_ + ".xls")) {
-            std::error_code ec;
-            fs::create_directories(asideFolder(), ec);
-            const fs::path path = os::freeFileName(asideFolder() / workbook.filename());
-            if (!os::moveFile(workbook, path, ec))
-                throw std::runtime_error("Не удалось убрать книгу пакета " + workbook.string() + ": " + reason(ec));
-            aside_.push_back({workbook, path});
-        }
+    // A workbook goes aside only for a register that takes its place.
+    std::error_code ec;
+    fs::create_directories(asideFolder(), ec);
+    std::vector<Aside> plan;
+    for (const Register& reg : registers_)
+        for (const fs::path& workbook : os::findFilesByMask(folder_, reg.name))
+            plan.push_back({workbook, os::freeFileName(asideFolder() / workbook.filename())});
+    // Noted before anything moves, the registers where they will lie.
+    std::vector<Register> installed = registers_;
+    for (Register& reg : installed)
+        reg.path = folder_ / reg.name;
+    writeNote(plan, installed);
+    for (const Aside& workbook : plan) {
+        if (!os::moveFile(workbook.from, workbook.path, ec))
+            throw std::runtime_error("Не удалось убрать книгу пакета " + workbook.from.string() + ": " + reason(ec));
+        aside_.push_back(workbook);
+    }
     for (Register& reg : registers_) {
         const fs::path target = folder_ / reg.name;
         std::error_code ec;
@@ -89,9 +131,15 @@ void RegisterFiles::install()
 
 void RegisterFiles::moved(const fs::path& from, const fs::path& to)
 {
-    for (Register& reg : registers_)
-        if (reg.path == from)
-            reg.path = to;
+    if (!begun_)
+        return;
+    const auto reg =
+        std::find_if(registers_.begin(), registers_.end(), [&](const Register& r) { return r.path == from; });
+    if (reg != registers_.end())
+        reg->path = to;
+    else
+        aside_.push_back({from, to, true});
+    writeNote(aside_, registers_);
 }
 
 void RegisterFiles::finish() noexcept
@@ -100,7 +148,9 @@ void RegisterFiles::finish() noexcept
         return;
     begun_ = false;
     for (const Aside& workbook : aside_)
-        os::deleteFile(workbook.path);
+        if (!workbook.archived)
+            os::deleteFile(workbook.path);
+    os::deleteFile(notePath());
     removeWorkFolders();
 }
 
@@ -135,8 +185,10 @@ std::string RegisterFiles::undo() noexcept
                 back.push_back(workbook.from.filename().string());
             else
                 text += " Книгу пакета " + workbook.from.filename().string() + " не удалось вернуть на место (" +
-                        reason(ec) + "), она в папке " + asideFolder().string() + ".";
+                        reason(ec) + "), она в папке " + workbook.path.parent_path().string() + ".";
         }
+        if (back.size() == aside_.size())
+            os::deleteFile(notePath());
         removeWorkFolders();
 
         std::string head;
@@ -160,6 +212,47 @@ std::string RegisterFiles::undo() noexcept
     } catch (...) {
         return "Реестры бюджета этого приёма могли остаться в папке " + temp().string() + ".";
     }
+}
+
+std::vector<RegisterFiles> RegisterFiles::leftIn(const fs::path& folder)
+{
+    std::vector<RegisterFiles> left;
+    RegisterFiles place;
+    place.folder_ = folder;
+    std::error_code ec;
+    for (fs::directory_iterator it(place.asideFolder(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const auto repn = noteRepn(it->path());
+        const auto note = repn ? os::readWholeFile(it->path()) : std::nullopt;
+        if (!note)
+            continue;
+        RegisterFiles files;
+        files.begun_ = true;
+        files.folder_ = folder;
+        files.repn_ = *repn;
+        std::vector<Aside> plan;
+        std::istringstream lines(*note);
+        for (std::string kind, name, where; std::getline(lines, kind, '\t') && std::getline(lines, name, '\t') &&
+                                             std::getline(lines, where);) {
+            if (kind == "aside" || kind == "archived")
+                plan.push_back({folder / name, (kind == "aside" ? files.asideFolder() : folder) / where,
+                                kind == "archived"});
+            else if (kind == "register")
+                files.registers_.push_back({name, folder / where});
+        }
+        for (const Aside& workbook : plan) {
+            if (fs::exists(workbook.path, ec)) {
+                files.aside_.push_back(workbook);
+                continue;
+            }
+            // Killed before this workbook went aside: its place holds it
+            // still, and the register never left the drafts.
+            for (Register& reg : files.registers_)
+                if (reg.path == workbook.from)
+                    reg.path = files.temp() / kDrafts / reg.name;
+        }
+        left.push_back(std::move(files));
+    }
+    return left;
 }
 
 } // namespace quorin::budget

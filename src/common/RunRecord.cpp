@@ -29,6 +29,7 @@ constexpr const char* kWritten =
     "select count(*) from RDB$DATABASE where exists (select 1 from REPORTS where REPN = :repn) "
     "or exists (select 1 from STACION where REPN = :repn)";
 
+constexpr const char* kNoted = "select count(*) from RUN_REGISTRIES where REPN = :repn";
 constexpr const char* kRecordedRuns = "select distinct RUN_ID from RUN_REGISTRIES order by RUN_ID";
 // Takes every row of the run; a run that lives holds its own row, and this
 // fails at once.
@@ -182,6 +183,16 @@ std::vector<std::int32_t> removeDeadRuns(db::Connection& expertise)
         for (const std::int32_t repn : removeDeadRun(expertise, run))
             removed.push_back(repn);
     return removed;
+}
+
+RegistryFate registryFate(db::Connection& expertise, std::int32_t repn)
+{
+    db::Transaction t(expertise, {db::Isolation::ReadCommitted, true});
+    if (db::Statement(t, kNoted, kStep).set("repn", repn).scalar().toInt() > 0)
+        return RegistryFate::Noted;
+    if (db::Statement(t, kWritten, kStep).set("repn", repn).scalar().toInt() > 0)
+        return RegistryFate::Kept;
+    return RegistryFate::Gone;
 }
 
 std::vector<std::int32_t> removeCaseRowsOfNoRegistry(db::Connection& expertise)

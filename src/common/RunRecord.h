@@ -70,6 +70,11 @@ std::int32_t takeRegistryNumber(db::Transaction& t, const RunRecord* record);
 // run that cannot be cleared now.
 std::vector<std::int32_t> removeDeadRuns(db::Connection& expertise);
 
+// What became of a registry a run took: a run notes it still (it goes on, or
+// died and is not cleared yet), it was kept, or it is gone.
+enum class RegistryFate { Noted, Kept, Gone };
+RegistryFate registryFate(db::Connection& expertise, std::int32_t repn);
+
 // Removes the case rows of registry numbers that neither REPORTS nor the
 // record knows (left by loads before the runs were recorded), and returns
 // those numbers; nothing when they cannot be removed now. It looks at every

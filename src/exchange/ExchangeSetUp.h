@@ -17,6 +17,10 @@ class Connection;
 // exchanges XML registries, with whom, and which registries it treats.
 namespace quorin::exchange {
 
+// The work folder's folder where a budget forming keeps the package's
+// workbooks its registers replace until its end.
+inline constexpr const char* kWorkbooksAside = "Книги пакета";
+
 // Who sets up an exchange: the main button's reception, or the fund's batch
 // forming, which shows no dialog.
 enum class ExchangeSetUp { Reception = 0, Batch = 1 };
@@ -37,9 +41,11 @@ enum class ExchangeSetUp { Reception = 0, Batch = 1 };
 // cannot be read end it with an exception. The work folder is emptied first,
 // but an act that a registry names (FILE_OSH) is never deleted: it moves into
 // the registry folder under a free name, its registries following it, or
-// stays where it is with a box that says so. `ibdb` is the expertise
-// database, read in a transaction of its own; it is needed only where the work
-// folder holds files, a hospital's code is looked up or the fund forms.
+// stays where it is with a box that says so; and what a budget forming set
+// aside in kWorkbooksAside stays for the budget run that puts it back. `ibdb`
+// is the expertise database, read in a transaction of its own; it is needed
+// only where the work folder holds files, a hospital's code is looked up or
+// the fund forms.
 void prepareExchange(ExchangeSetUp mode, common::RunRequest& request, common::ExchangeState& exchange,
                      db::Connection* ibdb, ui::Ui& ui);
 

@@ -71,7 +71,8 @@ void showExchangeParties(SetUp& setUp)
 namespace {
 
 // Everything of the previous set-up goes; the work folder is emptied or made,
-// and an act a registry names is never deleted with it.
+// and an act a registry names, or a workbook a forming set aside, is never
+// deleted with it.
 void startSetUp(detail::SetUp& setUp)
 {
     auto& exchange = setUp.exchange;
@@ -88,9 +89,14 @@ void startSetUp(detail::SetUp& setUp)
         exchange.workDir += '/';
     const fs::path temp = fs::path(exchange.workDir) / "temp";
     std::error_code ec;
-    if (fs::exists(temp, ec))
-        os::clearFolder(temp, detail::keepRegistryActs(setUp, temp));
-    else
+    if (fs::exists(temp, ec)) {
+        auto keep = detail::keepRegistryActs(setUp, temp);
+        // A forming killed before its end has its package's workbooks there.
+        for (fs::directory_iterator it(temp / kWorkbooksAside, ec); !ec && it != fs::directory_iterator();
+             it.increment(ec))
+            keep.push_back(it->path());
+        os::clearFolder(temp, keep);
+    } else
         fs::create_directories(temp, ec);
 }
 

@@ -37,11 +37,13 @@ ActFile::~ActFile()
 
 void ActFile::fail(const std::string& what, int error)
 {
-    throw std::runtime_error(what + " " + path_.string() + ": " + std::strerror(error));
+    failure_ = what + " " + path_.string() + ": " + std::strerror(error);
+    throw std::runtime_error(failure_);
 }
 
 void ActFile::create(const std::filesystem::path& path)
 {
+    failure_.clear();
     close();
     // The name is taken by creating the file, so that a run on another
     // workstation in the same minute cannot take it too.
@@ -71,14 +73,17 @@ void ActFile::reopen()
     if (!out_)
         throw std::runtime_error(std::strerror(errno));
     keepWritten(out_);
+    failure_.clear();
 }
 
 void ActFile::writeLine(const std::string& utf8)
 {
     if (!out_)
-        throw std::runtime_error("Файл акта не открыт: " + path_.string());
+        throw std::runtime_error(failure_.empty() ? "Файл акта не открыт: " + path_.string() : failure_);
     const std::string line = fileLine(utf8);
-    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size()) {
+    // The line goes out at its end; a write the system refuses then leaves
+    // fwrite's count whole and only the stream's error flag says so.
+    if (std::fwrite(line.data(), 1, line.size(), out_) != line.size() || std::ferror(out_)) {
         // An act the system refuses is done with; its reason is the error.
         const int error = errno;
         std::fclose(out_);
@@ -101,8 +106,9 @@ void ActFile::close()
     out_ = nullptr;
     const int flushed = std::fflush(file);
     const int flushError = errno;
+    const bool failed = flushed != 0 || std::ferror(file);
     const int closed = std::fclose(file);
-    if (flushed != 0)
+    if (failed)
         fail("Ошибка записи в файл акта", flushError);
     if (closed != 0)
         fail("Ошибка закрытия файла акта", errno);

@@ -31,7 +31,8 @@ public:
     bool isOpen() const { return out_ != nullptr; }
     // Appends one line; writing to an act that is not open fails, and so
     // does a write the system refuses (its reason in the text; the act is
-    // closed then).
+    // closed then, and every later write fails with that reason until it is
+    // reopened: a step that carries on after an error cannot hide it).
     void writeLine(const std::string& utf8);
     void writeLines(const std::vector<std::string>& lines);
     // Writes out what is buffered and closes; a failure of either is an
@@ -46,6 +47,7 @@ private:
 
     std::filesystem::path path_;
     std::FILE* out_ = nullptr;
+    std::string failure_; // why a write failed
 };
 
 // Adds lines at the end of the act whether it is open or closed (a closed act

@@ -5,7 +5,9 @@
 #include "BudgetFixture.h"
 #include "budget/BudgetRegisters.h"
 #include "common/RunAborted.h"
+#include "common/RunRecord.h"
 #include "common/SettingKeys.h"
+#include "platform/db/Firebird.h"
 #include "platform/office/OfficeError.h"
 #include "platform/os/Executable.h"
 #include "platform/os/FileNames.h"
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 using namespace quorin;
 using namespace quorin::test;
@@ -114,7 +117,7 @@ std::string framedCells(const XlsSheet& sheet)
 
 } // namespace
 
-TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTheOldRegistersGo)
+TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndReplaceTheirWorkbooks)
 {
     RegistersFixture f;
     f.request.stacType = common::StacType::AtHome;
@@ -206,13 +209,13 @@ TEST(BudgetRegisters, AtHomeTheSummaryAndTheBedProfilesComeFromTheTemplatesAndTh
     for (const auto& entry : fs::directory_iterator(f.folder()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Profils3.xls", "Sfakt3.xls"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Profils3.xls", "SREESTR3.XLS", "Sfakt3.xls", "Sreestr3.xls"}));
     EXPECT_EQ(f.ui.progress().text, "Формирование реестра пролеченных больных...");
     EXPECT_EQ(f.ui.progress().maximum, 3);
     EXPECT_EQ(f.ui.progress().position, 0);
 }
 
-TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStillMade)
+TEST(BudgetRegisters, AMissingTemplateIsNamedItsWorkbookStaysAndTheOtherIsStillMade)
 {
     RegistersFixture f;
     f.run.exchange.curRepn = 5;
@@ -228,7 +231,8 @@ TEST(BudgetRegisters, AMissingTemplateIsNamedItsOldRegisterGoesAndTheOtherIsStil
     f.ui.verify();
     // The act says which register the run's end leaves without one.
     EXPECT_EQ(f.act, (std::vector<std::string>{"Реестр Sfakt1.xls не сформирован. " + missing}));
-    EXPECT_FALSE(fs::exists(f.folder() / "Sfakt1.xls"));
+    // No register takes its place: the package's workbook stays.
+    EXPECT_EQ(readFile(f.folder() / "Sfakt1.xls"), "старый");
     // A registry without budget stays: the total row alone, at row 7.
     const XlsSheet profils = readXlsIndependently(f.folder() / "Profils1.xls");
     EXPECT_EQ(profils.cell("A3").value, "ГБ1 (стационарная медицинская помощь)");
@@ -413,7 +417,8 @@ TEST(BudgetRegisters, AFormingRunThatEndsEarlyLeavesThePackageFolderAsItWas)
 }
 
 // The normal end: the registers go to the archive in the place of the
-// package's workbooks, which go, and nothing stays in the work folder.
+// package's workbooks, which go; the register no register replaces goes to
+// the archive too, and nothing stays in the work folder.
 TEST(BudgetRegisters, AtAFormingRunsEndItsRegistersReplaceThePackagesWorkbooks)
 {
     RegistersFixture f;
@@ -432,7 +437,7 @@ TEST(BudgetRegisters, AtAFormingRunsEndItsRegistersReplaceThePackagesWorkbooks)
     EXPECT_EQ(readXlsIndependently(f.folder() / "Бюджет" / "Sfakt1.xls").cell("A17").value, "ВСЕГО");
     EXPECT_EQ(readXlsIndependently(f.folder() / "Бюджет" / "Profils1.xls").cell("A1").value,
               "Реестр коек по профилю с 01.03.2021 по 31.03.2021");
-    EXPECT_FALSE(os::findFileCaseInsensitive(f.folder() / "Бюджет", "sreestr1.xls"));
+    EXPECT_EQ(readFile(f.folder() / "Бюджет" / "sreestr1.xls"), "реестр ЛПУ");
     EXPECT_EQ(f.count("select count(*) from reports"), 1);
 }
 
@@ -452,7 +457,7 @@ TEST(BudgetRegisters, AnEarlyEndPutsThePackagesWorkbooksBackAndDeletesTheRegiste
     const auto before = folderBytes(folder, {});
 
     budget::RegisterFiles files;
-    files.begin(folder, "2");
+    files.begin(folder, "2", 5);
     for (const char* name : {"Sfakt2.xls", "Profils2.xls"}) {
         writeFile(files.draft(name), std::string("реестр фонда ") + name);
         files.written(name);
@@ -461,16 +466,66 @@ TEST(BudgetRegisters, AnEarlyEndPutsThePackagesWorkbooksBackAndDeletesTheRegiste
     EXPECT_EQ(readFile(folder / "Sfakt2.xls"), "реестр фонда Sfakt2.xls");
     EXPECT_EQ(readFile(folder / "Profils2.xls"), "реестр фонда Profils2.xls");
     EXPECT_FALSE(fs::exists(folder / "profils2.xls"));
-    EXPECT_FALSE(fs::exists(folder / "SREESTR2.XLS"));
+    EXPECT_TRUE(fs::exists(folder / "SREESTR2.XLS"));
     fs::create_directories(folder / "Бюджет");
     fs::rename(folder / "Sfakt2.xls", folder / "Бюджет" / "Sfakt2.xls");
     files.moved(folder / "Sfakt2.xls", folder / "Бюджет" / "Sfakt2.xls");
 
     EXPECT_EQ(files.undo(), "Реестры Sfakt2.xls, Profils2.xls, записанные по удалённому реестру, удалены, книги "
-                            "пакета Sfakt2.xls, profils2.xls, SREESTR2.XLS возвращены на место.");
+                            "пакета Sfakt2.xls, profils2.xls возвращены на место.");
     fs::remove(folder / "Бюджет");
     EXPECT_EQ(folderBytes(folder, {}), before);
     EXPECT_EQ(files.undo(), "") << "once";
+}
+
+// A forming killed once its register took the place of the package's
+// workbook, then the next budget run in the folder, by what became of the
+// killed run's registry: gone, the workbook comes back and the register goes,
+// and the act says so; kept, the workbook set aside goes as at the forming's
+// end; noted by a run that goes on (another workstation's), nothing moves.
+TEST(BudgetRegisters, TheNextRunPutsRightWhatAKilledFormingLeftByWhatBecameOfItsRegistry)
+{
+    enum class Fate { Gone, Kept, Noted };
+    for (const Fate fate : {Fate::Gone, Fate::Kept, Fate::Noted}) {
+        SCOPED_TRACE(static_cast<int>(fate));
+        BudgetFixture f;
+        f.addCase(1);
+        writeFile(f.folder() / "sfakt1.xls", "счёт ЛПУ");
+        budget::RegisterFiles killed;
+        killed.begin(f.folder(), "1", 40);
+        writeFile(killed.draft("Sfakt1.xls"), "реестр фонда");
+        killed.written("Sfakt1.xls");
+        killed.install(); // and neither finish() nor undo()
+        if (fate != Fate::Gone)
+            f.exec("insert into reports (repn, inogor) values (40, '0')");
+        auto elsewhere = db::firebirdConnection({f.dbPath.string(), "SYSDBA", "", 1});
+        elsewhere->connect();
+        std::optional<common::RunRecord> live;
+        if (fate == Fate::Noted) {
+            live.emplace(*elsewhere);
+            db::Transaction t(*elsewhere);
+            live->note(t, 40);
+            t.commit();
+        }
+
+        f.stages.checks = [](budget::BudgetRun&) { throw common::RunAborted(); };
+        f.ui.expectMessage("Приём не завершён");
+        EXPECT_THROW(f.receive(), common::RunAborted);
+        f.ui.verify();
+
+        const fs::path aside = f.folder() / "temp" / "Книги пакета";
+        const auto act = readActLines(f.run.act.actFilePath);
+        const std::string line = "Реестр Sfakt1.xls, записанный по удалённому реестру, удалён, книги пакета "
+                                 "sfakt1.xls возвращены на место.";
+        EXPECT_EQ(std::count(act.begin(), act.end(), line), fate == Fate::Gone ? 1 : 0);
+        EXPECT_EQ(fs::exists(f.folder() / "sfakt1.xls"), fate == Fate::Gone);
+        EXPECT_EQ(fs::exists(f.folder() / "Sfakt1.xls"), fate != Fate::Gone);
+        EXPECT_EQ(fs::exists(aside / "sfakt1.xls"), fate == Fate::Noted);
+        if (fate == Fate::Gone) {
+            EXPECT_EQ(readFile(f.folder() / "sfakt1.xls"), "счёт ЛПУ");
+        }
+        EXPECT_EQ(fs::exists(aside), fate == Fate::Noted);
+    }
 }
 
 TEST(BudgetRegisters, ASignatoryIsWrittenAsSurnameAndInitials)

@@ -4,8 +4,9 @@
 //   interrupted_reception dbf|xml|budget DATABASE FOLDER PROGRESS_TEXT STEP [IDENTITY_PORT]
 //
 // It stops when the run lets the window process its messages for the STEP-th
-// time under the progress text PROGRESS_TEXT. With IDENTITY_PORT the fund's
-// checks ask the identity database there (on 127.0.0.1). SIGTERM and SIGINT end the run
+// time under the progress text PROGRESS_TEXT, or at a box whose text begins
+// with PROGRESS_TEXT. With IDENTITY_PORT the fund's checks ask the identity
+// database there (on 127.0.0.1). SIGTERM and SIGINT end the run
 // as the program's window ends it: every later step of the run meets the
 // request, and the run ends early. Exit status 0 when the run ended so, 1
 // when it ran to its end or failed otherwise.
@@ -32,6 +33,8 @@ public:
     {
         stopWhenEnding();
         std::cout << "box: " << request.text << std::endl;
+        if (request.text.starts_with(stopText_))
+            stopHere();
         return ui::MessageButton::Ok;
     }
     std::optional<std::string> chooseSaveFile(const ui::SaveFileRequest&) override { return std::nullopt; }
@@ -50,12 +53,8 @@ public:
     void processMessages() override
     {
         stopWhenEnding();
-        if (text_ != stopText_ || ++steps_ != stopStep_)
-            return;
-        std::cout << "stopped" << std::endl;
-        while (!os::terminationRequested())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        stopWhenEnding();
+        if (text_ == stopText_ && ++steps_ == stopStep_)
+            stopHere();
     }
     void showAct(const ui::ActViewRequest&) override { stopWhenEnding(); }
     void addLogLine(const std::string&, bool) override {}
@@ -64,6 +63,13 @@ public:
     void minimiseMainWindow() override {}
 
 private:
+    static void stopHere()
+    {
+        std::cout << "stopped" << std::endl;
+        while (!os::terminationRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stopWhenEnding();
+    }
     static void stopWhenEnding()
     {
         if (os::terminationRequested())

@@ -3,13 +3,15 @@
 // after their commits (the run ends early as the program's window ends it),
 // then the next run on the same database: nothing of the interrupted run
 // remains, the next run's act says what it removed, and its figures are those
-// of a run that was never interrupted.
+// of a run that was never interrupted. And a run whose act the disk, filling,
+// refuses: it ends as a failure and keeps nothing.
 
 #include "Processes.h"
 #include "Scenario.h"
 #include "SilentServer.h"
 #include "SqlHelpers.h"
 #include "TestSupport.h"
+#include "common/RunAborted.h"
 #include "platform/db/Firebird.h"
 #include "platform/text/Codepage.h"
 #include "platform/ui/ScriptedUi.h"
@@ -20,6 +22,9 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quorin;
 using namespace std::chrono_literals;
@@ -274,4 +279,146 @@ TEST(InterruptedReception, ASignalEndsARunWaitingOnASilentIdentityServer)
                                         "Реестры этого приёма удалит следующий приём."}));
     place.identityPort.clear();
     expectNextRunWhole(Route::Xml, place, left);
+}
+
+namespace {
+
+// The disk fills under the act: its descriptor is turned to /dev/full, whose
+// every write fails with ENOSPC, as a full file system's does.
+void fillDiskUnder(const fs::path& file)
+{
+    const fs::path wanted = fs::weakly_canonical(file);
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    bool found = false;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) != wanted)
+            continue;
+        ASSERT_GE(::dup2(full, std::stoi(entry.path().filename().string())), 0);
+        found = true;
+    }
+    ::close(full);
+    ASSERT_TRUE(found) << file;
+}
+
+} // namespace
+
+// The disk fills while a run writes its act: the run ends as a failure whose
+// boxes name the act and the reason and the registries removed, and no
+// registry of it is kept.
+TEST(InterruptedReception, AFullDiskUnderTheActEndsTheRunAndKeepsNoRegistry)
+{
+    const struct {
+        Route route;
+        const char* progressText;
+        bool ownBoxes; // the stage tells the error in a box, the run's end the registries removed
+    } cases[] = {
+        {Route::Dbf, "Загрузка данных (мест.)...", true},
+        {Route::Dbf, "Проверка ошибок (мест.)...", false},
+        {Route::Xml, "Проверка ошибок (мест.)...", false},
+        {Route::Xml, "Расчет стоимости лечения (иног.)...", false},
+        {Route::Budget, "Загрузка данных...", false},
+        {Route::Budget, "Проверка ошибок...", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(routeName(c.route)) + ": " + c.progressText);
+        test::TempDir dir;
+        const test::ReceptionPlace place{dir / "e.fdb", dir / "registry"};
+        test::prepareReception(c.route, place);
+        ui::ScriptedUi ui;
+        if (c.ownBoxes)
+            ui.expectMessage("Ошибка записи в файл акта").expectMessage("Приём не завершён");
+        common::RunState run;
+        std::string act; // where the act lay when the disk filled
+        ui.onProcessMessages([&] {
+            if (act.empty() && ui.progress().text == c.progressText) {
+                act = run.act.actFileName;
+                fillDiskUnder(act);
+            }
+        });
+        std::string error;
+        try {
+            test::receive(c.route, place, ui, run);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        ui.verify();
+        std::string seen; // the boxes, the run's error's last
+        for (const auto& box : ui.messages())
+            seen += box.request.text + "\n";
+        seen += error;
+        ASSERT_FALSE(act.empty());
+        EXPECT_NE(seen.find("Ошибка записи в файл акта " + act + ": No space left on device\n"), std::string::npos)
+            << seen;
+        EXPECT_NE(seen.find("Приём не завершён, его реестры удалены: "), std::string::npos) << seen;
+        EXPECT_EQ(numbers(registries(place.database)), "");
+        EXPECT_TRUE(ui.acts().empty());
+    }
+}
+
+namespace {
+
+// Every file under the folder with its size and a hash of its bytes, but the
+// acts of the runs.
+std::map<std::string, std::string> filesUnder(const fs::path& folder, const std::vector<fs::path>& acts)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (std::find(acts.begin(), acts.end(), entry.path()) != acts.end())
+            continue;
+        std::string what = "<folder>";
+        if (entry.is_regular_file()) {
+            const std::string bytes = test::readFile(entry.path());
+            what = std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
+        }
+        files[fs::relative(entry.path(), folder).string()] = what;
+    }
+    return files;
+}
+
+} // namespace
+
+// A budget forming killed once its registers took the place of the package's
+// workbooks (held at its archive's box: "Бюджет" is a file): the next run
+// puts the workbooks back and deletes the registers, its act says so, and
+// the package folder is as it was.
+TEST(InterruptedReception, AFormingKilledOnceItsRegistersTookTheWorkbooksPlaceLosesNothing)
+{
+    test::TempDir dir;
+    const test::ReceptionPlace place{dir / "e.fdb", dir / "registry"};
+    test::prepareReception(Route::Budget, place);
+    test::writeFile(place.folder / "SFAKT1.XLS", "счёт ЛПУ");
+    test::writeFile(place.folder / "profils1.xls", "профили ЛПУ");
+    test::writeFile(place.folder / "sreestr1.xls", "реестр ЛПУ");
+    test::writeFile(place.folder / "Бюджет", "");
+    const auto before = filesUnder(place.folder, {});
+    {
+        test::BackgroundProgram child({QUORIN_INTERRUPTED_RECEPTION, "budget", place.database.string(),
+                                       place.folder.string(), "Папку архива", "1"},
+                                      dir.path(), {}, dir / "child.log");
+        ASSERT_TRUE(test::waitFor([&] { return saidStopped(dir / "child.log"); }, reachWithin))
+            << test::readFile(dir / "child.log");
+        EXPECT_EQ(test::readFile(place.folder / "Sfakt1.xls"), "реестр фонда Sfakt1.xls");
+        child.signal(SIGKILL);
+        ASSERT_TRUE(child.waitForExit(reachWithin));
+    }
+    const auto left = registries(place.database);
+    ASSERT_FALSE(left.empty());
+
+    // The next run, which its user stops in its checks.
+    ui::ScriptedUi ui;
+    ui.expectMessage("Приём не завершён");
+    ui.onProcessMessages([&ui] {
+        if (ui.progress().text == "Проверка ошибок...")
+            throw common::RunAborted();
+    });
+    common::RunState run;
+    EXPECT_THROW(test::receive(Route::Budget, place, ui, run), common::RunAborted);
+    ui.verify();
+    const auto act = actLines(run.act.actFilePath);
+    EXPECT_TRUE(has(act, "Удалены реестры незавершённого приёма: " + numbers(left) + "."));
+    EXPECT_TRUE(has(act, "Реестры Sfakt1.xls, Profils1.xls, записанные по удалённому реестру, удалены, книги "
+                         "пакета SFAKT1.XLS, profils1.xls возвращены на место."));
+    EXPECT_EQ(filesUnder(place.folder, {actOfEndedRun(Route::Budget, place.folder), run.act.actFilePath}), before);
 }

@@ -3,10 +3,12 @@
 #include "DbfPackage.h"
 #include "FirebirdDb.h"
 #include "SqlHelpers.h"
+#include "TestSupport.h"
 #include "XmlPackage.h"
 #include "budget/BudgetRun.h"
 #include "common/DataModule.h"
 #include "common/RunRequest.h"
+#include "exchange/ExchangeSetUp.h"
 #include "platform/db/Firebird.h"
 #include "reception/CheckStage.h"
 #include "reception/Reception.h"
@@ -167,7 +169,18 @@ void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunSt
         reception::ReceptionContext ctx(request, run, dm, ui);
         ctx.now = [] { return DateTime::fromDateTime(2021, 3, 5, 9, 5, 7); };
         auto stages = budget::BudgetStages::standard();
-        stages.registers = [](budget::BudgetRun&) { return reception::StageResult::Continue; };
+        // The registers as the office writes them, but for their bytes.
+        stages.registers = [](budget::BudgetRun& run) {
+            auto& files = run.state.registerFiles;
+            files.begin(run.ctx.request.folder, "1", run.ctx.run.exchange.curRepn);
+            for (const char* name : {"Sfakt1.xls", "Profils1.xls"}) {
+                writeFile(files.draft(name), std::string("реестр фонда ") + name);
+                files.written(name);
+            }
+            return reception::StageResult::Continue;
+        };
+        // The main button's exchange set-up comes first: it empties the work folder.
+        exchange::prepareExchange(exchange::ExchangeSetUp::Reception, request, run.exchange, dm.ibdb(), ui);
         budget::receiveBudgetReport(ctx, stages);
         dm.disconnectAll();
         return;

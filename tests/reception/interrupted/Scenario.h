@@ -19,7 +19,7 @@ namespace quorin::test {
 enum class Route {
     Dbf,    // a hospital forming its DBF package
     Xml,    // the fund accepting a zipped XML package of both halves
-    Budget, // a hospital forming its budget DBF package (the Excel registers left out)
+    Budget, // a hospital forming its budget DBF package (registers written without an office)
 };
 
 struct ReceptionPlace {
@@ -45,7 +45,8 @@ void setUpExchange(Route route, const ReceptionPlace& place, common::ExchangeSta
 void useScenarioStages(reception::ReceptionContext& ctx);
 
 // One reception run on the place, as the main button starts it after the
-// exchange set-up, with the program's stages (the fund's identification
+// exchange set-up (a budget run with the set-up itself, which empties the
+// work folder), with the program's stages (the fund's identification
 // against the identity database left out unless the place names one). The
 // act's clock stands at 05.03.2021 9:05:07.
 void receive(Route route, const ReceptionPlace& place, ui::Ui& ui, common::RunState& run);
