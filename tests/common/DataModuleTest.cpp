@@ -169,7 +169,7 @@ private:
 
 // Given up on within the bound's last second, a server was silent; earlier,
 // it refused.
-TEST(DataModule, ASilentServerGivenUpOnInTheBoundsLastSecondDidNotAnswer)
+TEST(ConnectionFailure, ASilentServerGivenUpOnInTheBoundsLastSecondDidNotAnswer)
 {
     using namespace std::chrono_literals;
     const std::string bound = std::to_string(db::defaultConnectTimeout);
