@@ -108,7 +108,10 @@ TEST(MonthsOfAYear, ASmallMonthAmongLargerOnesReadsItsOwnRegistries)
     const MonthRun alone = receiveMonth(newDatabase(dir / "alone.fdb"), dir / "alone", month, kMonthCases);
     ASSERT_FALSE(alone.findings.empty());
 
-    // The earlier months, received one after the other as the fund does.
+    // The earlier months, received one after the other as the fund does,
+    // waiting for the disk at every commit: received without waiting, they
+    // left a database where the engine found a person's stays through the
+    // person index even with nothing fixing that order.
     const fs::path earlier = newDatabase(dir / "earlier.fdb");
     for (std::size_t back = kEarlierMonths; back >= 1; --back) {
         const int index = month.year * 12 + month.month - 1 - static_cast<int>(back);
