@@ -146,13 +146,7 @@ TEST(RegistryOutput, FormsItsRegistriesAloneAmongAYearOfOthers)
         SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
         OutputFixture f;
         receiveWithDetail(f);
-        test::OtherRegistries others;
-        others.lpu = static_cast<int>(test::packageLpuId);
-        others.firstYear = 2020;
-        others.firstMonth = 3;
-        others.casesEach = 60;
-        others.detail = true;
-        test::addOtherRegistries(*f.tr, others);
+        test::addOtherRegistries(*f.tr, test::yearBeforeMarch2021(static_cast<int>(test::packageLpuId)));
         f.tr->commit();
         if (statistics)
             test::recomputeIndexStatistics(*f.tr);

@@ -438,13 +438,7 @@ TEST(XmlReception, TheRunReadsItsRegistriesAloneAmongAYearOfOthers)
         pricePackage(f, acts);
         if (withOthers) {
             db::Transaction tr(*f.dm.ibdb());
-            test::OtherRegistries others;
-            others.lpu = static_cast<int>(test::packageLpuId);
-            others.firstYear = 2020;
-            others.firstMonth = 3;
-            others.casesEach = 60;
-            others.detail = true;
-            test::addOtherRegistries(tr, others);
+            test::addOtherRegistries(tr, test::yearBeforeMarch2021(static_cast<int>(test::packageLpuId)));
             if (statistics)
                 test::recomputeIndexStatistics(tr);
             tr.commit();

@@ -44,6 +44,19 @@ struct OtherRegistries {
     int stays() const { return registries * casesEach; }
 };
 
+// The twelve months of hospital `lpu` before March 2021, 60 cases each, with
+// the rows that hang off them: the year before the tests' registries.
+inline OtherRegistries yearBeforeMarch2021(int lpu)
+{
+    OtherRegistries others;
+    others.lpu = lpu;
+    others.firstYear = 2020;
+    others.firstMonth = 3;
+    others.casesEach = 60;
+    others.detail = true;
+    return others;
+}
+
 // The tables that hold a registry's rows: a statement of a run reads them
 // through its registry's or its case's keys, never whole.
 inline constexpr std::initializer_list<const char*> kRegistryTables = {

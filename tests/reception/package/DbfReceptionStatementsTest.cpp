@@ -28,14 +28,8 @@ Outcome receiveAmong(bool withOthers, bool statistics)
     for (const char* date : {"05.03.2021", "15.03.2021"})
         f.package["operat.dbf"].rows.push_back({{"ID", "1"}, {"OPERATION", "5"}, {"DATA_OPER", date}});
     if (withOthers) {
-        OtherRegistries others;
-        others.lpu = 7;
-        others.firstYear = 2020;
-        others.firstMonth = 3;
-        others.casesEach = 60;
-        others.detail = true;
         db::Transaction tr(*f.dm.ibdb());
-        addOtherRegistries(tr, others);
+        addOtherRegistries(tr, yearBeforeMarch2021(7));
         if (statistics)
             recomputeIndexStatistics(tr);
         tr.commit();
