@@ -1,9 +1,10 @@
-// A small month received at the fund into a database of larger months that
-// the program itself received before it, as a fund's database holds them:
-// with the index statistics of a new database and recomputed, no statement
-// of the run reads a registry table whole, no look-up turns into reading a
-// table whole, and the checks find in the month what they find in it in an
-// empty database.
+// A small month received into a database of larger months that the program
+// itself received before it, as a fund's database holds them, by the fund
+// and an insurer in "Принять" and a hospital in "Сформировать": with the
+// index statistics of a new database and recomputed, no statement of the run
+// reads a registry table whole, no look-up turns into reading a table whole,
+// and the checks find in the month what they find in it in an empty
+// database.
 
 #include "ConfirmingUi.h"
 #include "FirebirdDb.h"
@@ -42,10 +43,17 @@ struct MonthRun {
     std::vector<std::string> wholeReads;
 };
 
-// The fund's "Принять" of the generated month of `period` in `folder`
-// through the main button, confirming the file-choice dialog, without the
-// identity database's look-ups.
-MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::PackageMonth period, std::size_t cases)
+struct Choice {
+    common::Role role = common::Role::Fund;
+    common::Mode mode = common::Mode::Accept;
+    const char* name = "the fund's \"Принять\"";
+};
+
+// The run of the generated month of `period` in `folder` through the main
+// button, confirming the file-choice dialog, without the identity
+// database's look-ups.
+MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::PackageMonth period, std::size_t cases,
+                      const Choice& choice = {})
 {
     bench::writeRegistryPackage(folder, cases, {}, period);
     common::TDM dm;
@@ -53,8 +61,9 @@ MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::P
     dm.setExpertiseDatabase(database.string(), "SYSDBA", "");
     dm.connectIbdb();
     common::RunRequest request;
-    request.role = common::Role::Fund;
-    request.mode = common::Mode::Accept;
+    request.role = choice.role;
+    request.mode = choice.mode;
+    request.mainButtonOffered = choice.role == common::Role::Hospital;
     request.yearText = std::to_string(period.year);
     request.month = period.month;
     request.folder = folder.string();
@@ -105,8 +114,6 @@ TEST(MonthsOfAYear, ASmallMonthAmongLargerOnesReadsItsOwnRegistries)
 {
     test::TempDir dir;
     const bench::PackageMonth month{2021, 3};
-    const MonthRun alone = receiveMonth(newDatabase(dir / "alone.fdb"), dir / "alone", month, kMonthCases);
-    ASSERT_FALSE(alone.findings.empty());
 
     // The earlier months, received one after the other as the fund does,
     // waiting for the disk at every commit: received without waiting, they
@@ -120,23 +127,37 @@ TEST(MonthsOfAYear, ASmallMonthAmongLargerOnesReadsItsOwnRegistries)
         ASSERT_FALSE(r.findings.empty());
     }
 
-    std::vector<test::PreparedPlan> plansOfANewDatabase;
-    for (const bool statistics : {false, true}) {
-        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
-        const fs::path database = dir / (statistics ? "recomputed.fdb" : "new.fdb");
-        fs::copy_file(earlier, database);
-        if (statistics) {
-            auto expertise = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
-            expertise->connect();
-            db::Transaction tr(*expertise);
-            test::recomputeIndexStatistics(tr);
+    using common::Mode;
+    using common::Role;
+    const Choice choices[] = {{Role::Fund, Mode::Accept, "the fund's \"Принять\""},
+                              {Role::Hospital, Mode::Form, "a hospital's \"Сформировать\""},
+                              {Role::FirstInsurer, Mode::Accept, "an insurer's \"Принять\""}};
+    int run = 0;
+    for (const Choice& choice : choices) {
+        SCOPED_TRACE(choice.name);
+        const auto place = [&](const char* what) { return dir / (what + std::to_string(++run)); };
+        const fs::path empty = place("empty");
+        const MonthRun alone =
+            receiveMonth(newDatabase(empty.string() + ".fdb"), empty, month, kMonthCases, choice);
+        std::vector<test::PreparedPlan> plansOfANewDatabase;
+        for (const bool statistics : {false, true}) {
+            SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
+            const fs::path folder = place("among");
+            const fs::path database = folder.string() + ".fdb";
+            fs::copy_file(earlier, database);
+            if (statistics) {
+                auto expertise = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
+                expertise->connect();
+                db::Transaction tr(*expertise);
+                test::recomputeIndexStatistics(tr);
+            }
+            const MonthRun among = receiveMonth(database, folder, month, kMonthCases, choice);
+            EXPECT_EQ(among.findings, alone.findings);
+            for (const auto& statement : among.wholeReads)
+                ADD_FAILURE() << statement;
+            for (const auto& statement : test::turnedToFullScans(plansOfANewDatabase, among.plans))
+                ADD_FAILURE() << statement;
+            plansOfANewDatabase = among.plans;
         }
-        const MonthRun among = receiveMonth(database, dir / (statistics ? "recomputed" : "new"), month, kMonthCases);
-        EXPECT_EQ(among.findings, alone.findings);
-        for (const auto& statement : among.wholeReads)
-            ADD_FAILURE() << statement;
-        for (const auto& statement : test::turnedToFullScans(plansOfANewDatabase, among.plans))
-            ADD_FAILURE() << statement;
-        plansOfANewDatabase = among.plans;
     }
 }
