@@ -122,8 +122,12 @@ std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, s
                     "iif ((coalesce(g.criteria_code, \"\") starting with \"rb\") or\n") +
            "(g.los = 1) or\n"
            "((g.mkb in (\"L08.0\", \"L26\", \"L27.0\", \"L27.2\")) and (g.vozr = 1)), 1, 0) priority\n"
+           // The rules first, then their KSG by its key: the outer join fixes
+           // that order, where recomputed index statistics read every KSG
+           // for each stay; the KSG's key in the conditions keeps only the
+           // rows the inner join kept.
            "from SPR_KSG_GROUP G\n"
-           "join SPR_KSG K on K.KSG_ID = G.KSG_ID and\n"
+           "left join SPR_KSG K on K.KSG_ID = G.KSG_ID and\n"
            "K.TS = G.TS and\n"
            "K.DBEG <= :DBEG and\n"
            "(K.DEND >= :DEND or K.DEND is null)\n"
@@ -141,7 +145,7 @@ std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, s
            "ST.USLUG = G.USLUG and\n"
            "ST.DATEBEG <= :DBEG and\n"
            "(ST.DATEEND >= :DEND or ST.DATEEND is null)\n"
-           "where ((G.MKB = :MKB) or\n"
+           "where K.KSG_ID is not null and ((G.MKB = :MKB) or\n"
            "(G.MKB is null) or\n"
            "((char_length(G.MKB) > 6) and\n"
            "((substring(" +
