@@ -9,7 +9,9 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <future>
 #include <random>
+#include <thread>
 
 namespace quorin::dbtest {
 
@@ -206,6 +208,27 @@ std::string odbcStringForTestPg()
         s += "Port=" + pg.port + ";";
     s += "Database=" + pg.dbname + ";Uid=" + pg.user + ";Pwd=" + pg.password + ";";
     return s;
+}
+
+std::optional<std::exception_ptr> connectWithin(std::shared_ptr<db::Connection> connection,
+                                                std::chrono::milliseconds within, db::WaitWatcher* watcher)
+{
+    auto result = std::make_shared<std::promise<std::exception_ptr>>();
+    auto outcome = result->get_future();
+    std::thread([connection, result, watcher] {
+        std::optional<db::WatchedWaits> watched;
+        if (watcher)
+            watched.emplace(*watcher);
+        try {
+            connection->connect();
+            result->set_value(nullptr);
+        } catch (...) {
+            result->set_value(std::current_exception());
+        }
+    }).detach();
+    if (outcome.wait_for(within) != std::future_status::ready)
+        return std::nullopt;
+    return outcome.get();
 }
 
 } // namespace quorin::dbtest
