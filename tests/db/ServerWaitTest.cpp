@@ -2,12 +2,16 @@
 // end after their bound, and a watched wait is given up at once by its
 // watcher, on PostgreSQL and on a Firebird server alike.
 
+#include "DbBackends.h"
 #include "FirebirdDb.h"
 #include "FreezingProxy.h"
+#include "Processes.h"
+#include "SilentServer.h"
 #include "TestSupport.h"
 
 #include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
+#include "platform/db/Odbc.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/ServerWait.h"
 #include "platform/db/Statement.h"
@@ -132,6 +136,15 @@ std::unique_ptr<Connection> fbThrough(const test::FreezingProxy& proxy)
     c->connect();
     return c;
 }
+
+// A statement that keeps a Firebird server busy for minutes.
+constexpr const char* longStatement = "execute block returns (n integer) as\n"
+                                      "declare i integer = 0;\n"
+                                      "begin\n"
+                                      "  while (i < 2000000000) do i = i + 1;\n"
+                                      "  n = i;\n"
+                                      "  suspend;\n"
+                                      "end";
 
 } // namespace
 
@@ -270,16 +283,7 @@ TEST(ServerWait, ABusyFirebirdServerIsNeverCutAndTakesTheCancel)
         proxy, margin,
         [&] {
             Transaction tr(*c);
-            Statement(tr,
-                      "execute block returns (n integer) as\n"
-                      "declare i integer = 0;\n"
-                      "begin\n"
-                      "  while (i < 2000000000) do i = i + 1;\n"
-                      "  n = i;\n"
-                      "  suspend;\n"
-                      "end",
-                      "long")
-                .scalar();
+            Statement(tr, longStatement, "long").scalar();
         },
         &watcher);
     stop.join();
@@ -288,4 +292,61 @@ TEST(ServerWait, ABusyFirebirdServerIsNeverCutAndTakesTheCancel)
     EXPECT_LT(o.took, 5500ms); // the server took the cancel: the connection was not cut
     Transaction tr(*c);
     EXPECT_EQ(Statement(tr, "select 1 from rdb$database", "after").scalar().toInt(), 1);
+}
+
+// A connection's own wait on a server that accepts and never answers, given
+// up by its watcher (as a close or a signal does): what the watcher threw
+// comes out at once, long before the connection's bound; connecting again
+// waits anew.
+TEST(ServerWait, AWatcherGivesUpAConnectionsWaitForASilentServer)
+{
+    struct Case {
+        const char* engine;
+        std::function<std::unique_ptr<Connection>(const test::SilentServer&)> make;
+    };
+    const Case cases[] = {
+        {"PostgreSQL",
+         [](const test::SilentServer& s) {
+             PgParams p;
+             p.host = "127.0.0.1";
+             p.port = s.portText();
+             p.dbname = "identity";
+             p.user = "postgres";
+             return postgresConnection(p);
+         }},
+        {"Firebird server",
+         [](const test::SilentServer& s) {
+             return firebirdConnection({"127.0.0.1/" + s.portText() + ":/nowhere/expertise.fdb", "SYSDBA", "x", 1});
+         }},
+        {"ODBC, FreeTDS",
+         [](const test::SilentServer& s) {
+             return odbcConnection("Driver=FreeTDS;Server=127.0.0.1;Port=" + s.portText() +
+                                   ";Database=acts;UID=sa;PWD=x;");
+         }},
+    };
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.engine);
+        auto server = std::make_unique<test::SilentServer>();
+        std::shared_ptr<Connection> c = e.make(*server);
+        static StoppingWatcher watcher; // outlives an attempt left waiting
+        watcher.stop = false;
+        std::thread stop([&] {
+            if (test::waitFor([&] { return server->accepted() > 0; }, margin))
+                std::this_thread::sleep_for(300ms);
+            watcher.stop = true;
+        });
+        const auto start = Clock::now();
+        const auto failure = dbtest::connectWithin(c, margin, &watcher);
+        stop.join();
+        ASSERT_TRUE(failure) << "the connection still waits";
+        try {
+            if (*failure)
+                std::rethrow_exception(*failure);
+            ADD_FAILURE() << "connected";
+        } catch (const std::exception& x) {
+            EXPECT_STREQ(x.what(), "stopped by the watcher");
+        }
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(defaultConnectTimeout) - 2s);
+        EXPECT_FALSE(c->connected());
+    }
 }
