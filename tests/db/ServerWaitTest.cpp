@@ -294,6 +294,26 @@ TEST(ServerWait, ABusyFirebirdServerIsNeverCutAndTakesTheCancel)
     EXPECT_EQ(Statement(tr, "select 1 from rdb$database", "after").scalar().toInt(), 1);
 }
 
+// A Firebird server busy with a long statement, whose process hangs once it
+// has answered the first packet of the first question to it (whether it
+// answers a new connection): the question ends within its bound all the
+// same, the server is asked again while the call lasts, and the call is cut.
+TEST(ServerWait, AFirebirdServerThatStopsWhileAskedIsAskedAgainAndGivenUp)
+{
+    QUORIN_REQUIRE_FB_SERVER();
+    auto proxy = proxyOfFbServer();
+    auto c = fbThrough(*proxy);
+    proxy->freezeAllOnceAnswered(2); // the first question's connection
+    // 2 s to the first question, 5 s for it, 5 s for the next, and the margin.
+    const Outcome o = runAgainst(proxy, 12s + margin, [&] {
+        Transaction tr(*c);
+        Statement(tr, longStatement, "long").scalar();
+    });
+    EXPECT_TRUE(o.dbError) << o.error;
+    EXPECT_EQ(o.kind, DbErrorKind::ConnectionLost);
+    EXPECT_EQ(o.error, "сервер перестал отвечать: он не ответил ни на запрос, ни на новое подключение");
+}
+
 // A connection's own wait on a server that accepts and never answers, given
 // up by its watcher (as a close or a signal does): what the watcher threw
 // comes out at once, long before the connection's bound; connecting again

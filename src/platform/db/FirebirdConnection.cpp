@@ -5,6 +5,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/FirebirdCommon.h"
+#include "platform/db/FirebirdProbe.h"
 #include "platform/db/FirebirdServerWatch.h"
 #include "platform/db/Transaction.h"
 
@@ -86,30 +87,16 @@ void detachQuietly(Firebird::IAttachment* att)
 }
 
 // A call of a server's connection waits this long before the watch asks
-// whether the server still answers, and a new attachment has this long to be
+// whether the server still answers, and a new connection has this long to be
 // answered (ServerWatch): a server that has stopped is given up within
 // seconds, and one that is busy is never taken for it.
 constexpr auto probeAfter = std::chrono::seconds(2);
-constexpr int probeBound = 5;
-
-// Whether the server answers a new attachment of the database within the
-// probe's bound; one it refuses has answered too.
-bool serverAnswers(FirebirdParams params)
-{
-    params.connectTimeout = probeBound;
-    const auto started = std::chrono::steady_clock::now();
-    try {
-        detachQuietly(attachTo(params));
-        return true;
-    } catch (const std::exception&) {
-        // as a refusal: timed below
-    }
-    return std::chrono::steady_clock::now() - started < std::chrono::seconds(probeBound) - std::chrono::milliseconds(500);
-}
+constexpr auto probeBound = std::chrono::seconds(5);
 
 std::shared_ptr<ServerWatch> watchOf(Firebird::IAttachment* att, const FirebirdParams& params)
 {
-    return std::make_shared<ServerWatch>(att, [params] { return serverAnswers(params); }, probeAfter);
+    return std::make_shared<ServerWatch>(
+        att, [database = params.database] { return detail::fb::serverAnswers(database, probeBound); }, probeAfter);
 }
 
 void checkDialect(const FirebirdParams& params)
