@@ -67,6 +67,19 @@ std::vector<db::Row> seen(const std::string& database, const std::string& sql)
     return test::querySql(tr, sql);
 }
 
+// A fund's reception of an XML package of both halves in the folder: the
+// expertise database, the registry folder and the settings.
+test::ReceptionPlace fundsXmlReception(const test::TempDir& dir)
+{
+    const test::ReceptionPlace place{dir / "expertise.fdb", dir / "registry"};
+    test::prepareReception(test::Route::Xml, place);
+    os::IniFile settings(dir / "quorin.ini");
+    settings.writeText("Options", "IBDBase", place.database.string());
+    settings.writeText("Options", "Who_Detail", "2");
+    settings.writeText("Options", "PrevMonth", "3");
+    return place;
+}
+
 } // namespace
 
 // The fund receives an XML package of both halves; "Закрыть" comes while the
@@ -76,12 +89,7 @@ std::vector<db::Row> seen(const std::string& database, const std::string& sql)
 TEST(CloseDuringRun, ClosingTheMainWindowEndsTheRunAsASignalDoesAndThenTheProgram)
 {
     test::TempDir dir;
-    const test::ReceptionPlace place{dir / "expertise.fdb", dir / "registry"};
-    test::prepareReception(test::Route::Xml, place);
-    os::IniFile settings(dir / "quorin.ini");
-    settings.writeText("Options", "IBDBase", place.database.string());
-    settings.writeText("Options", "Who_Detail", "2");
-    settings.writeText("Options", "PrevMonth", "3");
+    const test::ReceptionPlace place = fundsXmlReception(dir);
 
     test::BackgroundProgram program({QUORIN_CLOSE_DURING_RUN, place.database.string(), place.folder.string()},
                                     dir.path(),
@@ -211,12 +219,7 @@ TEST(CloseDuringRun, AConnectionsWaitOnASilentServerEndsAtACloseOrASignal)
         for (const bool close : {true, false}) {
             SCOPED_TRACE(std::string(database) + (close ? ", Закрыть" : ", SIGTERM"));
             test::TempDir dir;
-            const test::ReceptionPlace place{dir / "expertise.fdb", dir / "registry"};
-            test::prepareReception(test::Route::Xml, place);
-            os::IniFile settings(dir / "quorin.ini");
-            settings.writeText("Options", "IBDBase", place.database.string());
-            settings.writeText("Options", "Who_Detail", "2");
-            settings.writeText("Options", "PrevMonth", "3");
+            const test::ReceptionPlace place = fundsXmlReception(dir);
             const auto log = dir / "program.log";
             test::BackgroundProgram program({QUORIN_CLOSE_DURING_RUN, place.database.string(), place.folder.string(),
                                              "silent", database, close ? "close" : "signal"},

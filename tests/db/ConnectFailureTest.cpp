@@ -93,24 +93,9 @@ TEST(ConnectFailure, ASilentServerIsGivenUpAfterTheBound)
         std::string names; // what the error names
     };
     const Case cases[] = {
-        {"Firebird",
-         [](const test::SilentServer& s) {
-             FirebirdParams p{"127.0.0.1/" + s.portText() + ":/nowhere/expertise.fdb", "SYSDBA", password, 1};
-             p.connectTimeout = bound;
-             return firebirdConnection(p);
-         },
+        {"Firebird", [](const test::SilentServer& s) { return dbtest::firebirdAt(s.portText(), password, bound); },
          ":/nowhere/expertise.fdb"},
-        {"PostgreSQL",
-         [](const test::SilentServer& s) {
-             PgParams p;
-             p.host = "127.0.0.1";
-             p.port = s.portText();
-             p.dbname = "identity";
-             p.user = "postgres";
-             p.password = password;
-             p.connectTimeout = bound;
-             return postgresConnection(p);
-         },
+        {"PostgreSQL", [](const test::SilentServer& s) { return dbtest::postgresAt(s.portText(), password, bound); },
          "identity (127.0.0.1:"},
         {"ODBC, psqlODBC",
          [](const test::SilentServer& s) {
@@ -130,18 +115,9 @@ TEST(ConnectFailure, ASilentServerIsGivenUpAfterTheBound)
         // An ODBC string of its own: FreeTDS guesses the server's protocol
         // version, which its own bound does not cover.
         {"ODBC, FreeTDS guessing the version",
-         [](const test::SilentServer& s) {
-             return odbcConnection("Driver=FreeTDS;Server=127.0.0.1;Port=" + s.portText() +
-                                       ";Database=acts;UID=sa;PWD=" + password + ";",
-                                   bound);
-         },
-         "PWD=***"},
+         [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), password, bound); }, "PWD=***"},
         {"ODBC, FreeTDS with TDS_Version=auto",
-         [](const test::SilentServer& s) {
-             return odbcConnection("Driver=FreeTDS;Server=127.0.0.1;Port=" + s.portText() +
-                                       ";Database=acts;UID=sa;PWD=" + password + ";TDS_Version=auto;",
-                                   bound);
-         },
+         [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), password, bound, "TDS_Version=auto;"); },
          "PWD=***"},
     };
     for (const auto& c : cases) {

@@ -210,6 +210,33 @@ std::string odbcStringForTestPg()
     return s;
 }
 
+std::unique_ptr<db::Connection> firebirdAt(const std::string& port, const std::string& password, int connectTimeout)
+{
+    db::FirebirdParams p{"127.0.0.1/" + port + ":/nowhere/expertise.fdb", "SYSDBA", password, 1};
+    p.connectTimeout = connectTimeout;
+    return db::firebirdConnection(p);
+}
+
+std::unique_ptr<db::Connection> postgresAt(const std::string& port, const std::string& password, int connectTimeout)
+{
+    db::PgParams p;
+    p.host = "127.0.0.1";
+    p.port = port;
+    p.dbname = "identity";
+    p.user = "postgres";
+    p.password = password;
+    p.connectTimeout = connectTimeout;
+    return db::postgresConnection(p);
+}
+
+std::unique_ptr<db::Connection> freeTdsAt(const std::string& port, const std::string& password, int connectTimeout,
+                                          const std::string& more)
+{
+    return db::odbcConnection(
+        "Driver=FreeTDS;Server=127.0.0.1;Port=" + port + ";Database=acts;UID=sa;PWD=" + password + ";" + more,
+        connectTimeout);
+}
+
 std::optional<std::exception_ptr> connectWithin(std::shared_ptr<db::Connection> connection,
                                                 std::chrono::milliseconds within, db::WaitWatcher* watcher)
 {

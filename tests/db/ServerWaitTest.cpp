@@ -11,7 +11,6 @@
 
 #include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
-#include "platform/db/Odbc.h"
 #include "platform/db/Postgres.h"
 #include "platform/db/ServerWait.h"
 #include "platform/db/Statement.h"
@@ -325,24 +324,10 @@ TEST(ServerWait, AWatcherGivesUpAConnectionsWaitForASilentServer)
         std::function<std::unique_ptr<Connection>(const test::SilentServer&)> make;
     };
     const Case cases[] = {
-        {"PostgreSQL",
-         [](const test::SilentServer& s) {
-             PgParams p;
-             p.host = "127.0.0.1";
-             p.port = s.portText();
-             p.dbname = "identity";
-             p.user = "postgres";
-             return postgresConnection(p);
-         }},
+        {"PostgreSQL", [](const test::SilentServer& s) { return dbtest::postgresAt(s.portText(), "x", defaultConnectTimeout); }},
         {"Firebird server",
-         [](const test::SilentServer& s) {
-             return firebirdConnection({"127.0.0.1/" + s.portText() + ":/nowhere/expertise.fdb", "SYSDBA", "x", 1});
-         }},
-        {"ODBC, FreeTDS",
-         [](const test::SilentServer& s) {
-             return odbcConnection("Driver=FreeTDS;Server=127.0.0.1;Port=" + s.portText() +
-                                   ";Database=acts;UID=sa;PWD=x;");
-         }},
+         [](const test::SilentServer& s) { return dbtest::firebirdAt(s.portText(), "x", defaultConnectTimeout); }},
+        {"ODBC, FreeTDS", [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), "x", defaultConnectTimeout); }},
     };
     for (const auto& e : cases) {
         SCOPED_TRACE(e.engine);
