@@ -561,13 +561,16 @@ void awaitConnection(PGconn* conn, int timeout)
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
         const auto now = Clock::now();
-        if (now - started >= bound)
-            throw EngineError("сервер не ответил за " + std::to_string(timeout) + " с", DbErrorKind::ConnectionLost);
+        if (now - started >= bound) // in the words of libpq's own bound
+            throw EngineError(std::string("connection to server at \"") + PQhost(conn) + "\", port " + PQport(conn) +
+                                  " failed: timeout expired",
+                              DbErrorKind::ConnectionLost);
         auto step = std::chrono::ceil<std::chrono::milliseconds>(started + bound - now);
         if (watcher)
             step = std::min(step, std::chrono::ceil<std::chrono::milliseconds>(told + detail::waitStep - now));
         pollfd socket{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
-        const int ready = ::poll(&socket, 1, static_cast<int>(std::max<std::int64_t>(step.count(), 0)));
+        const int ready =
+            socket.fd < 0 ? 1 : ::poll(&socket, 1, static_cast<int>(std::max<std::int64_t>(step.count(), 0)));
         if (ready != 0 && (ready > 0 || errno != EINTR))
             state = PQconnectPoll(conn); // an error of the socket too: libpq finds out what is wrong
         if (watcher && Clock::now() - told >= detail::waitStep) {
