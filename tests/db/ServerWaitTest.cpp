@@ -315,19 +315,26 @@ TEST(ServerWait, AFirebirdServerThatStopsWhileAskedIsAskedAgainAndGivenUp)
 
 // A connection's own wait on a server that accepts and never answers, given
 // up by its watcher (as a close or a signal does): what the watcher threw
-// comes out at once, long before the connection's bound; connecting again
-// waits anew.
+// comes out, at once, long before the connection's bound; on a Firebird
+// server once the client's own bound has ended the attempt, the watcher
+// hearing of the wait until then.
 TEST(ServerWait, AWatcherGivesUpAConnectionsWaitForASilentServer)
 {
+    constexpr int fbBound = 3;
     struct Case {
         const char* engine;
         std::function<std::unique_ptr<Connection>(const test::SilentServer&)> make;
+        bool atOnce;
     };
     const Case cases[] = {
-        {"PostgreSQL", [](const test::SilentServer& s) { return dbtest::postgresAt(s.portText(), "x", defaultConnectTimeout); }},
-        {"Firebird server",
-         [](const test::SilentServer& s) { return dbtest::firebirdAt(s.portText(), "x", defaultConnectTimeout); }},
-        {"ODBC, FreeTDS", [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), "x", defaultConnectTimeout); }},
+        {"PostgreSQL",
+         [](const test::SilentServer& s) { return dbtest::postgresAt(s.portText(), "x", defaultConnectTimeout); },
+         true},
+        {"Firebird server", [](const test::SilentServer& s) { return dbtest::firebirdAt(s.portText(), "x", fbBound); },
+         false},
+        {"ODBC, FreeTDS",
+         [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), "x", defaultConnectTimeout); },
+         true},
     };
     for (const auto& e : cases) {
         SCOPED_TRACE(e.engine);
@@ -335,6 +342,7 @@ TEST(ServerWait, AWatcherGivesUpAConnectionsWaitForASilentServer)
         std::shared_ptr<Connection> c = e.make(*server);
         static StoppingWatcher watcher; // outlives an attempt left waiting
         watcher.stop = false;
+        watcher.heard = 0;
         std::thread stop([&] {
             if (test::waitFor([&] { return server->accepted() > 0; }, margin))
                 std::this_thread::sleep_for(300ms);
@@ -351,7 +359,13 @@ TEST(ServerWait, AWatcherGivesUpAConnectionsWaitForASilentServer)
         } catch (const std::exception& x) {
             EXPECT_STREQ(x.what(), "stopped by the watcher");
         }
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(defaultConnectTimeout) - 2s);
+        const auto took = Clock::now() - start;
+        if (e.atOnce) {
+            EXPECT_LT(took, std::chrono::seconds(defaultConnectTimeout) - 2s);
+        } else {
+            EXPECT_GE(took, std::chrono::seconds(fbBound) - 100ms);
+            EXPECT_GE(watcher.heard, 10); // about every 50 ms while it was waited out
+        }
         EXPECT_FALSE(c->connected());
     }
 }

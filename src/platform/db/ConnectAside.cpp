@@ -70,6 +70,21 @@ void connectAside(std::function<void()> attempt, std::function<void()> release, 
             if (watcher)
                 watcher->waitGoesOn();
         } catch (...) {
+            if (bound.count() == 0) {
+                // The driver's own bound ends the attempt: it is waited out,
+                // the watcher still hearing of it (what it throws now is
+                // known), so that no thread of the driver's outlives the call.
+                lock.lock();
+                while (!shared->ended.wait_for(lock, waitStep, [&] { return shared->done; })) {
+                    lock.unlock();
+                    try {
+                        watcher->waitGoesOn();
+                    } catch (...) {
+                    }
+                    lock.lock();
+                }
+                lock.unlock();
+            }
             leave();
             throw;
         }
