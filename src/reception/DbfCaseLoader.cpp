@@ -31,7 +31,7 @@ const std::string kInsertStacion = db::insertSql(
      "DISE_TIME", "SOOTVTSTV",  "NUM_KARTA",   "DATA_ZAPOL",  "KOD_LPU",   "DATE_CONS",  "CONSENT",   "F_PLACEW",
      "F_STREET",  "F_NPUNKT",   "F_OKSM",      "F_DELEGAT",   "F_STATUS",  "F_DOCS",     "VOV",       "DATE_N",
      "DATE_E",    "VPOLIS",     "MCOD",        "HASH",        "DOPFOND",   "PR_NOV",     "TAL_D",     "TAL_P",
-     "TAL_NUM",   "NAPR_DATE",  "FOR_POM"});
+     "TAL_NUM",   "NAPR_DATE",  "FOR_POM",     "MTLCNT"});
 
 const std::string kInsertMtl = db::insertSql(
     "MTL", {"ID",         "ID_ILL",    "REPN",      "NOM_MTL",   "OPLAT",     "OTDELENIE", "PROFILE",   "PR_OMS",
@@ -40,7 +40,7 @@ const std::string kInsertMtl = db::insertSql(
             "RES_LECHEN", "ISHOD_LECE", "KURACIA",  "EXTREN",    "INTENSIV",  "INTERRUPT", "KASH_MES",  "REANIM",
             "KOD_MES_IT", "STARTD",    "FINISH",    "DREANIM",   "DETECT",    "CRITERIES", "VIDMTL",    "APPEND",
             "APP_KD",     "VR_SPEC",   "VR_FIO",    "IDDOKT",    "VMP_MET",   "VID_POM",   "DS_ONK",    "C_ZAB",
-            "KDGUZO",     "URMES",     "P_PER"});
+            "KDGUZO",     "URMES",     "P_PER",     "PROFIL_BED"});
 
 const std::string kInsertDiag = db::insertSql("DIAGS", {"MTL_ID", "DIAG", "MES", "VR_ACTION", "STATUS"});
 
@@ -57,6 +57,11 @@ const std::string kInsertMtlusl =
 constexpr const char* kGetIdIll = "execute procedure GETID_ILL";
 constexpr const char* kGetMtlId = "execute procedure GETMTL_ID";
 constexpr const char* kBedProfiles = "select TIP, OMS from LST_KOIKI order by TIP, DATEBEG desc";
+// The bed profile of a stay's PROFILE on its case's discharge day.
+constexpr const char* kProfilBed =
+    "select first 1 k.NEW_BED from LST_KOIKI k\n"
+    "where k.TIP=:profile and :out_stac between k.DATEBEG and coalesce(k.DATEEND, '31.12.9999')\n"
+    "order by k.DATEBEG desc";
 
 // The doctor whose reduced surname, or surname and initials, match the
 // reduced name; its text is a LIKE pattern whose wildcards are escaped, so
@@ -164,6 +169,7 @@ struct DbfCaseLoader::Statements {
     db::Statement oncoMedicals;
     db::Statement consilium;
     db::Statement oncoDirect;
+    db::Statement profilBed;
 
     explicit Statements(db::Transaction& t)
         : getIdIll(t, kGetIdIll, "Получение кода случая"),
@@ -181,7 +187,8 @@ struct DbfCaseLoader::Statements {
           oncoUslug(t, common::kNewOncoUslug, "Загрузка онкологических услуг"),
           oncoMedicals(t, common::kNewOncoMedicals, "Загрузка лекарственных препаратов"),
           consilium(t, kNewConsilium, "Загрузка консилиумов"),
-          oncoDirect(t, kNewOncoDirect, "Загрузка направлений")
+          oncoDirect(t, kNewOncoDirect, "Загрузка направлений"),
+          profilBed(t, kProfilBed, "Профили коек")
     {
     }
 };
@@ -215,9 +222,19 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     const std::int64_t id = stacion["ID"].toInt();
     documentSuspect = isDocumentFormatSuspect(stacion["DOKUMENT"].optInt(), optionalField(stacion, "F_DOCS").optInt(),
                                               stacion["D_SERIA"].textOr(""), stacion["D_NOMBER"].textOr(""));
-    insertCase(stacion, idIll);
+    // The case row is written with the number of its stays, and each stay
+    // with its bed profile: one version of each row, not an update after.
+    db::Statement staysQuery(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
+    const std::vector<db::Row> stays = staysQuery.set("id", id).all();
+    std::optional<std::int64_t> lastStay;
+    for (const db::Row& m : stays)
+        if (const auto nomMtl = m["NOM_MTL"].optInt(); nomMtl && (!lastStay || *nomMtl > *lastStay))
+            lastStay = nomMtl;
+    insertCase(stacion, idIll, lastStay);
     lastStayDiagnosis_.clear();
-    insertStays(id, idIll);
+    const std::optional<DateTime> outStac = stacion["OUT_STAC"].optDate();
+    for (const db::Row& m : stays)
+        insertStay(m, idIll, outStac);
     insertOperations(id, idIll);
     insertOncology(id, idIll);
     insertParents(id, idIll);
@@ -225,7 +242,7 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     return idIll;
 }
 
-void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
+void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll, std::optional<std::int64_t> mtlCnt)
 {
     auto& q = q_->stacion;
     q.clearParams();
@@ -233,7 +250,7 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
     const std::optional<DateTime> dr = s["DR"].optDate();
     const std::optional<DateTime> inStac = s["IN_STAC"].optDate();
 
-    q.set("ID_ILL", idIll).set("REPN", repn_).set("IDCASE", integer(s["ID"]));
+    q.set("ID_ILL", idIll).set("REPN", repn_).set("IDCASE", integer(s["ID"])).set("MTLCNT", mtlCnt);
     for (const char* name : {"FAMILY", "NAME", "FATHER", "RAION", "PUNCT", "STRIT", "COURP", "FIO", "D_SERIA"})
         q.set(name, upper(s[name]));
     for (const char* name : {"POL", "OBL", "G_S", "DOKUMENT", "KATEGOR", "OTDELENIE", "ACCOMP_L1", "ACCOMP_L2",
@@ -291,15 +308,7 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
     q.execute();
 }
 
-void DbfCaseLoader::insertStays(std::int64_t id, std::int32_t idIll)
-{
-    db::Statement stays(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
-    stays.set("id", id);
-    for (const db::Row& m : stays.all())
-        insertStay(m, idIll);
-}
-
-void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll)
+void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::optional<DateTime> outStac)
 {
     const auto stayId = static_cast<std::int32_t>(q_->getMtlId.one()["MTL_ID"].toInt());
     auto& q = q_->mtl;
@@ -312,6 +321,12 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll)
     if (profile)
         if (const auto it = prOms_.find(*profile); it != prOms_.end())
             q.set("PR_OMS", it->second);
+    if (profile && outStac)
+        q.set("PROFIL_BED", profilBeds_({*profile, *outStac}, [this]() -> db::Statement& { return q_->profilBed; },
+                                        [](db::Statement& s) {
+                                            const auto row = s.maybeOne();
+                                            return row ? row->at(0) : Value();
+                                        }));
     const Value mainDiagnosis = diagnosis(m["STAC_DIAG"]);
     lastStayDiagnosis_ = mainDiagnosis.textOr("");
     q.set("STAC_DIAG", mainDiagnosis);

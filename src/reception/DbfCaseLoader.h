@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptAnswers.h"
 #include "common/RunRequest.h"
 #include "costing/TreatmentDays.h"
 #include "platform/db/Statement.h"
@@ -36,9 +37,8 @@ public:
     std::string doctorId(const std::string& name);
 
 private:
-    void insertCase(const db::Row& s, std::int32_t idIll);
-    void insertStays(std::int64_t id, std::int32_t idIll);
-    void insertStay(const db::Row& m, std::int32_t idIll);
+    void insertCase(const db::Row& s, std::int32_t idIll, std::optional<std::int64_t> mtlCnt);
+    void insertStay(const db::Row& m, std::int32_t idIll, std::optional<DateTime> outStac);
     void insertOperations(std::int64_t id, std::int32_t idIll);
     void insertParents(std::int64_t id, std::int32_t idIll);
     void insertServices(std::int64_t id, std::int32_t idIll);
@@ -53,6 +53,7 @@ private:
     costing::HolidayCalendar calendar_;
     std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
     std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
+    common::KeptAnswers<db::Value, std::int64_t, DateTime> profilBeds_{{"profile", "out_stac"}}; // by PROFILE, discharge
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
 
     struct Statements;
