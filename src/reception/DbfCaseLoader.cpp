@@ -31,7 +31,7 @@ const std::string kInsertStacion = db::insertSql(
      "DISE_TIME", "SOOTVTSTV",  "NUM_KARTA",   "DATA_ZAPOL",  "KOD_LPU",   "DATE_CONS",  "CONSENT",   "F_PLACEW",
      "F_STREET",  "F_NPUNKT",   "F_OKSM",      "F_DELEGAT",   "F_STATUS",  "F_DOCS",     "VOV",       "DATE_N",
      "DATE_E",    "VPOLIS",     "MCOD",        "HASH",        "DOPFOND",   "PR_NOV",     "TAL_D",     "TAL_P",
-     "TAL_NUM",   "NAPR_DATE",  "FOR_POM",     "MTLCNT"});
+     "TAL_NUM",   "NAPR_DATE",  "FOR_POM",     "MTLCNT",    "ISHOD",      "RSLT"});
 
 const std::string kInsertMtl = db::insertSql(
     "MTL", {"ID",         "ID_ILL",    "REPN",      "NOM_MTL",   "OPLAT",     "OTDELENIE", "PROFILE",   "PR_OMS",
@@ -40,7 +40,7 @@ const std::string kInsertMtl = db::insertSql(
             "RES_LECHEN", "ISHOD_LECE", "KURACIA",  "EXTREN",    "INTENSIV",  "INTERRUPT", "KASH_MES",  "REANIM",
             "KOD_MES_IT", "STARTD",    "FINISH",    "DREANIM",   "DETECT",    "CRITERIES", "VIDMTL",    "APPEND",
             "APP_KD",     "VR_SPEC",   "VR_FIO",    "IDDOKT",    "VMP_MET",   "VID_POM",   "DS_ONK",    "C_ZAB",
-            "KDGUZO",     "URMES",     "P_PER",     "PROFIL_BED"});
+            "KDGUZO",     "URMES",     "P_PER",     "PROFIL_BED", "PRVS",      "ISHOD",     "RSLT"});
 
 const std::string kInsertDiag = db::insertSql("DIAGS", {"MTL_ID", "DIAG", "MES", "VR_ACTION", "STATUS"});
 
@@ -62,6 +62,14 @@ constexpr const char* kProfilBed =
     "select first 1 k.NEW_BED from LST_KOIKI k\n"
     "where k.TIP=:profile and :out_stac between k.DATEBEG and coalesce(k.DATEEND, '31.12.9999')\n"
     "order by k.DATEBEG desc";
+// The federal outcome and result of an old code on the case's discharge day,
+// as the conversion for the XML output (SP_CONV_DBFTOXML) gives them.
+constexpr const char* kFederalOutcome =
+    "select first 1 i.IDIZ from ISHOD_FED i\n"
+    "where i.OLD_ID=:code and (i.DATEBEG <= :out or i.DATEBEG is null) and (i.DATEEND >= :out or i.DATEEND is null)";
+constexpr const char* kFederalResult =
+    "select first 1 r.IDRMP from RESULT_FED r\n"
+    "where r.OLD_RESULT=:code and (r.DATEBEG <= :out or r.DATEBEG is null) and (r.DATEEND >= :out or r.DATEEND is null)";
 
 // The doctor whose reduced surname, or surname and initials, match the
 // reduced name; its text is a LIKE pattern whose wildcards are escaped, so
@@ -128,6 +136,20 @@ Value textOrNull(const Value& v)
     return v.isNull() || common::trimText(v.toText()).empty() ? Value() : v;
 }
 
+// The doctor's specialty of VR_SPEC when it is a number of one to nine
+// digits between blanks, as the conversion for the XML output reads it.
+std::optional<std::int64_t> specialtyNumber(const Value& vrSpec)
+{
+    const std::string text = vrSpec.textOr("");
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::string digits = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(digits);
+}
+
 // The name reduced for the doctor look-up: trimmed, upper-cased, without
 // blanks and dots.
 std::string reducedName(std::string_view name)
@@ -170,6 +192,8 @@ struct DbfCaseLoader::Statements {
     db::Statement consilium;
     db::Statement oncoDirect;
     db::Statement profilBed;
+    db::Statement federalOutcome;
+    db::Statement federalResult;
 
     explicit Statements(db::Transaction& t)
         : getIdIll(t, kGetIdIll, "Получение кода случая"),
@@ -188,7 +212,9 @@ struct DbfCaseLoader::Statements {
           oncoMedicals(t, common::kNewOncoMedicals, "Загрузка лекарственных препаратов"),
           consilium(t, kNewConsilium, "Загрузка консилиумов"),
           oncoDirect(t, kNewOncoDirect, "Загрузка направлений"),
-          profilBed(t, kProfilBed, "Профили коек")
+          profilBed(t, kProfilBed, "Профили коек"),
+          federalOutcome(t, kFederalOutcome, "Федеральные коды исходов"),
+          federalResult(t, kFederalResult, "Федеральные коды результатов")
     {
     }
 };
@@ -268,6 +294,8 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll, std::option
     q.set("AIDS_RESULT", integer(s["AIDS_RESUL"]));
     q.set("SRES_LECHEN", integer(s["RES_LECEN"]));
     q.set("SISHOD_LECE", integer(s["ISHOD_LECE"]));
+    q.set("ISHOD", federalCode(federalOutcomes_, q_->federalOutcome, s["RES_LECEN"], s["OUT_STAC"].optDate()));
+    q.set("RSLT", federalCode(federalResults_, q_->federalResult, s["ISHOD_LECE"], s["OUT_STAC"].optDate()));
     q.set("DR", dr);
     if (dr && inStac) {
         q.set("VOZRAST", common::ageInYears(*dr, *inStac));
@@ -365,6 +393,9 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::option
     q.set("VIDMTL", m.has("VIDMTL") ? m["VIDMTL"].optInt().value_or(0) : 0);
     q.set("APPEND", integer(m["APPEND"])).set("APP_KD", integer(m["APP_KD"]));
     q.set("VR_SPEC", m["VR_SPEC"]).set("VR_FIO", m["VR_FIO"]);
+    q.set("PRVS", specialtyNumber(m["VR_SPEC"]));
+    q.set("ISHOD", federalCode(federalOutcomes_, q_->federalOutcome, m["RES_LECHEN"], outStac));
+    q.set("RSLT", federalCode(federalResults_, q_->federalResult, m["ISHOD_LECE"], outStac));
     q.set("IDDOKT", doctorId(m["VR_FIO"].textOr("")));
     const std::int64_t oplat = m["OPLAT"].optInt().value_or(0);
     q.set("VMP_MET", oplat == 6 && m.has("VMP_MET") ? m["VMP_MET"].optInt().value_or(0) : 0);
@@ -533,6 +564,18 @@ void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOn
             qm.execute();
         }
     }
+}
+
+Value DbfCaseLoader::federalCode(FederalCodes& codes, db::Statement& statement, const Value& oldCode,
+                                std::optional<DateTime> outStac)
+{
+    const auto code = oldCode.optInt();
+    if (!code || !outStac)
+        return Value(); // the conversion sets what there is to set
+    return codes({*code, *outStac}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
+        const auto row = s.maybeOne();
+        return row ? row->at(0) : Value();
+    });
 }
 
 std::string DbfCaseLoader::doctorId(const std::string& name)

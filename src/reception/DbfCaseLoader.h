@@ -45,6 +45,10 @@ private:
     void insertOncology(std::int64_t id, std::int32_t idIll);
     void insertTreatments(const db::Value& packageOnco, std::int64_t idOnco);
     std::optional<db::Statement> packageQuery(const char* table, const char* sql);
+    // A federal code of an old one (ISHOD_FED, RESULT_FED) on the discharge day.
+    using FederalCodes = common::KeptAnswers<db::Value, std::int64_t, DateTime>;
+    db::Value federalCode(FederalCodes& codes, db::Statement& statement, const db::Value& oldCode,
+                          std::optional<DateTime> outStac);
 
     db::Transaction& expertise_;
     dbf::LocalSql& package_;
@@ -54,6 +58,8 @@ private:
     std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
     std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
     common::KeptAnswers<db::Value, std::int64_t, DateTime> profilBeds_{{"profile", "out_stac"}}; // by PROFILE, discharge
+    FederalCodes federalOutcomes_{{"code", "out"}};
+    FederalCodes federalResults_{{"code", "out"}};
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
 
     struct Statements;
