@@ -248,8 +248,9 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     const std::int64_t id = stacion["ID"].toInt();
     documentSuspect = isDocumentFormatSuspect(stacion["DOKUMENT"].optInt(), optionalField(stacion, "F_DOCS").optInt(),
                                               stacion["D_SERIA"].textOr(""), stacion["D_NOMBER"].textOr(""));
-    // The case row is written with the number of its stays, and each stay
-    // with its bed profile: one version of each row, not an update after.
+    // The case row is written with the number of its stays, and each row
+    // with what the registry's preparation would set after the load (bed
+    // profile, specialty, federal codes): one version of each row.
     db::Statement staysQuery(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
     const std::vector<db::Row> stays = staysQuery.set("id", id).all();
     std::optional<std::int64_t> lastStay;
@@ -294,8 +295,8 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll, std::option
     q.set("AIDS_RESULT", integer(s["AIDS_RESUL"]));
     q.set("SRES_LECHEN", integer(s["RES_LECEN"]));
     q.set("SISHOD_LECE", integer(s["ISHOD_LECE"]));
-    q.set("ISHOD", federalCode(federalOutcomes_, q_->federalOutcome, s["RES_LECEN"], s["OUT_STAC"].optDate()));
-    q.set("RSLT", federalCode(federalResults_, q_->federalResult, s["ISHOD_LECE"], s["OUT_STAC"].optDate()));
+    q.set("ISHOD", onDay(federalOutcomes_, q_->federalOutcome, s["RES_LECEN"].optInt(), s["OUT_STAC"].optDate()));
+    q.set("RSLT", onDay(federalResults_, q_->federalResult, s["ISHOD_LECE"].optInt(), s["OUT_STAC"].optDate()));
     q.set("DR", dr);
     if (dr && inStac) {
         q.set("VOZRAST", common::ageInYears(*dr, *inStac));
@@ -349,12 +350,7 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::option
     if (profile)
         if (const auto it = prOms_.find(*profile); it != prOms_.end())
             q.set("PR_OMS", it->second);
-    if (profile && outStac)
-        q.set("PROFIL_BED", profilBeds_({*profile, *outStac}, [this]() -> db::Statement& { return q_->profilBed; },
-                                        [](db::Statement& s) {
-                                            const auto row = s.maybeOne();
-                                            return row ? row->at(0) : Value();
-                                        }));
+    q.set("PROFIL_BED", onDay(bedProfiles_, q_->profilBed, profile, outStac));
     const Value mainDiagnosis = diagnosis(m["STAC_DIAG"]);
     lastStayDiagnosis_ = mainDiagnosis.textOr("");
     q.set("STAC_DIAG", mainDiagnosis);
@@ -394,8 +390,8 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::option
     q.set("APPEND", integer(m["APPEND"])).set("APP_KD", integer(m["APP_KD"]));
     q.set("VR_SPEC", m["VR_SPEC"]).set("VR_FIO", m["VR_FIO"]);
     q.set("PRVS", specialtyNumber(m["VR_SPEC"]));
-    q.set("ISHOD", federalCode(federalOutcomes_, q_->federalOutcome, m["RES_LECHEN"], outStac));
-    q.set("RSLT", federalCode(federalResults_, q_->federalResult, m["ISHOD_LECE"], outStac));
+    q.set("ISHOD", onDay(federalOutcomes_, q_->federalOutcome, m["RES_LECHEN"].optInt(), outStac));
+    q.set("RSLT", onDay(federalResults_, q_->federalResult, m["ISHOD_LECE"].optInt(), outStac));
     q.set("IDDOKT", doctorId(m["VR_FIO"].textOr("")));
     const std::int64_t oplat = m["OPLAT"].optInt().value_or(0);
     q.set("VMP_MET", oplat == 6 && m.has("VMP_MET") ? m["VMP_MET"].optInt().value_or(0) : 0);
@@ -566,13 +562,14 @@ void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOn
     }
 }
 
-Value DbfCaseLoader::federalCode(FederalCodes& codes, db::Statement& statement, const Value& oldCode,
-                                std::optional<DateTime> outStac)
+Value DbfCaseLoader::onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+                          std::optional<DateTime> day)
 {
-    const auto code = oldCode.optInt();
-    if (!code || !outStac)
-        return Value(); // the conversion sets what there is to set
-    return codes({*code, *outStac}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
+    // No row answers a NULL code; without a discharge day the conversion
+    // sets what a row valid on every day gives.
+    if (!code || !day)
+        return Value();
+    return answers({*code, *day}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
         const auto row = s.maybeOne();
         return row ? row->at(0) : Value();
     });

@@ -45,10 +45,12 @@ private:
     void insertOncology(std::int64_t id, std::int32_t idIll);
     void insertTreatments(const db::Value& packageOnco, std::int64_t idOnco);
     std::optional<db::Statement> packageQuery(const char* table, const char* sql);
-    // A federal code of an old one (ISHOD_FED, RESULT_FED) on the discharge day.
-    using FederalCodes = common::KeptAnswers<db::Value, std::int64_t, DateTime>;
-    db::Value federalCode(FederalCodes& codes, db::Statement& statement, const db::Value& oldCode,
-                          std::optional<DateTime> outStac);
+    // What a reference table gives a code on the case's discharge day (the
+    // bed profile of a PROFILE, the federal outcome and result of an old
+    // code), asked once per code and day; NULL without either.
+    using DayAnswers = common::KeptAnswers<db::Value, std::int64_t, DateTime>;
+    db::Value onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+                    std::optional<DateTime> day);
 
     db::Transaction& expertise_;
     dbf::LocalSql& package_;
@@ -57,9 +59,9 @@ private:
     costing::HolidayCalendar calendar_;
     std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
     std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
-    common::KeptAnswers<db::Value, std::int64_t, DateTime> profilBeds_{{"profile", "out_stac"}}; // by PROFILE, discharge
-    FederalCodes federalOutcomes_{{"code", "out"}};
-    FederalCodes federalResults_{{"code", "out"}};
+    DayAnswers bedProfiles_{{"profile", "out_stac"}};  // PROFIL_BED
+    DayAnswers federalOutcomes_{{"code", "out"}};      // ISHOD
+    DayAnswers federalResults_{{"code", "out"}};       // RSLT
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
 
     struct Statements;
