@@ -143,10 +143,11 @@ public:
     // What the KSG candidate query binds (ksgCandidateQuery): the stay's
     // criteria, complications and secondary diagnoses, then vozr, LOS, MKB,
     // POL, DBEG, DEND, OPLAT, lpu, TS, fractions and USLUG.
-    using KsgQuestion =
-        std::tuple<std::vector<std::string>, std::vector<std::string>, std::vector<std::string>, int, int,
-                   std::string, std::optional<std::int64_t>, DateTime, DateTime, int, std::optional<std::int64_t>, int,
-                   std::optional<std::int64_t>, std::string>;
+    using KsgAnswers =
+        common::KeptAnswers<std::vector<db::Row>, std::vector<std::string>, std::vector<std::string>,
+                            std::vector<std::string>, int, int, std::string, std::optional<std::int64_t>, DateTime,
+                            DateTime, int, std::optional<std::int64_t>, int, std::optional<std::int64_t>, std::string>;
+    using KsgQuestion = KsgAnswers::Question;
     // The KSG rules that fit a stay of these values, priced in the cost
     // column: read at the first stay that asks and kept for the loop, since
     // many stays of a month ask the same.
@@ -194,10 +195,6 @@ private:
     std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;
     std::unordered_map<std::string, std::vector<db::Row>> referenceRows_;
     CareLevelAnswers careLevels_;
-    using KsgAnswers =
-        common::KeptAnswers<std::vector<db::Row>, std::vector<std::string>, std::vector<std::string>,
-                            std::vector<std::string>, int, int, std::string, std::optional<std::int64_t>, DateTime,
-                            DateTime, int, std::optional<std::int64_t>, int, std::optional<std::int64_t>, std::string>;
     // The KSG candidates by the version and cost column of their query.
     std::map<std::pair<KsgVersion, std::string>, KsgAnswers> ksgCandidates_;
 };

@@ -117,7 +117,7 @@ private:
     int countedDays_ = 0;
     int ts_ = 1; // TS of the KSG tables: 1 round-the-clock, 5 day care
     std::vector<std::string> criteria_;
-    std::vector<std::string> complications_; // DIAGS of status 22, in order, once each
+    std::vector<std::string> complications_; // DIAGS of status 22, sorted, once each
     std::vector<std::string> secondaries_;   // of status 22 or 23
     std::size_t groupIndex_ = 0;
     Money serviceSum_;
