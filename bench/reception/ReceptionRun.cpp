@@ -328,6 +328,21 @@ void createDatabase(const RunOptions& options, const fs::path& templateDb, const
     addReferenceData(*connect(database));
 }
 
+void recomputeIndexStatistics(const fs::path& database)
+{
+    const auto expertise = connect(database);
+    db::Transaction tr(*expertise);
+    std::vector<std::string> indexes;
+    for (const auto& row : db::Statement(tr, "select trim(rdb$index_name) from rdb$indices "
+                                             "where coalesce(rdb$system_flag, 0) = 0 and coalesce(rdb$index_inactive, 0) = 0",
+                                         "bench: indexes")
+                               .all())
+        indexes.push_back(row.at(0).toText());
+    for (const auto& index : indexes)
+        db::Statement(tr, "set statistics index " + index, "bench: index statistics").execute();
+    tr.commit();
+}
+
 RunResult receivePackage(const RunOptions& options, const fs::path& root, const fs::path& database,
                          const fs::path& templateDb)
 {

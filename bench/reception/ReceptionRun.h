@@ -101,6 +101,11 @@ struct RunResult {
 void createDatabase(const RunOptions& options, const std::filesystem::path& templateDb,
                     const std::filesystem::path& database);
 
+// Recomputes the selectivity of every index of `database`, which a database
+// made from sql/ keeps at 0 and an installation's at the figures of the day
+// its indexes were made.
+void recomputeIndexStatistics(const std::filesystem::path& database);
+
 // Receives the package inside `root` (an empty folder) into `database`,
 // which holds the reference data and may hold other registries: the
 // registry folder, the act, and the floor's database, made from

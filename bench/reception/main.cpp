@@ -9,12 +9,15 @@
 // adjacent runs, into an empty database and into one that already holds the
 // N months before it (or a copy of the given database), and prints the
 // stages of both and their ratios; --pairs 0 only makes that database, for
-// --keep to keep.
+// --keep to keep. The earlier months have --history-cases cases each (the
+// month's own number unless given); with --statistics every index of the
+// database of earlier months has its statistics recomputed before each run.
 //
 //   reception_bench [--cases N] [--format xml|dbf] [--growth] [--package FOLDER]
 //                   [--reference FILE] [--role fund|hospital|insurer1|insurer2]
 //                   [--mode accept|form] [--hospital LPU_ID] [--period YYYY-MM]
-//                   [--history N | --base FILE] [--pairs K] [--plans] [--keep FOLDER]
+//                   [--history N [--history-cases M] | --base FILE] [--statistics]
+//                   [--pairs K] [--plans] [--keep FOLDER]
 
 #include "ReceptionRun.h"
 
@@ -44,6 +47,8 @@ struct Options {
     bool formatGiven = false;
     bool growth = false;
     std::size_t history = 0;      // months received before the measured one
+    std::optional<std::size_t> historyCases; // of each of them, when not the month's
+    bool statistics = false;      // recompute the earlier database's index statistics
     std::optional<fs::path> base; // a database holding earlier months instead
     int pairs = 1;
     std::optional<fs::path> keep;
@@ -54,8 +59,8 @@ struct Options {
     throw std::invalid_argument(problem + "\nusage: reception_bench [--cases N] [--format xml|dbf] [--growth] "
                                           "[--package FOLDER] [--reference FILE] "
                                           "[--role fund|hospital|insurer1|insurer2] [--mode accept|form] "
-                                          "[--hospital LPU_ID] [--period YYYY-MM] [--history N | --base FILE] "
-                                          "[--pairs K] [--plans] [--keep FOLDER]");
+                                          "[--hospital LPU_ID] [--period YYYY-MM] [--history N [--history-cases M] | "
+                                          "--base FILE] [--statistics] [--pairs K] [--plans] [--keep FOLDER]");
 }
 
 Options parse(int argc, char** argv)
@@ -110,6 +115,10 @@ Options parse(int argc, char** argv)
             o.history = std::stoul(value());
             if (o.history == 0)
                 usage("--history needs at least one month");
+        } else if (arg == "--history-cases") {
+            o.historyCases = std::stoul(value());
+        } else if (arg == "--statistics") {
+            o.statistics = true;
         } else if (arg == "--base") {
             o.base = fs::absolute(value());
         } else if (arg == "--pairs") {
@@ -130,6 +139,10 @@ Options parse(int argc, char** argv)
         usage("--format is that of a generated package; a --package folder is received as it is");
     if (o.history && o.base)
         usage("--history makes the database of earlier months that --base gives");
+    if (o.historyCases && !o.history)
+        usage("--history-cases is the size of the months --history makes");
+    if (o.statistics && !o.history && !o.base)
+        usage("--statistics recomputes those of the database of earlier months");
     if (o.history && o.run.package)
         usage("--history generates the months before a generated one");
     if ((o.history || o.base) && o.growth)
@@ -388,7 +401,8 @@ void forcedWrites(const fs::path& database, bool on)
 // A database of the reference data and the `months` generated months before
 // the run's, each received as the run receives its own. Fails when a month's
 // reception had a problem: the comparison needs a history like a fund's.
-fs::path receiveHistory(const RunOptions& run, const fs::path& root, const fs::path& templateDb, std::size_t months)
+fs::path receiveHistory(const RunOptions& run, const fs::path& root, const fs::path& templateDb, std::size_t months,
+                        std::size_t cases)
 {
     const fs::path history = root / "history.fdb";
     createDatabase(run, templateDb, history);
@@ -397,7 +411,8 @@ fs::path receiveHistory(const RunOptions& run, const fs::path& root, const fs::p
     forcedWrites(history, false);
     std::printf("Earlier months received into %s:\n", history.c_str());
     for (std::size_t back = months; back >= 1; --back) {
-        const RunOptions month = monthBefore(run, back);
+        RunOptions month = monthBefore(run, back);
+        month.cases = cases;
         const fs::path place = root / ("history-" + periodText(month));
         fs::create_directories(place);
         const RunResult r = receivePackage(month, place, history, templateDb);
@@ -461,8 +476,10 @@ void printRatios(const std::vector<RunResult>& empty, const std::vector<RunResul
 // pair, the order turned at each pair so that a machine that slows down
 // weighs on both alike. The floor is left out: it is the same for both.
 bool compareWithEarlier(const RunOptions& options, const fs::path& root, const fs::path& templateDb,
-                        const fs::path& earlier, int pairs)
+                        const fs::path& earlier, int pairs, bool statistics)
 {
+    std::printf("Index statistics of the database of earlier months: %s\n\n",
+                statistics ? "recomputed before each run" : "as that database has them");
     RunOptions run = options;
     run.floor = false;
     std::vector<RunResult> intoEmpty, intoEarlier;
@@ -472,9 +489,11 @@ bool compareWithEarlier(const RunOptions& options, const fs::path& root, const f
             const fs::path place = root / ("pair-" + std::to_string(pair) + (withEarlier ? "-earlier" : "-empty"));
             fs::create_directories(place);
             const fs::path database = place / "expertise.fdb";
-            if (withEarlier)
+            if (withEarlier) {
                 fs::copy_file(earlier, database);
-            else
+                if (statistics)
+                    recomputeIndexStatistics(database);
+            } else
                 createDatabase(run, templateDb, database);
             RunResult r = receivePackage(run, place, database, templateDb);
             for (const auto& problem : r.problems)
@@ -509,9 +528,10 @@ int main(int argc, char** argv)
         const fs::path templateDb = makeTemplate(place.path());
         bool failed = false;
         if (o.history || o.base) {
-            const fs::path earlier = o.base ? *o.base : receiveHistory(o.run, place.path(), templateDb, o.history);
+            const fs::path earlier = o.base ? *o.base : receiveHistory(o.run, place.path(), templateDb, o.history,
+                                                                           o.historyCases.value_or(o.run.cases));
             if (o.pairs > 0)
-                failed = compareWithEarlier(o.run, place.path(), templateDb, earlier, o.pairs);
+                failed = compareWithEarlier(o.run, place.path(), templateDb, earlier, o.pairs, o.statistics);
         } else if (!o.growth) {
             const RunResult r = receiveIn(o.run, place.path(), templateDb, "run");
             printRun(r);

@@ -48,7 +48,11 @@ constexpr const char* kQDat = "select\n"
                               "order by family, name, father, dr, in_stac, out_stac";
 
 // Both look-ups run for every checked stay and find the person's cases
-// through the person index (STACION_PERSON). The case's registry is joined
+// through the person index (STACION_PERSON), then their stays and registry
+// by their keys: the outer joins fix that order whatever the index
+// statistics say, where the engine would read every stay of the database
+// for each checked one (the conditions on the stay and the registry keep
+// only the rows the inner joins kept). The case's registry is joined
 // through an expression (s.repn+0), so that the engine never adds the index
 // of a whole registry to that search, which would read it for every stay.
 
@@ -57,9 +61,9 @@ constexpr const char* kQDat = "select\n"
 // The half's registry list follows "in".
 constexpr const char* kFindCrossStart =
     "select s.nomib, r.tip_stac, r.oplat, r.repn from stacion s\r"
-    "join mtl m on m.id_ill=s.id_ill                  \r"
-    "join reports r on r.repn=s.repn+0                \r"
-    "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr                           \r"
+    "left join mtl m on m.id_ill=s.id_ill             \r"
+    "left join reports r on r.repn=s.repn+0           \r"
+    "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr and m.id is not null      \r"
     "     and ((s.in_stac between :in_stac and :out_stac) or (s.out_stac between :in_stac and :out_stac))\r"
     "     and (s.in_stac<>:out_stac and s.out_stac<>:in_stac) and s.id_ill<>:id_ill and s.sum_mek is null and\r"
     "     ((r.repn in (select r1.repn from reports r1 join stacion s0 on s0.id_ill=:id_ill "
@@ -70,8 +74,8 @@ constexpr const char* kFindCrossStart =
 constexpr const char* kPaidEarlierStart =
     "select r.tip_stac, r.oplat, r.repn, CAST(count(distinct uc.id) AS INTEGER) u_cnt, "
     "CAST(count(distinct uc1.id) AS INTEGER) u_cnt1 from stacion s\n"
-    "join mtl m on m.id_ill=s.id_ill\n"
-    "join reports r on r.repn=s.repn+0\n"
+    "left join mtl m on m.id_ill=s.id_ill\n"
+    "left join reports r on r.repn=s.repn+0\n"
     "left join operat o1 on o1.id_ill=:id_ill and o1.nom_mtl=:nom_mtl\n"
     "left join usl_cost uc1 on uc1.uslug=o1.uslug and (uc1.ts=r.tip_stac or (uc1.ts=5 and r.tip_stac<>1)) and "
     "uc1.dbeg<=o1.date_oper and (uc1.dend>=o1.date_oper or uc1.dend is null)\n"

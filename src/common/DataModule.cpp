@@ -1,6 +1,7 @@
 #include "common/DataModule.h"
 
 #include "common/ConnectionFailure.h"
+#include "common/RunAborted.h"
 
 #include "platform/db/Firebird.h"
 #include "platform/db/Odbc.h"
@@ -69,6 +70,8 @@ bool TDM::reconnectCsBase()
         connectTo(*csBase_, SettingDatabase::CentralSegment);
         os::keepTerminationSignals(); // the embedded engine may have put its handlers in place of ours
         return csBase_->connected();
+    } catch (const RunAborted&) {
+        throw; // a close or a signal left the wait: the run stops
     } catch (const std::exception& e) {
         csBaseFailure_ = e.what();
         return false;

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 namespace quorin::common {
 
@@ -21,7 +22,9 @@ namespace quorin::common {
 // answers are declared, and the statement is set from the question alone: a
 // key that left out a value the answer depends on would give a stale answer
 // without a word. A statement with a parameter the names do not cover is a
-// DbError at its first question.
+// DbError at its first question. A value that is a list sets the parameters
+// of its name numbered from 1 (criterion1, criterion2 ...), one per element:
+// a statement that takes a list has its text made for the list's length.
 template <typename Answer, typename... Values>
 class KeptAnswers {
 public:
@@ -56,11 +59,27 @@ private:
     // the same: as many as its parameters, they are all of them.
     void setParameters(db::Statement& statement, const Question& question) const
     {
-        if (statement.paramNames().size() != names_.size())
+        const std::size_t count =
+            std::apply([](const auto&... value) { return (std::size_t{0} + ... + parameterCount(value)); }, question);
+        if (statement.paramNames().size() != count)
             throw db::DbError(statement.step(), statement.sql(),
                               "параметры запроса не совпадают с вопросом к справочнику");
         std::size_t i = 0;
-        std::apply([&](const auto&... value) { (statement.set(names_[i++], value), ...); }, question);
+        std::apply([&](const auto&... value) { (set(statement, names_[i++], value), ...); }, question);
+    }
+
+    template <typename T>
+    static std::size_t parameterCount(const T&) { return 1; }
+    template <typename T>
+    static std::size_t parameterCount(const std::vector<T>& list) { return list.size(); }
+
+    template <typename T>
+    static void set(db::Statement& statement, const char* name, const T& value) { statement.set(name, value); }
+    template <typename T>
+    static void set(db::Statement& statement, const char* name, const std::vector<T>& list)
+    {
+        for (std::size_t k = 0; k < list.size(); ++k)
+            statement.set(std::string(name) + std::to_string(k + 1), list[k]);
     }
 
     Names names_;

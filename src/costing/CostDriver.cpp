@@ -144,6 +144,23 @@ const std::vector<db::Row>& CostDriver::referenceRows(const std::string& sql, co
     return referenceRows_.emplace(sql, std::move(rows)).first->second;
 }
 
+const std::vector<db::Row>& CostDriver::ksgCandidates(KsgVersion version, const std::string& costColumn,
+                                                      const KsgQuestion& question)
+{
+    auto& answers = ksgCandidates_
+                        .try_emplace({version, costColumn},
+                                     KsgAnswers::Names{kCriterionParam, kComplicationParam, kSecondaryParam, "vozr",
+                                                       "LOS", "MKB", "POL", "DBEG", "DEND", "OPLAT", "lpu", "TS",
+                                                       "fractions", "USLUG"})
+                        .first->second;
+    const auto prepare = [&]() -> db::Statement& {
+        return statement(ksgCandidateQuery(version, costColumn, std::get<0>(question).size(),
+                                           std::get<1>(question).size(), std::get<2>(question).size()),
+                         "Группировка КСГ");
+    };
+    return answers(question, prepare, [](db::Statement& s) { return s.all(); });
+}
+
 db::Statement& CostDriver::ibqUpMTL()
 {
     return statement(mtlUpdateSql(inputs_.yearText), "Запись стоимости МТЛ");

@@ -3,11 +3,14 @@
 #include "common/Choices.h"
 #include "common/CostingState.h"
 #include "common/KeptAnswers.h"
+#include "costing/KsgQueries.h"
 #include "costing/TreatmentDays.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Row.h"
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -137,6 +140,20 @@ public:
     // an error that names the level.
     std::string ksgCostColumn(std::string_view level);
 
+    // What the KSG candidate query binds (ksgCandidateQuery): the stay's
+    // criteria, complications and secondary diagnoses, then vozr, LOS, MKB,
+    // POL, DBEG, DEND, OPLAT, lpu, TS, fractions and USLUG.
+    using KsgAnswers =
+        common::KeptAnswers<std::vector<db::Row>, std::vector<std::string>, std::vector<std::string>,
+                            std::vector<std::string>, int, int, std::string, std::optional<std::int64_t>, DateTime,
+                            DateTime, int, std::optional<std::int64_t>, int, std::optional<std::int64_t>, std::string>;
+    using KsgQuestion = KsgAnswers::Question;
+    // The KSG rules that fit a stay of these values, priced in the cost
+    // column: read at the first stay that asks and kept for the loop, since
+    // many stays of a month ask the same.
+    const std::vector<db::Row>& ksgCandidates(KsgVersion version, const std::string& costColumn,
+                                              const KsgQuestion& question);
+
 private:
     // What the plan, hospital and level tables answered the loop, each under
     // the parameters of its statement.
@@ -178,6 +195,8 @@ private:
     std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;
     std::unordered_map<std::string, std::vector<db::Row>> referenceRows_;
     CareLevelAnswers careLevels_;
+    // The KSG candidates by the version and cost column of their query.
+    std::map<std::pair<KsgVersion, std::string>, KsgAnswers> ksgCandidates_;
 };
 
 } // namespace quorin::costing

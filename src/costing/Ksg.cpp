@@ -3,6 +3,7 @@
 #include "common/Rounding.h"
 #include "common/TextUtils.h"
 #include "costing/CostDriver.h"
+#include "costing/DiagStatus.h"
 #include "costing/KsgCoefficients.h"
 #include "costing/KsgQueries.h"
 #include "platform/db/Row.h"
@@ -24,6 +25,11 @@ constexpr const char* kCaseServices =
     "join mtl m on m.id_ill=o.id_ill and m.nom_mtl=o.nom_mtl\n"
     "where m.id_ill=:id_ill";
 constexpr const char* kServiceCost = "update operat o set o.cost=:cost where o.id=:id";
+// The stay's complications and accompanying diagnoses, which some rules ask for.
+const std::string kStayDiagnoses =
+    "select d.diag, d.status from diags d where d.mtl_id=:mtl_id and d.status in (" +
+    std::to_string(static_cast<int>(DiagStatus::complication)) + "," +
+    std::to_string(static_cast<int>(DiagStatus::accompanying)) + ")";
 
 constexpr const char* kStep = "Группировка КСГ";
 
@@ -82,10 +88,12 @@ public:
 
 private:
     void collectCriteria();
+    void collectDiagnoses();
     int ageGroup() const;
     std::size_t groupOfStay();
     std::vector<DateTime> dayCareDates(const std::vector<db::Row>& services) const;
-    void visitServices(const std::vector<db::Row>& services, db::Statement& candidates);
+    void visitServices(const std::vector<db::Row>& services, const std::string& costColumn,
+                       CostDriver::KsgQuestion& question);
     void visitCandidate(const db::Row& service, const db::Row& candidate);
     void addAccepted(rGRP candidate, int ksgOrder);
     void finishStay();
@@ -109,6 +117,8 @@ private:
     int countedDays_ = 0;
     int ts_ = 1; // TS of the KSG tables: 1 round-the-clock, 5 day care
     std::vector<std::string> criteria_;
+    std::vector<std::string> complications_; // DIAGS of status 22, sorted, once each
+    std::vector<std::string> secondaries_;   // of status 22 or 23
     std::size_t groupIndex_ = 0;
     Money serviceSum_;
     std::string exclusions_; // REC_KSG lists of the stay's candidates so far
@@ -146,22 +156,22 @@ void StayGrouping::run()
     if (const auto dates = dayCareDates(services); !dates.empty())
         v.KD = d_.calendar().countWorkingDates(dates, row_["LPU"].toInt());
 
-    auto& candidates = d_.statement(ksgCandidateQuery(version_, costColumn, criteria_.size()), kStep);
-    candidates.set("vozr", ageGroup())
-        .set("MTL_ID", mtlId_)
-        .set("LOS", lengthClass)
-        .set("MKB", d_.mapMkbCode(row_["STAC_DIAG"].textOr("")))
-        .set("POL", row_["POL"])
-        .set("DBEG", state_.dischargeMonthStart)
-        .set("DEND", state_.dischargeMonthEnd)
-        .set("OPLAT", static_cast<int>(d_.inputs().payKind))
-        .set("lpu", row_["LPU"])
-        .set("TS", ts_)
-        .set("fractions", row_["fractions"]);
-    for (std::size_t i = 0; i < criteria_.size(); ++i)
-        candidates.set(ksgCriterionParam(i + 1), criteria_[i]);
-
-    visitServices(services, candidates);
+    collectDiagnoses();
+    CostDriver::KsgQuestion question{criteria_,
+                                     complications_,
+                                     secondaries_,
+                                     ageGroup(),
+                                     lengthClass,
+                                     d_.mapMkbCode(row_["STAC_DIAG"].textOr("")),
+                                     row_["POL"].optInt(),
+                                     state_.dischargeMonthStart,
+                                     state_.dischargeMonthEnd,
+                                     static_cast<int>(d_.inputs().payKind),
+                                     row_["LPU"].optInt(),
+                                     ts_,
+                                     row_["fractions"].optInt(),
+                                     std::string()};
+    visitServices(services, costColumn, question);
     finishStay();
 }
 
@@ -189,6 +199,26 @@ void StayGrouping::collectCriteria()
     });
     if (rbs)
         criteria_.push_back(kRbs);
+}
+
+// The stay's secondary diagnoses that a rule's COMPLIC_MKB or DOP_MKB may
+// fit: neither NULL nor blank, each once and sorted, so that stays with the
+// same diagnoses ask the same question.
+void StayGrouping::collectDiagnoses()
+{
+    std::set<std::string> complications;
+    std::set<std::string> secondaries;
+    auto& query = d_.statement(kStayDiagnoses, kStep);
+    for (const auto& row : query.set("mtl_id", mtlId_).all()) {
+        const auto diag = row["DIAG"].optText();
+        if (!diag || diag->find_first_not_of(' ') == std::string::npos)
+            continue;
+        if (row["STATUS"].optInt() == static_cast<int>(DiagStatus::complication))
+            complications.insert(*diag);
+        secondaries.insert(*diag);
+    }
+    complications_.assign(complications.begin(), complications.end());
+    secondaries_.assign(secondaries.begin(), secondaries.end());
 }
 
 // 1 to 3 for the first year (below 29 days, below 91 days, older), 4 below
@@ -249,7 +279,8 @@ std::vector<DateTime> StayGrouping::dayCareDates(const std::vector<db::Row>& ser
 // The services from the last to the first (one pass without values when
 // there are none): each priced service once, and the candidates of the rows
 // that can have rules.
-void StayGrouping::visitServices(const std::vector<db::Row>& services, db::Statement& candidates)
+void StayGrouping::visitServices(const std::vector<db::Row>& services, const std::string& costColumn,
+                                 CostDriver::KsgQuestion& question)
 {
     const std::vector<db::Row> none = {emptyServiceRow()};
     const auto& rows = services.empty() ? none : services;
@@ -267,8 +298,8 @@ void StayGrouping::visitServices(const std::vector<db::Row>& services, db::State
         const bool complete = !code.empty() && !service["date_oper"].isNull();
         const auto rules = service["g_cnt"].intOr(0);
         if (complete ? (rules > 0 || firstPass) : rules == 0) {
-            candidates.set("USLUG", code);
-            const auto found = candidates.all();
+            std::get<std::tuple_size_v<CostDriver::KsgQuestion> - 1>(question) = code; // USLUG
+            const auto& found = d_.ksgCandidates(version_, costColumn, question);
             for (auto c = found.rbegin(); c != found.rend(); ++c)
                 visitCandidate(service, *c);
         }

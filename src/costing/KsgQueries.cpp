@@ -10,7 +10,6 @@ std::string status(DiagStatus s)
     return std::to_string(static_cast<int>(s));
 }
 
-const std::string kComplication = status(DiagStatus::complication);
 const std::string kSecondary = "(" + status(DiagStatus::complication) + "," + status(DiagStatus::accompanying) + ")";
 
 // Parameters inside an expression are described with the expression's width
@@ -19,6 +18,8 @@ const std::string kSecondary = "(" + status(DiagStatus::complication) + "," + st
 // diagnosis code, 250 the criteria of a stay (MTL.CRITERIES).
 constexpr const char* kMkb = "cast(:MKB as varchar(10))";
 constexpr const char* kCriterionWidth = "250";
+// DIAGS.DIAG, the stay's secondary diagnoses.
+constexpr const char* kDiagWidth = "10";
 
 std::string serviceQuery(KsgVersion version)
 {
@@ -72,16 +73,29 @@ std::string serviceQuery(KsgVersion version)
            "order by t.rec_ksg, t.id";
 }
 
-// A secondary diagnosis D of the stay against a rule's diagnosis column:
-// the code itself, or a range of 7 or more characters.
-std::string diagnosisFits(const std::string& column)
+// A secondary diagnosis of the stay against a rule's diagnosis column: the
+// code itself, or a range of 7 or more characters.
+std::string diagnosisFits(const std::string& diag, const std::string& column)
 {
-    return "((D.DIAG = " + column + ") or ((char_length(" + column + ") > 6) and\n" +
-           "((substring(D.DIAG from 1 for 1) = substring(" + column + " from 1 for 1)) and\n" +
-           "(cast((substring(D.DIAG from 2 for 2)) as integer) >= cast((substring(" + column +
+    return "((" + diag + " = " + column + ") or ((char_length(" + column + ") > 6) and\n" +
+           "((substring(" + diag + " from 1 for 1) = substring(" + column + " from 1 for 1)) and\n" +
+           "(cast((substring(" + diag + " from 2 for 2)) as integer) >= cast((substring(" + column +
            " from 2 for 2)) as integer)) and\n" +
-           "(cast((substring(D.DIAG from 2 for 2)) as integer) <= cast((substring(" + column +
+           "(cast((substring(" + diag + " from 2 for 2)) as integer) <= cast((substring(" + column +
            " from 6 for 2)) as integer)))))";
+}
+
+// Whether one of the stay's diagnoses bound as name1 to nameN fits the
+// column; false without any.
+std::string anyDiagnosisFits(std::size_t count, const std::string& name, const std::string& column)
+{
+    if (count == 0)
+        return "(1 = 0)";
+    std::string fits;
+    for (std::size_t i = 1; i <= count; ++i)
+        fits += (i > 1 ? " or\n" : "") +
+                diagnosisFits("cast(:" + name + std::to_string(i) + " as varchar(" + kDiagWidth + "))", column);
+    return "(" + fits + ")";
 }
 
 } // namespace
@@ -95,10 +109,11 @@ const std::string& ksgServiceQuery(KsgVersion version)
 
 std::string ksgCriterionParam(std::size_t i)
 {
-    return "criterion" + std::to_string(i);
+    return kCriterionParam + std::to_string(i);
 }
 
-std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, std::size_t criteria)
+std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, std::size_t criteria,
+                              std::size_t complications, std::size_t secondaries)
 {
     const bool v2021 = version == KsgVersion::v2021;
     const std::string column(costColumn);
@@ -122,8 +137,12 @@ std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, s
                     "iif ((coalesce(g.criteria_code, \"\") starting with \"rb\") or\n") +
            "(g.los = 1) or\n"
            "((g.mkb in (\"L08.0\", \"L26\", \"L27.0\", \"L27.2\")) and (g.vozr = 1)), 1, 0) priority\n"
+           // The rules first, then their KSG by its key: the outer join fixes
+           // that order, where recomputed index statistics read every KSG
+           // for each stay; the KSG's key in the conditions keeps only the
+           // rows the inner join kept.
            "from SPR_KSG_GROUP G\n"
-           "join SPR_KSG K on K.KSG_ID = G.KSG_ID and\n"
+           "left join SPR_KSG K on K.KSG_ID = G.KSG_ID and\n"
            "K.TS = G.TS and\n"
            "K.DBEG <= :DBEG and\n"
            "(K.DEND >= :DEND or K.DEND is null)\n"
@@ -141,7 +160,7 @@ std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, s
            "ST.USLUG = G.USLUG and\n"
            "ST.DATEBEG <= :DBEG and\n"
            "(ST.DATEEND >= :DEND or ST.DATEEND is null)\n"
-           "where ((G.MKB = :MKB) or\n"
+           "where K.KSG_ID is not null and ((G.MKB = :MKB) or\n"
            "(G.MKB is null) or\n"
            "((char_length(G.MKB) > 6) and\n"
            "((substring(" +
@@ -158,14 +177,8 @@ std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, s
            "(((:vozr in (1,2,3,6)) and (:vozr = g.vozr)) or ((g.vozr in (4,5)) and (:vozr <= g.vozr)) or "
            "(g.vozr is null)) and\n"
            "(G.TS = :TS) and\n"
-           "((exists(select D.DIAG\n"
-           "from DIAGS D\n"
-           "where D.MTL_ID = :MTL_ID and\n"
-           "(coalesce(D.DIAG, \"\") <> \"\") and\n"
-           "((D.STATUS = " +
-           kComplication + " and\n" + diagnosisFits("G.COMPLIC_MKB") + ")\n" + "or\n" + "(D.STATUS in " + kSecondary +
-           " and\n" + diagnosisFits("G.DOP_MKB") + "))\n" +
-           "))\n"
+           "(" + anyDiagnosisFits(complications, kComplicationParam, "G.COMPLIC_MKB") + "\nor\n" +
+           anyDiagnosisFits(secondaries, kSecondaryParam, "G.DOP_MKB") + "\n" +
            "or ((G.COMPLIC_MKB is null) and (G.DOP_MKB is null))) and\n"
            "((K.OPLAT = :OPLAT) or (:lpu = 131)) and\n"
            "(G.DBEG <= :DBEG) and\n"

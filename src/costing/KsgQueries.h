@@ -15,12 +15,21 @@ enum class KsgVersion { v2019, v2021 };
 // vozr (age in years).
 const std::string& ksgServiceQuery(KsgVersion version);
 
+// The names the lists of a stay's values are bound under, numbered from 1:
+// its criteria, its complications (DIAGS status 22), and its complications
+// and accompanying diagnoses together (statuses 22 and 23).
+inline constexpr const char* kCriterionParam = "criterion";
+inline constexpr const char* kComplicationParam = "complication";
+inline constexpr const char* kSecondaryParam = "secondary";
+
 // The KSG rules that fit a ward stay, with each KSG's cost in costColumn (a
-// column of SPR_KSG_COST, see CostDriver::ksgCostColumn) and the stay's
-// criteria as the parameters criterion1 to criterionN. Other parameters: MKB,
-// USLUG, fractions, LOS, POL, vozr (age group), TS, MTL_ID, OPLAT, lpu, DBEG,
-// DEND.
-std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, std::size_t criteria);
+// column of SPR_KSG_COST, see CostDriver::ksgCostColumn), and the stay's
+// criteria, complications and secondary diagnoses bound as the lists above
+// of these lengths. Other parameters: MKB, USLUG, fractions, LOS, POL, vozr
+// (age group), TS, OPLAT, lpu, DBEG, DEND. The stay itself is no parameter,
+// so that stays alike in all of these have the same answer.
+std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, std::size_t criteria,
+                              std::size_t complications, std::size_t secondaries);
 
 // The name of the parameter of criterion i (from 1).
 std::string ksgCriterionParam(std::size_t i);

@@ -64,46 +64,52 @@ constexpr const char* kRecipientCases =
     "  where s2.id_ill = s.id_pr and (r2.inogor <> r.inogor or r2.oplat <> r.oplat or r2.tip_stac <> r.tip_stac)))\n"
     "order by coalesce(s.onco_sluch, 0), s.id_ill, m.nom_mtl, m.id, mu.id, o.id";
 
-// What hangs off the cases and stays of the registries, one query each.
+// What hangs off the cases and stays of the registries, one query each. Each
+// starts from the registries' cases (STACION_REPN) and reaches their rows by
+// their keys: the outer joins fix that order whatever the index statistics
+// say, where the engine would read the child table of every registry of the
+// database; a condition on the child row keeps only the rows an inner join
+// kept.
 constexpr const char* kCaseDiagnoses =
-    "select d.mtl_id, d.status, d.diag, d.mes from diags d join stacion s on s.id_ill = d.mtl_id\n"
-    "where d.status in (12, 13) and s.repn in (%REPNS%) order by d.mtl_id, d.num, d.id";
+    "select d.mtl_id, d.status, d.diag, d.mes from stacion s left join diags d on d.mtl_id = s.id_ill\n"
+    "where s.repn in (%REPNS%) and d.status in (12, 13) order by d.mtl_id, d.num, d.id";
 constexpr const char* kStayDiagnoses =
-    "select d.mtl_id, d.status, d.diag, d.mes from diags d join mtl m on m.id = d.mtl_id\n"
-    "join stacion s on s.id_ill = m.id_ill\n"
-    "where d.status in (22, 23) and s.repn in (%REPNS%) order by d.mtl_id, d.num, d.id";
+    "select d.mtl_id, d.status, d.diag, d.mes from stacion s left join mtl m on m.id_ill = s.id_ill\n"
+    "left join diags d on d.mtl_id = m.id\n"
+    "where s.repn in (%REPNS%) and d.status in (22, 23) order by d.mtl_id, d.num, d.id";
 constexpr const char* kDirections =
     "select o.id_ill, o.nom_mtl, o.date_dir, o.napr_mo, o.dir_type, o.method, o.uslug_to\n"
-    "from onco_direction o join stacion s on s.id_ill = o.id_ill\n"
-    "where s.repn in (%REPNS%) order by o.id_ill, o.nom_mtl, o.date_dir, o.uslug_to";
+    "from stacion s left join onco_direction o on o.id_ill = s.id_ill\n"
+    "where s.repn in (%REPNS%) and o.id_ill is not null order by o.id_ill, o.nom_mtl, o.date_dir, o.uslug_to";
 constexpr const char* kCouncils =
-    "select c.id_ill, c.nom_mtl, c.pr_cons, c.dt_cons from consilium c join stacion s on s.id_ill = c.id_ill\n"
-    "where s.repn in (%REPNS%) order by c.id_ill, c.nom_mtl, c.dt_cons, c.id_cons";
+    "select c.id_ill, c.nom_mtl, c.pr_cons, c.dt_cons from stacion s left join consilium c on c.id_ill = s.id_ill\n"
+    "where s.repn in (%REPNS%) and c.id_cons is not null order by c.id_ill, c.nom_mtl, c.dt_cons, c.id_cons";
 constexpr const char* kMedicines =
     "select l.mtl_id, l.mnn, l.tnn, l.forma, l.doz_ed, l.doz_val, l.kol_ed, l.kol_val, l.dbeg, l.dend\n"
-    "from lekar l join mtl m on m.id = l.mtl_id join stacion s on s.id_ill = m.id_ill\n"
-    "where s.repn in (%REPNS%) order by l.mtl_id, l.dbeg, l.mnn";
+    "from stacion s left join mtl m on m.id_ill = s.id_ill left join lekar l on l.mtl_id = m.id\n"
+    "where s.repn in (%REPNS%) and l.mtl_id is not null order by l.mtl_id, l.dbeg, l.mnn";
 constexpr const char* kCoefficients =
-    "select k.mtl_id, k.koef_id, k.koef_value from mtl_kslp k join mtl m on m.id = k.mtl_id\n"
-    "join stacion s on s.id_ill = m.id_ill\n"
-    "where s.repn in (%REPNS%) order by k.mtl_id, k.koef_value desc";
+    "select k.mtl_id, k.koef_id, k.koef_value from stacion s left join mtl m on m.id_ill = s.id_ill\n"
+    "left join mtl_kslp k on k.mtl_id = m.id\n"
+    "where s.repn in (%REPNS%) and k.mtl_id is not null order by k.mtl_id, k.koef_value desc";
 constexpr const char* kOncoDiagnostics =
     "select d.id_onco, d.diag_date, d.diag_type, d.id_g_s, d.id_g_t, d.id_mark, d.id_m_r, d.rec_rslt\n"
-    "from onco_diagnostic d join oncology o on o.id_onco = d.id_onco join stacion s on s.id_ill = o.id_ill\n"
-    "where s.repn in (%REPNS%) order by d.id_onco, d.id";
+    "from stacion s left join oncology o on o.id_ill = s.id_ill left join onco_diagnostic d on d.id_onco = o.id_onco\n"
+    "where s.repn in (%REPNS%) and d.id is not null order by d.id_onco, d.id";
 constexpr const char* kOncoRefusals =
     "select d.id_onco, d.id_dec, d.date_dec\n"
-    "from onco_decline d join oncology o on o.id_onco = d.id_onco join stacion s on s.id_ill = o.id_ill\n"
-    "where s.repn in (%REPNS%) order by d.id_onco, d.id";
+    "from stacion s left join oncology o on o.id_ill = s.id_ill left join onco_decline d on d.id_onco = o.id_onco\n"
+    "where s.repn in (%REPNS%) and d.id is not null order by d.id_onco, d.id";
 constexpr const char* kOncoServices =
     "select u.id_onco, u.id_onc_usl, u.id_u_type, u.id_surgery, u.id_t_line, u.id_t_cycle, u.id_r_type, u.reflex\n"
-    "from onco_uslug u join oncology o on o.id_onco = u.id_onco join stacion s on s.id_ill = o.id_ill\n"
-    "where s.repn in (%REPNS%) order by u.id_onco, u.id_onc_usl";
+    "from stacion s left join oncology o on o.id_ill = s.id_ill left join onco_uslug u on u.id_onco = o.id_onco\n"
+    "where s.repn in (%REPNS%) and u.id_onc_usl is not null order by u.id_onco, u.id_onc_usl";
 constexpr const char* kOncoDrugs =
     "select d.id_onc_usl, d.code_drug, d.code_schem, d.date_inj\n"
-    "from onco_medicals d join onco_uslug u on u.id_onc_usl = d.id_onc_usl\n"
-    "join oncology o on o.id_onco = u.id_onco join stacion s on s.id_ill = o.id_ill\n"
-    "where s.repn in (%REPNS%) order by d.id_onc_usl, d.code_drug, d.code_schem, d.date_inj";
+    "from stacion s left join oncology o on o.id_ill = s.id_ill left join onco_uslug u on u.id_onco = o.id_onco\n"
+    "left join onco_medicals d on d.id_onc_usl = u.id_onc_usl\n"
+    "where s.repn in (%REPNS%) and d.id_onc_usl is not null\n"
+    "order by d.id_onc_usl, d.code_drug, d.code_schem, d.date_inj";
 // The profile of a stay without one of its own, through its bed profile.
 constexpr const char* kProfileOfBed =
     "select first 1 pb.id_mp from profil_bed pb join fed_to_vidir f on f.kod_new = pb.id_mp\n"

@@ -16,9 +16,13 @@ using common::trimText;
 
 namespace {
 
+// The bed profiles of the stay first, then their beds by their key: the
+// outer join fixes that order, where recomputed index statistics read every
+// bed for each stay; the dates of the bed keep only the rows the inner join
+// kept.
 constexpr const char* kBedProfile =
     "select first 1 k.tip, k.oms from profil_bed p\n"
-    "join lst_koiki k on k.tip = p.old_bed\n"
+    "left join lst_koiki k on k.tip = p.old_bed\n"
     "where p.id_mp = :profil and p.bed_id = :profil_k\n"
     " and :out between k.datebeg and coalesce(k.dateend, '31.12.9999')\n"
     " and :out between p.datebeg and coalesce(p.dateend, '31.12.9999')\n"

@@ -31,7 +31,7 @@ const std::string kInsertStacion = db::insertSql(
      "DISE_TIME", "SOOTVTSTV",  "NUM_KARTA",   "DATA_ZAPOL",  "KOD_LPU",   "DATE_CONS",  "CONSENT",   "F_PLACEW",
      "F_STREET",  "F_NPUNKT",   "F_OKSM",      "F_DELEGAT",   "F_STATUS",  "F_DOCS",     "VOV",       "DATE_N",
      "DATE_E",    "VPOLIS",     "MCOD",        "HASH",        "DOPFOND",   "PR_NOV",     "TAL_D",     "TAL_P",
-     "TAL_NUM",   "NAPR_DATE",  "FOR_POM"});
+     "TAL_NUM",   "NAPR_DATE",  "FOR_POM",     "MTLCNT",    "ISHOD",      "RSLT"});
 
 const std::string kInsertMtl = db::insertSql(
     "MTL", {"ID",         "ID_ILL",    "REPN",      "NOM_MTL",   "OPLAT",     "OTDELENIE", "PROFILE",   "PR_OMS",
@@ -40,7 +40,7 @@ const std::string kInsertMtl = db::insertSql(
             "RES_LECHEN", "ISHOD_LECE", "KURACIA",  "EXTREN",    "INTENSIV",  "INTERRUPT", "KASH_MES",  "REANIM",
             "KOD_MES_IT", "STARTD",    "FINISH",    "DREANIM",   "DETECT",    "CRITERIES", "VIDMTL",    "APPEND",
             "APP_KD",     "VR_SPEC",   "VR_FIO",    "IDDOKT",    "VMP_MET",   "VID_POM",   "DS_ONK",    "C_ZAB",
-            "KDGUZO",     "URMES",     "P_PER"});
+            "KDGUZO",     "URMES",     "P_PER",     "PROFIL_BED", "PRVS",      "ISHOD",     "RSLT"});
 
 const std::string kInsertDiag = db::insertSql("DIAGS", {"MTL_ID", "DIAG", "MES", "VR_ACTION", "STATUS"});
 
@@ -57,6 +57,19 @@ const std::string kInsertMtlusl =
 constexpr const char* kGetIdIll = "execute procedure GETID_ILL";
 constexpr const char* kGetMtlId = "execute procedure GETMTL_ID";
 constexpr const char* kBedProfiles = "select TIP, OMS from LST_KOIKI order by TIP, DATEBEG desc";
+// The bed profile of a stay's PROFILE on its case's discharge day.
+constexpr const char* kProfilBed =
+    "select first 1 k.NEW_BED from LST_KOIKI k\n"
+    "where k.TIP=:profile and :out_stac between k.DATEBEG and coalesce(k.DATEEND, '31.12.9999')\n"
+    "order by k.DATEBEG desc";
+// The federal outcome and result of an old code on the case's discharge day,
+// as the conversion for the XML output (SP_CONV_DBFTOXML) gives them.
+constexpr const char* kFederalOutcome =
+    "select first 1 i.IDIZ from ISHOD_FED i\n"
+    "where i.OLD_ID=:code and (i.DATEBEG <= :out or i.DATEBEG is null) and (i.DATEEND >= :out or i.DATEEND is null)";
+constexpr const char* kFederalResult =
+    "select first 1 r.IDRMP from RESULT_FED r\n"
+    "where r.OLD_RESULT=:code and (r.DATEBEG <= :out or r.DATEBEG is null) and (r.DATEEND >= :out or r.DATEEND is null)";
 
 // The doctor whose reduced surname, or surname and initials, match the
 // reduced name; its text is a LIKE pattern whose wildcards are escaped, so
@@ -123,6 +136,20 @@ Value textOrNull(const Value& v)
     return v.isNull() || common::trimText(v.toText()).empty() ? Value() : v;
 }
 
+// The doctor's specialty of VR_SPEC when it is a number of one to nine
+// digits between blanks, as the conversion for the XML output reads it.
+std::optional<std::int64_t> specialtyNumber(const Value& vrSpec)
+{
+    const std::string text = vrSpec.textOr("");
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::nullopt;
+    const std::string digits = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(digits);
+}
+
 // The name reduced for the doctor look-up: trimmed, upper-cased, without
 // blanks and dots.
 std::string reducedName(std::string_view name)
@@ -164,6 +191,9 @@ struct DbfCaseLoader::Statements {
     db::Statement oncoMedicals;
     db::Statement consilium;
     db::Statement oncoDirect;
+    db::Statement profilBed;
+    db::Statement federalOutcome;
+    db::Statement federalResult;
 
     explicit Statements(db::Transaction& t)
         : getIdIll(t, kGetIdIll, "Получение кода случая"),
@@ -181,7 +211,10 @@ struct DbfCaseLoader::Statements {
           oncoUslug(t, common::kNewOncoUslug, "Загрузка онкологических услуг"),
           oncoMedicals(t, common::kNewOncoMedicals, "Загрузка лекарственных препаратов"),
           consilium(t, kNewConsilium, "Загрузка консилиумов"),
-          oncoDirect(t, kNewOncoDirect, "Загрузка направлений")
+          oncoDirect(t, kNewOncoDirect, "Загрузка направлений"),
+          profilBed(t, kProfilBed, "Профили коек"),
+          federalOutcome(t, kFederalOutcome, "Федеральные коды исходов"),
+          federalResult(t, kFederalResult, "Федеральные коды результатов")
     {
     }
 };
@@ -215,9 +248,20 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     const std::int64_t id = stacion["ID"].toInt();
     documentSuspect = isDocumentFormatSuspect(stacion["DOKUMENT"].optInt(), optionalField(stacion, "F_DOCS").optInt(),
                                               stacion["D_SERIA"].textOr(""), stacion["D_NOMBER"].textOr(""));
-    insertCase(stacion, idIll);
+    // The case row is written with the number of its stays, and each row
+    // with what the registry's preparation would set after the load (bed
+    // profile, specialty, federal codes): one version of each row.
+    db::Statement staysQuery(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
+    const std::vector<db::Row> stays = staysQuery.set("id", id).all();
+    std::optional<std::int64_t> lastStay;
+    for (const db::Row& m : stays)
+        if (const auto nomMtl = m["NOM_MTL"].optInt(); nomMtl && (!lastStay || *nomMtl > *lastStay))
+            lastStay = nomMtl;
+    insertCase(stacion, idIll, lastStay);
     lastStayDiagnosis_.clear();
-    insertStays(id, idIll);
+    const std::optional<DateTime> outStac = stacion["OUT_STAC"].optDate();
+    for (const db::Row& m : stays)
+        insertStay(m, idIll, outStac);
     insertOperations(id, idIll);
     insertOncology(id, idIll);
     insertParents(id, idIll);
@@ -225,7 +269,7 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     return idIll;
 }
 
-void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
+void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll, std::optional<std::int64_t> mtlCnt)
 {
     auto& q = q_->stacion;
     q.clearParams();
@@ -233,7 +277,7 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
     const std::optional<DateTime> dr = s["DR"].optDate();
     const std::optional<DateTime> inStac = s["IN_STAC"].optDate();
 
-    q.set("ID_ILL", idIll).set("REPN", repn_).set("IDCASE", integer(s["ID"]));
+    q.set("ID_ILL", idIll).set("REPN", repn_).set("IDCASE", integer(s["ID"])).set("MTLCNT", mtlCnt);
     for (const char* name : {"FAMILY", "NAME", "FATHER", "RAION", "PUNCT", "STRIT", "COURP", "FIO", "D_SERIA"})
         q.set(name, upper(s[name]));
     for (const char* name : {"POL", "OBL", "G_S", "DOKUMENT", "KATEGOR", "OTDELENIE", "ACCOMP_L1", "ACCOMP_L2",
@@ -251,6 +295,8 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
     q.set("AIDS_RESULT", integer(s["AIDS_RESUL"]));
     q.set("SRES_LECHEN", integer(s["RES_LECEN"]));
     q.set("SISHOD_LECE", integer(s["ISHOD_LECE"]));
+    q.set("ISHOD", onDay(federalOutcomes_, q_->federalOutcome, s["RES_LECEN"].optInt(), s["OUT_STAC"].optDate()));
+    q.set("RSLT", onDay(federalResults_, q_->federalResult, s["ISHOD_LECE"].optInt(), s["OUT_STAC"].optDate()));
     q.set("DR", dr);
     if (dr && inStac) {
         q.set("VOZRAST", common::ageInYears(*dr, *inStac));
@@ -291,15 +337,7 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll)
     q.execute();
 }
 
-void DbfCaseLoader::insertStays(std::int64_t id, std::int32_t idIll)
-{
-    db::Statement stays(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
-    stays.set("id", id);
-    for (const db::Row& m : stays.all())
-        insertStay(m, idIll);
-}
-
-void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll)
+void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::optional<DateTime> outStac)
 {
     const auto stayId = static_cast<std::int32_t>(q_->getMtlId.one()["MTL_ID"].toInt());
     auto& q = q_->mtl;
@@ -312,6 +350,7 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll)
     if (profile)
         if (const auto it = prOms_.find(*profile); it != prOms_.end())
             q.set("PR_OMS", it->second);
+    q.set("PROFIL_BED", onDay(bedProfiles_, q_->profilBed, profile, outStac));
     const Value mainDiagnosis = diagnosis(m["STAC_DIAG"]);
     lastStayDiagnosis_ = mainDiagnosis.textOr("");
     q.set("STAC_DIAG", mainDiagnosis);
@@ -350,6 +389,9 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll)
     q.set("VIDMTL", m.has("VIDMTL") ? m["VIDMTL"].optInt().value_or(0) : 0);
     q.set("APPEND", integer(m["APPEND"])).set("APP_KD", integer(m["APP_KD"]));
     q.set("VR_SPEC", m["VR_SPEC"]).set("VR_FIO", m["VR_FIO"]);
+    q.set("PRVS", specialtyNumber(m["VR_SPEC"]));
+    q.set("ISHOD", onDay(federalOutcomes_, q_->federalOutcome, m["RES_LECHEN"].optInt(), outStac));
+    q.set("RSLT", onDay(federalResults_, q_->federalResult, m["ISHOD_LECE"].optInt(), outStac));
     q.set("IDDOKT", doctorId(m["VR_FIO"].textOr("")));
     const std::int64_t oplat = m["OPLAT"].optInt().value_or(0);
     q.set("VMP_MET", oplat == 6 && m.has("VMP_MET") ? m["VMP_MET"].optInt().value_or(0) : 0);
@@ -518,6 +560,19 @@ void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOn
             qm.execute();
         }
     }
+}
+
+Value DbfCaseLoader::onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+                          std::optional<DateTime> day)
+{
+    // No row answers a NULL code; without a discharge day the conversion
+    // sets what a row valid on every day gives.
+    if (!code || !day)
+        return Value();
+    return answers({*code, *day}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
+        const auto row = s.maybeOne();
+        return row ? row->at(0) : Value();
+    });
 }
 
 std::string DbfCaseLoader::doctorId(const std::string& name)

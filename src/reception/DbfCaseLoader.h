@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/KeptAnswers.h"
 #include "common/RunRequest.h"
 #include "costing/TreatmentDays.h"
 #include "platform/db/Statement.h"
@@ -36,15 +37,20 @@ public:
     std::string doctorId(const std::string& name);
 
 private:
-    void insertCase(const db::Row& s, std::int32_t idIll);
-    void insertStays(std::int64_t id, std::int32_t idIll);
-    void insertStay(const db::Row& m, std::int32_t idIll);
+    void insertCase(const db::Row& s, std::int32_t idIll, std::optional<std::int64_t> mtlCnt);
+    void insertStay(const db::Row& m, std::int32_t idIll, std::optional<DateTime> outStac);
     void insertOperations(std::int64_t id, std::int32_t idIll);
     void insertParents(std::int64_t id, std::int32_t idIll);
     void insertServices(std::int64_t id, std::int32_t idIll);
     void insertOncology(std::int64_t id, std::int32_t idIll);
     void insertTreatments(const db::Value& packageOnco, std::int64_t idOnco);
     std::optional<db::Statement> packageQuery(const char* table, const char* sql);
+    // What a reference table gives a code on the case's discharge day (the
+    // bed profile of a PROFILE, the federal outcome and result of an old
+    // code), asked once per code and day; NULL without either.
+    using DayAnswers = common::KeptAnswers<db::Value, std::int64_t, DateTime>;
+    db::Value onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+                    std::optional<DateTime> day);
 
     db::Transaction& expertise_;
     dbf::LocalSql& package_;
@@ -53,6 +59,9 @@ private:
     costing::HolidayCalendar calendar_;
     std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
     std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
+    DayAnswers bedProfiles_{{"profile", "out_stac"}};  // PROFIL_BED
+    DayAnswers federalOutcomes_{{"code", "out"}};      // ISHOD
+    DayAnswers federalResults_{{"code", "out"}};       // RSLT
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
 
     struct Statements;

@@ -68,15 +68,6 @@ constexpr const char* kNewbornPairs =
     "order by 1, 2";
 constexpr const char* kSetNovor = "update stacion s set s.novor=:novor where s.id_ill=:id_ill";
 
-constexpr const char* kSetProfilBed =
-    "update MTL m set m.PROFIL_BED=(select first 1 k.NEW_BED from LST_KOIKI k, STACION s\n"
-    "  where s.ID_ILL=m.ID_ILL and k.TIP=m.PROFILE and\n"
-    "    s.OUT_STAC between k.DATEBEG and coalesce(k.DATEEND, '31.12.9999')\n"
-    "  order by k.DATEBEG desc)\n"
-    "where m.REPN=:repn";
-constexpr const char* kSetMtlCnt =
-    "update stacion s set s.mtlcnt=(select max(m.nom_mtl) from mtl m where m.id_ill=s.id_ill) where s.repn=:repn";
-
 // Writes the changed records of one package table, the whole file anew; a
 // file that cannot be rewritten is an error before anything is loaded.
 void rewritePackageTable(const ReceptionContext& ctx, std::string_view tableName,
@@ -272,8 +263,6 @@ StageResult prepareDbfRegistry(ReceptionContext& ctx)
     auto& t = ctx.expertise();
     const std::int32_t repn = ctx.run.exchange.curRepn;
     try {
-        db::Statement(t, kSetProfilBed, "Профили коек").set("repn", repn).execute();
-        db::Statement(t, kSetMtlCnt, "Число движений").set("repn", repn).execute();
         exchange::prepareDbfRegistry(t, ctx.request, ctx.run.exchange, repn);
         listCasesWithoutFederalCodes(ctx, repn);
         listStaysWithoutDoctorOrProfile(ctx, repn);

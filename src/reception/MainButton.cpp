@@ -1,6 +1,7 @@
 #include "reception/MainButton.h"
 
 #include "common/ConnectionFailure.h"
+#include "common/RunAborted.h"
 #include "common/ReportPeriod.h"
 #include "common/SettingKeys.h"
 #include "common/TextUtils.h"
@@ -218,6 +219,8 @@ bool connectActsDatabase(ReceptionContext& ctx, ActsFailure failure)
             reason = "Пуст " + common::settingKeyText(common::settingKey::aktConStr) + ".";
     } catch (const common::ConnectionFailure& e) {
         reason = e.what();
+    } catch (const common::RunAborted&) {
+        throw; // a close or a signal left the wait: the run stops
     } catch (const std::exception&) {
         // said by the box below
     }

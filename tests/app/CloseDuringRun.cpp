@@ -5,6 +5,7 @@
 //   close_during_run DATABASE FOLDER
 //   close_during_run DATABASE FOLDER identity IDENTITY_DB close|signal
 //   close_during_run DATABASE FOLDER expertise close|signal
+//   close_during_run DATABASE FOLDER silent identity|central|acts close|signal
 //
 // Alone, "Закрыть" is pressed while the run checks its out-of-territory half
 // (it says "closing" then). With a server that stops answering, the program
@@ -14,9 +15,16 @@
 // Firebird server holding DATABASE once the load has committed a case (the
 // whole server hangs); it says "frozen" then. Then "Закрыть" is pressed (it
 // says "closing", then what the progress window says), or it waits for a
-// signal. It runs the message loop until the program ends, and says "ended".
+// signal. With a silent server, the database named (the identity database,
+// the central segment, the acts database given as an ODBC string for FreeTDS)
+// is on a server that takes the connection and never answers; once it has
+// taken it the program says "frozen", and a moment later "Закрыть" is
+// pressed as a user presses it in a window that hangs: the press is taken
+// when the window handles its events. It runs the message loop until the
+// program ends, and says "ended".
 
 #include "FreezingProxy.h"
+#include "SilentServer.h"
 #include "Scenario.h"
 #include "TestSupport.h"
 #include "common/DataModule.h"
@@ -39,9 +47,11 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 using namespace quorin;
 
@@ -82,6 +92,7 @@ int main(int argc, char** argv)
     const test::ReceptionPlace place{argv[1], argv[2]};
     const std::string frozen = argc > 3 ? argv[3] : "";
     const bool close = argc > 4 && std::string(argv[argc - 1]) == "close";
+    const std::string silentDb = frozen == "silent" ? argv[4] : "";
 
     std::unique_ptr<test::FreezingProxy> proxy;
     if (frozen == "expertise") {
@@ -104,6 +115,45 @@ int main(int argc, char** argv)
     window.seYear->setValue(2021);
     if (!window.dlb->setDirectory(QString::fromStdString(place.folder.string())))
         return 3;
+    std::unique_ptr<test::SilentServer> silent;
+    std::atomic<bool> over{false};
+    std::thread pressClose;
+    if (frozen == "silent") {
+        silent = std::make_unique<test::SilentServer>();
+        auto settings = program->DM->settings();
+        if (silentDb == "identity") {
+            settings.identityHost = "127.0.0.1";
+            settings.identityPort = silent->portText();
+            settings.identityDatabase = "identity";
+            settings.identityUser = "postgres";
+        } else if (silentDb == "central") {
+            settings.csBasePath = "127.0.0.1/" + silent->portText() + ":/nowhere/cs.fdb";
+        } else {
+            settings.aktConStr = "Driver=FreeTDS;Server=127.0.0.1;Port=" + silent->portText() +
+                                 ";Database=akt;UID=sa;PWD=x;";
+            program->DM->actsDbOn = true;
+        }
+        program->DM->configure(settings);
+        pressClose = std::thread([&] {
+            while (silent->accepted() == 0) {
+                if (over)
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            std::cout << "frozen" << std::endl;
+            if (!close)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QMetaObject::invokeMethod(
+                program->fmQuorin.get(),
+                [&] {
+                    std::cout << "closing" << std::endl;
+                    program->fmQuorin->bbClose->click();
+                    std::cout << "progress: " << program->fmPrgs->Label1->text().toStdString() << std::endl;
+                },
+                Qt::QueuedConnection);
+        });
+    }
     if (frozen == "identity") {
         const auto pg = db::PgParams::fromConnInfo(test::pgConnInfo());
         auto settings = program->DM->settings();
@@ -138,7 +188,9 @@ int main(int argc, char** argv)
     hooks.receiveReport = [&](reception::ReceptionContext& ctx) {
         ctx.startOffice = nullptr; // no workbook is read
         test::useScenarioStages(ctx);
-        if (frozen == "identity") {
+        if (silentDb == "identity") {
+            ctx.stages.checks = reception::ReceptionStages::standard().checks; // the fund's checks ask it
+        } else if (frozen == "identity") {
             ctx.stages.checks = reception::ReceptionStages::standard().checks; // the fund's checks ask it
             const auto checks = ctx.stages.checks;
             ctx.stages.checks = [&, checks](reception::ReceptionContext& c, reception::Half half) {
@@ -153,7 +205,7 @@ int main(int argc, char** argv)
                     freezeWhen(caseCommitted, [&] { proxy->freezeAll(); }, *program, close);
                 return load(c, half);
             };
-        } else {
+        } else if (frozen.empty()) {
             const auto checks = ctx.stages.checks;
             ctx.stages.checks = [&, checks](reception::ReceptionContext& c, reception::Half half) {
                 if (half == reception::Half::Inog) {
@@ -169,6 +221,9 @@ int main(int argc, char** argv)
     };
     QTimer::singleShot(0, window.bbQuorin, &QPushButton::click);
     const int status = QApplication::exec();
+    over = true;
+    if (pressClose.joinable())
+        pressClose.join();
     std::cout << "ended" << std::endl;
     return status;
 }

@@ -7,6 +7,7 @@
 #include "Scenario.h"
 #include "SqlHelpers.h"
 #include "TestSupport.h"
+#include "common/RunAborted.h"
 #include "common/RunRecord.h"
 #include "platform/db/Firebird.h"
 #include "platform/os/IniFile.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <thread>
@@ -65,6 +67,19 @@ std::vector<db::Row> seen(const std::string& database, const std::string& sql)
     return test::querySql(tr, sql);
 }
 
+// A fund's reception of an XML package of both halves in the folder: the
+// expertise database, the registry folder and the settings.
+test::ReceptionPlace fundsXmlReception(const test::TempDir& dir)
+{
+    const test::ReceptionPlace place{dir / "expertise.fdb", dir / "registry"};
+    test::prepareReception(test::Route::Xml, place);
+    os::IniFile settings(dir / "quorin.ini");
+    settings.writeText("Options", "IBDBase", place.database.string());
+    settings.writeText("Options", "Who_Detail", "2");
+    settings.writeText("Options", "PrevMonth", "3");
+    return place;
+}
+
 } // namespace
 
 // The fund receives an XML package of both halves; "Закрыть" comes while the
@@ -74,12 +89,7 @@ std::vector<db::Row> seen(const std::string& database, const std::string& sql)
 TEST(CloseDuringRun, ClosingTheMainWindowEndsTheRunAsASignalDoesAndThenTheProgram)
 {
     test::TempDir dir;
-    const test::ReceptionPlace place{dir / "expertise.fdb", dir / "registry"};
-    test::prepareReception(test::Route::Xml, place);
-    os::IniFile settings(dir / "quorin.ini");
-    settings.writeText("Options", "IBDBase", place.database.string());
-    settings.writeText("Options", "Who_Detail", "2");
-    settings.writeText("Options", "PrevMonth", "3");
+    const test::ReceptionPlace place = fundsXmlReception(dir);
 
     test::BackgroundProgram program({QUORIN_CLOSE_DURING_RUN, place.database.string(), place.folder.string()},
                                     dir.path(),
@@ -192,5 +202,53 @@ TEST(CloseDuringRun, AWaitOnAServerThatStopsAnsweringEndsAtACloseOrASignal)
         // The server lets the lost attachment's locks go once it has noticed.
         EXPECT_TRUE(test::waitFor([&] { return !common::removeDeadRuns(*next).empty(); }, 20s));
         EXPECT_TRUE(seen(database, "select repn from reports union select repn from stacion").empty());
+    }
+}
+
+// The run waits for a connection that a server takes and never answers: the
+// identity database's in the checks, the central segment's and the acts
+// database's (an ODBC string for FreeTDS) before the run. "Закрыть" during
+// the wait is taken at once, long before the connection's bound, and a
+// termination signal likewise: the wait is left, the run ends as a stopped
+// one, and the program ends in order. The act of a run that had begun says
+// the program was closed, not that the connection failed.
+TEST(CloseDuringRun, AConnectionsWaitOnASilentServerEndsAtACloseOrASignal)
+{
+    QUORIN_REQUIRE_PG();
+    for (const char* database : {"identity", "central", "acts"}) {
+        for (const bool close : {true, false}) {
+            SCOPED_TRACE(std::string(database) + (close ? ", Закрыть" : ", SIGTERM"));
+            test::TempDir dir;
+            const test::ReceptionPlace place = fundsXmlReception(dir);
+            const auto log = dir / "program.log";
+            test::BackgroundProgram program({QUORIN_CLOSE_DURING_RUN, place.database.string(), place.folder.string(),
+                                             "silent", database, close ? "close" : "signal"},
+                                            dir.path(),
+                                            {"QUORIN_REGISTRY=" + (dir / "registry.ini").string(),
+                                             "QT_QPA_PLATFORM=offscreen"},
+                                            log);
+            ASSERT_TRUE(test::waitFor([&] { return said(log, "frozen"); }, 240s)) << test::readFile(log);
+            if (close) {
+                // Taken during the wait: the connection's bound is 10 s.
+                EXPECT_TRUE(test::waitFor([&] { return said(log, "closing"); }, 7s)) << test::readFile(log);
+            } else {
+                std::this_thread::sleep_for(500ms);
+                program.signal(SIGTERM);
+            }
+            // A signal's fallback (status 128 + 15) fails.
+            const auto status = program.waitForExit(30s);
+            ASSERT_TRUE(status) << "the program did not end: " << test::readFile(log);
+            EXPECT_EQ(*status, 0) << test::readFile(log);
+            EXPECT_TRUE(said(log, "ended"));
+            if (close) {
+                EXPECT_TRUE(said(log, "progress: Прерывание…")) << test::readFile(log);
+            }
+            if (std::string(database) != "identity")
+                continue;
+            const auto act = actOfTheRun(place.folder);
+            EXPECT_NE(std::find(act.begin(), act.end(), common::kRunStoppedReason), act.end());
+            for (const auto& line : act)
+                EXPECT_FALSE(line.starts_with("Не удалось подключиться")) << line;
+        }
     }
 }

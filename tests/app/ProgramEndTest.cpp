@@ -121,10 +121,9 @@ TEST(ProgramEnd, ATerminationSignalEndsTheProgramWhileAStartUpBoxIsShown)
 }
 
 // The expertise database on a server that accepts the connection and never
-// answers. A signal while the start waits on it ends the program within a few
-// seconds, as the signal ends a program by default; once the connection's
-// bound has passed the start shows the database's error in its box, and a
-// signal then ends the program in order.
+// answers. A signal while the start waits on it ends the wait and the program
+// in order; once the connection's bound has passed the start shows the
+// database's error in its box, and a signal then ends the program in order.
 TEST(ProgramEnd, AStartWaitingOnASilentDatabaseServerEndsOnASignal)
 {
     struct Case {
@@ -133,7 +132,7 @@ TEST(ProgramEnd, AStartWaitingOnASilentDatabaseServerEndsOnASignal)
         int status;
     };
     const Case cases[] = {
-        {"while the start waits on the server", 0s, 128 + SIGTERM},
+        {"while the start waits on the server", 0s, 0},
         {"at the box that follows the bound", std::chrono::seconds(db::defaultConnectTimeout) + 3s, 0},
     };
     for (const auto& c : cases) {

@@ -19,6 +19,7 @@ namespace {
 struct Outcome {
     std::vector<std::string> answers; // the figures and the registry's rows afterwards
     std::map<std::string, std::int64_t> reads;
+    std::vector<PreparedPlan> plans;
 };
 
 // Registry 1 of hospital 25 (whose service stays are priced too), day care
@@ -52,6 +53,7 @@ Outcome budgetRun(bool withOthers, bool statistics)
         others.tipStac = static_cast<int>(common::StacType::DayPolyclinic);
         others.firstYear = 2020;
         others.firstMonth = 3;
+        others.detail = true;
         addOtherRegistries(*f.tr, others);
         f.tr->commit();
     }
@@ -79,8 +81,9 @@ Outcome budgetRun(bool withOthers, bool statistics)
     });
     // (In a database of a few rows a table of one page is read whole.)
     if (withOthers)
-        for (const auto& statement : wholeTableReads(*f.connection, {"MTL", "STACION", "MTLUSL"}))
+        for (const auto& statement : wholeTableReads(*f.connection, kRegistryTables))
             ADD_FAILURE() << statement;
+    o.plans = preparedPlans(*f.connection);
     for (const auto& row : f.rows("select id, kd, kdoms, ocncost from mtl where repn = 1 order by id"))
         o.answers.push_back(row["ID"].toText() + " " + row["KD"].textOr("-") + " " + row["KDOMS"].textOr("-") + " " +
                             row["OCNCOST"].textOr("-"));
@@ -94,10 +97,14 @@ TEST(BudgetRegistryStatements, ReadTheirRegistryAloneAmongAYearOfOthers)
     const Outcome alone = budgetRun(false, false);
     ASSERT_EQ(alone.answers.size(), 7u);
     const std::int64_t bound = OtherRegistries{}.stays() / 3;
+    std::vector<PreparedPlan> plansOfANewDatabase;
     for (const bool statistics : {false, true}) {
         SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
         const Outcome among = budgetRun(true, statistics);
         EXPECT_EQ(among.answers, alone.answers);
+        for (const auto& statement : turnedToFullScans(plansOfANewDatabase, among.plans))
+            ADD_FAILURE() << statement;
+        plansOfANewDatabase = among.plans;
         for (const char* table : {"MTL", "STACION", "REPORTS"})
             EXPECT_LT(among.reads.count(table) ? among.reads.at(table) : 0, bound) << table;
     }

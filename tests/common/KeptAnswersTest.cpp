@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 using namespace quorin;
 
@@ -45,4 +46,32 @@ TEST(KeptAnswers, EachQuestionIsReadOnceAndSetsEveryParameterOfTheStatement)
     // A name given twice would leave another parameter unset.
     using Twice = common::KeptAnswers<std::int64_t, std::int64_t, std::int64_t>;
     EXPECT_THROW(Twice({"profil", "profil"}), std::logic_error);
+}
+
+// A list sets the parameters of its name numbered from 1, and a list of
+// another length is another question, read from a statement made for it.
+TEST(KeptAnswers, AListSetsItsNumberedParameters)
+{
+    auto connection = db::sqliteConnection(":memory:");
+    connection->connect();
+    db::Transaction tr(*connection);
+    for (const char* sql : {"create table bed (profil integer, tip integer)", "insert into bed values (29, 5)",
+                            "insert into bed values (30, 6)"})
+        db::Statement(tr, sql, "подготовка").execute();
+    db::Statement one(tr, "select sum(tip) from bed where profil in (:profil1)", "профили коек");
+    db::Statement two(tr, "select sum(tip) from bed where profil in (:profil1, :profil2)", "профили коек");
+    int reads = 0;
+    const auto read = [&reads](db::Statement& s) {
+        ++reads;
+        return s.scalar().toInt();
+    };
+    common::KeptAnswers<std::int64_t, std::vector<std::int64_t>> tips{{"profil"}};
+    const auto sized = [&](std::size_t n) { return [&, n]() -> db::Statement& { return n == 1 ? one : two; }; };
+    EXPECT_EQ(tips({{29, 30}}, sized(2), read), 11);
+    EXPECT_EQ(tips({{30}}, sized(1), read), 6);
+    EXPECT_EQ(tips({{29}}, sized(1), read), 5);
+    EXPECT_EQ(tips({{29, 30}}, sized(2), read), 11);
+    EXPECT_EQ(reads, 3);
+    // A list shorter than the statement's parameters.
+    EXPECT_THROW(tips({{31}}, sized(2), read), db::DbError);
 }

@@ -89,4 +89,48 @@ TEST_F(KsgMatching, RulesThatFitAStay)
     }
 }
 
+// Two stays of one run alike but for one value the candidate query binds:
+// the rules found for the first are kept for the run, and the second is
+// answered by its own values (only the first fits).
+TEST_F(KsgMatching, EachStayOfARunByItsOwnValues)
+{
+    const auto criteria = [](int idIll, const char* criteries) {
+        Stay s = stay2021(idIll);
+        s.criteries = criteries;
+        return s;
+    };
+    const struct {
+        const char* what;
+        Rule rule;
+        Stay first;
+        Stay second;
+        std::function<void()> extra = nullptr;
+    } cases[] = {
+        {"an accompanying diagnosis", {.dopMkb = "E10-E14"}, stay2021(1), stay2021(2),
+         [this] { addDiag(11, "E11.9", 23), addDiag(21, "J11.9", 23); }},
+        {"the same code as a complication and as an accompanying diagnosis", {.complicMkb = "T81.0"}, stay2021(1),
+         stay2021(2), [this] { addDiag(11, "T81.0", 22), addDiag(21, "T81.0", 23); }},
+        {"a second diagnosis beside the same one", {.complicMkb = "T81.0"}, stay2021(1), stay2021(2),
+         [this] { addDiag(11, "T81.0", 22), addDiag(11, "E11.9", 23), addDiag(21, "E11.9", 23); }},
+        {"one criterion of two", {.criteria = "plt"}, criteria(1, "it1;plt"), criteria(2, "it1")},
+        {"a service", {.uslug = "A16.20.005"}, stay2021(1), stay2021(2),
+         [this] {
+             addService(1, 1, "A16.20.005", 0, 1, date(2, 2, 2021));
+             addService(2, 1, "A16.20.006", 0, 1, date(2, 2, 2021));
+         }},
+    };
+    for (const auto& c : cases) {
+        reset(5);
+        addStay(c.first);
+        addStay(c.second);
+        Rule fit = c.rule;
+        fit.ksg = "fit";
+        addRule(fit);
+        if (c.extra)
+            c.extra();
+        run(inputs(2021));
+        EXPECT_EQ(history(), std::vector<std::string>{"fit@11"}) << c.what;
+    }
+}
+
 } // namespace

@@ -24,10 +24,12 @@ namespace {
 
 const std::string password = "Sekret-4711";
 
-void expectSafeRefusal(Connection& c, const std::string& names)
+// What connecting threw: a DbError that names the database but not the password.
+void expectSafeRefusal(const std::exception_ptr& failure, const std::string& names)
 {
     try {
-        c.connect();
+        if (failure)
+            std::rethrow_exception(failure);
         FAIL() << "the connection must fail";
     } catch (const DbError& e) {
         const std::string what = e.what();
@@ -35,6 +37,17 @@ void expectSafeRefusal(Connection& c, const std::string& names)
         EXPECT_EQ(what.find(password), std::string::npos) << what;
         EXPECT_TRUE(e.sql().empty());
     }
+}
+
+void expectSafeRefusal(Connection& c, const std::string& names)
+{
+    std::exception_ptr failure;
+    try {
+        c.connect();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    expectSafeRefusal(failure, names);
     EXPECT_FALSE(c.connected());
 }
 
@@ -80,24 +93,9 @@ TEST(ConnectFailure, ASilentServerIsGivenUpAfterTheBound)
         std::string names; // what the error names
     };
     const Case cases[] = {
-        {"Firebird",
-         [](const test::SilentServer& s) {
-             FirebirdParams p{"127.0.0.1/" + s.portText() + ":/nowhere/expertise.fdb", "SYSDBA", password, 1};
-             p.connectTimeout = bound;
-             return firebirdConnection(p);
-         },
+        {"Firebird", [](const test::SilentServer& s) { return dbtest::firebirdAt(s.portText(), password, bound); },
          ":/nowhere/expertise.fdb"},
-        {"PostgreSQL",
-         [](const test::SilentServer& s) {
-             PgParams p;
-             p.host = "127.0.0.1";
-             p.port = s.portText();
-             p.dbname = "identity";
-             p.user = "postgres";
-             p.password = password;
-             p.connectTimeout = bound;
-             return postgresConnection(p);
-         },
+        {"PostgreSQL", [](const test::SilentServer& s) { return dbtest::postgresAt(s.portText(), password, bound); },
          "identity (127.0.0.1:"},
         {"ODBC, psqlODBC",
          [](const test::SilentServer& s) {
@@ -114,21 +112,26 @@ TEST(ConnectFailure, ASilentServerIsGivenUpAfterTheBound)
                                    bound);
          },
          "PWD=***"},
+        // An ODBC string of its own: FreeTDS guesses the server's protocol
+        // version, which its own bound does not cover.
+        {"ODBC, FreeTDS guessing the version",
+         [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), password, bound); }, "PWD=***"},
+        {"ODBC, FreeTDS with TDS_Version=auto",
+         [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), password, bound, "TDS_Version=auto;"); },
+         "PWD=***"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.engine);
         auto server = std::make_unique<test::SilentServer>();
-        auto connection = c.make(*server);
+        std::shared_ptr<Connection> connection = c.make(*server);
         const auto start = std::chrono::steady_clock::now();
-        auto attempt = std::async(std::launch::async, [&] { expectSafeRefusal(*connection, c.names); });
-        // The margin is for a loaded machine; past it the server is let go,
-        // which ends a wait that has no bound of its own.
-        const bool ended = attempt.wait_for(std::chrono::seconds(bound) + 20s) == std::future_status::ready;
+        // The margin is for a loaded machine; past it the attempt is left.
+        const auto failure = dbtest::connectWithin(connection, std::chrono::seconds(bound) + 20s);
         const auto waited = std::chrono::steady_clock::now() - start;
         EXPECT_GE(server->accepted(), 1);
-        server.reset();
-        attempt.get();
-        EXPECT_TRUE(ended) << "the connection waited past its bound";
+        ASSERT_TRUE(failure) << "the connection waited past its bound";
+        expectSafeRefusal(*failure, c.names);
+        EXPECT_FALSE(connection->connected());
         EXPECT_GE(waited, std::chrono::seconds(bound) - 100ms); // it waited for the server, not refused at once
     }
 }

@@ -9,7 +9,9 @@
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
+#include <future>
 #include <random>
+#include <thread>
 
 namespace quorin::dbtest {
 
@@ -206,6 +208,54 @@ std::string odbcStringForTestPg()
         s += "Port=" + pg.port + ";";
     s += "Database=" + pg.dbname + ";Uid=" + pg.user + ";Pwd=" + pg.password + ";";
     return s;
+}
+
+std::unique_ptr<db::Connection> firebirdAt(const std::string& port, const std::string& password, int connectTimeout)
+{
+    db::FirebirdParams p{"127.0.0.1/" + port + ":/nowhere/expertise.fdb", "SYSDBA", password, 1};
+    p.connectTimeout = connectTimeout;
+    return db::firebirdConnection(p);
+}
+
+std::unique_ptr<db::Connection> postgresAt(const std::string& port, const std::string& password, int connectTimeout)
+{
+    db::PgParams p;
+    p.host = "127.0.0.1";
+    p.port = port;
+    p.dbname = "identity";
+    p.user = "postgres";
+    p.password = password;
+    p.connectTimeout = connectTimeout;
+    return db::postgresConnection(p);
+}
+
+std::unique_ptr<db::Connection> freeTdsAt(const std::string& port, const std::string& password, int connectTimeout,
+                                          const std::string& more)
+{
+    return db::odbcConnection(
+        "Driver=FreeTDS;Server=127.0.0.1;Port=" + port + ";Database=acts;UID=sa;PWD=" + password + ";" + more,
+        connectTimeout);
+}
+
+std::optional<std::exception_ptr> connectWithin(std::shared_ptr<db::Connection> connection,
+                                                std::chrono::milliseconds within, db::WaitWatcher* watcher)
+{
+    auto result = std::make_shared<std::promise<std::exception_ptr>>();
+    auto outcome = result->get_future();
+    std::thread([connection, result, watcher] {
+        std::optional<db::WatchedWaits> watched;
+        if (watcher)
+            watched.emplace(*watcher);
+        try {
+            connection->connect();
+            result->set_value(nullptr);
+        } catch (...) {
+            result->set_value(std::current_exception());
+        }
+    }).detach();
+    if (outcome.wait_for(within) != std::future_status::ready)
+        return std::nullopt;
+    return outcome.get();
 }
 
 } // namespace quorin::dbtest

@@ -4,6 +4,11 @@
 // connected database and the few SQL words that differ between engines.
 
 #include "platform/db/Connection.h"
+#include "platform/db/ServerWait.h"
+
+#include <chrono>
+#include <exception>
+#include <optional>
 
 #include <memory>
 #include <string>
@@ -46,5 +51,23 @@ std::unique_ptr<Backend> makeBackend(const std::string& name);
 // A libpq connection text of the test PostgreSQL turned into an ODBC string
 // for psqlODBC.
 std::string odbcStringForTestPg();
+
+// Connections to databases on a server of the test's at 127.0.0.1:port
+// (a silent one), which give up after `connectTimeout` seconds: the
+// expertise database on a Firebird server, the identity database on
+// PostgreSQL, the acts database through FreeTDS in an ODBC string of its own
+// (`more`: further keys).
+std::unique_ptr<db::Connection> firebirdAt(const std::string& port, const std::string& password, int connectTimeout);
+std::unique_ptr<db::Connection> postgresAt(const std::string& port, const std::string& password, int connectTimeout);
+std::unique_ptr<db::Connection> freeTdsAt(const std::string& port, const std::string& password, int connectTimeout,
+                                          const std::string& more = "");
+
+// Connects on a thread of its own, in the calling thread's watched waits
+// (`watcher`, when given): what it threw (null: it connected), or nothing when
+// it still waits after `within`. The thread is then left with the connection,
+// as a driver may never end its wait.
+std::optional<std::exception_ptr> connectWithin(std::shared_ptr<db::Connection> connection,
+                                                std::chrono::milliseconds within,
+                                                db::WaitWatcher* watcher = nullptr);
 
 } // namespace quorin::dbtest

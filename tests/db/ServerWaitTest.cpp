@@ -2,8 +2,11 @@
 // end after their bound, and a watched wait is given up at once by its
 // watcher, on PostgreSQL and on a Firebird server alike.
 
+#include "DbBackends.h"
 #include "FirebirdDb.h"
 #include "FreezingProxy.h"
+#include "Processes.h"
+#include "SilentServer.h"
 #include "TestSupport.h"
 
 #include "platform/db/DbError.h"
@@ -132,6 +135,15 @@ std::unique_ptr<Connection> fbThrough(const test::FreezingProxy& proxy)
     c->connect();
     return c;
 }
+
+// A statement that keeps a Firebird server busy for minutes.
+constexpr const char* longStatement = "execute block returns (n integer) as\n"
+                                      "declare i integer = 0;\n"
+                                      "begin\n"
+                                      "  while (i < 2000000000) do i = i + 1;\n"
+                                      "  n = i;\n"
+                                      "  suspend;\n"
+                                      "end";
 
 } // namespace
 
@@ -278,16 +290,7 @@ TEST(ServerWait, ABusyFirebirdServerIsNeverCutAndTakesTheCancel)
         proxy, margin,
         [&] {
             Transaction tr(*c);
-            Statement(tr,
-                      "execute block returns (n integer) as\n"
-                      "declare i integer = 0;\n"
-                      "begin\n"
-                      "  while (i < 2000000000) do i = i + 1;\n"
-                      "  n = i;\n"
-                      "  suspend;\n"
-                      "end",
-                      "long")
-                .scalar();
+            Statement(tr, longStatement, "long").scalar();
         },
         &watcher);
     stop.join();
@@ -296,4 +299,81 @@ TEST(ServerWait, ABusyFirebirdServerIsNeverCutAndTakesTheCancel)
     EXPECT_LT(o.took, 5500ms); // the server took the cancel: the connection was not cut
     Transaction tr(*c);
     EXPECT_EQ(Statement(tr, "select 1 from rdb$database", "after").scalar().toInt(), 1);
+}
+
+// A Firebird server busy with a long statement, whose process hangs once it
+// has answered the first packet of the first question to it (whether it
+// answers a new connection): the question ends within its bound all the
+// same, the server is asked again while the call lasts, and the call is cut.
+TEST(ServerWait, AFirebirdServerThatStopsWhileAskedIsAskedAgainAndGivenUp)
+{
+    QUORIN_REQUIRE_FB_SERVER();
+    auto proxy = proxyOfFbServer();
+    auto c = fbThrough(*proxy);
+    proxy->freezeAllOnceAnswered(2); // the first question's connection
+    // 2 s to the first question, 5 s for it, 5 s for the next, and the margin.
+    const Outcome o = runAgainst(proxy, 12s + margin, [&] {
+        Transaction tr(*c);
+        Statement(tr, longStatement, "long").scalar();
+    });
+    EXPECT_TRUE(o.dbError) << o.error;
+    EXPECT_EQ(o.kind, DbErrorKind::ConnectionLost);
+    EXPECT_EQ(o.error, "сервер перестал отвечать: он не ответил ни на запрос, ни на новое подключение");
+}
+
+// A connection's own wait on a server that accepts and never answers, given
+// up by its watcher (as a close or a signal does): what the watcher threw
+// comes out, at once, long before the connection's bound; on a Firebird
+// server once the client's own bound has ended the attempt, the watcher
+// hearing of the wait until then.
+TEST(ServerWait, AWatcherGivesUpAConnectionsWaitForASilentServer)
+{
+    constexpr int fbBound = 3;
+    struct Case {
+        const char* engine;
+        std::function<std::unique_ptr<Connection>(const test::SilentServer&)> make;
+        bool atOnce;
+    };
+    const Case cases[] = {
+        {"PostgreSQL",
+         [](const test::SilentServer& s) { return dbtest::postgresAt(s.portText(), "x", defaultConnectTimeout); },
+         true},
+        {"Firebird server", [](const test::SilentServer& s) { return dbtest::firebirdAt(s.portText(), "x", fbBound); },
+         false},
+        {"ODBC, FreeTDS",
+         [](const test::SilentServer& s) { return dbtest::freeTdsAt(s.portText(), "x", defaultConnectTimeout); },
+         true},
+    };
+    for (const auto& e : cases) {
+        SCOPED_TRACE(e.engine);
+        auto server = std::make_unique<test::SilentServer>();
+        std::shared_ptr<Connection> c = e.make(*server);
+        static StoppingWatcher watcher; // outlives an attempt left waiting
+        watcher.stop = false;
+        watcher.heard = 0;
+        std::thread stop([&] {
+            if (test::waitFor([&] { return server->accepted() > 0; }, margin))
+                std::this_thread::sleep_for(300ms);
+            watcher.stop = true;
+        });
+        const auto start = Clock::now();
+        const auto failure = dbtest::connectWithin(c, margin, &watcher);
+        stop.join();
+        ASSERT_TRUE(failure) << "the connection still waits";
+        try {
+            if (*failure)
+                std::rethrow_exception(*failure);
+            ADD_FAILURE() << "connected";
+        } catch (const std::exception& x) {
+            EXPECT_STREQ(x.what(), "stopped by the watcher");
+        }
+        const auto took = Clock::now() - start;
+        if (e.atOnce) {
+            EXPECT_LT(took, std::chrono::seconds(defaultConnectTimeout) - 2s);
+        } else {
+            EXPECT_GE(took, std::chrono::seconds(fbBound) - 100ms);
+            EXPECT_GE(watcher.heard, 10); // about every 50 ms while it was waited out
+        }
+        EXPECT_FALSE(c->connected());
+    }
 }

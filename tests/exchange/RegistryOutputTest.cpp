@@ -1,4 +1,5 @@
 #include "ActsDb.h"
+#include "OtherRegistries.h"
 #include "OutputFixture.h"
 #include "ZipBuilder.h"
 
@@ -37,14 +38,11 @@ std::vector<db::Row> marks(OutputFixture& f)
     return f.seen("select repn, uploaded, date_time_out_mek, date_time_lock from reports order by repn");
 }
 
-} // namespace
-
-// Each recipient's package holds its pairs and the sender's reference files;
-// every file is the one expected, read back by our reader, python3 and
-// xmllint; the XML files are gone and the registries are marked.
-TEST(RegistryOutput, AHospitalFormsOnePackagePerRecipient)
+// Loads the fixture's package and gives its stays the reference values of
+// their KSG, a council, coefficients, a referral and the oncology data that
+// the expected files hold.
+void receiveWithDetail(OutputFixture& f)
 {
-    OutputFixture f;
     auto& stay = f.package.recipients[0].main.cases[0].stays[0];
     stay.ksgId = "st13.002";
     f.receive();
@@ -79,6 +77,17 @@ TEST(RegistryOutput, AHospitalFormsOnePackagePerRecipient)
     f.run("insert into onco_medicals (id_onc_usl, code_drug, code_schem, date_inj) values (1, 'RN1', 'sh1', '07.03.2021')");
     f.run("insert into onco_medicals (id_onc_usl, code_drug, code_schem, date_inj) values (1, 'RN2', 'sh1', '06.03.2021')");
     f.run("insert into onco_medicals (id_onc_usl, code_drug, code_schem, date_inj) values (1, 'RN1', 'sh1', '06.03.2021')");
+}
+
+} // namespace
+
+// Each recipient's package holds its pairs and the sender's reference files;
+// every file is the one expected, read back by our reader, python3 and
+// xmllint; the XML files are gone and the registries are marked.
+TEST(RegistryOutput, AHospitalFormsOnePackagePerRecipient)
+{
+    OutputFixture f;
+    receiveWithDetail(f);
     const auto packages = f.formAll();
     f.tr->commit();
 
@@ -123,6 +132,48 @@ TEST(RegistryOutput, AHospitalFormsOnePackagePerRecipient)
         EXPECT_EQ(row["DATE_TIME_LOCK"].toDate(), DateTime::fromDateTime(2021, 4, 5, 10, 15, 20));
     }
     f.ui.verify();
+}
+
+// The same forming in a database that holds a year of the hospital's other
+// registries, each case with the rows that hang off it: the statements read
+// the run's registries through their keys and no registry table whole, and
+// no look-up turns into reading a table whole once the index statistics are
+// recomputed; every file comes out as in an empty database.
+TEST(RegistryOutput, FormsItsRegistriesAloneAmongAYearOfOthers)
+{
+    std::vector<test::PreparedPlan> plansOfANewDatabase;
+    for (const bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
+        OutputFixture f;
+        receiveWithDetail(f);
+        test::addOtherRegistries(*f.tr, test::yearBeforeMarch2021(static_cast<int>(test::packageLpuId)));
+        f.tr->commit();
+        if (statistics)
+            test::recomputeIndexStatistics(*f.tr);
+        // A connection of its own: the plans it keeps are the forming's.
+        f.tr.reset();
+        f.ibdb->disconnect();
+        f.ibdb->connect();
+        f.tr = std::make_unique<db::Transaction>(*f.ibdb);
+        const auto packages = f.formAll();
+        f.tr->commit();
+
+        for (const auto& statement : test::wholeTableReads(*f.ibdb, test::kRegistryTables))
+            ADD_FAILURE() << statement;
+        const auto plans = test::preparedPlans(*f.ibdb);
+        for (const auto& statement : test::turnedToFullScans(plansOfANewDatabase, plans))
+            ADD_FAILURE() << statement;
+        plansOfANewDatabase = plans;
+        ASSERT_EQ(packages.size(), 3u);
+        for (const auto& package : packages) {
+            ASSERT_TRUE(package);
+            const fs::path unpacked = f.dir.path() / "unpacked" / package->filename();
+            for (const auto& file : OutputFixture::unzip(*package, unpacked))
+                if (fs::exists(expectedFolder / file)) {
+                    EXPECT_EQ(test::readFile(unpacked / file), test::readFile(expectedFolder / file)) << file;
+                }
+        }
+    }
 }
 
 namespace {

@@ -427,6 +427,7 @@ TEST(XmlReception, TheRunReadsItsRegistriesAloneAmongAYearOfOthers)
         std::vector<std::string> act;
         std::vector<std::string> stays;
         std::map<std::string, std::int64_t> reads;
+        std::vector<test::PreparedPlan> plans;
     };
     const auto receiveAmong = [](bool withOthers, bool statistics) {
         test::ActsDb acts;
@@ -434,12 +435,7 @@ TEST(XmlReception, TheRunReadsItsRegistriesAloneAmongAYearOfOthers)
         pricePackage(f, acts);
         if (withOthers) {
             db::Transaction tr(*f.dm.ibdb());
-            test::OtherRegistries others;
-            others.lpu = static_cast<int>(test::packageLpuId);
-            others.firstYear = 2020;
-            others.firstMonth = 3;
-            others.casesEach = 60;
-            test::addOtherRegistries(tr, others);
+            test::addOtherRegistries(tr, test::yearBeforeMarch2021(static_cast<int>(test::packageLpuId)));
             if (statistics)
                 test::recomputeIndexStatistics(tr);
             tr.commit();
@@ -448,9 +444,9 @@ TEST(XmlReception, TheRunReadsItsRegistriesAloneAmongAYearOfOthers)
         o.reads = test::readsDuring(*f.dm.ibdb(), [&] { f.receive(); });
         // (In a database of a few rows a table of one page is read whole.)
         if (withOthers)
-            for (const auto& statement :
-                 test::wholeTableReads(*f.dm.ibdb(), {"MTL", "STACION", "OPERAT", "PARENTS", "MEK_CASES"}))
+            for (const auto& statement : test::wholeTableReads(*f.dm.ibdb(), test::kRegistryTables))
                 ADD_FAILURE() << statement;
+        o.plans = test::preparedPlans(*f.dm.ibdb());
         // The act but its dated header and the run's registry numbers.
         for (const auto& line : test::readActLines(f.run.act.actFilePath))
             if (line.find("Общая сумма") != std::string::npos || line.find("Сумма") != std::string::npos ||
@@ -464,11 +460,15 @@ TEST(XmlReception, TheRunReadsItsRegistriesAloneAmongAYearOfOthers)
     };
     const Outcome alone = receiveAmong(false, false);
     ASSERT_EQ(alone.stays.size(), 3u);
+    std::vector<test::PreparedPlan> plansOfANewDatabase;
     for (const bool statistics : {false, true}) {
         SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
         const Outcome among = receiveAmong(true, statistics);
         EXPECT_EQ(among.act, alone.act);
         EXPECT_EQ(among.stays, alone.stays);
+        for (const auto& statement : test::turnedToFullScans(plansOfANewDatabase, among.plans))
+            ADD_FAILURE() << statement;
+        plansOfANewDatabase = among.plans;
         // A year of 60 cases a month: 720 of each.
         for (const char* table : {"MTL", "STACION", "OPERAT"})
             EXPECT_LT(among.reads.count(table) ? among.reads.at(table) : 0, 240) << table;

@@ -100,14 +100,25 @@ void FreezingProxy::serve()
             }
         }
         std::size_t at = 2;
-        for (auto& link : links_) {
+        bool freezeAll = false;
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            auto& link = links_[i];
             if (link.frozen)
                 continue;
             const auto& client = waits[at++];
             const auto& server = waits[at++];
             if ((client.revents != 0 && !pass(link.client, link.server)) ||
-                (server.revents != 0 && !pass(link.server, link.client)))
+                (server.revents != 0 && !pass(link.server, link.client))) {
                 link.frozen = true; // closed: both ends stay until the object goes
+            } else if (server.revents != 0 && static_cast<int>(i) + 1 == freezeAfterAnswerOf_) {
+                freezeAll = true;
+            }
+        }
+        if (freezeAll) {
+            for (auto& link : links_)
+                link.frozen = true;
+            frozenForNew_ = true;
+            freezeAfterAnswerOf_ = 0;
         }
         if (waits[1].revents != 0)
             accept();

@@ -29,6 +29,9 @@ public:
     int connections() const { return connections_; }
     void freeze();
     void freezeAll();
+    // As freezeAll(), once the server has answered the `connection`-th
+    // connection (counted from 1) for the first time.
+    void freezeAllOnceAnswered(int connection) { freezeAfterAnswerOf_ = connection; }
 
 private:
     struct Link {
@@ -47,6 +50,7 @@ private:
     int wake_[2] = {-1, -1};
     std::atomic<int> connections_{0};
     std::atomic<bool> freezing_{false};
+    std::atomic<int> freezeAfterAnswerOf_{0};
     bool frozenForNew_ = false; // the serving thread's
     std::vector<Link> links_; // the serving thread's
     std::thread thread_;

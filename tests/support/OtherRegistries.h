@@ -9,8 +9,11 @@
 #include "SqlHelpers.h"
 #include "platform/core/DateTime.h"
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,9 +35,56 @@ struct OtherRegistries {
     int firstIdIll = 100000; // a stay's key is its case's
     int firstYear = 2020;
     int firstMonth = 1;
+    // Each case also with what the forming writes of it: a diagnosis of the
+    // case and of the stay, a drug, a coefficient, a council, a referral, and
+    // an oncology record with a diagnostic, a refusal and a service with its
+    // drug.
+    bool detail = false;
 
     int stays() const { return registries * casesEach; }
 };
+
+// The twelve months of hospital `lpu` before March 2021, 60 cases each, with
+// the rows that hang off them: the year before the tests' registries.
+inline OtherRegistries yearBeforeMarch2021(int lpu)
+{
+    OtherRegistries others;
+    others.lpu = lpu;
+    others.firstYear = 2020;
+    others.firstMonth = 3;
+    others.casesEach = 60;
+    others.detail = true;
+    return others;
+}
+
+// The tables that hold a registry's rows: a statement of a run reads them
+// through its registry's or its case's keys, never whole.
+inline constexpr std::initializer_list<const char*> kRegistryTables = {
+    "STACION",       "MTL",          "OPERAT",          "DIAGS",        "PARENTS",      "MTLUSL",
+    "MEK_CASES",     "LEKAR",        "MTL_KSLP",        "CONSILIUM",    "ONCOLOGY",     "ONCO_DIAGNOSTIC",
+    "ONCO_DECLINE",  "ONCO_USLUG",   "ONCO_MEDICALS",   "ONCO_DIRECTION", "MTL_CALC_HISTORY"};
+
+// What the forming writes of the case `id` of registry `repn` (its stay has
+// the same key), with keys of its own made from `id`.
+inline void addCaseDetail(db::Transaction& tr, int id, int repn, const DateTime& day)
+{
+    for (const char* sql :
+         {"insert into diags (id, mtl_id, diag, status, num) values (2 * :id, :id, 'I20.0', 12, 1)",
+          "insert into diags (id, mtl_id, diag, status, num) values (2 * :id + 1, :id, 'I20.0', 22, 1)",
+          "insert into mtl_kslp (mtl_id, koef_id, koef_value) values (:id, 1, 1.1)"})
+        execSql(tr, sql, {{"id", id}});
+    execSql(tr, "insert into oncology (id_onco, id_ill, nom_mtl, repn, id_cause) values (:id, :id, 1, :repn, 1)",
+            {{"id", id}, {"repn", repn}});
+    execSql(tr, "insert into onco_uslug (id_onc_usl, id_onco, id_u_type) values (:id, :id, 1)", {{"id", id}});
+    for (const char* sql :
+         {"insert into lekar (mtl_id, mnn, kol_val, dbeg) values (:id, 1, 1, :d)",
+          "insert into consilium (id_cons, id_ill, nom_mtl, pr_cons, dt_cons) values (:id, :id, 1, 1, :d)",
+          "insert into onco_direction (id_ill, nom_mtl, napr_mo, dir_type, date_dir) values (:id, 1, 1, 1, :d)",
+          "insert into onco_diagnostic (id, id_onco, diag_date, diag_type) values (:id, :id, :d, 1)",
+          "insert into onco_decline (id, id_onco, id_dec, date_dec) values (:id, :id, 1, :d)",
+          "insert into onco_medicals (id_onc_usl, code_drug, date_inj) values (:id, '1', :d)"})
+        execSql(tr, sql, {{"id", id}, {"d", day}});
+}
 
 inline void addOtherRegistries(db::Transaction& tr, const OtherRegistries& o)
 {
@@ -83,6 +133,8 @@ inline void addOtherRegistries(db::Transaction& tr, const OtherRegistries& o)
             mtl.set("id", id).set("repn", repn).set("oplat", o.oplat).set("b", first.addDays(1))
                 .set("out", first.addDays(9)).execute();
             operat.set("id", id).set("repn", repn).set("b", first.addDays(2)).execute();
+            if (o.detail)
+                addCaseDetail(tr, id, repn, first.addDays(2));
         }
     }
 }
@@ -130,6 +182,21 @@ inline std::vector<PreparedPlan> preparedPlans(db::Connection& connection)
     return plans;
 }
 
+// The tables a plan reads in a full scan.
+inline std::set<std::string> fullScans(const std::string& plan)
+{
+    std::set<std::string> tables;
+    std::istringstream lines(plan);
+    std::string table; // of the last table line: a line below it is its
+    for (std::string line; std::getline(lines, line);) {
+        if (const auto at = line.find("Table \""); at != std::string::npos)
+            table = line.substr(at + 7, line.find('"', at + 7) - at - 7);
+        if (line.find("Full Scan") != std::string::npos)
+            tables.insert(table);
+    }
+    return tables;
+}
+
 // The prepared statements whose plan reads one of `tables` in a full scan,
 // or walks the whole of one of its indexes in order, each with its text and
 // plan.
@@ -137,19 +204,32 @@ inline std::vector<std::string> wholeTableReads(db::Connection& connection, std:
 {
     std::vector<std::string> found;
     for (const auto& [sql, plan] : preparedPlans(connection)) {
-        std::istringstream lines(plan);
-        std::string table; // of the last table line: an index line below it is its
-        bool whole = false;
-        for (std::string line; std::getline(lines, line);) {
-            if (const auto at = line.find("Table \""); at != std::string::npos)
-                table = line.substr(at + 7, line.find('"', at + 7) - at - 7);
-            if (line.find("Full Scan") == std::string::npos)
-                continue;
-            for (const char* t : tables)
-                whole = whole || table == t;
-        }
-        if (whole)
+        const auto scanned = fullScans(plan);
+        if (std::any_of(tables.begin(), tables.end(), [&](const char* t) { return scanned.count(t) != 0; }))
             found.push_back(sql + "\n" + plan);
+    }
+    return found;
+}
+
+// The statements of `after` that read a table in a full scan which the same
+// statement of `before` reached through an index: a look-up that the index
+// statistics of `after` turned into reading the table whole.
+inline std::vector<std::string> turnedToFullScans(const std::vector<PreparedPlan>& before,
+                                                  const std::vector<PreparedPlan>& after)
+{
+    std::map<std::string, std::set<std::string>> scannedBefore;
+    for (const auto& [sql, plan] : before)
+        scannedBefore[sql] = fullScans(plan);
+    std::vector<std::string> found;
+    for (const auto& [sql, plan] : after) {
+        const auto was = scannedBefore.find(sql);
+        if (was == scannedBefore.end())
+            continue;
+        for (const auto& table : fullScans(plan))
+            if (!was->second.count(table)) {
+                found.push_back(sql + "\n" + plan);
+                break;
+            }
     }
     return found;
 }

@@ -1,9 +1,11 @@
 // Firebird behind the query API, through the engine's own object interface:
 // the expertise database (dialect 1) and the central segment (dialect 3).
 
+#include "platform/db/ConnectAside.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Firebird.h"
 #include "platform/db/FirebirdCommon.h"
+#include "platform/db/FirebirdProbe.h"
 #include "platform/db/FirebirdServerWatch.h"
 #include "platform/db/Transaction.h"
 
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace quorin::db {
@@ -63,41 +66,37 @@ std::vector<unsigned char> buildDpb(const FirebirdParams& params, bool create)
     return out;
 }
 
+Firebird::IAttachment* attachTo(const FirebirdParams& params)
+{
+    const auto dpb = buildDpb(params, false);
+    Status st;
+    auto* provider = detail::fb::master()->getDispatcher();
+    auto* att = provider->attachDatabase(st.get(), params.database.c_str(), static_cast<unsigned>(dpb.size()),
+                                         dpb.data());
+    provider->release();
+    st.check();
+    return att;
+}
+
+void detachQuietly(Firebird::IAttachment* att)
+{
+    Status st;
+    att->detach(st.get());
+    if (st.failed())
+        att->release();
+}
+
 // A call of a server's connection waits this long before the watch asks
-// whether the server still answers, and a new attachment has this long to be
+// whether the server still answers, and a new connection has this long to be
 // answered (ServerWatch): a server that has stopped is given up within
 // seconds, and one that is busy is never taken for it.
 constexpr auto probeAfter = std::chrono::seconds(2);
-constexpr int probeBound = 5;
-
-// Whether the server answers a new attachment of the database within the
-// probe's bound; one it refuses has answered too.
-bool serverAnswers(FirebirdParams params)
-{
-    params.connectTimeout = probeBound;
-    const auto started = std::chrono::steady_clock::now();
-    try {
-        const auto dpb = buildDpb(params, false);
-        Status st;
-        auto* provider = detail::fb::master()->getDispatcher();
-        auto* att = provider->attachDatabase(st.get(), params.database.c_str(), static_cast<unsigned>(dpb.size()),
-                                             dpb.data());
-        provider->release();
-        if (!st.failed()) {
-            att->detach(st.get());
-            if (st.failed())
-                att->release();
-            return true;
-        }
-    } catch (const std::exception&) {
-        // as a refusal: timed below
-    }
-    return std::chrono::steady_clock::now() - started < std::chrono::seconds(probeBound) - std::chrono::milliseconds(500);
-}
+constexpr auto probeBound = std::chrono::seconds(5);
 
 std::shared_ptr<ServerWatch> watchOf(Firebird::IAttachment* att, const FirebirdParams& params)
 {
-    return std::make_shared<ServerWatch>(att, [params] { return serverAnswers(params); }, probeAfter);
+    return std::make_shared<ServerWatch>(
+        att, [database = params.database] { return detail::fb::serverAnswers(database, probeBound); }, probeAfter);
 }
 
 void checkDialect(const FirebirdParams& params)
@@ -362,15 +361,17 @@ public:
             return;
         checkDialect(params_);
         try {
-            const auto dpb = buildDpb(params_, false);
-            Status st;
-            auto* provider = detail::fb::master()->getDispatcher();
-            att_ = provider->attachDatabase(st.get(), params_.database.c_str(), static_cast<unsigned>(dpb.size()),
-                                            dpb.data());
-            provider->release();
-            st.check();
-            if (onServer(params_.database))
-                watch_ = watchOf(att_, params_);
+            if (!onServer(params_.database)) {
+                att_ = attachTo(params_);
+                return;
+            }
+            // The wait for a server is left at a close or a signal; the
+            // attachment made after that is let go.
+            auto made = std::make_shared<Firebird::IAttachment*>(nullptr);
+            detail::connectAside([made, params = params_] { *made = attachTo(params); },
+                                 [made] { detachQuietly(*made); }, std::chrono::seconds(0));
+            att_ = *made;
+            watch_ = watchOf(att_, params_);
         } catch (const EngineError& e) {
             att_ = nullptr;
             throw DbError("Подключение к базе данных " + params_.database, "", e.what(), DbErrorKind::Other,

@@ -27,11 +27,12 @@ namespace quorin::db::detail::fb {
 //  - asks the calling thread's watcher (ServerWait.h) whether to give the
 //    wait up: the call is then cancelled at the server, and when the server
 //    has not taken the cancel 2 s later the connection is cut on our side;
-//  - once the call has waited `probeAfter`, and again every `probeAfter`,
-//    asks whether the server still answers a new attachment within its
-//    bound (`serverAnswers`): when it does not, its process has hung while
-//    its host answers for it, and the connection is cut: the call ends with
-//    a lost connection, as with a server that cannot be reached.
+//  - once the call has waited `probeAfter`, and again every `probeAfter`
+//    for as long as it lasts, asks whether the server still answers a new
+//    connection within its bound (`serverAnswers`, which must keep it): when
+//    it does not, its process has hung while its host answers for it, and
+//    the connection is cut: the call ends with a lost connection, as with a
+//    server that cannot be reached.
 // A server that is only busy with a long statement answers, and its call
 // goes on. The calling thread hears of a wait that lasted once it has ended.
 class ServerWatch {

@@ -13,7 +13,8 @@ namespace quorin::db {
 // ("Driver=FreeTDS;Server=...;Database=...;UID=...;PWD=...;"). Texts travel
 // as UTF-16, so the driver's own code page does not matter. Procedures are
 // called with the escape "{CALL name(:a, :b)}". The login, and the driver's
-// requests other than statements, wait `connectTimeout` seconds at most.
+// requests other than statements, wait `connectTimeout` seconds at most; a
+// driver that keeps no bound of its own is left 5 s later.
 std::unique_ptr<Connection> odbcConnection(std::string connectionString,
                                            int connectTimeout = defaultConnectTimeout);
 

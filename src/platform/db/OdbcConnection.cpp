@@ -1,6 +1,7 @@
 // ODBC behind the query API: the acts database (FreeTDS to MS SQL Server in
 // production, psqlODBC to the test PostgreSQL).
 
+#include "platform/db/ConnectAside.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Odbc.h"
 #include "platform/db/OdbcCommon.h"
@@ -9,6 +10,9 @@
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlucode.h>
+
+#include <chrono>
+#include <memory>
 
 namespace quorin::db {
 
@@ -144,24 +148,22 @@ private:
     SQLHDBC dbc_;
 };
 
-class OdbcConnection : public Connection {
-public:
-    OdbcConnection(std::string connectionString, int connectTimeout)
-        : connectionString_(std::move(connectionString)), connectTimeout_(connectTimeout)
-    {
-    }
-    ~OdbcConnection() override { closeAll(); }
+// Some drivers keep no bound of their own in parts of their login (FreeTDS
+// guessing the server's protocol version): the wait is left this long after
+// the driver's own bound should have ended it.
+constexpr auto pastDriversBound = std::chrono::seconds(5);
 
-    void connect() override
+// The handles of a connection while it is made.
+struct Handles {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+
+    // The driver's connect, in autocommit off; a refusal is a DbError of `step`.
+    void connect(const std::string& connectionString, const std::string& step, int connectTimeout)
     {
-        if (dbc_)
-            return;
-        const std::string step = "Подключение к базе данных " + description();
-        SQLHENV env = SQL_NULL_HENV;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
             throw DbError(step, "", "диспетчер драйверов ODBC недоступен");
         SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLHDBC dbc = SQL_NULL_HDBC;
         if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
             const auto message = diagnostics(SQL_HANDLE_ENV, env);
             SQLFreeHandle(SQL_HANDLE_ENV, env);
@@ -169,10 +171,10 @@ public:
         }
         // FreeTDS bounds the connect itself by the connection timeout, the
         // login that follows by the login timeout.
-        const auto timeout = static_cast<SQLULEN>(connectTimeout_);
+        const auto timeout = static_cast<SQLULEN>(connectTimeout);
         SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
         SQLSetConnectAttr(dbc, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(timeout), 0);
-        auto wide = detail::odbc::toUtf16(connectionString_);
+        auto wide = detail::odbc::toUtf16(connectionString);
         SQLWCHAR out[1024];
         SQLSMALLINT outLength = 0;
         const SQLRETURN rc = SQLDriverConnectW(dbc, nullptr, reinterpret_cast<SQLWCHAR*>(wide.data()),
@@ -187,11 +189,42 @@ public:
         if (!SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
                                              reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0))) {
             const auto message = diagnostics(SQL_HANDLE_DBC, dbc);
-            SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-            SQLFreeHandle(SQL_HANDLE_ENV, env);
+            close();
             throw DbError(step, "", message);
         }
+    }
+
+    void close()
+    {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+class OdbcConnection : public Connection {
+public:
+    OdbcConnection(std::string connectionString, int connectTimeout)
+        : connectionString_(std::move(connectionString)), connectTimeout_(connectTimeout)
+    {
+    }
+    ~OdbcConnection() override { closeAll(); }
+
+    void connect() override
+    {
+        if (dbc_)
+            return;
+        const std::string step = "Подключение к базе данных " + description();
+        auto made = std::make_shared<Handles>();
+        try {
+            detail::connectAside([made, text = connectionString_, step, timeout = connectTimeout_] {
+                made->connect(text, step, timeout);
+            }, [made] { made->close(); }, std::chrono::seconds(connectTimeout_) + pastDriversBound);
+        } catch (const EngineError& e) {
+            throw DbError(step, "", e.what());
+        }
+        const SQLHENV env = made->env;
+        const SQLHDBC dbc = made->dbc;
         session_ = OdbcSession{dbc};
         SQLGetConnectAttr(dbc, SQL_ATTR_TXN_ISOLATION, &session_.defaultIsolation, 0, nullptr);
         SQLWCHAR dbms[64] = {};

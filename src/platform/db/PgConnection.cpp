@@ -545,6 +545,41 @@ private:
     std::vector<const char*> values_;
 };
 
+// Makes the connection that PQconnectStartParams began, as PQconnectdbParams
+// does, but in steps: the calling thread's watcher hears of the wait and may
+// leave it (what it throws comes out as thrown). libpq keeps connect_timeout
+// in its blocking connect only; the bound is kept here.
+void awaitConnection(PGconn* conn, int timeout)
+{
+    WaitWatcher* watcher = detail::waitWatcher();
+    if (watcher)
+        watcher->waitBegins();
+    const auto bound = std::chrono::seconds(timeout);
+    const auto started = Clock::now();
+    auto told = started;
+    // What libpq waits for; before its first step, the socket to be writable.
+    PostgresPollingStatusType state = PGRES_POLLING_WRITING;
+    while (PQstatus(conn) != CONNECTION_BAD && state != PGRES_POLLING_OK && state != PGRES_POLLING_FAILED) {
+        const auto now = Clock::now();
+        if (now - started >= bound) // in the words of libpq's own bound
+            throw EngineError(std::string("connection to server at \"") + PQhost(conn) + "\", port " + PQport(conn) +
+                                  " failed: timeout expired",
+                              DbErrorKind::ConnectionLost);
+        auto step = std::chrono::ceil<std::chrono::milliseconds>(started + bound - now);
+        if (watcher)
+            step = std::min(step, std::chrono::ceil<std::chrono::milliseconds>(told + detail::waitStep - now));
+        pollfd socket{PQsocket(conn), static_cast<short>(state == PGRES_POLLING_READING ? POLLIN : POLLOUT), 0};
+        const int ready =
+            socket.fd < 0 ? 1 : ::poll(&socket, 1, static_cast<int>(std::max<std::int64_t>(step.count(), 0)));
+        if (ready != 0 && (ready > 0 || errno != EINTR))
+            state = PQconnectPoll(conn); // an error of the socket too: libpq finds out what is wrong
+        if (watcher && Clock::now() - told >= detail::waitStep) {
+            told = Clock::now();
+            watcher->waitGoesOn();
+        }
+    }
+}
+
 class PgConnection : public Connection {
 public:
     explicit PgConnection(PgParams params) : params_(std::move(params)) {}
@@ -585,9 +620,18 @@ public:
         }
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+        PGconn* conn = PQconnectStartParams(keys.data(), values.data(), 0);
         if (!conn)
             throw DbError(step, "", "нет памяти для подключения");
+        try {
+            awaitConnection(conn, params_.connectTimeout);
+        } catch (const EngineError& e) {
+            PQfinish(conn);
+            throw DbError(step, "", e.what());
+        } catch (...) {
+            PQfinish(conn);
+            throw;
+        }
         if (PQstatus(conn) != CONNECTION_OK) {
             std::string message = PQerrorMessage(conn);
             PQfinish(conn);

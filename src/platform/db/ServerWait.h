@@ -13,9 +13,10 @@ namespace quorin::db {
 // PostgreSQL's waits go on in short steps on the waiting thread. Firebird's
 // client holds its caller for the whole wait: a thread of the connection's
 // own asks the watcher meanwhile whether to give it up, and the waiting
-// thread hears of the wait when it has ended. Waits on a file (the embedded
-// engine, SQLite) and the connections' own waits, which have a bound, are not
-// watched.
+// thread hears of the wait when it has ended. A connection's own wait for a
+// server is watched as it goes on, and what the watcher threw ends it at once
+// (a driver that holds its thread meanwhile is left to end alone). Waits on
+// a file (the embedded engine, SQLite) are not watched.
 class WaitWatcher {
 public:
     virtual ~WaitWatcher() = default;

@@ -6,6 +6,7 @@
 #include "platform/os/TerminationSignals.h"
 #include "platform/ui/Ui.h"
 #include "shell/forms/QtUi.h"
+#include "shell/forms/RunWaits.h"
 #include "shell/forms/TF_XML_load.h"
 #include "shell/forms/TLogForm.h"
 #include "shell/forms/TerminationSignals.h"
@@ -84,7 +85,12 @@ std::unique_ptr<Program> startProgram(const std::vector<std::string>& args, ui::
     step(out, [&] { program->DM->DataModuleCreate(os::isDomainUser(common::omsDomain), args); });
 
     program->fmQuorin = std::make_unique<TfmQuorin>(*program->DM, out);
-    program->fmQuorin->FormCreate(); // shows its own failure
+    {
+        // A signal while the start waits on a server ends the wait, and the
+        // start goes on to its end without the database.
+        const RunWaits waits(out);
+        program->fmQuorin->FormCreate(); // shows its own failure
+    }
 
     step(out, [&] {
         program->fmUnCorr = std::make_unique<TfmUnCorr>(out);

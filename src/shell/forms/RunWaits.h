@@ -10,8 +10,9 @@ class Ui;
 
 namespace quorin::shell {
 
-// The waits of a run on a database server, watched for the object's life on
-// the thread that makes it. Meanwhile the windows handle their messages (the
+// The waits of a run (or of the program's start) on a database server, the
+// connections' own among them, watched for the object's life on the thread
+// that makes it. Meanwhile the windows handle their messages (the
 // progress window repaints, "Закрыть" is seen; where a driver holds the
 // thread, once the wait has ended), and a close or a termination signal gives
 // the wait up: the run ends at once as a stopped one (common::RunAborted). The

@@ -85,6 +85,52 @@ TEST(DbfLoad, NoStatementOverThePackageReadsATablePerRow)
         EXPECT_LE(count, bound) << sql;
 }
 
+// The load writes a case and its stays as the registry's preparation for the
+// XML output leaves them (the number of stays, the bed profile, the
+// specialty, the federal outcome and result), so that the preparation has no
+// row to write again.
+TEST(DbfLoad, WritesTheRowsAsThePreparationLeavesThem)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    for (const char* sql : {"insert into lst_koiki (tip, oms, new_bed, datebeg) values (3, 1, 40, '01.01.2020')",
+                            "insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')",
+                            "insert into result_fed (idrmp, old_result, datebeg) values (102, 1, '01.01.2011')"})
+        f.exec(sql);
+    f.package["stacion.dbf"].rows.push_back(localCase(1, march(20)));
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 1, march(10), march(15)));
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 2, march(15), march(20)));
+    f.package["mtl.dbf"].rows.back()["VR_SPEC"] = " 76 ";
+    f.package["mtl.dbf"].rows.push_back(wardStay(1, 3, march(20), march(20)));
+    f.package["mtl.dbf"].rows.back()["VR_SPEC"] = "терапевт"; // no number: no specialty
+    f.package.write(f.folder());
+    const auto written = [&f] {
+        std::vector<std::string> lines;
+        for (const auto& row : f.rows("select s.mtlcnt, s.ishod case_ishod, s.rslt case_rslt, m.nom_mtl, m.profil_bed, "
+                                      "m.prvs, m.ishod, m.rslt from stacion s join mtl m on m.id_ill = s.id_ill "
+                                      "order by m.nom_mtl")) {
+            std::string line;
+            for (const char* column :
+                 {"MTLCNT", "CASE_ISHOD", "CASE_RSLT", "NOM_MTL", "PROFIL_BED", "PRVS", "ISHOD", "RSLT"})
+                line += valueText(row, column) + " ";
+            lines.push_back(line);
+        }
+        return lines;
+    };
+
+    auto ctx = f.packageContext();
+    ctx->startOffice = [](reception::ReceptionContext& c) { c.office = &sharedOffice(); };
+    std::vector<std::string> loaded;
+    ctx->stages.prepareDbfRegistry = [&, prepare = ctx->stages.prepareDbfRegistry](reception::ReceptionContext& c) {
+        loaded = written();
+        return prepare(c);
+    };
+    reception::receiveReport(*ctx);
+    EXPECT_EQ(loaded, (std::vector<std::string>{"3 101 102 1 40 27 101 102 ", "3 101 102 2 40 76 101 102 ",
+                                                "3 101 102 3 40 <null> 101 102 "}));
+    EXPECT_EQ(written(), loaded);
+}
+
 TEST(DbfLoad, StoresTheCasesOfTheLocalHalfByTheRules)
 {
     PackageFixture f;

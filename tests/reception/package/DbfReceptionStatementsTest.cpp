@@ -13,6 +13,7 @@ namespace {
 struct Outcome {
     std::vector<std::string> registry; // the run's stays and operations afterwards
     std::map<std::string, std::int64_t> reads;
+    std::vector<PreparedPlan> plans;
 };
 
 // Two cases, one of two stays with an operation in each; the checks run.
@@ -27,13 +28,8 @@ Outcome receiveAmong(bool withOthers, bool statistics)
     for (const char* date : {"05.03.2021", "15.03.2021"})
         f.package["operat.dbf"].rows.push_back({{"ID", "1"}, {"OPERATION", "5"}, {"DATA_OPER", date}});
     if (withOthers) {
-        OtherRegistries others;
-        others.lpu = 7;
-        others.firstYear = 2020;
-        others.firstMonth = 3;
-        others.casesEach = 60;
         db::Transaction tr(*f.dm.ibdb());
-        addOtherRegistries(tr, others);
+        addOtherRegistries(tr, yearBeforeMarch2021(7));
         if (statistics)
             recomputeIndexStatistics(tr);
         tr.commit();
@@ -42,9 +38,9 @@ Outcome receiveAmong(bool withOthers, bool statistics)
     o.reads = readsDuring(*f.dm.ibdb(), [&] { f.receive(); });
     // (In a database of a few rows a table of one page is read whole.)
     if (withOthers)
-        for (const auto& statement :
-             wholeTableReads(*f.dm.ibdb(), {"MTL", "STACION", "OPERAT", "PARENTS", "MEK_CASES"}))
+        for (const auto& statement : wholeTableReads(*f.dm.ibdb(), kRegistryTables))
             ADD_FAILURE() << statement;
+    o.plans = preparedPlans(*f.dm.ibdb());
     for (const auto& row : f.rows("select m.id_ill, m.nom_mtl, m.prvs, m.ishod, m.profil_bed from mtl m "
                                   "join stacion s on s.id_ill = m.id_ill where s.repn < 1000 order by 1, 2"))
         o.registry.push_back(row["NOM_MTL"].textOr("-") + " " + row["PRVS"].textOr("-") + " " +
@@ -60,10 +56,14 @@ TEST(DbfReceptionStatements, ReadTheRunsRegistryAloneAmongAYearOfOthers)
 {
     const Outcome alone = receiveAmong(false, false);
     ASSERT_EQ(alone.registry.size(), 5u);
+    std::vector<PreparedPlan> plansOfANewDatabase;
     for (const bool statistics : {false, true}) {
         SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
         const Outcome among = receiveAmong(true, statistics);
         EXPECT_EQ(among.registry, alone.registry);
+        for (const auto& statement : turnedToFullScans(plansOfANewDatabase, among.plans))
+            ADD_FAILURE() << statement;
+        plansOfANewDatabase = among.plans;
         // A year of 60 cases a month: 720 of each.
         for (const char* table : {"MTL", "STACION", "OPERAT"})
             EXPECT_LT(among.reads.count(table) ? among.reads.at(table) : 0, 240) << table;
