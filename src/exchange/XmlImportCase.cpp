@@ -104,7 +104,7 @@ CaseInsurer findInsurer(HalfLoad& load, const xml::Node& zap, std::string& messa
     } else {
         const auto lookUp = [&](auto& answers, const char* sql) -> const std::optional<db::Row>& {
             return answers(
-                {insurer.key}, [&] { return db::Statement(load.import.expertise, sql, "Поиск СМО"); },
+                {.key = insurer.key}, [&] { return db::Statement(load.import.expertise, sql, "Поиск СМО"); },
                 [](db::Statement& statement) -> std::optional<db::Row> {
                     auto rows = statement.all();
                     if (rows.empty())
@@ -410,11 +410,11 @@ void loadStays(HalfLoad& load, LoadedCase& loaded)
     }
 }
 
-db::Value oldCode(HalfLoad& load, KeptAnswers<db::Value, std::int64_t, DateTime>& answers, const char* sql,
+db::Value oldCode(HalfLoad& load, KeptAnswers<db::Value, ReferenceAnswers::CodeOnDay>& answers, const char* sql,
                   std::int64_t code, DateTime out)
 {
     return answers(
-        {code, out}, [&] { return db::Statement(load.import.expertise, sql, "Код исхода и результата"); },
+        {.code = code, .out = out}, [&] { return db::Statement(load.import.expertise, sql, "Код исхода и результата"); },
         [](db::Statement& lookUp) {
             const auto row = lookUp.maybeOne();
             return row ? row->at(0) : db::Value();

@@ -562,14 +562,15 @@ void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOn
     }
 }
 
-Value DbfCaseLoader::onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+template <typename Question>
+Value DbfCaseLoader::onDay(DayAnswers<Question>& answers, db::Statement& statement, std::optional<std::int64_t> code,
                           std::optional<DateTime> day)
 {
     // No row answers a NULL code; without a discharge day the conversion
     // sets what a row valid on every day gives.
     if (!code || !day)
         return Value();
-    return answers({*code, *day}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
+    return answers(Question{*code, *day}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
         const auto row = s.maybeOne();
         return row ? row->at(0) : Value();
     });

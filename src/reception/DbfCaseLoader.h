@@ -48,8 +48,25 @@ private:
     // What a reference table gives a code on the case's discharge day (the
     // bed profile of a PROFILE, the federal outcome and result of an old
     // code), asked once per code and day; NULL without either.
-    using DayAnswers = common::KeptAnswers<db::Value, std::int64_t, DateTime>;
-    db::Value onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+    struct ProfileOnDay {
+        std::int64_t profile;
+        DateTime outStac;
+        auto operator<=>(const ProfileOnDay&) const = default;
+        auto parameters() const
+        {
+            return std::tuple{common::named("profile", profile), common::named("out_stac", outStac)};
+        }
+    };
+    struct CodeOnDay {
+        std::int64_t code;
+        DateTime out;
+        auto operator<=>(const CodeOnDay&) const = default;
+        auto parameters() const { return std::tuple{common::named("code", code), common::named("out", out)}; }
+    };
+    template <typename Question>
+    using DayAnswers = common::KeptAnswers<db::Value, Question>;
+    template <typename Question>
+    db::Value onDay(DayAnswers<Question>& answers, db::Statement& statement, std::optional<std::int64_t> code,
                     std::optional<DateTime> day);
 
     db::Transaction& expertise_;
@@ -59,9 +76,9 @@ private:
     costing::HolidayCalendar calendar_;
     std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
     std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
-    DayAnswers bedProfiles_{{"profile", "out_stac"}};  // PROFIL_BED
-    DayAnswers federalOutcomes_{{"code", "out"}};      // ISHOD
-    DayAnswers federalResults_{{"code", "out"}};       // RSLT
+    DayAnswers<ProfileOnDay> bedProfiles_;  // PROFIL_BED
+    DayAnswers<CodeOnDay> federalOutcomes_; // ISHOD
+    DayAnswers<CodeOnDay> federalResults_;  // RSLT
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
 
     struct Statements;
