@@ -116,7 +116,8 @@ std::string CostDriver::getCareLevel(const db::Row& row)
         }
     } else {
         const auto& planLevel = careLevels_.planLevel(
-            {.lpu = lpu, .oplat = oplat, .ts = ts, .profile = profile, .year = year_}, [&]() -> db::Statement& { return statement(kPlan, kStep); },
+            {.lpu = lpu, .oplat = oplat, .ts = ts, .profile = profile, .year = year_},
+            [&]() -> db::Statement& { return statement(kPlan, kStep); },
             [](db::Statement& plan) -> std::optional<std::int64_t> {
                 const auto found = plan.maybeOne();
                 return found ? std::optional((*found)["UROV"].toInt()) : std::nullopt;

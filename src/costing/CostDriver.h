@@ -192,8 +192,8 @@ private:
             auto parameters() const
             {
                 using common::named;
-                return std::tuple{named("lpu", lpu),      named("ts", ts), named("oplat", oplat),
-                                  named("prof", profile), named("M", month), named("year", year)};
+                return std::tuple{named("lpu", lpu), named("ts", ts), named("oplat", oplat), named("prof", profile),
+                                  named("M", month), named("year", year)};
             }
         };
         common::KeptAnswers<std::optional<std::string>, PlanByMonth> planByMonth;

@@ -2,7 +2,6 @@
 #include "common/DateUtils.h"
 #include "common/RunAborted.h"
 #include "common/TextUtils.h"
-#include "exchange/CodeOnDay.h"
 #include "exchange/SetUpSteps.h"
 #include "exchange/XmlImportDetail.h"
 #include "exchange/XmlValueError.h"
@@ -407,7 +406,7 @@ void loadStays(HalfLoad& load, LoadedCase& loaded)
     }
 }
 
-db::Value oldCode(HalfLoad& load, KeptAnswers<db::Value, ReferenceAnswers::CodeOnDay>& answers,
+db::Value oldCode(HalfLoad& load, KeptAnswers<db::Value, CodeOnDay>& answers,
                   const std::string& sql, std::int64_t code, DateTime out)
 {
     return answers(

@@ -4,6 +4,7 @@
 // is loaded.
 
 #include "common/KeptAnswers.h"
+#include "exchange/CodeOnDay.h"
 #include "costing/TreatmentDays.h"
 #include "exchange/StayOncology.h"
 #include "exchange/XmlImport.h"
@@ -91,12 +92,6 @@ struct ReferenceAnswers {
     KeptAnswers<std::optional<db::Row>, Insurer> insurersByOkato;
     KeptAnswers<std::optional<db::Row>, Insurer> insurersBySmo;
     // The old outcome and result codes by the federal code and the day.
-    struct CodeOnDay {
-        std::int64_t code;
-        DateTime out;
-        auto operator<=>(const CodeOnDay&) const = default;
-        auto parameters() const { return std::tuple{common::named("code", code), common::named("out", out)}; }
-    };
     KeptAnswers<db::Value, CodeOnDay> oldOutcomes;
     KeptAnswers<db::Value, CodeOnDay> oldResults;
     // The bed profile's row by PROFIL, PROFIL_K and the discharge day.

@@ -3,7 +3,6 @@
 #include "common/DateUtils.h"
 #include "common/OncologyProcedures.h"
 #include "common/TextUtils.h"
-#include "exchange/CodeOnDay.h"
 #include "platform/db/SqlParams.h"
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"

@@ -3,6 +3,7 @@
 #include "common/KeptAnswers.h"
 #include "common/RunRequest.h"
 #include "costing/TreatmentDays.h"
+#include "exchange/CodeOnDay.h"
 #include "platform/db/Statement.h"
 #include "platform/dbf/LocalSql.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quorin::reception {
@@ -57,12 +59,6 @@ private:
             return std::tuple{common::named("profile", profile), common::named("out_stac", outStac)};
         }
     };
-    struct CodeOnDay {
-        std::int64_t code;
-        DateTime out;
-        auto operator<=>(const CodeOnDay&) const = default;
-        auto parameters() const { return std::tuple{common::named("code", code), common::named("out", out)}; }
-    };
     template <typename Question>
     using DayAnswers = common::KeptAnswers<db::Value, Question>;
     template <typename Question>
@@ -76,9 +72,9 @@ private:
     costing::HolidayCalendar calendar_;
     std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
     std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
-    DayAnswers<ProfileOnDay> bedProfiles_;  // PROFIL_BED
-    DayAnswers<CodeOnDay> federalOutcomes_; // ISHOD
-    DayAnswers<CodeOnDay> federalResults_;  // RSLT
+    DayAnswers<ProfileOnDay> bedProfiles_;                      // PROFIL_BED
+    DayAnswers<exchange::CodeOnDay> federalOutcomes_;           // ISHOD
+    DayAnswers<exchange::CodeOnDay> federalResults_;            // RSLT
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
 
     struct Statements;
