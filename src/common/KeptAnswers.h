@@ -14,31 +14,36 @@
 
 namespace quorin::common {
 
+// A value of a question under the name of the statement's parameter it sets.
+template <typename T>
+struct Named {
+    const char* name;
+    const T& value;
+};
+
+template <typename T>
+Named<T> named(const char* name, const T& value)
+{
+    return {name, value};
+}
+
 // What a small reference table answered, kept by the question: a run asks
 // tables of a few hundred rows per case and per stay, thousands of times, and
 // nothing changes them while it runs.
 //
-// The question is the values of the statement's parameters, named where the
-// answers are declared, and the statement is set from the question alone: a
-// key that left out a value the answer depends on would give a stale answer
-// without a word. A statement with a parameter the names do not cover is a
-// DbError at its first question. A value that is a list sets the parameters
-// of its name numbered from 1 (criterion1, criterion2 ...), one per element:
-// a statement that takes a list has its text made for the list's length.
-template <typename Answer, typename... Values>
+// The question is a small struct of the statement's parameter values, kept
+// and compared whole (operator<=>), whose parameters() names each value where
+// it takes it (named("lpu", lpu), ...): two values of one type cannot change
+// places unseen. The statement is set from the question alone: a key that
+// left out a value the answer depends on would give a stale answer without a
+// word. A statement with a parameter the names do not cover is a DbError at
+// its first question, and a name given twice a logic_error. A value that is
+// a list sets the parameters of its name numbered from 1 (criterion1,
+// criterion2 ...), one per element: a statement that takes a list has its
+// text made for the list's length.
+template <typename Answer, typename Question>
 class KeptAnswers {
 public:
-    using Question = std::tuple<Values...>;
-    using Names = std::array<const char*, sizeof...(Values)>;
-
-    explicit KeptAnswers(const Names& names) : names_(names)
-    {
-        for (std::size_t i = 0; i < names_.size(); ++i)
-            for (std::size_t j = i + 1; j < names_.size(); ++j)
-                if (std::string_view(names_[i]) == names_[j])
-                    throw std::logic_error("KeptAnswers: parameter " + std::string(names_[i]) + " named twice");
-    }
-
     // The answer kept for the question; the first time, what `read` reads
     // from the statement `prepare` gives (made anew, or kept and set before)
     // once the question has set its parameters.
@@ -57,15 +62,22 @@ public:
 private:
     // Each name is the statement's (set() refuses another) and no two are
     // the same: as many as its parameters, they are all of them.
-    void setParameters(db::Statement& statement, const Question& question) const
+    static void setParameters(db::Statement& statement, const Question& question)
     {
-        const std::size_t count =
-            std::apply([](const auto&... value) { return (std::size_t{0} + ... + parameterCount(value)); }, question);
-        if (statement.paramNames().size() != count)
-            throw db::DbError(statement.step(), statement.sql(),
-                              "параметры запроса не совпадают с вопросом к справочнику");
-        std::size_t i = 0;
-        std::apply([&](const auto&... value) { (set(statement, names_[i++], value), ...); }, question);
+        std::apply(
+            [&statement](const auto&... parameter) {
+                const std::array<std::string_view, sizeof...(parameter)> names{parameter.name...};
+                for (std::size_t i = 0; i < names.size(); ++i)
+                    for (std::size_t j = i + 1; j < names.size(); ++j)
+                        if (names[i] == names[j])
+                            throw std::logic_error("KeptAnswers: parameter " + std::string(names[i]) +
+                                                   " named twice");
+                if (statement.paramNames().size() != (std::size_t{0} + ... + parameterCount(parameter.value)))
+                    throw db::DbError(statement.step(), statement.sql(),
+                                      "параметры запроса не совпадают с вопросом к справочнику");
+                (set(statement, parameter.name, parameter.value), ...);
+            },
+            question.parameters());
     }
 
     template <typename T>
@@ -82,7 +94,6 @@ private:
             statement.set(std::string(name) + std::to_string(k + 1), list[k]);
     }
 
-    Names names_;
     std::map<Question, Answer> answers_;
 };
 

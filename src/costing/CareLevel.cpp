@@ -84,7 +84,7 @@ std::string CostDriver::getCareLevel(const db::Row& row)
     if (outStac < DateTime::fromDate(2020, 1, 1)) {
         if (stacType != common::StacType::RoundTheClock || inputs_.payKind == common::PaymentKind::Vmp) {
             const auto& urov = careLevels_.planByMonth(
-                {lpu, ts, oplat, profile, outStac.month(), year_},
+                {.lpu = lpu, .ts = ts, .oplat = oplat, .profile = profile, .month = outStac.month(), .year = year_},
                 [&]() -> db::Statement& { return statement(kPlanByMonth, kStep); },
                 [](db::Statement& plan) -> std::optional<std::string> {
                     const auto found = plan.maybeOne();
@@ -99,7 +99,7 @@ std::string CostDriver::getCareLevel(const db::Row& row)
                 if (level == "2")
                     level = "1";
                 const bool federal = careLevels_.federal(
-                    {lpu}, [&]() -> db::Statement& { return statement(kFederal, kStep); },
+                    {.lpu = lpu}, [&]() -> db::Statement& { return statement(kFederal, kStep); },
                     [](db::Statement& lookUp) {
                         const auto found = lookUp.maybeOne();
                         return found && (*found)["fed_lpu"].intOr(0) == 1;
@@ -116,14 +116,15 @@ std::string CostDriver::getCareLevel(const db::Row& row)
         }
     } else {
         const auto& planLevel = careLevels_.planLevel(
-            {lpu, oplat, ts, profile, year_}, [&]() -> db::Statement& { return statement(kPlan, kStep); },
+            {.lpu = lpu, .oplat = oplat, .ts = ts, .profile = profile, .year = year_},
+            [&]() -> db::Statement& { return statement(kPlan, kStep); },
             [](db::Statement& plan) -> std::optional<std::int64_t> {
                 const auto found = plan.maybeOne();
                 return found ? std::optional((*found)["UROV"].toInt()) : std::nullopt;
             });
         if (planLevel) {
             const auto& translated = careLevels_.levelOfPlan(
-                {*planLevel, outStac, std::to_string(lpu)},
+                {.levelPlan = *planLevel, .outStac = outStac, .lpuCode = std::to_string(lpu)},
                 [&]() -> db::Statement& { return statement(kLevelOfPlan, kStep); },
                 [](db::Statement& translation) -> std::optional<std::string> {
                     const auto levels = translation.all();

@@ -147,15 +147,10 @@ const std::vector<db::Row>& CostDriver::referenceRows(const std::string& sql, co
 const std::vector<db::Row>& CostDriver::ksgCandidates(KsgVersion version, const std::string& costColumn,
                                                       const KsgQuestion& question)
 {
-    auto& answers = ksgCandidates_
-                        .try_emplace({version, costColumn},
-                                     KsgAnswers::Names{kCriterionParam, kComplicationParam, kSecondaryParam, "vozr",
-                                                       "LOS", "MKB", "POL", "DBEG", "DEND", "OPLAT", "lpu", "TS",
-                                                       "fractions", "USLUG"})
-                        .first->second;
+    auto& answers = ksgCandidates_[{version, costColumn}];
     const auto prepare = [&]() -> db::Statement& {
-        return statement(ksgCandidateQuery(version, costColumn, std::get<0>(question).size(),
-                                           std::get<1>(question).size(), std::get<2>(question).size()),
+        return statement(ksgCandidateQuery(version, costColumn, question.criteria.size(),
+                                           question.complications.size(), question.secondaries.size()),
                          "Группировка КСГ");
     };
     return answers(question, prepare, [](db::Statement& s) { return s.all(); });

@@ -140,14 +140,36 @@ public:
     // an error that names the level.
     std::string ksgCostColumn(std::string_view level);
 
-    // What the KSG candidate query binds (ksgCandidateQuery): the stay's
-    // criteria, complications and secondary diagnoses, then vozr, LOS, MKB,
-    // POL, DBEG, DEND, OPLAT, lpu, TS, fractions and USLUG.
-    using KsgAnswers =
-        common::KeptAnswers<std::vector<db::Row>, std::vector<std::string>, std::vector<std::string>,
-                            std::vector<std::string>, int, int, std::string, std::optional<std::int64_t>, DateTime,
-                            DateTime, int, std::optional<std::int64_t>, int, std::optional<std::int64_t>, std::string>;
-    using KsgQuestion = KsgAnswers::Question;
+    // What the KSG candidate query binds (ksgCandidateQuery), each value
+    // under its parameter.
+    struct KsgQuestion {
+        std::vector<std::string> criteria;
+        std::vector<std::string> complications;
+        std::vector<std::string> secondaries; // secondary diagnoses
+        int ageGroup = 0;
+        int lengthClass = 0;
+        std::string mkb;
+        std::optional<std::int64_t> sex;
+        DateTime monthStart; // of the discharge
+        DateTime monthEnd;
+        int oplat = 0;
+        std::optional<std::int64_t> lpu;
+        int ts = 0;
+        std::optional<std::int64_t> fractions;
+        std::string service; // USLUG
+        auto operator<=>(const KsgQuestion&) const = default;
+        auto parameters() const
+        {
+            using common::named;
+            return std::tuple{named(kCriterionParam, criteria), named(kComplicationParam, complications),
+                              named(kSecondaryParam, secondaries), named("vozr", ageGroup),
+                              named("LOS", lengthClass), named("MKB", mkb), named("POL", sex),
+                              named("DBEG", monthStart), named("DEND", monthEnd), named("OPLAT", oplat),
+                              named("lpu", lpu), named("TS", ts), named("fractions", fractions),
+                              named("USLUG", service)};
+        }
+    };
+    using KsgAnswers = common::KeptAnswers<std::vector<db::Row>, KsgQuestion>;
     // The KSG rules that fit a stay of these values, priced in the cost
     // column: read at the first stay that asks and kept for the loop, since
     // many stays of a month ask the same.
@@ -158,20 +180,61 @@ private:
     // What the plan, hospital and level tables answered the loop, each under
     // the parameters of its statement.
     struct CareLevelAnswers {
-        // The level by the plan of the discharge month (before 2020): by the
-        // hospital, hospital type, payment kind, bed profile, month and year.
-        common::KeptAnswers<std::optional<std::string>, std::int64_t, int, int, std::optional<std::int64_t>, int, int>
-            planByMonth{{"lpu", "ts", "oplat", "prof", "M", "year"}};
+        // The level by the plan of the discharge month (before 2020).
+        struct PlanByMonth {
+            std::int64_t lpu;
+            int ts;
+            int oplat;
+            std::optional<std::int64_t> profile;
+            int month;
+            int year;
+            auto operator<=>(const PlanByMonth&) const = default;
+            auto parameters() const
+            {
+                using common::named;
+                return std::tuple{named("lpu", lpu), named("ts", ts), named("oplat", oplat), named("prof", profile),
+                                  named("M", month), named("year", year)};
+            }
+        };
+        common::KeptAnswers<std::optional<std::string>, PlanByMonth> planByMonth;
         // Whether the hospital is of federal subordination.
-        common::KeptAnswers<bool, std::int64_t> federal{{"lpu"}};
-        // The plan's level (from 2020): by the hospital, payment kind,
-        // hospital type, bed profile and year.
-        common::KeptAnswers<std::optional<std::int64_t>, std::int64_t, int, int, std::optional<std::int64_t>, int>
-            planLevel{{"LPU", "OPLAT", "TS", "PROF", "year"}};
+        struct Federal {
+            std::int64_t lpu;
+            auto operator<=>(const Federal&) const = default;
+            auto parameters() const { return std::tuple{common::named("lpu", lpu)}; }
+        };
+        common::KeptAnswers<bool, Federal> federal;
+        // The plan's level (from 2020).
+        struct PlanLevel {
+            std::int64_t lpu;
+            int oplat;
+            int ts;
+            std::optional<std::int64_t> profile;
+            int year;
+            auto operator<=>(const PlanLevel&) const = default;
+            auto parameters() const
+            {
+                using common::named;
+                return std::tuple{named("LPU", lpu), named("OPLAT", oplat), named("TS", ts), named("PROF", profile),
+                                  named("year", year)};
+            }
+        };
+        common::KeptAnswers<std::optional<std::int64_t>, PlanLevel> planLevel;
         // The level of care of a plan's level on the discharge day at the
         // hospital (its code as a text).
-        common::KeptAnswers<std::optional<std::string>, std::int64_t, DateTime, std::string> levelOfPlan{
-            {"LEVEL_PLAN", "OUT_STAC", "LPU_CODE"}};
+        struct LevelOfPlan {
+            std::int64_t levelPlan;
+            DateTime outStac;
+            std::string lpuCode;
+            auto operator<=>(const LevelOfPlan&) const = default;
+            auto parameters() const
+            {
+                using common::named;
+                return std::tuple{named("LEVEL_PLAN", levelPlan), named("OUT_STAC", outStac),
+                                  named("LPU_CODE", lpuCode)};
+            }
+        };
+        common::KeptAnswers<std::optional<std::string>, LevelOfPlan> levelOfPlan;
     };
 
     void priceStay(const db::Row& row);

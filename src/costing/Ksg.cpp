@@ -157,20 +157,20 @@ void StayGrouping::run()
         v.KD = d_.calendar().countWorkingDates(dates, row_["LPU"].toInt());
 
     collectDiagnoses();
-    CostDriver::KsgQuestion question{criteria_,
-                                     complications_,
-                                     secondaries_,
-                                     ageGroup(),
-                                     lengthClass,
-                                     d_.mapMkbCode(row_["STAC_DIAG"].textOr("")),
-                                     row_["POL"].optInt(),
-                                     state_.dischargeMonthStart,
-                                     state_.dischargeMonthEnd,
-                                     static_cast<int>(d_.inputs().payKind),
-                                     row_["LPU"].optInt(),
-                                     ts_,
-                                     row_["fractions"].optInt(),
-                                     std::string()};
+    CostDriver::KsgQuestion question{.criteria = criteria_,
+                                     .complications = complications_,
+                                     .secondaries = secondaries_,
+                                     .ageGroup = ageGroup(),
+                                     .lengthClass = lengthClass,
+                                     .mkb = d_.mapMkbCode(row_["STAC_DIAG"].textOr("")),
+                                     .sex = row_["POL"].optInt(),
+                                     .monthStart = state_.dischargeMonthStart,
+                                     .monthEnd = state_.dischargeMonthEnd,
+                                     .oplat = static_cast<int>(d_.inputs().payKind),
+                                     .lpu = row_["LPU"].optInt(),
+                                     .ts = ts_,
+                                     .fractions = row_["fractions"].optInt(),
+                                     .service = {}};
     visitServices(services, costColumn, question);
     finishStay();
 }
@@ -298,7 +298,7 @@ void StayGrouping::visitServices(const std::vector<db::Row>& services, const std
         const bool complete = !code.empty() && !service["date_oper"].isNull();
         const auto rules = service["g_cnt"].intOr(0);
         if (complete ? (rules > 0 || firstPass) : rules == 0) {
-            std::get<std::tuple_size_v<CostDriver::KsgQuestion> - 1>(question) = code; // USLUG
+            question.service = code;
             const auto& found = d_.ksgCandidates(version_, costColumn, question);
             for (auto c = found.rbegin(); c != found.rend(); ++c)
                 visitCandidate(service, *c);

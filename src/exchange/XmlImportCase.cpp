@@ -33,12 +33,8 @@ constexpr const char* kInsurerBySmo =
     "select distinct s.smocod comp_okato, s.terr_okato, s.o_cod comp_code, s.o_terr terr_code\n"
     "from smo s where s.smocod = :key";
 constexpr const char* kGetIdIll = "execute procedure GETID_ILL";
-constexpr const char* kOldOutcome =
-    "select first 1 i.old_id from ishod_fed i\n"
-    "where i.idiz = :code and (i.datebeg <= :out or i.datebeg is null) and (i.dateend >= :out or i.dateend is null)";
-constexpr const char* kOldResult =
-    "select first 1 r.old_result from result_fed r\n"
-    "where r.idrmp = :code and (r.datebeg <= :out or r.datebeg is null) and (r.dateend >= :out or r.dateend is null)";
+const std::string kOldOutcome = codeOnDaySql("ishod_fed", "idiz", "old_id");
+const std::string kOldResult = codeOnDaySql("result_fed", "idrmp", "old_result");
 constexpr const char* kInsertCase =
     "insert into STACION (ID_ILL, FAMILY, NAME, FATHER, POL, DR, D_SERIA, D_NOMBER, REPN, HASH, OBL, RESP, RAION,\n"
     " PUNCT, STRIT, HOUSE, COURP, FLAT, G_S, NOMIB, DOKUMENT, POLIS, POL_OBL, SOCIUM, KATEGOR, PODR, IN_STAC,\n"
@@ -104,7 +100,7 @@ CaseInsurer findInsurer(HalfLoad& load, const xml::Node& zap, std::string& messa
     } else {
         const auto lookUp = [&](auto& answers, const char* sql) -> const std::optional<db::Row>& {
             return answers(
-                {insurer.key}, [&] { return db::Statement(load.import.expertise, sql, "Поиск СМО"); },
+                {.key = insurer.key}, [&] { return db::Statement(load.import.expertise, sql, "Поиск СМО"); },
                 [](db::Statement& statement) -> std::optional<db::Row> {
                     auto rows = statement.all();
                     if (rows.empty())
@@ -410,11 +406,11 @@ void loadStays(HalfLoad& load, LoadedCase& loaded)
     }
 }
 
-db::Value oldCode(HalfLoad& load, KeptAnswers<db::Value, std::int64_t, DateTime>& answers, const char* sql,
-                  std::int64_t code, DateTime out)
+db::Value oldCode(HalfLoad& load, KeptAnswers<db::Value, CodeOnDay>& answers,
+                  const std::string& sql, std::int64_t code, DateTime out)
 {
     return answers(
-        {code, out}, [&] { return db::Statement(load.import.expertise, sql, "Код исхода и результата"); },
+        {.code = code, .out = out}, [&] { return db::Statement(load.import.expertise, sql, "Код исхода и результата"); },
         [](db::Statement& lookUp) {
             const auto row = lookUp.maybeOne();
             return row ? row->at(0) : db::Value();

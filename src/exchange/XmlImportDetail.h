@@ -4,6 +4,7 @@
 // is loaded.
 
 #include "common/KeptAnswers.h"
+#include "exchange/CodeOnDay.h"
 #include "costing/TreatmentDays.h"
 #include "exchange/StayOncology.h"
 #include "exchange/XmlImport.h"
@@ -83,18 +84,52 @@ using common::KeptAnswers;
 // statement.
 struct ReferenceAnswers {
     // The insurer's row by a territory's OKATO, and by the insurer's own code.
-    KeptAnswers<std::optional<db::Row>, std::string> insurersByOkato{{"key"}};
-    KeptAnswers<std::optional<db::Row>, std::string> insurersBySmo{{"key"}};
+    struct Insurer {
+        std::string key;
+        auto operator<=>(const Insurer&) const = default;
+        auto parameters() const { return std::tuple{common::named("key", key)}; }
+    };
+    KeptAnswers<std::optional<db::Row>, Insurer> insurersByOkato;
+    KeptAnswers<std::optional<db::Row>, Insurer> insurersBySmo;
     // The old outcome and result codes by the federal code and the day.
-    KeptAnswers<db::Value, std::int64_t, DateTime> oldOutcomes{{"code", "out"}};
-    KeptAnswers<db::Value, std::int64_t, DateTime> oldResults{{"code", "out"}};
+    KeptAnswers<db::Value, CodeOnDay> oldOutcomes;
+    KeptAnswers<db::Value, CodeOnDay> oldResults;
     // The bed profile's row by PROFIL, PROFIL_K and the discharge day.
-    KeptAnswers<std::optional<db::Row>, std::int64_t, std::int64_t, DateTime> bedProfiles{
-        {"profil", "profil_k", "out"}};
+    struct BedProfile {
+        std::int64_t profil;
+        std::int64_t profilK;
+        DateTime out;
+        auto operator<=>(const BedProfile&) const = default;
+        auto parameters() const
+        {
+            return std::tuple{common::named("profil", profil), common::named("profil_k", profilK),
+                              common::named("out", out)};
+        }
+    };
+    KeptAnswers<std::optional<db::Row>, BedProfile> bedProfiles;
     // The level of care by KOEF_U and the discharge day.
-    KeptAnswers<db::Value, double, DateTime> levels{{"ur_koef", "out_stac"}};
+    struct Level {
+        double urKoef;
+        DateTime outStac;
+        auto operator<=>(const Level&) const = default;
+        auto parameters() const
+        {
+            return std::tuple{common::named("ur_koef", urKoef), common::named("out_stac", outStac)};
+        }
+    };
+    KeptAnswers<db::Value, Level> levels;
     // The KSG group of an additional diagnosis by its code, the day and the type.
-    KeptAnswers<std::string, std::string, DateTime, int> ksgGroups{{"mkb", "out", "ts"}};
+    struct KsgGroup {
+        std::string mkb;
+        DateTime out;
+        int ts;
+        auto operator<=>(const KsgGroup&) const = default;
+        auto parameters() const
+        {
+            return std::tuple{common::named("mkb", mkb), common::named("out", out), common::named("ts", ts)};
+        }
+    };
+    KeptAnswers<std::string, KsgGroup> ksgGroups;
 };
 
 // What the parts of one half's load share.

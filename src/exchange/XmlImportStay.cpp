@@ -195,7 +195,7 @@ std::string StayLoader::groupOf(const std::string& code)
 {
     const int ts = loaded_.registry->registryStacType == common::StacType::RoundTheClock ? 1 : 5;
     return load_.answers.ksgGroups(
-        {code, loaded_.outStac, ts}, [&] { return db::Statement(tr_, kKsgGroup, "Группа КСГ сопутствующего диагноза"); },
+        {.mkb = code, .out = loaded_.outStac, .ts = ts}, [&] { return db::Statement(tr_, kKsgGroup, "Группа КСГ сопутствующего диагноза"); },
         [](db::Statement& query) {
             const auto rows = query.all();
             return rows.empty() ? std::string(noGroup) : trimText(rows.front()["ksg_id"].textOr(""));
@@ -246,7 +246,7 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     const auto profil = xmlValue(sl_, "PROFIL", XmlValueKind::Integer).toInt();
     const auto profilK = xmlValue(sl_, "PROFIL_K", XmlValueKind::Integer).toInt();
     const auto& bedProfile = load_.answers.bedProfiles(
-        {profil, profilK, loaded_.outStac}, [&] { return db::Statement(tr_, kBedProfile, "Профиль койки"); },
+        {.profil = profil, .profilK = profilK, .out = loaded_.outStac}, [&] { return db::Statement(tr_, kBedProfile, "Профиль койки"); },
         [](db::Statement& bed) { return bed.maybeOne(); });
     if (bedProfile) {
         profile = (*bedProfile)["tip"];
@@ -291,7 +291,7 @@ void StayLoader::setStay(db::Statement& insert, Money sumM)
     if (ksg && hasElement(ksg, "KOEF_U")) {
         const double koefU = xmlValue(ksg, "KOEF_U", XmlValueKind::Real).toDouble();
         urCost = load_.answers.levels(
-            {koefU, loaded_.outStac}, [&] { return db::Statement(tr_, kLevel, "Уровень оказания помощи"); },
+            {.urKoef = koefU, .outStac = loaded_.outStac}, [&] { return db::Statement(tr_, kLevel, "Уровень оказания помощи"); },
             [](db::Statement& level) {
                 const auto rows = level.all();
                 return db::Value(rows.empty() ? std::string() : rows.front().at(0).textOr(""));

@@ -64,12 +64,8 @@ constexpr const char* kProfilBed =
     "order by k.DATEBEG desc";
 // The federal outcome and result of an old code on the case's discharge day,
 // as the conversion for the XML output (SP_CONV_DBFTOXML) gives them.
-constexpr const char* kFederalOutcome =
-    "select first 1 i.IDIZ from ISHOD_FED i\n"
-    "where i.OLD_ID=:code and (i.DATEBEG <= :out or i.DATEBEG is null) and (i.DATEEND >= :out or i.DATEEND is null)";
-constexpr const char* kFederalResult =
-    "select first 1 r.IDRMP from RESULT_FED r\n"
-    "where r.OLD_RESULT=:code and (r.DATEBEG <= :out or r.DATEBEG is null) and (r.DATEEND >= :out or r.DATEEND is null)";
+const std::string kFederalOutcome = exchange::codeOnDaySql("ISHOD_FED", "OLD_ID", "IDIZ");
+const std::string kFederalResult = exchange::codeOnDaySql("RESULT_FED", "OLD_RESULT", "IDRMP");
 
 // The doctor whose reduced surname, or surname and initials, match the
 // reduced name; its text is a LIKE pattern whose wildcards are escaped, so
@@ -562,14 +558,15 @@ void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOn
     }
 }
 
-Value DbfCaseLoader::onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+template <typename Question>
+Value DbfCaseLoader::onDay(DayAnswers<Question>& answers, db::Statement& statement, std::optional<std::int64_t> code,
                           std::optional<DateTime> day)
 {
     // No row answers a NULL code; without a discharge day the conversion
     // sets what a row valid on every day gives.
     if (!code || !day)
         return Value();
-    return answers({*code, *day}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
+    return answers(Question{*code, *day}, [&]() -> db::Statement& { return statement; }, [](db::Statement& s) {
         const auto row = s.maybeOne();
         return row ? row->at(0) : Value();
     });

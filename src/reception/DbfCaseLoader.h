@@ -3,6 +3,7 @@
 #include "common/KeptAnswers.h"
 #include "common/RunRequest.h"
 #include "costing/TreatmentDays.h"
+#include "exchange/CodeOnDay.h"
 #include "platform/db/Statement.h"
 #include "platform/dbf/LocalSql.h"
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quorin::reception {
@@ -48,8 +50,19 @@ private:
     // What a reference table gives a code on the case's discharge day (the
     // bed profile of a PROFILE, the federal outcome and result of an old
     // code), asked once per code and day; NULL without either.
-    using DayAnswers = common::KeptAnswers<db::Value, std::int64_t, DateTime>;
-    db::Value onDay(DayAnswers& answers, db::Statement& statement, std::optional<std::int64_t> code,
+    struct ProfileOnDay {
+        std::int64_t profile;
+        DateTime outStac;
+        auto operator<=>(const ProfileOnDay&) const = default;
+        auto parameters() const
+        {
+            return std::tuple{common::named("profile", profile), common::named("out_stac", outStac)};
+        }
+    };
+    template <typename Question>
+    using DayAnswers = common::KeptAnswers<db::Value, Question>;
+    template <typename Question>
+    db::Value onDay(DayAnswers<Question>& answers, db::Statement& statement, std::optional<std::int64_t> code,
                     std::optional<DateTime> day);
 
     db::Transaction& expertise_;
@@ -59,9 +72,9 @@ private:
     costing::HolidayCalendar calendar_;
     std::map<std::int64_t, std::optional<std::int64_t>> prOms_; // LST_KOIKI.OMS by TIP
     std::map<std::string, std::string> doctors_;               // EMP_ID by reduced name
-    DayAnswers bedProfiles_{{"profile", "out_stac"}};  // PROFIL_BED
-    DayAnswers federalOutcomes_{{"code", "out"}};      // ISHOD
-    DayAnswers federalResults_{{"code", "out"}};       // RSLT
+    DayAnswers<ProfileOnDay> bedProfiles_;                      // PROFIL_BED
+    DayAnswers<exchange::CodeOnDay> federalOutcomes_;           // ISHOD
+    DayAnswers<exchange::CodeOnDay> federalResults_;            // RSLT
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
 
     struct Statements;

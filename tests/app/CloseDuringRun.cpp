@@ -6,6 +6,7 @@
 //   close_during_run DATABASE FOLDER identity IDENTITY_DB close|signal
 //   close_during_run DATABASE FOLDER expertise close|signal
 //   close_during_run DATABASE FOLDER silent identity|central|acts close|signal
+//   close_during_run DATABASE FOLDER held close
 //
 // Alone, "Закрыть" is pressed while the run checks its out-of-territory half
 // (it says "closing" then). With a server that stops answering, the program
@@ -20,8 +21,10 @@
 // is on a server that takes the connection and never answers; once it has
 // taken it the program says "frozen", and a moment later "Закрыть" is
 // pressed as a user presses it in a window that hangs: the press is taken
-// when the window handles its events. It runs the message loop until the
-// program ends, and says "ended".
+// when the window handles its events. Held, the checks stand for a wait
+// that holds the window and ends in an error: "Закрыть" pressed meanwhile is
+// among the window's events when the error leaves the run. It runs the
+// message loop until the program ends, and says "ended".
 
 #include "FreezingProxy.h"
 #include "SilentServer.h"
@@ -50,6 +53,7 @@
 #include <atomic>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -204,6 +208,19 @@ int main(int argc, char** argv)
                 if (half == reception::Half::Local)
                     freezeWhen(caseCommitted, [&] { proxy->freezeAll(); }, *program, close);
                 return load(c, half);
+            };
+        } else if (frozen == "held") {
+            ctx.stages.checks = [&](reception::ReceptionContext&, reception::Half) {
+                std::cout << "frozen" << std::endl;
+                QMetaObject::invokeMethod(
+                    program->fmQuorin.get(),
+                    [&] {
+                        std::cout << "closing" << std::endl;
+                        window.bbClose->click();
+                        std::cout << "progress: " << program->fmPrgs->Label1->text().toStdString() << std::endl;
+                    },
+                    Qt::QueuedConnection);
+                throw std::runtime_error("сервер перестал отвечать");
             };
         } else if (frozen.empty()) {
             const auto checks = ctx.stages.checks;

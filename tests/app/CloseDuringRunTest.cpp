@@ -126,7 +126,8 @@ TEST(CloseDuringRun, ClosingTheMainWindowEndsTheRunAsASignalDoesAndThenTheProgra
 // signal likewise: the wait is given up, the run ends as a stopped one, and
 // the program ends in order within seconds. (The Firebird client holds the
 // window for the whole wait: the press is taken once the server is found to
-// have stopped, within seconds.) What the run committed goes; on the
+// have stopped, within seconds; a press during a wait that ends in an error
+// is taken in place of the error's box.) What the run committed goes; on the
 // expertise server, which cannot be reached any more, it stays noted for the
 // next run, which removes it.
 TEST(CloseDuringRun, AWaitOnAServerThatStopsAnsweringEndsAtACloseOrASignal)
@@ -141,6 +142,7 @@ TEST(CloseDuringRun, AWaitOnAServerThatStopsAnsweringEndsAtACloseOrASignal)
         {"identity database, SIGTERM", "identity", false},
         {"expertise database on a server, Закрыть", "expertise", true},
         {"expertise database on a server, SIGTERM", "expertise", false},
+        {"a wait that holds the window and ends in an error, Закрыть", "held", true},
     };
     QUORIN_REQUIRE_PG();
     QUORIN_REQUIRE_FB_SERVER();
@@ -158,7 +160,7 @@ TEST(CloseDuringRun, AWaitOnAServerThatStopsAnsweringEndsAtACloseOrASignal)
         settings.writeText("Options", "PrevMonth", "3");
         std::vector<std::string> args{QUORIN_CLOSE_DURING_RUN, place.database.string(), place.folder.string(),
                                       c.server};
-        if (!onServer)
+        if (std::string(c.server) == "identity")
             args.push_back(test::createPgDatabase("identity", "sql/identity/postgres.sql"));
         args.push_back(c.close ? "close" : "signal");
 

@@ -50,6 +50,21 @@ TEST(BudgetAdmissibleChecks, TheTwoSectionsAndTheTotalOfIncorrectData)
           {9, 2, "1001"}, {9, 3, "ЕГОРОВА А.А."}, {9, 14, "5000"},
           {10, 2, "ИТОГО"}, {10, 3, "ЕГОРОВА А.А."}, {10, 14, "12974.40"},
           {11, 3, "ИТОГО"}, {11, 14, "12974.40"}}},
+        {"a case of two stays takes its subtotal", Mode::Accept,
+         [](db::Transaction& tr) {
+             storeCase(tr, 1, 2);
+             storeSql(tr, "update mtl set intensiv = 2 where id_ill = :id", 1);
+         },
+         joined({{kNoBlocking},
+                 tableHead(kAdmissibleHeading),
+                 caseRows("1001", "ИВАНОВ", "8974.4", "Нет кода МЭС по реанимации"),
+                 caseRows("1001", "ИВАНОВ", "8974.4", "Нет кода МЭС по реанимации"),
+                 tableTotal("8974.4"),
+                 {kNoEntry, "Всего по некорректным данным : 8974.4"}}),
+         {{7, 2, "1001"}, {7, 3, "ИВАНОВ И."}, {7, 14, "3974.40"},
+          {8, 2, "1001"}, {8, 3, "ИВАНОВ И."}, {8, 14, "5000"},
+          {9, 2, "ИТОГО"}, {9, 3, "ИВАНОВ И."}, {9, 14, "8974.40"},
+          {10, 3, "ИТОГО"}, {10, 14, "8974.40"}}},
         {"OSH1 with OSH37", Mode::Form,
          [](db::Transaction& tr) {
              storeCase(tr, 1);

@@ -3,8 +3,14 @@
 #include "SilentServer.h"
 #include "common/ConnectionFailure.h"
 #include "common/DataModule.h"
+#include "platform/db/Connection.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Native.h"
 
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -125,5 +131,63 @@ TEST(DataModule, AConnectionThatFailsSaysWhichDatabaseSettingAndWhy)
         EXPECT_TRUE(text.starts_with(c.says)) << text;
         EXPECT_GT(text.size(), c.says.size()) << text; // the driver's words follow
         EXPECT_EQ(text.find(c.password), std::string::npos);
+    }
+}
+
+namespace {
+
+// A server's driver that gives up on a silent server when `took` has gone,
+// saying no more than a refusal would: the clients count their bound in whole
+// seconds and may end up to a second before it.
+class GivesUpAfter : public db::Connection {
+public:
+    explicit GivesUpAfter(std::chrono::steady_clock::duration took) : took_(took) {}
+    ~GivesUpAfter() override { closeAll(); }
+    void connect() override
+    {
+        std::this_thread::sleep_for(took_);
+        throw db::DbError("подключение", "", "timeout expired");
+    }
+    bool connected() const override { return false; }
+    db::Engine engine() const override { return db::Engine::PostgreSQL; }
+    std::string description() const override { return "127.0.0.1:5432/identity"; }
+
+private:
+    void closeNative() override {}
+    std::unique_ptr<db::detail::NativeTransaction> beginNative(const db::TransactionOptions&) override { return {}; }
+    std::unique_ptr<db::detail::NativeStatement> prepareNative(db::detail::NativeTransaction&,
+                                                                const std::string&) override
+    {
+        return {};
+    }
+    db::ParamStyle paramStyle() const override { return db::ParamStyle::DollarNumbered; }
+
+    std::chrono::steady_clock::duration took_;
+};
+
+} // namespace
+
+// Given up on within the bound's last second, a server was silent; earlier,
+// it refused.
+TEST(ConnectionFailure, ASilentServerGivenUpOnInTheBoundsLastSecondDidNotAnswer)
+{
+    using namespace std::chrono_literals;
+    const std::string bound = std::to_string(db::defaultConnectTimeout);
+    const struct {
+        std::chrono::steady_clock::duration took;
+        std::string says;
+    } cases[] = {
+        {std::chrono::seconds(db::defaultConnectTimeout) - 500ms, "сервер не ответил за " + bound + " с"},
+        {0s, "сервер отказал в подключении"},
+    };
+    for (const auto& c : cases) {
+        GivesUpAfter connection(c.took);
+        try {
+            connectTo(connection, SettingDatabase::Identity);
+            ADD_FAILURE() << "connected";
+        } catch (const ConnectionFailure& e) {
+            EXPECT_NE(std::string(e.what()).find("127.0.0.1:5432/identity: " + c.says + ". "), std::string::npos)
+                << e.what();
+        }
     }
 }

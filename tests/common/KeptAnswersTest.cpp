@@ -9,9 +9,37 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 using namespace quorin;
+using common::named;
+
+namespace {
+
+// A bed's type by its profiles, each value under the name `a` and `b` give it.
+struct Profiles {
+    std::int64_t profil;
+    std::int64_t profilK;
+    const char* a = "profil";
+    const char* b = "profil_k";
+    auto operator<=>(const Profiles&) const = default;
+    auto parameters() const { return std::tuple{named(a, profil), named(b, profilK)}; }
+};
+
+struct Profile {
+    std::int64_t profil;
+    auto operator<=>(const Profile&) const = default;
+    auto parameters() const { return std::tuple{named("profil", profil)}; }
+};
+
+struct ProfileList {
+    std::vector<std::int64_t> profil;
+    auto operator<=>(const ProfileList&) const = default;
+    auto parameters() const { return std::tuple{named("profil", profil)}; }
+};
+
+} // namespace
 
 TEST(KeptAnswers, EachQuestionIsReadOnceAndSetsEveryParameterOfTheStatement)
 {
@@ -29,23 +57,20 @@ TEST(KeptAnswers, EachQuestionIsReadOnceAndSetsEveryParameterOfTheStatement)
         return s.scalar().toInt();
     };
 
-    common::KeptAnswers<std::int64_t, std::int64_t, std::int64_t> tips{{"profil", "profil_k"}};
-    EXPECT_EQ(tips({29, 12}, statement, read), 5);
-    EXPECT_EQ(tips({29, 13}, statement, read), 6);
-    EXPECT_EQ(tips({29, 12}, statement, read), 5);
+    common::KeptAnswers<std::int64_t, Profiles> tips;
+    EXPECT_EQ(tips({.profil = 29, .profilK = 12}, statement, read), 5);
+    EXPECT_EQ(tips({.profil = 29, .profilK = 13}, statement, read), 6);
+    EXPECT_EQ(tips({.profil = 29, .profilK = 12}, statement, read), 5);
     EXPECT_EQ(reads, 2);
 
     // A question without PROFIL_K, the kept statement set to 13 before it.
-    common::KeptAnswers<std::int64_t, std::int64_t> byProfile{{"profil"}};
+    common::KeptAnswers<std::int64_t, Profile> byProfile;
     EXPECT_THROW(byProfile({29}, statement, read), db::DbError);
     // A name the statement does not have.
-    common::KeptAnswers<std::int64_t, std::int64_t, std::int64_t> misnamed{{"profil", "bed_id"}};
-    EXPECT_THROW(misnamed({29, 12}, statement, read), db::DbError);
-    EXPECT_EQ(reads, 2);
-
+    EXPECT_THROW(tips({.profil = 29, .profilK = 14, .b = "bed_id"}, statement, read), db::DbError);
     // A name given twice would leave another parameter unset.
-    using Twice = common::KeptAnswers<std::int64_t, std::int64_t, std::int64_t>;
-    EXPECT_THROW(Twice({"profil", "profil"}), std::logic_error);
+    EXPECT_THROW(tips({.profil = 29, .profilK = 15, .b = "profil"}, statement, read), std::logic_error);
+    EXPECT_EQ(reads, 2);
 }
 
 // A list sets the parameters of its name numbered from 1, and a list of
@@ -65,7 +90,7 @@ TEST(KeptAnswers, AListSetsItsNumberedParameters)
         ++reads;
         return s.scalar().toInt();
     };
-    common::KeptAnswers<std::int64_t, std::vector<std::int64_t>> tips{{"profil"}};
+    common::KeptAnswers<std::int64_t, ProfileList> tips;
     const auto sized = [&](std::size_t n) { return [&, n]() -> db::Statement& { return n == 1 ? one : two; }; };
     EXPECT_EQ(tips({{29, 30}}, sized(2), read), 11);
     EXPECT_EQ(tips({{30}}, sized(1), read), 6);

@@ -159,6 +159,14 @@ TEST(ServerWait, APostgresStatementWithoutAnAnswerEndsAfterItsBound)
     {
         Transaction tr(*c);
         EXPECT_EQ(Statement(tr, "select 1", "first").scalar().toInt(), 1);
+        // An answer that keeps coming, a notice a second, ends past the bound
+        // uncut: the bound counts from the last bytes the server sent.
+        const auto start = Clock::now();
+        EXPECT_NO_THROW(Statement(tr, "do $$ begin for i in 1..4 loop raise notice '%', i; perform pg_sleep(1); "
+                                      "end loop; end $$",
+                                  "trickle")
+                            .execute());
+        EXPECT_GE(Clock::now() - start, std::chrono::seconds(bound) + 1s);
     }
     proxy->freeze();
     const Outcome o = runAgainst(proxy, std::chrono::seconds(bound) + margin, [&] {

@@ -216,3 +216,34 @@ TEST_F(MainWindowTest, ARunDisablesEveryControlButThoseItLeavesAndKeepsTheKeyboa
     EXPECT_EQ(enabledControls(), before);
     EXPECT_TRUE(added->isEnabled());
 }
+
+// Controls off at rest stay off after a run: the mode group of an
+// installation without the main button, the hospital type of a payment kind
+// that fixes it (VMP). The run's hold gives each control back as it was.
+TEST_F(MainWindowTest, ControlsOffAtRestAreOffAfterARun)
+{
+    struct Case {
+        const char* who;
+        int payKind; // the row of cbVidOp
+        bool on;     // rgps and rgStac at rest
+    };
+    for (const Case c : {Case{"lpu", 0, true}, Case{"LPU", 5, false}}) {
+        SCOPED_TRACE(c.who);
+        createDatabase();
+        setting("who", c.who);
+        auto& w = createWindow();
+        w.cbVidOp->setCurrentIndex(c.payKind);
+        emit w.cbVidOp->activated(c.payKind);
+        ASSERT_EQ(w.rgps->isEnabled(), c.on);
+        ASSERT_EQ(w.rgStac->isEnabled(), c.on);
+        ui.expectMessage("Акты за период не найдены.");
+        w.join_act_btClick();
+        ui.verify();
+        EXPECT_EQ(w.rgps->isEnabled(), c.on);
+        EXPECT_EQ(w.rgStac->isEnabled(), c.on);
+        window.reset();
+        dm.disconnectAll();
+        fs::remove(dbPath);
+        fs::remove(dir / "quorin.ini");
+    }
+}

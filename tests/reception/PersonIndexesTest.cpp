@@ -118,7 +118,10 @@ TEST(PersonIndexes, ARunThatLoadsIsRefusedOnADatabaseWithoutThemByTheScriptsName
         const auto lines = test::readActLines(act);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.front(), "Акт первичного технологического контроля");
-        EXPECT_EQ(lines.back(), common::splitLines(text).back());
+        // Without a refusal (failed above) there is no reason to look for.
+        if (const auto reason = common::splitLines(text); !reason.empty()) {
+            EXPECT_EQ(lines.back(), reason.back());
+        }
         EXPECT_FALSE(started);
         EXPECT_EQ(f.rowsLeft(), 0);
         EXPECT_EQ(ctx->ibtr, nullptr);

@@ -93,6 +93,27 @@ struct XmlReception : test::ReceptionFixture {
         receiveReport(*ctx);
     }
 
+    // The run with the program's checks on a thread of its own, so that the
+    // test can watch the servers it waits on; the future holds the run's
+    // error.
+    std::future<std::string> receiveInBackground(const common::ConnectionSettings& settings)
+    {
+        dm.configure(settings);
+        package.unpack(request.folder, run.exchange);
+        run.exchange.payKindFolder = "ОМС";
+        background = context();
+        background->stages.checks = ReceptionStages::standard().checks;
+        return std::async(std::launch::async, [ctx = background.get()]() -> std::string {
+            try {
+                receiveReport(*ctx);
+            } catch (const std::exception& e) {
+                return e.what();
+            }
+            return "the run ended without an error";
+        });
+    }
+    std::unique_ptr<ReceptionContext> background;
+
     std::vector<db::Row> seen(const std::string& sql)
     {
         auto other = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
@@ -204,19 +225,7 @@ TEST(XmlReception, ASilentIdentityServerEndsTheRunWithinTheConnectionsBound)
     common::ConnectionSettings settings;
     settings.identityHost = "127.0.0.1";
     settings.identityPort = port;
-    f.dm.configure(settings);
-    f.package.unpack(f.request.folder, f.run.exchange);
-    f.run.exchange.payKindFolder = "ОМС";
-    auto ctx = f.context();
-    ctx->stages.checks = ReceptionStages::standard().checks;
-    auto run = std::async(std::launch::async, [&ctx]() -> std::string {
-        try {
-            receiveReport(*ctx);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "the run ended without an error";
-    });
+    auto run = f.receiveInBackground(settings);
     // Past the bound and a margin for a loaded machine the server is let go,
     // which ends a wait that has no bound of its own.
     const auto bound = std::chrono::seconds(db::defaultConnectTimeout);
@@ -255,11 +264,6 @@ TEST(XmlReception, AnIdentityServerThatStopsAnsweringEndsTheRunAfterTheStatement
     settings.identityDatabase = test::createPgDatabase("identity", "sql/identity/postgres.sql");
     settings.identityUser = pg.user;
     settings.identityStatementTimeout = 2;
-    f.dm.configure(settings);
-    f.package.unpack(f.request.folder, f.run.exchange);
-    f.run.exchange.payKindFolder = "ОМС";
-    auto ctx = f.context();
-    ctx->stages.checks = ReceptionStages::standard().checks;
     // The checks let the window handle its events after each case: once the
     // first case has been looked up, the server stops.
     bool frozen = false;
@@ -270,14 +274,7 @@ TEST(XmlReception, AnIdentityServerThatStopsAnsweringEndsTheRunAfterTheStatement
         }
     });
     const auto start = std::chrono::steady_clock::now();
-    auto run = std::async(std::launch::async, [&ctx]() -> std::string {
-        try {
-            receiveReport(*ctx);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "the run ended without an error";
-    });
+    auto run = f.receiveInBackground(settings);
     // Past the bound and a margin for a loaded machine the server is let go,
     // which ends a wait that has no bound of its own.
     const bool ended = run.wait_for(2s + 20s) == std::future_status::ready;

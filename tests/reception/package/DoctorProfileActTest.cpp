@@ -20,14 +20,8 @@ const char* const kTitle =
 // profile 4, whose profile of care 6 has no federal profile.
 void addPackage(PackageFixture& f)
 {
-    auto& cases = f.package["stacion.dbf"].rows;
+    addThreeCases(f);
     auto& stays = f.package["mtl.dbf"].rows;
-    for (int id = 1; id <= 3; ++id)
-        cases.push_back(localCase(id, march(20)));
-    cases[1]["FAMILY"] = "Петров";
-    cases[2]["FAMILY"] = "Сидоров";
-    stays = {wardStay(1, 1, march(10), march(20)), wardStay(2, 1, march(10), march(20)),
-             wardStay(3, 1, march(10), march(15)), wardStay(3, 2, march(15), march(20))};
     stays[1]["VR_FIO"] = "Сидоров С.С";
     stays[2]["VR_FIO"] = "";
     stays[3]["PROFILE"] = "4";
@@ -38,17 +32,8 @@ void addPackage(PackageFixture& f)
                                             {"USLUG", "A16.12.001"}});
     f.package["mtlusl.dbf"].rows.push_back(
         {{"ID", "1"}, {"NOM_MTL", "1"}, {"DOKAZ", "12.03.2021"}, {"USLUG", "B01.015.001"}, {"KOLVO", "1"}});
-    for (const char* sql : {
-             "insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')",
-             "insert into result_fed (idrmp, old_result, datebeg) values (101, 1, '01.01.2011')",
-             "insert into vrachi (emp_id, surname, name, patr_name) values ('E1', 'ПЕТРОВ', 'ПЕТР', 'ПЕТРОВИЧ')",
-             "insert into lst_koiki (tip, oms, new_bed, datebeg) values (3, 1, 40, '01.01.2020')",
-             "insert into lst_koiki (tip, oms, new_bed, datebeg) values (4, 6, 41, '01.01.2020')",
-             "insert into fed_to_vidir (kod_old, kod_new) values (1, 29)",
-             "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (40, 29, 3, '01.01.2020')",
-             "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (41, 30, 4, '01.01.2020')",
-         })
-        f.exec(sql);
+    f.exec("insert into lst_koiki (tip, oms, new_bed, datebeg) values (4, 6, 41, '01.01.2020')");
+    f.exec("insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (41, 30, 4, '01.01.2020')");
 }
 
 // "PROFIL IDDOKT" of every SL and "PROFIL CODE_MD" of every USL of the first
@@ -100,12 +85,14 @@ TEST(DoctorProfileAct, AHospitalsActNamesTheStaysTheFundWouldRefuse)
 }
 
 // A package whose every stay has its doctor and federal profile: no section.
+// The profile's last valid day is the day of discharge, and still its own.
 TEST(DoctorProfileAct, NothingIsWrittenWhenEveryStayHasBoth)
 {
     PackageFixture f;
     f.request.role = common::Role::Hospital;
     f.runChecks = false;
     addPackage(f);
+    f.exec("update profil_bed set dateend = '20.03.2021' where bed_id = 40");
     auto& stays = f.package["mtl.dbf"].rows;
     for (auto& stay : stays) {
         stay["VR_FIO"] = "Петров П.П.";

@@ -14,35 +14,16 @@ namespace {
 const char* const kTitle = "Обнаружены случаи без федерального кода результата или исхода лечения (ISHOD_FED, "
                            "RESULT_FED); исправьте их до отправки:";
 
-// The stays' doctor and the federal profile of their bed profile 3, which
-// the act would name otherwise.
-void addDoctorAndProfile(PackageFixture& f)
-{
-    f.exec("insert into vrachi (emp_id, surname, name, patr_name) values ('E1', 'ПЕТРОВ', 'ПЕТР', 'ПЕТРОВИЧ')");
-    f.exec("insert into lst_koiki (tip, oms, new_bed, datebeg) values (3, 1, 40, '01.01.2020')");
-    f.exec("insert into fed_to_vidir (kod_old, kod_new) values (1, 29)");
-    f.exec("insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (40, 29, 3, '01.01.2020')");
-}
-
-// Case 1001 converts whole; case 1002's stay has a result of the package
-// without a federal outcome; case 1003 and its second stay an outcome of the
-// package without a federal result.
+// Case 1002's stay has a result of the package without a federal outcome;
+// case 1003 and its second stay an outcome of the package without a federal
+// result.
 void addPackage(PackageFixture& f)
 {
-    auto& cases = f.package["stacion.dbf"].rows;
+    addThreeCases(f);
     auto& stays = f.package["mtl.dbf"].rows;
-    for (int id = 1; id <= 3; ++id)
-        cases.push_back(localCase(id, march(20)));
-    cases[1]["FAMILY"] = "Петров";
-    cases[2]["FAMILY"] = "Сидоров";
-    cases[2]["ISHOD_LECE"] = "3";
-    stays = {wardStay(1, 1, march(10), march(20)), wardStay(2, 1, march(10), march(20)),
-             wardStay(3, 1, march(10), march(15)), wardStay(3, 2, march(15), march(20))};
+    f.package["stacion.dbf"].rows[2]["ISHOD_LECE"] = "3";
     stays[1]["RES_LECHEN"] = "2";
     stays[3]["ISHOD_LECE"] = "3";
-    f.exec("insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')");
-    f.exec("insert into result_fed (idrmp, old_result, datebeg) values (101, 1, '01.01.2011')");
-    addDoctorAndProfile(f);
 }
 
 } // namespace

@@ -127,6 +127,30 @@ private:
     }
 };
 
+// Cases 1001 to 1003 of a hospital discharged on 20 March, 1002 of Петров
+// and 1003 of Сидоров with two stays, and the reference that converts them
+// whole: the federal result and outcome of code 1, the stays' doctor, the
+// federal profile 29 of bed profile 3. A test breaks what it lists.
+inline void addThreeCases(PackageFixture& f)
+{
+    auto& cases = f.package["stacion.dbf"].rows;
+    for (int id = 1; id <= 3; ++id)
+        cases.push_back(localCase(id, march(20)));
+    cases[1]["FAMILY"] = "Петров";
+    cases[2]["FAMILY"] = "Сидоров";
+    f.package["mtl.dbf"].rows = {wardStay(1, 1, march(10), march(20)), wardStay(2, 1, march(10), march(20)),
+                                 wardStay(3, 1, march(10), march(15)), wardStay(3, 2, march(15), march(20))};
+    for (const char* sql : {
+             "insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')",
+             "insert into result_fed (idrmp, old_result, datebeg) values (101, 1, '01.01.2011')",
+             "insert into vrachi (emp_id, surname, name, patr_name) values ('E1', 'ПЕТРОВ', 'ПЕТР', 'ПЕТРОВИЧ')",
+             "insert into lst_koiki (tip, oms, new_bed, datebeg) values (3, 1, 40, '01.01.2020')",
+             "insert into fed_to_vidir (kod_old, kod_new) values (1, 29)",
+             "insert into profil_bed (bed_id, id_mp, old_bed, datebeg) values (40, 29, 3, '01.01.2020')",
+         })
+        f.exec(sql);
+}
+
 // A workbook of cells (row, column, text) saved as .xls through the office.
 struct WorkbookCell {
     int row;
