@@ -23,8 +23,9 @@
 // pressed as a user presses it in a window that hangs: the press is taken
 // when the window handles its events. Held, the checks stand for a wait
 // that holds the window and ends in an error: "Закрыть" pressed meanwhile is
-// among the window's events when the error leaves the run. It runs the
-// message loop until the program ends, and says "ended".
+// among the window's events when the error leaves the run. It says each text
+// the progress window shows ("progress: " and the text) as it is painted,
+// runs the message loop until the program ends, and says "ended".
 
 #include "FreezingProxy.h"
 #include "SilentServer.h"
@@ -45,6 +46,7 @@
 #include "shell/forms/TfmQuorin.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -87,6 +89,26 @@ void freezeWhen(std::function<bool()> ready, std::function<void()> freeze, shell
     timer->start();
 }
 
+// Says each new text of a label as it is painted: the progress window repaints
+// its text at once, also while a driver holds the window's thread.
+class PaintedTexts final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            const QString text = static_cast<QLabel*>(watched)->text();
+            if (text != last_) {
+                last_ = text;
+                std::cout << "progress: " << text.toStdString() << std::endl;
+            }
+        }
+        return false;
+    }
+
+private:
+    QString last_;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,6 +138,8 @@ int main(int argc, char** argv)
     const shell::TerminationSignals termination;
     const auto program = shell::startProgram({});
     auto& window = *program->fmQuorin;
+    PaintedTexts progressTexts;
+    program->fmPrgs->Label1->installEventFilter(&progressTexts);
     window.seYear->setValue(2021);
     if (!window.dlb->setDirectory(QString::fromStdString(place.folder.string())))
         return 3;

@@ -173,6 +173,10 @@ TEST(CloseDuringRun, AWaitOnAServerThatStopsAnsweringEndsAtACloseOrASignal)
         if (!c.close) {
             std::this_thread::sleep_for(500ms); // the run waits on the server by then
             program.signal(SIGTERM);
+            // The progress window says so at once (the margin is for a loaded
+            // machine), long before a server that has stopped is found out.
+            EXPECT_TRUE(test::waitFor([&] { return said(log, "progress: Прерывание…"); }, 1500ms))
+                << test::readFile(log);
         }
         // Seconds on a quiet machine; the margin is for a loaded one. A wait
         // that nothing ends, or a signal's fallback (status 128 + 15), fails.
@@ -180,9 +184,7 @@ TEST(CloseDuringRun, AWaitOnAServerThatStopsAnsweringEndsAtACloseOrASignal)
         ASSERT_TRUE(status) << "the program did not end: " << test::readFile(log);
         EXPECT_EQ(*status, 0) << test::readFile(log);
         EXPECT_TRUE(said(log, "ended"));
-        if (c.close) {
-            EXPECT_TRUE(said(log, "progress: Прерывание…")) << test::readFile(log);
-        }
+        EXPECT_TRUE(said(log, "progress: Прерывание…")) << test::readFile(log);
 
         const auto act = actOfTheRun(place.folder);
         ASSERT_FALSE(act.empty());

@@ -215,8 +215,8 @@ TEST(ServerWait, AFirebirdServerThatStopsIsGivenUpWithinSeconds)
 
 // A watched wait on a server that has stopped answering, given up by its
 // watcher (as a close or a signal does): what the watcher throws ends the
-// statement as thrown, within seconds and long before any bound; the
-// connection is let go (Firebird: once the server has not taken the cancel).
+// statement as thrown, at once and long before any bound; the connection is
+// let go (Firebird: once the server has not taken the cancel at once).
 TEST(ServerWait, AWatcherGivesUpAWaitOnAFrozenServer)
 {
     struct Case {
@@ -260,7 +260,7 @@ TEST(ServerWait, AWatcherGivesUpAWaitOnAFrozenServer)
         EXPECT_EQ(o.error, "stopped by the watcher");
         EXPECT_FALSE(o.dbError);
         EXPECT_GE(watcher.heard, 1);
-        EXPECT_LT(o.took, 6s);
+        EXPECT_LT(o.took, 1500ms); // given up at 300 ms; the margin is for a loaded machine
         // What follows on the connection fails at once instead of waiting.
         const Outcome after = runAgainst(proxy, margin, [&] {
             Transaction tr(*c);

@@ -16,8 +16,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a server has to take a cancel before the connection is cut.
+// How long a server has to take a cancel before the connection is cut. One
+// that has answered our question during the call is alive, only busy, and may
+// be slow to take it. Any other takes it at once or has stopped; meanwhile
+// the client holds the caller (the window, which is to say at once that the
+// run is stopping).
 constexpr auto cancelTaken = std::chrono::seconds(2);
+constexpr auto cancelTakenAtOnce = std::chrono::milliseconds(300);
 
 // How often the watch's thread looks at the call under way.
 constexpr auto lookEvery = std::chrono::milliseconds(100);
@@ -111,6 +116,7 @@ void ServerWatch::watch()
     std::unique_lock lock(mutex_);
     std::future<bool> probe; // a new attachment asked for, and of which call
     std::uint64_t probed = 0;
+    std::uint64_t answeredIn = 0; // the call during which the server answered it
     Clock::time_point nextProbe;
     std::uint64_t raised = 0; // the call cancelled at the server, and when
     Clock::time_point raisedAt;
@@ -122,6 +128,8 @@ void ServerWatch::watch()
         const auto now = Clock::now();
         if (probe.valid() && probe.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             const bool answered = probe.get();
+            if (answered)
+                answeredIn = probed;
             if (!answered && inCall_ && callId_ == probed && aborted != callId_) {
                 stopped_ = true;
                 cancel(fb_cancel_abort);
@@ -134,7 +142,8 @@ void ServerWatch::watch()
             cancel(fb_cancel_raise);
             raised = callId_;
             raisedAt = now;
-        } else if (raised == callId_ && now - raisedAt >= cancelTaken) {
+        } else if (raised == callId_ &&
+                   now - raisedAt >= (answeredIn == callId_ ? cancelTaken : cancelTakenAtOnce)) {
             cancel(fb_cancel_abort);
             aborted = callId_;
         }

@@ -26,7 +26,8 @@ namespace quorin::db::detail::fb {
 // watch's own
 //  - asks the calling thread's watcher (ServerWait.h) whether to give the
 //    wait up: the call is then cancelled at the server, and when the server
-//    has not taken the cancel 2 s later the connection is cut on our side;
+//    has not taken the cancel at once (2 s later, when it has answered the
+//    question below during the call) the connection is cut on our side;
 //  - once the call has waited `probeAfter`, and again every `probeAfter`
 //    for as long as it lasts, asks whether the server still answers a new
 //    connection within its bound (`serverAnswers`, which must keep it): when

@@ -210,7 +210,7 @@ void QtUi::showProgressOverMainWindow(ui::ProgressCaption caption)
 void QtUi::closeProgress()
 {
     auto& window = progressWindow();
-    window.close();
+    window.hide(); // not close(): the window refuses a close once the program is ending
     window.placeDesigned();
 }
 

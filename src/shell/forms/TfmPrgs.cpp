@@ -1,5 +1,8 @@
 #include "shell/forms/TfmPrgs.h"
 
+#include "platform/os/TerminationSignals.h"
+
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -69,6 +72,21 @@ void TfmPrgs::placeOver(const QWidget* window)
         return;
     const QRect frame = window->frameGeometry();
     move(frame.center() - QPoint(width() / 2, height() / 2));
+}
+
+// A termination (a signal, "Закрыть" during a run) quits the application,
+// which closes its windows in no order of ours: the main window, which stays
+// until the run has ended, may come after this one. The window stays too and
+// says so; the run hides it as it ends.
+void TfmPrgs::closeEvent(QCloseEvent* event)
+{
+    if (os::terminationRequested()) {
+        Label1->setText(QString::fromUtf8(interruptingText));
+        Label1->repaint();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 } // namespace quorin::shell

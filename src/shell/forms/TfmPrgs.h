@@ -9,6 +9,11 @@ class QProgressBar;
 
 namespace quorin::shell {
 
+// What the progress window says once the program has been asked to end
+// during a run: the run's end (its rollback, the removal of its registries)
+// may take seconds.
+inline constexpr const char* interruptingText = "Прерывание…";
+
 // The progress window of the long runs: a small tool window on top of the
 // others at the top right of the screen, with the step's text and a gauge.
 class TfmPrgs : public QWidget {
@@ -31,6 +36,9 @@ public:
     void placeDesigned();
     // Centred over another window (the out-of-territory check's place).
     void placeOver(const QWidget* window);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     int maximum_ = 100;

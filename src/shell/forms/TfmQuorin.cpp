@@ -22,6 +22,7 @@
 #include "shell/forms/HospitalGrid.h"
 #include "shell/forms/PrintText.h"
 #include "shell/forms/RunWaits.h"
+#include "shell/forms/TfmPrgs.h"
 #include "shell/forms/TfmProp.h"
 
 #include <QButtonGroup>
@@ -56,15 +57,6 @@ namespace quorin::shell {
 using common::Mode;
 using common::PaymentKind;
 using common::StacType;
-
-namespace {
-
-// What the progress window says once a close has been asked for during a
-// run: the run's end (its rollback, the removal of its registries) may take
-// seconds.
-constexpr const char* interruptingText = "Прерывание…";
-
-} // namespace
 
 TfmQuorin::TfmQuorin(common::TDM& dm, ui::Ui& ui, QWidget* parent) : QWidget(parent), dm_(dm), ui_(ui)
 {
