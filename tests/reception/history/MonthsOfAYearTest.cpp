@@ -1,7 +1,7 @@
 // A small month received into a database of larger months that the program
 // itself received before it, as a fund's database holds them, by the fund
-// and an insurer in "Принять" and a hospital in "Сформировать": with the
-// index statistics of a new database and recomputed, no statement of the run
+// and an insurer in "Принять" and by the fund (once it accepted the month)
+// and a hospital in "Сформировать": with the index statistics of a new database and recomputed, no statement of the run
 // reads a registry table whole, no look-up turns into reading a table whole,
 // and the checks find in the month what they find in it in an empty
 // database.
@@ -49,12 +49,36 @@ struct Choice {
     const char* name = "the fund's \"Принять\"";
 };
 
+// The fund's forming tells that it wrote the month's sanctions without
+// their acts: there is no acts database here.
+struct WithoutActs : bench::ConfirmingUi {
+    using ConfirmingUi::ConfirmingUi;
+    ui::MessageButton messageBox(const ui::MessageRequest& r) override
+    {
+        if (r.text.find("Нет соединения с базой актов") != std::string::npos)
+            return ui::MessageButton::Ok;
+        return ConfirmingUi::messageBox(r);
+    }
+};
+
 // The run of the generated month of `period` in `folder` through the main
 // button, confirming the file-choice dialog, without the identity
 // database's look-ups.
 MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::PackageMonth period, std::size_t cases,
                       const Choice& choice = {})
 {
+    // The fund forms what it has received and then accepted (outside the
+    // program): the month is received first, on a connection of its own.
+    const bool fundForms = choice.role == common::Role::Fund && choice.mode == common::Mode::Form;
+    if (fundForms) {
+        receiveMonth(database, folder / "received", period, cases, {choice.role, common::Mode::Accept});
+        auto expertise = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
+        expertise->connect();
+        db::Transaction tr(*expertise);
+        test::execSql(tr, "update reports set see1 = 1, see2 = 1 where date_beg = :d",
+                      {{"d", DateTime::fromDate(period.year, period.month, 1)}});
+        tr.commit();
+    }
     bench::writeRegistryPackage(folder, cases, {}, period);
     common::TDM dm;
     dm.programVersion = "1.0.0";
@@ -74,7 +98,7 @@ MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::P
     }
     common::RunState run;
     ui::ScriptedUi script;
-    bench::ConfirmingUi ui(script);
+    WithoutActs ui(script);
     os::IniFile ini(folder / "quorin.ini");
     reception::ReceptionContext ctx(request, run, dm, ui);
     ctx.iniFile = &ini;
@@ -130,6 +154,7 @@ TEST(MonthsOfAYear, ASmallMonthAmongLargerOnesReadsItsOwnRegistries)
     using common::Mode;
     using common::Role;
     const Choice choices[] = {{Role::Fund, Mode::Accept, "the fund's \"Принять\""},
+                              {Role::Fund, Mode::Form, "the fund's \"Сформировать\""},
                               {Role::Hospital, Mode::Form, "a hospital's \"Сформировать\""},
                               {Role::FirstInsurer, Mode::Accept, "an insurer's \"Принять\""}};
     int run = 0;
