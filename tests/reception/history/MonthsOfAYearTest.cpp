@@ -16,6 +16,7 @@
 #include "common/RunState.h"
 #include "platform/db/Firebird.h"
 #include "platform/os/IniFile.h"
+#include "reception/BatchForming.h"
 #include "reception/CheckStage.h"
 #include "reception/MainButton.h"
 #include "reception/Reception.h"
@@ -47,6 +48,7 @@ struct Choice {
     common::Role role = common::Role::Fund;
     common::Mode mode = common::Mode::Accept;
     const char* name = "the fund's \"Принять\"";
+    bool batch = false; // the fund's "Выгрузить всех" of the month's hospital
 };
 
 // The fund's forming tells that it wrote the month's sanctions without
@@ -109,7 +111,15 @@ MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::P
     };
     auto hooks = reception::MainButtonHooks::standard();
     hooks.decimalSeparator = [] { return std::string("."); };
-    reception::bbQuorinClick(ctx, hooks);
+    if (choice.batch) {
+        request.cbMest = request.cbInog = true;
+        const reception::UploadBatch batch{{std::to_string(bench::packageLpuId)}, folder / "work", folder / "upload",
+                                           [hospital = request.hospital](std::int64_t) { return hospital; }};
+        fs::create_directories(batch.uploadDir);
+        reception::btnUPLClick(ctx, batch, hooks);
+        EXPECT_FALSE(fs::is_empty(batch.uploadDir)); // the month's packages
+    } else
+        reception::bbQuorinClick(ctx, hooks);
     script.verify();
 
     MonthRun r;
@@ -155,6 +165,7 @@ TEST(MonthsOfAYear, ASmallMonthAmongLargerOnesReadsItsOwnRegistries)
     using common::Role;
     const Choice choices[] = {{Role::Fund, Mode::Accept, "the fund's \"Принять\""},
                               {Role::Fund, Mode::Form, "the fund's \"Сформировать\""},
+                              {Role::Fund, Mode::Form, "the fund's \"Выгрузить всех\"", true},
                               {Role::Hospital, Mode::Form, "a hospital's \"Сформировать\""},
                               {Role::FirstInsurer, Mode::Accept, "an insurer's \"Принять\""}};
     int run = 0;
