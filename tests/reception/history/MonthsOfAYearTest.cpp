@@ -51,18 +51,6 @@ struct Choice {
     bool batch = false; // the fund's "Выгрузить всех" of the month's hospital
 };
 
-// The fund's forming tells that it wrote the month's sanctions without
-// their acts: there is no acts database here.
-struct WithoutActs : bench::ConfirmingUi {
-    using ConfirmingUi::ConfirmingUi;
-    ui::MessageButton messageBox(const ui::MessageRequest& r) override
-    {
-        if (r.text.find("Нет соединения с базой актов") != std::string::npos)
-            return ui::MessageButton::Ok;
-        return ConfirmingUi::messageBox(r);
-    }
-};
-
 // The run of the generated month of `period` in `folder` through the main
 // button, confirming the file-choice dialog, without the identity
 // database's look-ups.
@@ -100,7 +88,7 @@ MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::P
     }
     common::RunState run;
     ui::ScriptedUi script;
-    WithoutActs ui(script);
+    bench::ConfirmingUi ui(script);
     os::IniFile ini(folder / "quorin.ini");
     reception::ReceptionContext ctx(request, run, dm, ui);
     ctx.iniFile = &ini;
