@@ -1,10 +1,11 @@
 // A small month received into a database of larger months that the program
 // itself received before it, as a fund's database holds them, by the fund
-// and an insurer in "Принять" and by the fund (once it accepted the month)
-// and a hospital in "Сформировать": with the index statistics of a new
-// database and recomputed, no statement of the run reads a registry table
-// whole, no look-up turns into reading a table whole, and the checks find in
-// the month what they find in it in an empty database.
+// and an insurer in "Принять", and by the fund (once it accepted the month:
+// "Сформировать" and "Выгрузить всех") and a hospital in "Сформировать":
+// with the index statistics of a new database and recomputed, no statement
+// of the run reads a registry table whole, no look-up turns into reading a
+// table whole, and the checks find in the month what they find in it in an
+// empty database.
 
 #include "ConfirmingUi.h"
 #include "FirebirdDb.h"
