@@ -13,4 +13,11 @@ ui::FileChoiceAnswer ConfirmingUi::chooseExchangeFiles(const ui::FileChoiceReque
     return script_.chooseExchangeFiles(request);
 }
 
+ui::MessageButton ConfirmingUi::messageBox(const ui::MessageRequest& request)
+{
+    if (request.text.find("Нет соединения с базой актов") != std::string::npos)
+        return ui::MessageButton::Ok;
+    return ForwardingUi::messageBox(request);
+}
+
 } // namespace quorin::bench

@@ -347,6 +347,26 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
                          const fs::path& templateDb)
 {
     RunResult result;
+    // The fund forms the registries it has received and then accepted
+    // (outside the program): the month is received first, not measured,
+    // and marked accepted; the forming alone is measured.
+    const bool fundForms = options.role == common::Role::Fund && options.mode == common::Mode::Form;
+    std::int64_t receivedAfter = 0;
+    if (fundForms) {
+        receivedAfter = lastRegistry(*connect(database));
+        RunOptions accept = options;
+        accept.mode = common::Mode::Accept;
+        accept.floor = accept.plans = false;
+        fs::create_directories(root / "received");
+        for (const auto& problem : receivePackage(accept, root / "received", database, templateDb).problems)
+            result.problems.push_back("the reception before the forming: " + problem);
+        const auto expertise = connect(database);
+        db::Transaction tr(*expertise);
+        db::Statement(tr, "update reports set see1 = 1, see2 = 1 where repn > :repn", "bench: accepted")
+            .set("repn", receivedAfter)
+            .execute();
+        tr.commit();
+    }
     const fs::path registry = root / "registry";
     const fs::path source = sourceOf(options, root, result);
     result.format = formatOf(source);
@@ -367,8 +387,9 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     request.receptionDate = DateTime::fromDate(options.year, options.month, 28);
     request.hospital = hospitalRow(*dm.ibdb(), options.hospital);
     request.mainButtonOffered = options.role == common::Role::Hospital;
-    // The registries of the run are those numbered after the database's last.
-    const std::int64_t before = lastRegistry(*dm.ibdb());
+    // The registries of the run are those numbered after the database's last
+    // (before the reception of the fund's forming).
+    const std::int64_t before = fundForms ? receivedAfter : lastRegistry(*dm.ibdb());
     common::RunState run;
     ui::ScriptedUi script;
     ConfirmingUi ui(script);
@@ -379,15 +400,19 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     // would: what the reception makes of it is what is measured then.
     std::vector<fs::path> floorFiles;
     std::optional<HeldCases> held;
-    try {
-        floorFiles = floorCopy(source, root / "floor", result.format, request);
-        held = result.format == Format::Xml ? heldInXml(floorFiles) : heldInDbf(root / "floor", kStacType);
-        result.heldRead = true;
-        result.heldCases = held->cases.size();
-        result.heldInog = held->inog;
-        result.heldOtherType = held->otherType;
-    } catch (const std::exception& e) {
-        result.floorNotMeasured = e.what();
+    if (fundForms) {
+        result.floorNotMeasured = "the fund forms what it received before";
+    } else {
+        try {
+            floorFiles = floorCopy(source, root / "floor", result.format, request);
+            held = result.format == Format::Xml ? heldInXml(floorFiles) : heldInDbf(root / "floor", kStacType);
+            result.heldRead = true;
+            result.heldCases = held->cases.size();
+            result.heldInog = held->inog;
+            result.heldOtherType = held->otherType;
+        } catch (const std::exception& e) {
+            result.floorNotMeasured = e.what();
+        }
     }
 
     std::vector<std::string> loaded;

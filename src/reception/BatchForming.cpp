@@ -31,11 +31,15 @@ namespace {
 
 // The hospital types of a hospital's accepted registries of a month whose
 // ward stays are paid the registry's way, with the number of their cases.
+// The registries come first and their cases and stays by their keys: the
+// outer joins fix that order whatever the index statistics say, where the
+// engine would read every stay of the database (the condition on the stay
+// keeps only the rows the inner joins kept).
 constexpr const char* ibq4 = "select l.upload_dir, r.tip_stac, count(distinct s.id_ill) cnt\n"
-                             "from stacion s\n"
-                             "join mtl m on m.id_ill = s.id_ill\n"
-                             "join reports r on r.repn = s.repn\n"
+                             "from reports r\n"
                              "join lpu l on l.id = r.lpu\n"
+                             "left join stacion s on s.repn = r.repn\n"
+                             "left join mtl m on m.id_ill = s.id_ill\n"
                              "where r.see1 = 1 and r.see2 = 1 and m.oplat = r.oplat and r.oplat = :oplat\n"
                              "  and r.date_beg = :dbeg and r.lpu = :lpu\n"
                              "group by l.upload_dir, r.tip_stac";

@@ -1,11 +1,14 @@
-// The budget run's statements over its registry's ward stays read that
-// registry's rows alone, whatever else the database holds and whatever its
-// index statistics say, and leave the same registry behind with a year of
-// other registries beside it.
+// The budget run's statements over its registry's ward stays (the checks,
+// the cost run, the bed days and the reconciliation) read that registry's
+// rows alone, whatever else the database holds and whatever its index
+// statistics say, and leave the same registry behind with a year of other
+// registries beside it.
 
 #include "BudgetCostFixture.h"
 #include "OtherRegistries.h"
 #include "budget/BedDays.h"
+#include "budget/BudgetAdmissibleChecks.h"
+#include "budget/BudgetChecks.h"
 #include "budget/BudgetCost.h"
 #include "budget/BudgetReconciliation.h"
 #include "budget/BudgetRun.h"
@@ -78,15 +81,24 @@ Outcome budgetRun(bool withOthers, bool statistics)
         auto stage = budget::checkStageOf(run);
         budget::budgetReconciliation(stage);
         o.answers.push_back("reconciled " + std::to_string(run.state.totals.budgetComputedBedDays));
+        // (Sorted here: an order by the key would walk the key's whole index.)
+        std::vector<std::string> stays;
+        for (const auto& row : f.rows("select id, kd, kdoms, ocncost from mtl where repn = 1"))
+            stays.push_back(row["ID"].toText() + " " + row["KD"].textOr("-") + " " + row["KDOMS"].textOr("-") + " " +
+                            row["OCNCOST"].textOr("-"));
+        std::sort(stays.begin(), stays.end());
+        o.answers.insert(o.answers.end(), stays.begin(), stays.end());
+        // The checks come last here: they refuse these cases, which the
+        // stages above are to price.
+        budget::budgetChecks(stage);
+        budget::budgetAdmissibleChecks(stage);
+        o.answers.push_back("left " + std::to_string(f.rows("select id from mtl where repn = 1").size()));
     });
     // (In a database of a few rows a table of one page is read whole.)
     if (withOthers)
         for (const auto& statement : wholeTableReads(*f.connection, kRegistryTables))
             ADD_FAILURE() << statement;
     o.plans = preparedPlans(*f.connection);
-    for (const auto& row : f.rows("select id, kd, kdoms, ocncost from mtl where repn = 1 order by id"))
-        o.answers.push_back(row["ID"].toText() + " " + row["KD"].textOr("-") + " " + row["KDOMS"].textOr("-") + " " +
-                            row["OCNCOST"].textOr("-"));
     return o;
 }
 
@@ -95,7 +107,7 @@ Outcome budgetRun(bool withOthers, bool statistics)
 TEST(BudgetRegistryStatements, ReadTheirRegistryAloneAmongAYearOfOthers)
 {
     const Outcome alone = budgetRun(false, false);
-    ASSERT_EQ(alone.answers.size(), 7u);
+    ASSERT_EQ(alone.answers.size(), 8u);
     const std::int64_t bound = OtherRegistries{}.stays() / 3;
     std::vector<PreparedPlan> plansOfANewDatabase;
     for (const bool statistics : {false, true}) {
@@ -105,7 +117,11 @@ TEST(BudgetRegistryStatements, ReadTheirRegistryAloneAmongAYearOfOthers)
         for (const auto& statement : turnedToFullScans(plansOfANewDatabase, among.plans))
             ADD_FAILURE() << statement;
         plansOfANewDatabase = among.plans;
+        // What the run reads beyond what it reads of its registry alone.
+        const auto read = [](const Outcome& o, const char* table) {
+            return o.reads.count(table) ? o.reads.at(table) : 0;
+        };
         for (const char* table : {"MTL", "STACION", "REPORTS"})
-            EXPECT_LT(among.reads.count(table) ? among.reads.at(table) : 0, bound) << table;
+            EXPECT_LT(read(among, table) - read(alone, table), bound) << table;
     }
 }

@@ -1,10 +1,11 @@
 // A small month received into a database of larger months that the program
 // itself received before it, as a fund's database holds them, by the fund
-// and an insurer in "Принять" and a hospital in "Сформировать": with the
-// index statistics of a new database and recomputed, no statement of the run
-// reads a registry table whole, no look-up turns into reading a table whole,
-// and the checks find in the month what they find in it in an empty
-// database.
+// and an insurer in "Принять", and by the fund (once it accepted the month:
+// "Сформировать" and "Выгрузить всех") and a hospital in "Сформировать":
+// with the index statistics of a new database and recomputed, no statement
+// of the run reads a registry table whole, no look-up turns into reading a
+// table whole, and the checks find in the month what they find in it in an
+// empty database.
 
 #include "ConfirmingUi.h"
 #include "FirebirdDb.h"
@@ -16,6 +17,7 @@
 #include "common/RunState.h"
 #include "platform/db/Firebird.h"
 #include "platform/os/IniFile.h"
+#include "reception/BatchForming.h"
 #include "reception/CheckStage.h"
 #include "reception/MainButton.h"
 #include "reception/Reception.h"
@@ -47,6 +49,7 @@ struct Choice {
     common::Role role = common::Role::Fund;
     common::Mode mode = common::Mode::Accept;
     const char* name = "the fund's \"Принять\"";
+    bool batch = false; // the fund's "Выгрузить всех" of the month's hospital
 };
 
 // The run of the generated month of `period` in `folder` through the main
@@ -55,6 +58,18 @@ struct Choice {
 MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::PackageMonth period, std::size_t cases,
                       const Choice& choice = {})
 {
+    // The fund forms what it has received and then accepted (outside the
+    // program): the month is received first, on a connection of its own.
+    const bool fundForms = choice.role == common::Role::Fund && choice.mode == common::Mode::Form;
+    if (fundForms) {
+        receiveMonth(database, folder / "received", period, cases, {choice.role, common::Mode::Accept});
+        auto expertise = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
+        expertise->connect();
+        db::Transaction tr(*expertise);
+        test::execSql(tr, "update reports set see1 = 1, see2 = 1 where date_beg = :d",
+                      {{"d", DateTime::fromDate(period.year, period.month, 1)}});
+        tr.commit();
+    }
     bench::writeRegistryPackage(folder, cases, {}, period);
     common::TDM dm;
     dm.programVersion = "1.0.0";
@@ -85,7 +100,15 @@ MonthRun receiveMonth(const fs::path& database, const fs::path& folder, bench::P
     };
     auto hooks = reception::MainButtonHooks::standard();
     hooks.decimalSeparator = [] { return std::string("."); };
-    reception::bbQuorinClick(ctx, hooks);
+    if (choice.batch) {
+        request.cbMest = request.cbInog = true;
+        const reception::UploadBatch batch{{std::to_string(bench::packageLpuId)}, folder / "work", folder / "upload",
+                                           [hospital = request.hospital](std::int64_t) { return hospital; }};
+        fs::create_directories(batch.uploadDir);
+        reception::btnUPLClick(ctx, batch, hooks);
+        EXPECT_FALSE(fs::is_empty(batch.uploadDir)); // the month's packages
+    } else
+        reception::bbQuorinClick(ctx, hooks);
     script.verify();
 
     MonthRun r;
@@ -130,6 +153,8 @@ TEST(MonthsOfAYear, ASmallMonthAmongLargerOnesReadsItsOwnRegistries)
     using common::Mode;
     using common::Role;
     const Choice choices[] = {{Role::Fund, Mode::Accept, "the fund's \"Принять\""},
+                              {Role::Fund, Mode::Form, "the fund's \"Сформировать\""},
+                              {Role::Fund, Mode::Form, "the fund's \"Выгрузить всех\"", true},
                               {Role::Hospital, Mode::Form, "a hospital's \"Сформировать\""},
                               {Role::FirstInsurer, Mode::Accept, "an insurer's \"Принять\""}};
     int run = 0;
