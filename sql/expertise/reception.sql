@@ -493,6 +493,8 @@ BEGIN
          :OSH36, :OSH37, :OSH38, :OSH39, :OSH40, :OSH41, :OSH43, :OSH48, :OSH_PAR1, :OSH_PAR2, :OSH_PAR3,
          :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :TALON_ERR, :CONVOY_AGE_ERR, :MTRERR5, :MTRERR7,
          :ERR_NAPR_DATE, :ERR_USL_AND_COVID, :ERR_VNOV_D_AND_M, :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB;
+    /* The overlay is empty but in tests: a stay is looked up there only when
+       it has rows, and its values are taken only for a stay that has one. */
     IF (overlays = 1 AND EXISTS(SELECT 1 FROM proverki_overlay o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOMMTL)) THEN
     BEGIN
       SELECT
