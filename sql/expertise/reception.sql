@@ -255,7 +255,10 @@ DECLARE VARIABLE case_start TIMESTAMP;
 DECLARE VARIABLE case_finish TIMESTAMP;
 DECLARE VARIABLE case_first SMALLINT;
 DECLARE VARIABLE case_numbering VARCHAR(1);
+DECLARE VARIABLE overlays SMALLINT;
+DECLARE VARIABLE overlaid SMALLINT = 1;
 BEGIN
+  overlays = iif(exists(select 1 from proverki_overlay), 1, 0);
   /* The stays are sorted by their keys alone and each row is read after the
      sort: a sort of the whole rows would hold some 12 kB for every stay. The
      registries' stays are read through MTL_REPN first and their cases and
@@ -270,6 +273,86 @@ BEGIN
     INTO :stay, :stay_case
   DO
   BEGIN
+    /* The findings this body does not compute: set for the first stay and
+       again after a stay whose overlay row replaced them. */
+    IF (overlaid = 1) THEN
+    BEGIN
+      COMP_NAME = '';
+      CANT_CURE_COVID_AFTER_DATE = null;
+      VERSION_BASE = 'VERSION' || '1';
+      REPN_PREV_MEK = null;
+      ID_ILL_PREV_MEK = null;
+      DATE_END_PREV_MEK = null;
+      PROFILE_NAME_BED = '';
+      PROFILE_NAME_MAIN = '';
+      OSH9 = '0';
+      OSH13 = '0';
+      OSH14 = '0';
+      OSH20 = '0';
+      OSH23 = '0';
+      OSH24 = '0';
+      OSH25 = '0';
+      OSH26 = '0';
+      OSH28 = '0';
+      OSH29 = '0';
+      OSH30 = '0';
+      OSH31 = '0';
+      OSH32 = '0';
+      OSH34 = '0';
+      OSH35 = '0';
+      OSH42 = '0';
+      OSH44 = '0';
+      OSH45 = '0';
+      OSH46 = '0';
+      OSH47 = '0';
+      OSH49 = '0';
+      OSH21_1 = '0';
+      OSH21_2 = '0';
+      OSH21_3 = '0';
+      OSH21_4 = '0';
+      OSH22_1 = '';
+      OSH_PAR0 = 0;
+      OSH_VOV = '0';
+      OSH_POVTOR = 0;
+      PRVS_ERR = 0;
+      PROF_ERR = 0;
+      LEKAR_ERR = '';
+      PLAN_ERR = '0';
+      ECO_ERR = '0';
+      CNT_USL_ERR = '0';
+      DIAGGRP_ERR = 0;
+      BED_SPEC_ERR = '0';
+      MTRERR4 = '0';
+      MTRERR10 = '0';
+      ERR_NAPRAVLEN = '0';
+      ERR_P_PER = '0';
+      ERR_VB_P = '0';
+      ERR_FOR_POM = '0';
+      ERR_REAB = '0';
+      ERR_NOVOR = '0';
+      ERR_PROFILE_V002 = '0';
+      ERR_PROFILE_V020 = '0';
+      ERR_VPOLIS = '0';
+      ERR_VNOV_D = '0';
+      ERR_VNOV_M = '0';
+      ERR_RSLT = '0';
+      ERR_ISHOD = '0';
+      ERR_INV = '0';
+      ERR_MSE = '0';
+      ERR_MTL_IDDOKT = '0';
+      ERR_OPERAT_IDDOKT = '0';
+      ERR_DIAG_USL = '0';
+      ERR_VID_VME = '0';
+      ERR_NPL = '0';
+      ERR_PAC_DOST = '0';
+      ERR_PAR_DOST = '0';
+      ERR_CRITERIES = '0';
+      ERR_PROF_POL = '0';
+      ERR_PROF_VOZR = '0';
+      ERR_KSG_ID_REAB = '0';
+      ERR_COVID_LPU = '0';
+      overlaid = 0;
+    END
     /* The figures of the case, the same for each of its stays, which come
        one after the other: read once for the case. */
     IF (held_case IS DISTINCT FROM stay_case) THEN
@@ -287,178 +370,104 @@ BEGIN
     SELECT
     m.id_ill,
     m.nom_mtl,
-    coalesce(o.MTLCNT, :case_stays),
-    coalesce(o.FAMILY, s.family),
-    coalesce(o.NAME, s.name),
-    coalesce(o.FATHER, s.father),
-    coalesce(o.DR, s.dr),
-    coalesce(o.PR_FAM, pr.family),
-    coalesce(o.PR_IM, pr.name),
-    coalesce(o.PR_OT, pr.father),
-    coalesce(o.PR_DR, pr.dr),
-    coalesce(o.NOMIB, s.nomib),
-    coalesce(o.SUM_MEK, coalesce(s.sum_mek, -1)),
-    coalesce(o.REP_PR_NOV, r.pr_nov),
-    coalesce(o.REPN, r.repn),
-    coalesce(o.LPU_MCOD, l.mcod),
-    coalesce(o.DATE_REP, r.date_end),
-    coalesce(o.P_TS, r.tip_stac),
-    coalesce(o.H_SMOCOD, coalesce(nullif(trim(s.smo), ''), (select first 1 i.smocod from smo i where i.o_cod = s.polis), '')),
-    coalesce(o.CASE_COST_IN, coalesce(:case_cost, 0)),
-    coalesce(o.USL_OK, case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end),
-    coalesce(o.OPLAT, m.oplat),
-    coalesce(o.KOD_MES, m.kod_mes),
-    coalesce(o.NOZOLOG, coalesce(me.nozolog, '')),
-    coalesce(o.STAC_DIAG, m.stac_diag),
-    coalesce(o.VOZ, coalesce(me.voz, '')),
-    coalesce(o.UR_G, coalesce(me.ur_g, '')),
-    coalesce(o.UR_R, coalesce(me.ur_r, '')),
-    coalesce(o.UR_K, coalesce(me.ur_k, '')),
-    coalesce(o.MES_ERR, case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, '')) similar to '[0-9]{1,9}' then case when (r.tip_stac = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (r.tip_stac = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (r.tip_stac = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (r.tip_stac = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or r.tip_stac not between 1 and 4 or r.tip_stac is null then '' else r.tip_stac || ' ' || trim(m.kod_mes) end else '' end),
-    coalesce(o.DIN_STAC, s.in_stac),
-    coalesce(o.DOUT_STAC, s.out_stac),
-    coalesce(o.STARTD, m.startd),
-    coalesce(o.FINISH, m.finish),
-    coalesce(o.COMP_NAME, ''),
-    coalesce(o.SERIA, s.seria),
-    coalesce(o.NUMBER, s.number),
-    coalesce(o.ENP, s.enp),
-    coalesce(o.H_SMOOK, s.smo_ok),
-    coalesce(o.H_DOCSER, s.d_seria),
-    coalesce(o.H_DOCNUM, s.d_nomber),
-    coalesce(o.POL, s.pol),
-    coalesce(o.PR_FED, m.pr_fed),
-    coalesce(o.NOVOR, s.novor),
-    coalesce(o.P_VOZRAST, s.vozrast),
-    coalesce(o.SMO, coalesce(nullif(trim(s.smo), ''), (select first 1 i.smocod from smo i where i.o_cod = s.polis))),
-    coalesce(o.SMO_OK, coalesce(nullif(trim(s.smo_ok), ''), (select first 1 i.terr_okato from smo i where i.o_cod = s.polis))),
-    coalesce(o.INOG, iif(r.inogor = '1', 1, 0)),
-    coalesce(o.MCOD, s.mcod),
-    coalesce(o.DIAG_LIST, trim(coalesce(m.stac_diag, '')) || coalesce((select list(',' || trim(d.diag) || '(' || case d.status when 23 then '22' when 22 then '23' else coalesce(cast(d.status as varchar(11)), '') end || ')', '') from (select x.diag, x.status from diags x where x.mtl_id = m.id order by x.num, x.id) d), '')),
-    coalesce(o.MTL_ONCO_STATUS, coalesce(m.mtl_onco_status, iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'C' or exists(select 1 from oncology x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl), 1, 0))),
-    coalesce(o.ACC1, m.accomp1),
-    coalesce(o.ACC2, m.accomp2),
-    coalesce(o.ACC3, m.accomp3),
-    coalesce(o.IS_COVID_MTL, iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'U07' or exists(select 1 from diags x where x.mtl_id = m.id and upper(trim(x.diag)) starting with 'U07'), 1, 0)),
-    coalesce(o.CANT_CURE_COVID_AFTER_DATE, null),
-    coalesce(o.VERSION_BASE, 'VERSION' || '1'),
-    coalesce(o.REPN_PREV_MEK, null),
-    coalesce(o.ID_ILL_PREV_MEK, null),
-    coalesce(o.DATE_END_PREV_MEK, null),
-    coalesce(o.PRVS, m.prvs),
-    coalesce(o.P_BED, m.profil_bed),
-    coalesce(o.PROFILE_NAME_BED, ''),
-    coalesce(o.PROFILE_NAME_MAIN, ''),
-    coalesce(o.P_RES_LECHEN, s.sres_lechen),
-    coalesce(o.P_ISHOD_LECE, s.sishod_lece),
-    coalesce(o.OSH1, iif(m.nom_mtl is null or m.nom_mtl < 1, '1', '0')),
-    coalesce(o.OSH2, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_obsl, 0) not between 1 and 4, '1', '0')),
-    coalesce(o.OSH3, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_lecen, 0) not between 1 and 4, '1', '0')),
-    coalesce(o.OSH4, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kash_mes, 0) not between 1 and 2, '1', '0')),
-    coalesce(o.OSH5, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.res_lechen, 0) not between 1 and 6, '1', '0')),
-    coalesce(o.OSH6, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.ishod_lece, 0) not between 1 and 7, '1', '0')),
-    coalesce(o.OSH7, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kuracia, 0) not between 1 and 3, '1', '0')),
-    coalesce(o.OSH8, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.extren, 0) not between 0 and 1, '1', '0')),
-    coalesce(o.OSH9, '0'),
-    coalesce(o.OSH10, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.interrupt, 0) not between 0 and 1, '1', '0')),
-    coalesce(o.OSH11, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.profile, 0) = 0, '1', '0')),
-    coalesce(o.OSH12, iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0')),
-    coalesce(o.OSH13, '0'),
-    coalesce(o.OSH14, '0'),
-    coalesce(o.OSH15, iif(coalesce(s.sres_lechen, 0) = 0, '1', '0')),
-    coalesce(o.OSH16, iif(coalesce(s.sishod_lece, 0) = 0, '1', '0')),
-    coalesce(o.OSH17, iif(coalesce(s.dokument, 0) not between 0 and 14, '1', '0')),
-    coalesce(o.OSH18, iif(coalesce(s.pol, 0) not in (1, 2), '1', '0')),
-    coalesce(o.OSH19, iif(s.dr is null, '1', '0')),
-    coalesce(o.OSH20, '0'),
-    coalesce(o.OSH23, '0'),
-    coalesce(o.OSH24, '0'),
-    coalesce(o.OSH25, '0'),
-    coalesce(o.OSH26, '0'),
-    coalesce(o.OSH27, iif(trim(coalesce(s.number, '')) = '' and trim(coalesce(s.d_nomber, '')) = '', '1', '0')),
-    coalesce(o.OSH28, '0'),
-    coalesce(o.OSH29, '0'),
-    coalesce(o.OSH30, '0'),
-    coalesce(o.OSH31, '0'),
-    coalesce(o.OSH32, '0'),
-    coalesce(o.OSH33, iif(coalesce(m.vidmtl, 0) = 0 and upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р') and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0')),
-    coalesce(o.OSH34, '0'),
-    coalesce(o.OSH35, '0'),
-    coalesce(o.OSH36, iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, '1', '0')),
-    coalesce(o.OSH37, :case_numbering),
-    coalesce(o.OSH38, iif(:case_stays > 1 and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0')),
-    coalesce(o.OSH39, iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, '1', '0')),
-    coalesce(o.OSH40, iif(coalesce(m.intensiv, 0) > mi.srok, '1', '0')),
-    coalesce(o.OSH41, iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0')),
-    coalesce(o.OSH42, '0'),
-    coalesce(o.OSH43, iif(r.xmlrep is null and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, '1', '0')),
-    coalesce(o.OSH44, '0'),
-    coalesce(o.OSH45, '0'),
-    coalesce(o.OSH46, '0'),
-    coalesce(o.OSH47, '0'),
-    coalesce(o.OSH48, iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0')),
-    coalesce(o.OSH49, '0'),
-    coalesce(o.OSH21_1, '0'),
-    coalesce(o.OSH21_2, '0'),
-    coalesce(o.OSH21_3, '0'),
-    coalesce(o.OSH21_4, '0'),
-    coalesce(o.OSH22_1, ''),
-    coalesce(o.OSH_PAR0, 0),
-    coalesce(o.OSH_PAR1, iif(pr.id_ill is not null and trim(coalesce(pr.family, '')) = '', 1, 0)),
-    coalesce(o.OSH_PAR2, iif(pr.id_ill is not null and trim(coalesce(pr.name, '')) = '', 1, 0)),
-    coalesce(o.OSH_PAR3, iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0)),
-    coalesce(o.OSH_PAR4, iif(pr.id_ill is not null and pr.dr is null, 1, 0)),
-    coalesce(o.OSH_PAR5, iif(pr.id_ill is not null and trim(coalesce(pr.number, '')) = '', 1, 0)),
-    coalesce(o.OSH_PAR6, iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0)),
-    coalesce(o.OSH_PAR7, iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0)),
-    coalesce(o.OSH_VOV, '0'),
-    coalesce(o.OSH_POVTOR, 0),
-    coalesce(o.PRVS_ERR, 0),
-    coalesce(o.PROF_ERR, 0),
-    coalesce(o.LEKAR_ERR, ''),
-    coalesce(o.PLAN_ERR, '0'),
-    coalesce(o.ECO_ERR, '0'),
-    coalesce(o.TALON_ERR, iif(datediff(day, s.in_stac, coalesce(m.tal_d, s.tal_d)) > 1, '1', '0')),
-    coalesce(o.CNT_USL_ERR, '0'),
-    coalesce(o.CONVOY_AGE_ERR, iif(coalesce(m.app_kd, 0) > 0 and coalesce(s.vozrast, 0) >= 4, '2', '0')),
-    coalesce(o.DIAGGRP_ERR, 0),
-    coalesce(o.BED_SPEC_ERR, '0'),
-    coalesce(o.MTRERR4, '0'),
-    coalesce(o.MTRERR5, iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, '1', '0')),
-    coalesce(o.MTRERR7, iif(r.xmlrep is null and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, '')) = '', '1', '0')),
-    coalesce(o.MTRERR10, '0'),
-    coalesce(o.ERR_NAPRAVLEN, '0'),
-    coalesce(o.ERR_NAPR_DATE, case when s.napr_date is null then '0' when datediff(day, s.in_stac, s.napr_date) > 0 then '2' when datediff(day, s.dr, s.napr_date) < 0 then '3' else '0' end),
-    coalesce(o.ERR_P_PER, '0'),
-    coalesce(o.ERR_VB_P, '0'),
-    coalesce(o.ERR_FOR_POM, '0'),
-    coalesce(o.ERR_REAB, '0'),
-    coalesce(o.ERR_NOVOR, '0'),
-    coalesce(o.ERR_USL_AND_COVID, iif((exists(select 1 from operat x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl and trim(x.uslug) = 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl and trim(x.uslug) = 'A25.09.001')) and exists(select 1 from diags x where x.mtl_id = m.id and trim(x.diag) in ('U07.1', 'U07.2')), '1', '0')),
-    coalesce(o.ERR_PROFILE_V002, '0'),
-    coalesce(o.ERR_PROFILE_V020, '0'),
-    coalesce(o.ERR_VPOLIS, '0'),
-    coalesce(o.ERR_VNOV_D, '0'),
-    coalesce(o.ERR_VNOV_M, '0'),
-    coalesce(o.ERR_VNOV_D_AND_M, iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, '1', '0')),
-    coalesce(o.ERR_RSLT, '0'),
-    coalesce(o.ERR_ISHOD, '0'),
-    coalesce(o.ERR_INV, '0'),
-    coalesce(o.ERR_MSE, '0'),
-    coalesce(o.ERR_MTL_IDDOKT, '0'),
-    coalesce(o.ERR_OPERAT_IDDOKT, '0'),
-    coalesce(o.ERR_DIAG_USL, '0'),
-    coalesce(o.ERR_VID_VME, '0'),
-    coalesce(o.ERR_NPL, '0'),
-    coalesce(o.ERR_PAC_DOST, '0'),
-    coalesce(o.ERR_PAR_DOST, '0'),
-    coalesce(o.ERR_CRITERIES, '0'),
-    coalesce(o.ERR_PROF_POL, '0'),
-    coalesce(o.ERR_PROF_VOZR, '0'),
-    coalesce(o.ERR_KSG_ID_REAB, '0'),
-    coalesce(o.ERR_COVID_LPU, '0'),
-    coalesce(o.ERR_PSYCHO_MAIN_MKB, iif(upper(trim(coalesce(m.stac_diag, ''))) similar to 'F[0-9]{2}%', '1', '0')),
-    coalesce(o.ERR_WRONG_MAIN_MKB, iif(upper(trim(coalesce(m.stac_diag, ''))) similar to '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', '1', '0'))
+    :case_stays,
+    s.family,
+    s.name,
+    s.father,
+    s.dr,
+    pr.family,
+    pr.name,
+    pr.father,
+    pr.dr,
+    s.nomib,
+    coalesce(s.sum_mek, -1),
+    r.pr_nov,
+    r.repn,
+    l.mcod,
+    r.date_end,
+    r.tip_stac,
+    coalesce(nullif(trim(s.smo), ''), (select first 1 i.smocod from smo i where i.o_cod = s.polis), ''),
+    coalesce(:case_cost, 0),
+    case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
+    m.oplat,
+    m.kod_mes,
+    coalesce(me.nozolog, ''),
+    m.stac_diag,
+    coalesce(me.voz, ''),
+    coalesce(me.ur_g, ''),
+    coalesce(me.ur_r, ''),
+    coalesce(me.ur_k, ''),
+    case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, '')) similar to '[0-9]{1,9}' then case when (r.tip_stac = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (r.tip_stac = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (r.tip_stac = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (r.tip_stac = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or r.tip_stac not between 1 and 4 or r.tip_stac is null then '' else r.tip_stac || ' ' || trim(m.kod_mes) end else '' end,
+    s.in_stac,
+    s.out_stac,
+    m.startd,
+    m.finish,
+    s.seria,
+    s.number,
+    s.enp,
+    s.smo_ok,
+    s.d_seria,
+    s.d_nomber,
+    s.pol,
+    m.pr_fed,
+    s.novor,
+    s.vozrast,
+    coalesce(nullif(trim(s.smo), ''), (select first 1 i.smocod from smo i where i.o_cod = s.polis)),
+    coalesce(nullif(trim(s.smo_ok), ''), (select first 1 i.terr_okato from smo i where i.o_cod = s.polis)),
+    iif(r.inogor = '1', 1, 0),
+    s.mcod,
+    trim(coalesce(m.stac_diag, '')) || coalesce((select list(',' || trim(d.diag) || '(' || case d.status when 23 then '22' when 22 then '23' else coalesce(cast(d.status as varchar(11)), '') end || ')', '') from (select x.diag, x.status from diags x where x.mtl_id = m.id order by x.num, x.id) d), ''),
+    coalesce(m.mtl_onco_status, iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'C' or exists(select 1 from oncology x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl), 1, 0)),
+    m.accomp1,
+    m.accomp2,
+    m.accomp3,
+    iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'U07' or exists(select 1 from diags x where x.mtl_id = m.id and upper(trim(x.diag)) starting with 'U07'), 1, 0),
+    m.prvs,
+    m.profil_bed,
+    s.sres_lechen,
+    s.sishod_lece,
+    iif(m.nom_mtl is null or m.nom_mtl < 1, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_obsl, 0) not between 1 and 4, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_lecen, 0) not between 1 and 4, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kash_mes, 0) not between 1 and 2, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.res_lechen, 0) not between 1 and 6, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.ishod_lece, 0) not between 1 and 7, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kuracia, 0) not between 1 and 3, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.extren, 0) not between 0 and 1, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.interrupt, 0) not between 0 and 1, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.profile, 0) = 0, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
+    iif(coalesce(s.sres_lechen, 0) = 0, '1', '0'),
+    iif(coalesce(s.sishod_lece, 0) = 0, '1', '0'),
+    iif(coalesce(s.dokument, 0) not between 0 and 14, '1', '0'),
+    iif(coalesce(s.pol, 0) not in (1, 2), '1', '0'),
+    iif(s.dr is null, '1', '0'),
+    iif(trim(coalesce(s.number, '')) = '' and trim(coalesce(s.d_nomber, '')) = '', '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р') and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0'),
+    iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, '1', '0'),
+    :case_numbering,
+    iif(:case_stays > 1 and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, '1', '0'),
+    iif(coalesce(m.intensiv, 0) > mi.srok, '1', '0'),
+    iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0'),
+    iif(r.xmlrep is null and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
+    iif(pr.id_ill is not null and trim(coalesce(pr.family, '')) = '', 1, 0),
+    iif(pr.id_ill is not null and trim(coalesce(pr.name, '')) = '', 1, 0),
+    iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0),
+    iif(pr.id_ill is not null and pr.dr is null, 1, 0),
+    iif(pr.id_ill is not null and trim(coalesce(pr.number, '')) = '', 1, 0),
+    iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0),
+    iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0),
+    iif(datediff(day, s.in_stac, coalesce(m.tal_d, s.tal_d)) > 1, '1', '0'),
+    iif(coalesce(m.app_kd, 0) > 0 and coalesce(s.vozrast, 0) >= 4, '2', '0'),
+    iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, '1', '0'),
+    iif(r.xmlrep is null and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, '')) = '', '1', '0'),
+    case when s.napr_date is null then '0' when datediff(day, s.in_stac, s.napr_date) > 0 then '2' when datediff(day, s.dr, s.napr_date) < 0 then '3' else '0' end,
+    iif(exists(select 1 from diags x where x.mtl_id = m.id and trim(x.diag) in ('U07.1', 'U07.2')) and (exists(select 1 from operat x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl and trim(x.uslug) = 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl and trim(x.uslug) = 'A25.09.001')), '1', '0'),
+    iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, '1', '0'),
+    iif(upper(trim(coalesce(m.stac_diag, ''))) similar to 'F[0-9]{2}%', '1', '0'),
+    iif(upper(trim(coalesce(m.stac_diag, ''))) similar to '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', '1', '0')
     FROM mtl m
     JOIN stacion s ON s.id_ill = m.id_ill
     JOIN reports r ON r.repn = s.repn
@@ -473,29 +482,217 @@ BEGIN
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
          AND datediff(day, x.datefrom, s.out_stac) >= 0
          AND (x.dateto IS NULL OR datediff(day, s.out_stac, x.dateto) >= 0))
-    LEFT JOIN proverki_overlay o ON o.id_ill = m.id_ill AND o.nom_mtl = m.nom_mtl
     WHERE m.id = :stay
     INTO :ID_ILL, :NOMMTL, :MTLCNT, :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB,
-         :SUM_MEK, :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :H_SMOCOD, :CASE_COST_IN, :USL_OK, :OPLAT,
-         :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K, :MES_ERR, :DIN_STAC, :DOUT_STAC, :STARTD,
-         :FINISH, :COMP_NAME, :SERIA, :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :PR_FED, :NOVOR,
+         :SUM_MEK, :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :H_SMOCOD, :CASE_COST_IN, :USL_OK,
+         :OPLAT, :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K, :MES_ERR, :DIN_STAC, :DOUT_STAC,
+         :STARTD, :FINISH, :SERIA, :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :PR_FED, :NOVOR,
          :P_VOZRAST, :SMO, :SMO_OK, :INOG, :MCOD, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1, :ACC2, :ACC3,
-         :IS_COVID_MTL, :CANT_CURE_COVID_AFTER_DATE, :VERSION_BASE, :REPN_PREV_MEK, :ID_ILL_PREV_MEK,
-         :DATE_END_PREV_MEK, :PRVS, :P_BED, :PROFILE_NAME_BED, :PROFILE_NAME_MAIN, :P_RES_LECHEN,
-         :P_ISHOD_LECE, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5, :OSH6, :OSH7, :OSH8, :OSH9, :OSH10, :OSH11, :OSH12,
-         :OSH13, :OSH14, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH20, :OSH23, :OSH24, :OSH25, :OSH26,
-         :OSH27, :OSH28, :OSH29, :OSH30, :OSH31, :OSH32, :OSH33, :OSH34, :OSH35, :OSH36, :OSH37, :OSH38,
-         :OSH39, :OSH40, :OSH41, :OSH42, :OSH43, :OSH44, :OSH45, :OSH46, :OSH47, :OSH48, :OSH49, :OSH21_1,
-         :OSH21_2, :OSH21_3, :OSH21_4, :OSH22_1, :OSH_PAR0, :OSH_PAR1, :OSH_PAR2, :OSH_PAR3, :OSH_PAR4,
-         :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :OSH_VOV, :OSH_POVTOR, :PRVS_ERR, :PROF_ERR, :LEKAR_ERR, :PLAN_ERR,
-         :ECO_ERR, :TALON_ERR, :CNT_USL_ERR, :CONVOY_AGE_ERR, :DIAGGRP_ERR, :BED_SPEC_ERR, :MTRERR4, :MTRERR5,
-         :MTRERR7, :MTRERR10, :ERR_NAPRAVLEN, :ERR_NAPR_DATE, :ERR_P_PER, :ERR_VB_P, :ERR_FOR_POM, :ERR_REAB,
-         :ERR_NOVOR, :ERR_USL_AND_COVID, :ERR_PROFILE_V002, :ERR_PROFILE_V020, :ERR_VPOLIS, :ERR_VNOV_D,
-         :ERR_VNOV_M, :ERR_VNOV_D_AND_M, :ERR_RSLT, :ERR_ISHOD, :ERR_INV, :ERR_MSE, :ERR_MTL_IDDOKT,
-         :ERR_OPERAT_IDDOKT, :ERR_DIAG_USL, :ERR_VID_VME, :ERR_NPL, :ERR_PAC_DOST, :ERR_PAR_DOST,
-         :ERR_CRITERIES, :ERR_PROF_POL, :ERR_PROF_VOZR, :ERR_KSG_ID_REAB, :ERR_COVID_LPU,
-         :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB
-;
+         :IS_COVID_MTL, :PRVS, :P_BED, :P_RES_LECHEN, :P_ISHOD_LECE, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5,
+         :OSH6, :OSH7, :OSH8, :OSH10, :OSH11, :OSH12, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH27, :OSH33,
+         :OSH36, :OSH37, :OSH38, :OSH39, :OSH40, :OSH41, :OSH43, :OSH48, :OSH_PAR1, :OSH_PAR2, :OSH_PAR3,
+         :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :TALON_ERR, :CONVOY_AGE_ERR, :MTRERR5, :MTRERR7,
+         :ERR_NAPR_DATE, :ERR_USL_AND_COVID, :ERR_VNOV_D_AND_M, :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB;
+    /* The overlay is empty but in tests: a stay is looked up there only when
+       it has rows, and its values are taken only for a stay that has one. */
+    IF (overlays = 1 AND EXISTS(SELECT 1 FROM proverki_overlay o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOMMTL)) THEN
+    BEGIN
+      SELECT
+      coalesce(o.MTLCNT, :MTLCNT),
+      coalesce(o.FAMILY, :FAMILY),
+      coalesce(o.NAME, :NAME),
+      coalesce(o.FATHER, :FATHER),
+      coalesce(o.DR, :DR),
+      coalesce(o.PR_FAM, :PR_FAM),
+      coalesce(o.PR_IM, :PR_IM),
+      coalesce(o.PR_OT, :PR_OT),
+      coalesce(o.PR_DR, :PR_DR),
+      coalesce(o.NOMIB, :NOMIB),
+      coalesce(o.SUM_MEK, :SUM_MEK),
+      coalesce(o.REP_PR_NOV, :REP_PR_NOV),
+      coalesce(o.REPN, :REPN),
+      coalesce(o.LPU_MCOD, :LPU_MCOD),
+      coalesce(o.DATE_REP, :DATE_REP),
+      coalesce(o.P_TS, :P_TS),
+      coalesce(o.H_SMOCOD, :H_SMOCOD),
+      coalesce(o.CASE_COST_IN, :CASE_COST_IN),
+      coalesce(o.USL_OK, :USL_OK),
+      coalesce(o.OPLAT, :OPLAT),
+      coalesce(o.KOD_MES, :KOD_MES),
+      coalesce(o.NOZOLOG, :NOZOLOG),
+      coalesce(o.STAC_DIAG, :STAC_DIAG),
+      coalesce(o.VOZ, :VOZ),
+      coalesce(o.UR_G, :UR_G),
+      coalesce(o.UR_R, :UR_R),
+      coalesce(o.UR_K, :UR_K),
+      coalesce(o.MES_ERR, :MES_ERR),
+      coalesce(o.DIN_STAC, :DIN_STAC),
+      coalesce(o.DOUT_STAC, :DOUT_STAC),
+      coalesce(o.STARTD, :STARTD),
+      coalesce(o.FINISH, :FINISH),
+      coalesce(o.COMP_NAME, :COMP_NAME),
+      coalesce(o.SERIA, :SERIA),
+      coalesce(o.NUMBER, :NUMBER),
+      coalesce(o.ENP, :ENP),
+      coalesce(o.H_SMOOK, :H_SMOOK),
+      coalesce(o.H_DOCSER, :H_DOCSER),
+      coalesce(o.H_DOCNUM, :H_DOCNUM),
+      coalesce(o.POL, :POL),
+      coalesce(o.PR_FED, :PR_FED),
+      coalesce(o.NOVOR, :NOVOR),
+      coalesce(o.P_VOZRAST, :P_VOZRAST),
+      coalesce(o.SMO, :SMO),
+      coalesce(o.SMO_OK, :SMO_OK),
+      coalesce(o.INOG, :INOG),
+      coalesce(o.MCOD, :MCOD),
+      coalesce(o.DIAG_LIST, :DIAG_LIST),
+      coalesce(o.MTL_ONCO_STATUS, :MTL_ONCO_STATUS),
+      coalesce(o.ACC1, :ACC1),
+      coalesce(o.ACC2, :ACC2),
+      coalesce(o.ACC3, :ACC3),
+      coalesce(o.IS_COVID_MTL, :IS_COVID_MTL),
+      coalesce(o.CANT_CURE_COVID_AFTER_DATE, :CANT_CURE_COVID_AFTER_DATE),
+      coalesce(o.VERSION_BASE, :VERSION_BASE),
+      coalesce(o.REPN_PREV_MEK, :REPN_PREV_MEK),
+      coalesce(o.ID_ILL_PREV_MEK, :ID_ILL_PREV_MEK),
+      coalesce(o.DATE_END_PREV_MEK, :DATE_END_PREV_MEK),
+      coalesce(o.PRVS, :PRVS),
+      coalesce(o.P_BED, :P_BED),
+      coalesce(o.PROFILE_NAME_BED, :PROFILE_NAME_BED),
+      coalesce(o.PROFILE_NAME_MAIN, :PROFILE_NAME_MAIN),
+      coalesce(o.P_RES_LECHEN, :P_RES_LECHEN),
+      coalesce(o.P_ISHOD_LECE, :P_ISHOD_LECE),
+      coalesce(o.OSH1, :OSH1),
+      coalesce(o.OSH2, :OSH2),
+      coalesce(o.OSH3, :OSH3),
+      coalesce(o.OSH4, :OSH4),
+      coalesce(o.OSH5, :OSH5),
+      coalesce(o.OSH6, :OSH6),
+      coalesce(o.OSH7, :OSH7),
+      coalesce(o.OSH8, :OSH8),
+      coalesce(o.OSH9, :OSH9),
+      coalesce(o.OSH10, :OSH10),
+      coalesce(o.OSH11, :OSH11),
+      coalesce(o.OSH12, :OSH12),
+      coalesce(o.OSH13, :OSH13),
+      coalesce(o.OSH14, :OSH14),
+      coalesce(o.OSH15, :OSH15),
+      coalesce(o.OSH16, :OSH16),
+      coalesce(o.OSH17, :OSH17),
+      coalesce(o.OSH18, :OSH18),
+      coalesce(o.OSH19, :OSH19),
+      coalesce(o.OSH20, :OSH20),
+      coalesce(o.OSH23, :OSH23),
+      coalesce(o.OSH24, :OSH24),
+      coalesce(o.OSH25, :OSH25),
+      coalesce(o.OSH26, :OSH26),
+      coalesce(o.OSH27, :OSH27),
+      coalesce(o.OSH28, :OSH28),
+      coalesce(o.OSH29, :OSH29),
+      coalesce(o.OSH30, :OSH30),
+      coalesce(o.OSH31, :OSH31),
+      coalesce(o.OSH32, :OSH32),
+      coalesce(o.OSH33, :OSH33),
+      coalesce(o.OSH34, :OSH34),
+      coalesce(o.OSH35, :OSH35),
+      coalesce(o.OSH36, :OSH36),
+      coalesce(o.OSH37, :OSH37),
+      coalesce(o.OSH38, :OSH38),
+      coalesce(o.OSH39, :OSH39),
+      coalesce(o.OSH40, :OSH40),
+      coalesce(o.OSH41, :OSH41),
+      coalesce(o.OSH42, :OSH42),
+      coalesce(o.OSH43, :OSH43),
+      coalesce(o.OSH44, :OSH44),
+      coalesce(o.OSH45, :OSH45),
+      coalesce(o.OSH46, :OSH46),
+      coalesce(o.OSH47, :OSH47),
+      coalesce(o.OSH48, :OSH48),
+      coalesce(o.OSH49, :OSH49),
+      coalesce(o.OSH21_1, :OSH21_1),
+      coalesce(o.OSH21_2, :OSH21_2),
+      coalesce(o.OSH21_3, :OSH21_3),
+      coalesce(o.OSH21_4, :OSH21_4),
+      coalesce(o.OSH22_1, :OSH22_1),
+      coalesce(o.OSH_PAR0, :OSH_PAR0),
+      coalesce(o.OSH_PAR1, :OSH_PAR1),
+      coalesce(o.OSH_PAR2, :OSH_PAR2),
+      coalesce(o.OSH_PAR3, :OSH_PAR3),
+      coalesce(o.OSH_PAR4, :OSH_PAR4),
+      coalesce(o.OSH_PAR5, :OSH_PAR5),
+      coalesce(o.OSH_PAR6, :OSH_PAR6),
+      coalesce(o.OSH_PAR7, :OSH_PAR7),
+      coalesce(o.OSH_VOV, :OSH_VOV),
+      coalesce(o.OSH_POVTOR, :OSH_POVTOR),
+      coalesce(o.PRVS_ERR, :PRVS_ERR),
+      coalesce(o.PROF_ERR, :PROF_ERR),
+      coalesce(o.LEKAR_ERR, :LEKAR_ERR),
+      coalesce(o.PLAN_ERR, :PLAN_ERR),
+      coalesce(o.ECO_ERR, :ECO_ERR),
+      coalesce(o.TALON_ERR, :TALON_ERR),
+      coalesce(o.CNT_USL_ERR, :CNT_USL_ERR),
+      coalesce(o.CONVOY_AGE_ERR, :CONVOY_AGE_ERR),
+      coalesce(o.DIAGGRP_ERR, :DIAGGRP_ERR),
+      coalesce(o.BED_SPEC_ERR, :BED_SPEC_ERR),
+      coalesce(o.MTRERR4, :MTRERR4),
+      coalesce(o.MTRERR5, :MTRERR5),
+      coalesce(o.MTRERR7, :MTRERR7),
+      coalesce(o.MTRERR10, :MTRERR10),
+      coalesce(o.ERR_NAPRAVLEN, :ERR_NAPRAVLEN),
+      coalesce(o.ERR_NAPR_DATE, :ERR_NAPR_DATE),
+      coalesce(o.ERR_P_PER, :ERR_P_PER),
+      coalesce(o.ERR_VB_P, :ERR_VB_P),
+      coalesce(o.ERR_FOR_POM, :ERR_FOR_POM),
+      coalesce(o.ERR_REAB, :ERR_REAB),
+      coalesce(o.ERR_NOVOR, :ERR_NOVOR),
+      coalesce(o.ERR_USL_AND_COVID, :ERR_USL_AND_COVID),
+      coalesce(o.ERR_PROFILE_V002, :ERR_PROFILE_V002),
+      coalesce(o.ERR_PROFILE_V020, :ERR_PROFILE_V020),
+      coalesce(o.ERR_VPOLIS, :ERR_VPOLIS),
+      coalesce(o.ERR_VNOV_D, :ERR_VNOV_D),
+      coalesce(o.ERR_VNOV_M, :ERR_VNOV_M),
+      coalesce(o.ERR_VNOV_D_AND_M, :ERR_VNOV_D_AND_M),
+      coalesce(o.ERR_RSLT, :ERR_RSLT),
+      coalesce(o.ERR_ISHOD, :ERR_ISHOD),
+      coalesce(o.ERR_INV, :ERR_INV),
+      coalesce(o.ERR_MSE, :ERR_MSE),
+      coalesce(o.ERR_MTL_IDDOKT, :ERR_MTL_IDDOKT),
+      coalesce(o.ERR_OPERAT_IDDOKT, :ERR_OPERAT_IDDOKT),
+      coalesce(o.ERR_DIAG_USL, :ERR_DIAG_USL),
+      coalesce(o.ERR_VID_VME, :ERR_VID_VME),
+      coalesce(o.ERR_NPL, :ERR_NPL),
+      coalesce(o.ERR_PAC_DOST, :ERR_PAC_DOST),
+      coalesce(o.ERR_PAR_DOST, :ERR_PAR_DOST),
+      coalesce(o.ERR_CRITERIES, :ERR_CRITERIES),
+      coalesce(o.ERR_PROF_POL, :ERR_PROF_POL),
+      coalesce(o.ERR_PROF_VOZR, :ERR_PROF_VOZR),
+      coalesce(o.ERR_KSG_ID_REAB, :ERR_KSG_ID_REAB),
+      coalesce(o.ERR_COVID_LPU, :ERR_COVID_LPU),
+      coalesce(o.ERR_PSYCHO_MAIN_MKB, :ERR_PSYCHO_MAIN_MKB),
+      coalesce(o.ERR_WRONG_MAIN_MKB, :ERR_WRONG_MAIN_MKB)
+      FROM proverki_overlay o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOMMTL
+      INTO :MTLCNT, :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB, :SUM_MEK,
+           :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :H_SMOCOD, :CASE_COST_IN, :USL_OK, :OPLAT,
+           :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K, :MES_ERR, :DIN_STAC, :DOUT_STAC,
+           :STARTD, :FINISH, :COMP_NAME, :SERIA, :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL,
+           :PR_FED, :NOVOR, :P_VOZRAST, :SMO, :SMO_OK, :INOG, :MCOD, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1,
+           :ACC2, :ACC3, :IS_COVID_MTL, :CANT_CURE_COVID_AFTER_DATE, :VERSION_BASE, :REPN_PREV_MEK,
+           :ID_ILL_PREV_MEK, :DATE_END_PREV_MEK, :PRVS, :P_BED, :PROFILE_NAME_BED, :PROFILE_NAME_MAIN,
+           :P_RES_LECHEN, :P_ISHOD_LECE, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5, :OSH6, :OSH7, :OSH8, :OSH9,
+           :OSH10, :OSH11, :OSH12, :OSH13, :OSH14, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH20, :OSH23,
+           :OSH24, :OSH25, :OSH26, :OSH27, :OSH28, :OSH29, :OSH30, :OSH31, :OSH32, :OSH33, :OSH34, :OSH35,
+           :OSH36, :OSH37, :OSH38, :OSH39, :OSH40, :OSH41, :OSH42, :OSH43, :OSH44, :OSH45, :OSH46, :OSH47,
+           :OSH48, :OSH49, :OSH21_1, :OSH21_2, :OSH21_3, :OSH21_4, :OSH22_1, :OSH_PAR0, :OSH_PAR1, :OSH_PAR2,
+           :OSH_PAR3, :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :OSH_VOV, :OSH_POVTOR, :PRVS_ERR,
+           :PROF_ERR, :LEKAR_ERR, :PLAN_ERR, :ECO_ERR, :TALON_ERR, :CNT_USL_ERR, :CONVOY_AGE_ERR,
+           :DIAGGRP_ERR, :BED_SPEC_ERR, :MTRERR4, :MTRERR5, :MTRERR7, :MTRERR10, :ERR_NAPRAVLEN,
+           :ERR_NAPR_DATE, :ERR_P_PER, :ERR_VB_P, :ERR_FOR_POM, :ERR_REAB, :ERR_NOVOR, :ERR_USL_AND_COVID,
+           :ERR_PROFILE_V002, :ERR_PROFILE_V020, :ERR_VPOLIS, :ERR_VNOV_D, :ERR_VNOV_M, :ERR_VNOV_D_AND_M,
+           :ERR_RSLT, :ERR_ISHOD, :ERR_INV, :ERR_MSE, :ERR_MTL_IDDOKT, :ERR_OPERAT_IDDOKT, :ERR_DIAG_USL,
+           :ERR_VID_VME, :ERR_NPL, :ERR_PAC_DOST, :ERR_PAR_DOST, :ERR_CRITERIES, :ERR_PROF_POL,
+           :ERR_PROF_VOZR, :ERR_KSG_ID_REAB, :ERR_COVID_LPU, :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB;
+      overlaid = 1;
+    END
     SUSPEND;
   END
 END^

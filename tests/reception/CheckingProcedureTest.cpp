@@ -165,6 +165,7 @@ TEST(CheckingProcedure, RowsOfTheRegistries)
     db.exec("insert into mes (kod, datefrom, nozolog, voz, ur_g, ur_r, ur_k) values ('3000001', '01.01.2021', "
             "'I20', '1', 'Г', '-', 'К')");
     db.overlay(2, 1, "OSH5", "1");
+    db.overlay(2, 1, "OSH9", "1"); // a finding the procedure never computes
 
     const auto rows = db.proverki(1, 2);
     ASSERT_EQ(rows.size(), 3u);
@@ -173,7 +174,7 @@ TEST(CheckingProcedure, RowsOfTheRegistries)
         double sumMek, caseCost;
         const char* diagList;
         int oncoStatus;
-        const char* osh5;
+        const char* overlaid;
     } expected[] = {{2, 1, 1, 0, 500, "I20.0", 0, "1"},
                     {1, 1, 2, 250, 1400, "I20.0,I10(23),E11(22)", 0, "0"},
                     {1, 2, 2, 250, 1400, "C50.1", 1, "0"}};
@@ -187,7 +188,8 @@ TEST(CheckingProcedure, RowsOfTheRegistries)
         EXPECT_EQ(row["CASE_COST_IN"].toDouble(), expected[i].caseCost);
         EXPECT_EQ(row["DIAG_LIST"].toText(), expected[i].diagList);
         EXPECT_EQ(row["MTL_ONCO_STATUS"].toInt(), expected[i].oncoStatus);
-        EXPECT_EQ(row["OSH5"].toText(), expected[i].osh5);
+        EXPECT_EQ(row["OSH5"].toText(), expected[i].overlaid);
+        EXPECT_EQ(row["OSH9"].toText(), expected[i].overlaid);
         EXPECT_EQ(row["VERSION_BASE"].toText(), "VERSION1");
         // By the policy code where the case has none: the fund's identification
         // compares them with its answer.
@@ -281,6 +283,30 @@ TEST(CheckingProcedure, ACaseIsReadOnceForItsFigures)
     const auto three = staysRead(3);
     const auto six = staysRead(6);
     EXPECT_LE(six, 4 * three) << three << " reads for a case of 3 stays, " << six << " of 6";
+}
+
+// A stay's services are looked through for the COVID service only when the
+// stay has a COVID diagnosis: most stays have services and few that
+// diagnosis.
+TEST(CheckingProcedure, ServicesAreReadForACovidStayAlone)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addCase({.idIll = 1, .nomib = "1", .stays = 2});
+    db.addCase({.idIll = 2, .nomib = "2"});
+    for (const int id : {1, 2}) {
+        db.exec("insert into operat (id, id_ill, nom_mtl, uslug) values (:id, :id, 1, 'A25.09.001')", {{"id", id}});
+        db.exec("insert into mtlusl (id, id_ill, nom_mtl, uslug) values (:id, :id, 1, 'A25.09.001')", {{"id", id}});
+    }
+    db.exec("insert into diags (mtl_id, diag, status) select m.id, 'U07.1', 22 from mtl m where m.id_ill = 2");
+    auto before = test::recordReads(*db.connection);
+    const auto rows = db.proverki(1);
+    auto reads = test::recordReads(*db.connection);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const auto& row : rows)
+        EXPECT_EQ(row["ERR_USL_AND_COVID"].toText(), row["ID_ILL"].toInt() == 2 ? "1" : "0");
+    // The COVID stay's own service row, none of the other case's.
+    EXPECT_EQ(reads["OPERAT"] - before["OPERAT"] + reads["MTLUSL"] - before["MTLUSL"], 1);
 }
 
 // The memory of the connection while the procedure's rows of `cases` cases
