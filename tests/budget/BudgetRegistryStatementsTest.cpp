@@ -1,10 +1,11 @@
 // The budget run's statements over its registry's ward stays (the checks,
-// the cost run, the bed days and the reconciliation) read that registry's
-// rows alone, whatever else the database holds and whatever its index
-// statistics say, and leave the same registry behind with a year of other
-// registries beside it.
+// the cost run, the bed days and the reconciliation, the load of a package
+// and the registers) read that registry's rows alone, whatever else the
+// database holds and whatever its index statistics say, and leave the same
+// registry behind with a year of other registries beside it.
 
 #include "BudgetCostFixture.h"
+#include "BudgetFixture.h"
 #include "OtherRegistries.h"
 #include "budget/BedDays.h"
 #include "budget/BudgetAdmissibleChecks.h"
@@ -102,26 +103,93 @@ Outcome budgetRun(bool withOthers, bool statistics)
     return o;
 }
 
+// The run among a year of other registries, with the index statistics of a
+// new database and recomputed: the answers of the run alone, no look-up
+// turned into reading a table whole, and far fewer rows read than the year
+// holds (the statements in a procedure show no plan of their own).
+void expectAsAloneAmongOthers(const Outcome& alone, const std::function<Outcome(bool statistics)>& among)
+{
+    const std::int64_t bound = OtherRegistries{}.stays() / 3;
+    const auto read = [](const Outcome& o, const char* table) { return o.reads.count(table) ? o.reads.at(table) : 0; };
+    std::vector<PreparedPlan> plansOfANewDatabase;
+    for (const bool statistics : {false, true}) {
+        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
+        const Outcome o = among(statistics);
+        EXPECT_EQ(o.answers, alone.answers);
+        for (const auto& statement : turnedToFullScans(plansOfANewDatabase, o.plans))
+            ADD_FAILURE() << statement;
+        plansOfANewDatabase = o.plans;
+        for (const char* table : {"MTL", "STACION", "REPORTS"})
+            EXPECT_LT(read(o, table) - read(alone, table), bound) << table;
+    }
+}
+
+// A run over a package of two cases of hospital 7 in March 2021, "Принять"
+// or "Сформировать" with its registers, with a year of the hospital's other
+// budget registries when asked: the act and the stays the run left.
+Outcome packageRun(common::Mode mode, bool withOthers, bool statistics)
+{
+    BudgetFixture f;
+    f.addCase(1);
+    f.addCase(2, 21);
+    if (mode == common::Mode::Accept)
+        f.acceptWithWorkbooks();
+    else {
+        const auto templates = f.dir / "templates";
+        std::filesystem::create_directories(templates);
+        f.dm.excelTemplateDir = templates.string();
+        writeWorkbook(templates / "sfakt.xls", {});
+        writeWorkbook(templates / "profils.xls", {});
+        f.request.hospital = f.rows("select * from lpu where id = 7").at(0); // with the signatories' columns
+        // The checks would refuse these unlicensed cases, whose stays the
+        // registers are to read; the test above runs them.
+        const auto quiet = [](budget::BudgetRun&) {};
+        f.stages.checks = quiet;
+        f.stages.admissibleChecks = quiet;
+    }
+    db::Connection& connection = *f.dm.ibdb();
+    if (withOthers) {
+        db::Transaction tr(connection);
+        OtherRegistries others = yearBeforeMarch2021(7);
+        others.oplat = 2;
+        others.tipStac = static_cast<int>(f.request.stacType);
+        addOtherRegistries(tr, others);
+        tr.commit();
+        if (statistics)
+            recomputeIndexStatistics(tr);
+    }
+    Outcome o;
+    o.reads = readsDuring(connection, [&] { f.receive(); });
+    o.answers = f.actBody();
+    std::vector<std::string> stays;
+    for (const auto& row : f.rows("select m.id, m.kd, m.kdoms, m.ocncost, m.oplat from mtl m join reports r on "
+                                  "r.repn = m.repn where r.date_beg = '2021-03-01'"))
+        stays.push_back(row["ID"].toText() + " " + row["KD"].textOr("-") + " " + row["KDOMS"].textOr("-") + " " +
+                        row["OCNCOST"].textOr("-") + " " + row["OPLAT"].textOr("-"));
+    std::sort(stays.begin(), stays.end());
+    o.answers.insert(o.answers.end(), stays.begin(), stays.end());
+    if (withOthers)
+        for (const auto& statement : wholeTableReads(connection, kRegistryTables))
+            ADD_FAILURE() << statement;
+    o.plans = preparedPlans(connection);
+    return o;
+}
+
 } // namespace
 
 TEST(BudgetRegistryStatements, ReadTheirRegistryAloneAmongAYearOfOthers)
 {
     const Outcome alone = budgetRun(false, false);
     ASSERT_EQ(alone.answers.size(), 8u);
-    const std::int64_t bound = OtherRegistries{}.stays() / 3;
-    std::vector<PreparedPlan> plansOfANewDatabase;
-    for (const bool statistics : {false, true}) {
-        SCOPED_TRACE(statistics ? "index statistics recomputed" : "index statistics of a new database");
-        const Outcome among = budgetRun(true, statistics);
-        EXPECT_EQ(among.answers, alone.answers);
-        for (const auto& statement : turnedToFullScans(plansOfANewDatabase, among.plans))
-            ADD_FAILURE() << statement;
-        plansOfANewDatabase = among.plans;
-        // What the run reads beyond what it reads of its registry alone.
-        const auto read = [](const Outcome& o, const char* table) {
-            return o.reads.count(table) ? o.reads.at(table) : 0;
-        };
-        for (const char* table : {"MTL", "STACION", "REPORTS"})
-            EXPECT_LT(read(among, table) - read(alone, table), bound) << table;
+    expectAsAloneAmongOthers(alone, [](bool statistics) { return budgetRun(true, statistics); });
+}
+
+TEST(BudgetRegistryStatements, TheLoadAndTheRegistersReadTheirRegistryAloneAmongAYearOfOthers)
+{
+    for (const auto mode : {common::Mode::Accept, common::Mode::Form}) {
+        SCOPED_TRACE(mode == common::Mode::Accept ? "\"Принять\"" : "\"Сформировать\"");
+        const Outcome alone = packageRun(mode, false, false);
+        ASSERT_GE(alone.answers.size(), 2u);
+        expectAsAloneAmongOthers(alone, [mode](bool statistics) { return packageRun(mode, true, statistics); });
     }
 }
