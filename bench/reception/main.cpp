@@ -273,6 +273,10 @@ void printCases(const RunResult& r)
 // fails shows at once.
 void printFindings(const RunResult& r)
 {
+    if (r.budget) {
+        std::printf("The budget checks register no finding: their findings are in the act's error sections.\n\n");
+        return;
+    }
     if (r.findings.empty()) {
         std::printf("The checks registered no finding.\n\n");
         return;
