@@ -498,7 +498,8 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     } else {
         try {
             floorFiles = floorCopy(source, root / "floor", result.format, request);
-            held = result.format == Format::Xml ? heldInXml(floorFiles) : heldInDbf(root / "floor", kStacType);
+            held = result.format == Format::Xml ? heldInXml(floorFiles)
+                                                : heldInDbf(root / "floor", kStacType, result.budget);
             result.heldRead = true;
             result.heldCases = held->cases.size();
             result.heldInog = held->inog;
