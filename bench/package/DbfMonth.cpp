@@ -7,6 +7,7 @@
 #include "platform/office/Workbook.h"
 
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,11 +26,16 @@ std::string dateText(const std::optional<DateTime>& date)
 
 const char* const kDoctor = "ПЕТРОВ П.П.";
 
+// What sets a budget report apart from the month's OMS package: see
+// writeBudgetPackage.
+enum class Payment { Oms, Budget };
+
 // The case's row of stacion.dbf; its first stay's diagnosis is the case's.
-DbfRow caseRow(const MonthCase& m)
+// A budget report has no out-of-territory half: its cases are all local.
+DbfRow caseRow(const MonthCase& m, Payment payment)
 {
     const RegistryCase& c = m.c;
-    const bool local = m.to != Recipient::Fund;
+    const bool local = m.to != Recipient::Fund || payment == Payment::Budget;
     const std::string diagnosis = c.stays.front().stacDiag;
     return {{"ID", std::to_string(*c.idcase)},
             {"TIP_STAC", "1"},
@@ -76,7 +82,7 @@ DbfRow caseRow(const MonthCase& m)
 }
 
 // A stay's row of mtl.dbf, with its accompanying diagnosis and complication.
-DbfRow stayRow(const RegistryCase& c, const WardStay& s)
+DbfRow stayRow(const RegistryCase& c, const WardStay& s, Payment payment)
 {
     DbfRow row = {{"ID", std::to_string(*c.idcase)},
                   {"NOM_MTL", std::to_string(*s.nomMtl)},
@@ -108,6 +114,12 @@ DbfRow stayRow(const RegistryCase& c, const WardStay& s)
                   {"CHARACTER", "1"}};
     for (const auto& d : s.diagnoses)
         row[d.status == 22 ? "ACCOMP1" : "COMP1"] = d.diag;
+    if (payment == Payment::Budget) {
+        row["OPLAT"] = "2";
+        row["KOD_MES"] = budgetMesOf(s.stacDiag);
+        row["CURATION"] = row["KURACIA"];
+        row.erase("KURACIA");
+    }
     return row;
 }
 
@@ -121,9 +133,11 @@ double invoiced(const RegistryCase& c)
 
 // The report's workbooks of the local cases: the invoice's total line, the
 // registry line by line up to its total, and the profiles (read for their
-// presence only).
-void writeWorkbooks(const fs::path& folder, const Month& month)
+// presence only). A budget report's invoice gives its sum in I17 and its
+// registry ends with the case-entry program's version line.
+void writeWorkbooks(const fs::path& folder, const Month& month, Payment payment)
 {
+    const bool budget = payment == Payment::Budget;
     office::Office office;
     double total = 0;
     std::int64_t bedDays = 0;
@@ -132,7 +146,7 @@ void writeWorkbooks(const fs::path& folder, const Month& month)
         auto sheet = registry.sheet(0);
         int row = 7;
         for (const auto& m : month.cases) {
-            if (m.to == Recipient::Fund)
+            if (m.to == Recipient::Fund && !budget)
                 continue;
             const double sum = invoiced(m.c);
             sheet.setText(row, 2, m.c.nomib);
@@ -145,6 +159,8 @@ void writeWorkbooks(const fs::path& folder, const Month& month)
         }
         sheet.setText(row, 3, "ИТОГО");
         sheet.setNumber(row, 14, total);
+        if (budget)
+            sheet.setText(row + 2, 2, "Версия программы 5.1");
         registry.saveAs(folder / "sreestr1.xls");
     }
     {
@@ -152,7 +168,7 @@ void writeWorkbooks(const fs::path& folder, const Month& month)
         auto sheet = invoice.sheet(0);
         sheet.setText(17, 1, "ВСЕГО");
         sheet.setNumber(17, 3, static_cast<double>(bedDays));
-        sheet.setNumber(17, 8, total);
+        sheet.setNumber(17, budget ? 9 : 8, total);
         invoice.saveAs(folder / "sfakt1.xls");
     }
     auto profiles = office.create();
@@ -160,17 +176,16 @@ void writeWorkbooks(const fs::path& folder, const Month& month)
     profiles.saveAs(folder / "profils1.xls");
 }
 
-} // namespace
-
-PackageSize writeDbfPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender, PackageMonth period)
+PackageSize writeMonth(const fs::path& folder, std::size_t cases, const PackageSender& sender, PackageMonth period,
+                       Payment payment)
 {
     const Month month = makeMonth(cases, true, sender, period);
-    auto package = test::dbfPackage();
+    auto package = payment == Payment::Budget ? test::budgetDbfPackage() : test::dbfPackage();
     for (const auto& m : month.cases) {
-        package["stacion.dbf"].rows.push_back(caseRow(m));
+        package["stacion.dbf"].rows.push_back(caseRow(m, payment));
         const std::string id = std::to_string(*m.c.idcase);
         for (const auto& stay : m.c.stays) {
-            package["mtl.dbf"].rows.push_back(stayRow(m.c, stay));
+            package["mtl.dbf"].rows.push_back(stayRow(m.c, stay, payment));
             for (const auto& row : stay.serviceRows)
                 if (row.service)
                     package["mtlusl.dbf"].rows.push_back({{"ID", id},
@@ -189,9 +204,23 @@ PackageSize writeDbfPackage(const fs::path& folder, std::size_t cases, const Pac
                                                    {"NUMBER", m.c.number},
                                                    {"OBL", "45"}});
     }
-    package.write(folder);
-    writeWorkbooks(folder, month);
+    package.write(folder, payment == Payment::Budget ? std::vector<std::string>{"otpusk.dbf"}
+                                                     : std::vector<std::string>{});
+    writeWorkbooks(folder, month, payment);
     return month.size;
+}
+
+} // namespace
+
+PackageSize writeDbfPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender, PackageMonth period)
+{
+    return writeMonth(folder, cases, sender, period, Payment::Oms);
+}
+
+PackageSize writeBudgetPackage(const fs::path& folder, std::size_t cases, const PackageSender& sender,
+                               PackageMonth period)
+{
+    return writeMonth(folder, cases, sender, period, Payment::Budget);
 }
 
 } // namespace quorin::bench

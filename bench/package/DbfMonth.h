@@ -18,4 +18,14 @@ namespace quorin::bench {
 PackageSize writeDbfPackage(const std::filesystem::path& folder, std::size_t cases, const PackageSender& sender = {},
                             PackageMonth period = {});
 
+// The same month as the hospital's budget report of round-the-clock care,
+// as the budget run receives it: the tables as test::budgetDbfPackage() has
+// them (the curation category named CURATION, otpusk.dbf, written empty),
+// every case local, every ward stay of payment kind 2 with the budget
+// standard of its diagnosis (budgetMesOf), and the workbooks of every case,
+// the invoice's sum in I17 and the registry's version line below its total.
+// addBudgetReferenceData licenses and prices it.
+PackageSize writeBudgetPackage(const std::filesystem::path& folder, std::size_t cases,
+                               const PackageSender& sender = {}, PackageMonth period = {});
+
 } // namespace quorin::bench

@@ -472,6 +472,33 @@ void addReferenceData(db::Connection& expertise)
     tr.commit();
 }
 
+std::string budgetMesOf(std::string_view mkb)
+{
+    for (std::size_t i = 0; i < roundTheClock.size(); ++i)
+        if (mkb == roundTheClock[i].mkb)
+            return "310100" + std::to_string(i + 1);
+    throw std::invalid_argument("no budget standard of the diagnosis " + std::string(mkb));
+}
+
+void addBudgetReferenceData(db::Connection& expertise)
+{
+    db::Transaction tr(expertise);
+    const DateTime from = DateTime::fromDate(2019, 1, 1);
+    // The stays' bed profile 12 is OMS profile 1 (LST_KOIKI above).
+    db::Statement(tr, "insert into pass_lpu (lpu_code, prof_code, tip_stac, mz, date_beg, date_end) "
+                      "values (:lpu, 1, :ts, 2, :b, :e)", "Лицензия")
+        .set("lpu", static_cast<std::int64_t>(packageLpuId))
+        .set("ts", static_cast<int>(common::StacType::RoundTheClock))
+        .set("b", from)
+        .set("e", DateTime::fromDate(2099, 12, 31))
+        .execute();
+    db::Statement mes(tr, "insert into mes (kod, datefrom, nozolog, voz, srok, costtowngb) "
+                          "values (:kod, :d, :mkb, '1', 10, :tariff)", "Стандарт бюджета");
+    for (const Grouping& g : roundTheClock)
+        mes.set("kod", budgetMesOf(g.mkb)).set("d", from).set("mkb", g.mkb).set("tariff", g.tariff).execute();
+    tr.commit();
+}
+
 void addHospital(db::Connection& expertise, long long lpuId, std::int32_t mcod)
 {
     db::Transaction tr(expertise);

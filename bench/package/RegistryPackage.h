@@ -108,6 +108,16 @@ std::string enpOf(std::size_t number);
 // tariffs of every diagnosis the generator uses, and the holidays. Commits.
 void addReferenceData(db::Connection& expertise);
 
+// The budget standard (MES) of a round-the-clock diagnosis of the month: a
+// code of round-the-clock care whose fourth digit is its age group (VOZ).
+std::string budgetMesOf(std::string_view mkb);
+
+// What the budget run of such a month reads besides addReferenceData: the
+// hospital's budget licence for the stays' bed profile and round-the-clock
+// care, and the budget standard of every round-the-clock diagnosis, covering
+// it, with its norm and a tariff (which day care alone reads). Commits.
+void addBudgetReferenceData(db::Connection& expertise);
+
 // Another hospital with the plan of the first, for the packages it sends
 // (PackageSender::mcod). Commits.
 void addHospital(db::Connection& expertise, long long lpuId, std::int32_t mcod);

@@ -161,8 +161,12 @@ Spent insertFloor(db::Connection& imported, db::Connection& empty, Commits commi
             serviceInsert.write(rowsOf(services, idIll));
             councilInsert.write(rowsOf(councils, idIll));
             parentInsert.write(rowsOf(parents, idIll));
-            tr.commit();
+            if (commits != Commits::BudgetLoad)
+                tr.commit();
         }
+        // The budget load commits its registry once.
+        if (commits == Commits::BudgetLoad)
+            tr.commit();
     }
     return spent;
 }

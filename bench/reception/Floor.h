@@ -27,8 +27,8 @@ Spent readDbfFloor(const std::vector<std::filesystem::path>& dbfFiles);
 
 // Where the imports commit: the XML import after the case row, after each
 // stay row with its diagnoses and medicines, and after the whole record; the
-// DBF import after the whole case.
-enum class Commits { XmlImport, DbfImport };
+// DBF import after the whole case; the budget load after the whole registry.
+enum class Commits { XmlImport, DbfImport, BudgetLoad };
 
 // What inserting the rows the import left in `imported` (in the registries
 // numbered after `before`) into `empty` takes, case by case with the

@@ -172,7 +172,7 @@ HeldCases heldInXml(const std::vector<fs::path>& xmlFiles)
     return held;
 }
 
-HeldCases heldInDbf(const fs::path& folder, common::StacType type)
+HeldCases heldInDbf(const fs::path& folder, common::StacType type, bool outOfTerritoryToo)
 {
     HeldCases held;
     std::vector<std::string> tables;
@@ -184,7 +184,7 @@ HeldCases heldInDbf(const fs::path& folder, common::StacType type)
         const auto record = table.record(i);
         if (record.deleted())
             continue;
-        if (common::trimText(record.text("POL_OBL")) != common::homeRegionCode)
+        if (!outOfTerritoryToo && common::trimText(record.text("POL_OBL")) != common::homeRegionCode)
             ++held.inog;
         else if (record.integer("TIP_STAC") != static_cast<int>(type))
             ++held.otherType;

@@ -37,8 +37,9 @@ std::vector<std::filesystem::path> receivedPackages(const std::filesystem::path&
 HeldCases heldInXml(const std::vector<std::filesystem::path>& xmlFiles);
 
 // The rows of the folder's stacion.dbf of the home region and hospital type
-// by their NOMIB; the others counted by why the DBF route leaves them.
-HeldCases heldInDbf(const std::filesystem::path& folder, common::StacType type);
+// by their NOMIB; the others counted by why the DBF route leaves them. The
+// budget run loads the out-of-territory rows too (`outOfTerritoryToo`).
+HeldCases heldInDbf(const std::filesystem::path& folder, common::StacType type, bool outOfTerritoryToo = false);
 
 // The held cases no load wrote, each in `named` when a line of the act names
 // it, else in `unnamed`; and how many loaded cases the package does not hold.

@@ -2,6 +2,7 @@
 // cases not loaded the act names.
 #include "HeldCases.h"
 
+#include "DbfPackage.h"
 #include "TestSupport.h"
 #include "platform/db/Row.h"
 
@@ -137,4 +138,34 @@ TEST(HeldCases, TheActNamesACaseByHistoryRecordPersonOrFile)
         EXPECT_EQ(result.notHeld, 0u) << c.what;
     }
     EXPECT_EQ(compareWithLoaded(held, {"1001", "1002", "1003", "2001", "1004", "9999"}, {}).notHeld, 1u);
+}
+
+// A DBF package holds the rows of the hospital type for the DBF route's local
+// half, and for the budget run, which loads both halves, its out-of-territory
+// rows too.
+TEST(HeldCases, ADbfPackageHoldsTheRowsOfItsRoute)
+{
+    const test::TempDir dir;
+    auto package = test::dbfPackage();
+    const DateTime out = DateTime::fromDate(2021, 3, 20);
+    for (int id = 1; id <= 3; ++id)
+        package["stacion.dbf"].rows.push_back(test::localCase(id, out));
+    package["stacion.dbf"].rows[1]["POL_OBL"] = "1145";
+    package["stacion.dbf"].rows[2]["TIP_STAC"] = "2";
+    package.write(dir.path());
+
+    const auto histories = [](const HeldCases& held) {
+        std::vector<std::string> out;
+        for (const auto& c : held.cases)
+            out.push_back(c.history);
+        return out;
+    };
+    const HeldCases local = heldInDbf(dir.path(), common::StacType::RoundTheClock);
+    EXPECT_EQ(histories(local), (std::vector<std::string>{"1001"}));
+    EXPECT_EQ(local.inog, 1u);
+    EXPECT_EQ(local.otherType, 1u);
+    const HeldCases budget = heldInDbf(dir.path(), common::StacType::RoundTheClock, true);
+    EXPECT_EQ(histories(budget), (std::vector<std::string>{"1001", "1002"}));
+    EXPECT_EQ(budget.inog, 0u);
+    EXPECT_EQ(budget.otherType, 1u);
 }

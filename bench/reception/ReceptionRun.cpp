@@ -6,6 +6,7 @@
 #include "HeldCases.h"
 #include "RegistryPackage.h"
 
+#include "budget/BudgetRun.h"
 #include "common/DataModule.h"
 #include "common/RunState.h"
 #include "common/TextUtils.h"
@@ -13,6 +14,8 @@
 #include "platform/db/SqlParams.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/office/Office.h"
+#include "platform/office/Workbook.h"
 #include "platform/os/IniFile.h"
 #include "platform/os/Process.h"
 #include "platform/text/Codepage.h"
@@ -123,6 +126,55 @@ reception::ReceptionStages timedStages(RunResult& r, std::vector<std::string>& l
     return s;
 }
 
+// The budget run's stages, each inside a timer; the package checks are the
+// run's work before its load (the act, the licences, the tables of doubles
+// and overlaps), timed from the run's start by `start`, which the load
+// stops. The cases the load wrote are noted outside its timer.
+budget::BudgetStages timedBudgetStages(RunResult& r, std::vector<std::string>& loaded, std::optional<Timer>& start)
+{
+    auto s = budget::BudgetStages::standard();
+    auto& t = r.spent;
+    const auto timed = [&t](Stage stage, std::function<void(budget::BudgetRun&)> step) {
+        return [&t, stage, step = std::move(step)](budget::BudgetRun& run) {
+            Timer timer(t[stage]);
+            step(run);
+        };
+    };
+    s.load = [&t, &loaded, &start, load = s.load](budget::BudgetRun& run) {
+        start.reset();
+        {
+            Timer timer(t[BudgetLoad]);
+            load(run);
+        }
+        if (const auto repn = run.ctx.run.exchange.curRepn; repn != 0) {
+            const auto histories = historiesOf(run.ctx.expertise(), {repn});
+            loaded.insert(loaded.end(), histories.begin(), histories.end());
+        }
+    };
+    s.checks = timed(BudgetChecks, s.checks);
+    s.admissibleChecks = timed(AdmissibleChecks, s.admissibleChecks);
+    s.costRun = timed(BudgetCost, s.costRun);
+    s.reconciliation = timed(Reconciliation, s.reconciliation);
+    s.registers = [&t, registers = s.registers](budget::BudgetRun& run) {
+        Timer timer(t[Registers]);
+        return registers(run);
+    };
+    s.actSummary = timed(ActSummary, s.actSummary);
+    return s;
+}
+
+// The budget forming's templates of its registers, empty workbooks: the
+// registers are written into them through the office all the same.
+fs::path registerTemplates(const fs::path& root)
+{
+    const fs::path folder = root / "templates";
+    fs::create_directories(folder);
+    office::Office office;
+    for (const char* name : {"sfakt.xls", "profils.xls"})
+        office.create().saveAs(folder / name);
+    return folder;
+}
+
 std::unique_ptr<db::Connection> connect(const fs::path& database)
 {
     auto connection = db::firebirdConnection({database.string(), "SYSDBA", "", 1});
@@ -137,8 +189,11 @@ fs::path sourceOf(const RunOptions& options, const fs::path& root, RunResult& re
         return *options.package;
     const fs::path made = root / "package";
     const PackageMonth period{options.year, options.month};
-    result.generated = options.format == Format::Dbf ? writeDbfPackage(made, options.cases, {}, period)
-                                                     : writeRegistryPackage(made, options.cases, {}, period);
+    if (options.payKind == common::PaymentKind::Budget)
+        result.generated = writeBudgetPackage(made, options.cases, {}, period);
+    else
+        result.generated = options.format == Format::Dbf ? writeDbfPackage(made, options.cases, {}, period)
+                                                         : writeRegistryPackage(made, options.cases, {}, period);
     return made;
 }
 
@@ -307,10 +362,39 @@ const char* stageName(Stage stage)
     case InogChecks: return "out-of-territory checks";
     case InogCost: return "out-of-territory cost run and reconciliation";
     case FinalAct: return "final act";
+    case BudgetPackageChecks: return "package checks, licences, doubles and overlaps";
+    case BudgetLoad: return "load";
+    case BudgetChecks: return "checks";
+    case AdmissibleChecks: return "admissible and case-entry checks";
+    case BudgetCost: return "cost run";
+    case Reconciliation: return "reconciliation with the invoice";
+    case Registers: return "registers (forming)";
+    case ActSummary: return "act summary and plan tables";
     case Whole: return "whole reception";
     case StageCount: break;
     }
     return "";
+}
+
+const std::vector<Stage>& stagesOf(const RunResult& r)
+{
+    static const std::vector<Stage> reception = {SetUp,   PackageChecks, LocalLoad, LocalChecks, LocalCost,
+                                                 InogLoad, InogChecks,   InogCost,  FinalAct,    Whole};
+    static const std::vector<Stage> budget = {SetUp,      BudgetPackageChecks, BudgetLoad,     BudgetChecks,
+                                              AdmissibleChecks, BudgetCost,    Reconciliation, Registers,
+                                              ActSummary, Whole};
+    return r.budget ? budget : reception;
+}
+
+Spent loadsOf(const RunResult& r)
+{
+    Spent loads;
+    for (const Stage stage : {LocalLoad, InogLoad, BudgetLoad}) {
+        loads.seconds += r.spent[stage].seconds;
+        loads.cpu += r.spent[stage].cpu;
+        loads.children += r.spent[stage].children;
+    }
+    return loads;
 }
 
 void createDatabase(const RunOptions& options, const fs::path& templateDb, const fs::path& database)
@@ -325,7 +409,10 @@ void createDatabase(const RunOptions& options, const fs::path& templateDb, const
                                      std::to_string(status) + ")");
         return;
     }
-    addReferenceData(*connect(database));
+    const auto expertise = connect(database);
+    addReferenceData(*expertise);
+    if (options.payKind == common::PaymentKind::Budget)
+        addBudgetReferenceData(*expertise);
 }
 
 void recomputeIndexStatistics(const fs::path& database)
@@ -350,7 +437,10 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     // The fund forms the registries it has received and then accepted
     // (outside the program): the month is received first, not measured,
     // and marked accepted; the forming alone is measured.
-    const bool fundForms = options.role == common::Role::Fund && options.mode == common::Mode::Form;
+    // The budget run's "Сформировать" loads the package itself.
+    result.budget = options.payKind == common::PaymentKind::Budget;
+    const bool fundForms =
+        options.role == common::Role::Fund && options.mode == common::Mode::Form && !result.budget;
     std::int64_t receivedAfter = 0;
     if (fundForms) {
         receivedAfter = lastRegistry(*connect(database));
@@ -377,9 +467,12 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     dm.programVersion = "1.0.0";
     dm.setExpertiseDatabase(database.string(), "SYSDBA", "");
     dm.connectIbdb();
+    if (result.budget && options.mode == common::Mode::Form)
+        dm.excelTemplateDir = registerTemplates(root).string();
     common::RunRequest request;
     request.role = options.role;
     request.mode = options.mode;
+    request.payKind = options.payKind;
     request.yearText = std::to_string(options.year);
     request.month = options.month;
     request.folder = registry.string();
@@ -405,7 +498,8 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     } else {
         try {
             floorFiles = floorCopy(source, root / "floor", result.format, request);
-            held = result.format == Format::Xml ? heldInXml(floorFiles) : heldInDbf(root / "floor", kStacType);
+            held = result.format == Format::Xml ? heldInXml(floorFiles)
+                                                : heldInDbf(root / "floor", kStacType, result.budget);
             result.heldRead = true;
             result.heldCases = held->cases.size();
             result.heldInog = held->inog;
@@ -428,6 +522,10 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     hooks.prepareExchange = [&result, prepare = hooks.prepareExchange](ReceptionContext& c, exchange::ExchangeSetUp m) {
         Timer timer(result.spent[SetUp]);
         prepare(c, m);
+    };
+    hooks.receiveBudgetReport = [&result, &loaded](ReceptionContext& c) {
+        std::optional<Timer> start(std::in_place, result.spent[BudgetPackageChecks]);
+        budget::receiveBudgetReport(c, timedBudgetStages(result, loaded, start));
     };
     {
         Timer timer(result.spent[Whole]);
@@ -459,15 +557,18 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
     // its case is written with cost 0 and a ZERO note: priced. The stays of
     // a case with a MEK sum are the sanction's, not the cost run's. A run
     // that prices nothing (a hospital's or an insurer's "Принять") leaves
-    // every stay as it came.
-    result.prices = reception::pricesStays(request);
+    // every stay as it came. The budget cost run writes the days of every
+    // budget stay (round-the-clock care has no tariff).
+    result.prices = result.budget || reception::pricesStays(request);
     result.pricedWithEarlier = countOf(*dm.ibdb(), "mtl where repn > " + ours +
                                                        " and coalesce(ocncost, 0) = 0 and calc_comment containing '; ZERO('");
     const std::size_t unpriced =
-        result.prices ? countOf(*dm.ibdb(), "mtl m join stacion s on s.id_ill = m.id_ill where m.repn > " + ours +
-                                                " and s.sum_mek is null and coalesce(m.ocncost, 0) = 0 and "
-                                                "coalesce(m.calc_comment, '') not containing '; ZERO('")
-                      : 0;
+        result.budget  ? countOf(*dm.ibdb(), "mtl m where m.repn > " + ours +
+                                                 " and m.oplat = 2 and m.vidmtl = 0 and m.kdfmtl is null")
+        : result.prices ? countOf(*dm.ibdb(), "mtl m join stacion s on s.id_ill = m.id_ill where m.repn > " + ours +
+                                                  " and s.sum_mek is null and coalesce(m.ocncost, 0) = 0 and "
+                                                  "coalesce(m.calc_comment, '') not containing '; ZERO('")
+                        : 0;
     if (unpriced != 0)
         result.problems.push_back(std::to_string(unpriced) + " stays left unpriced");
     try {
@@ -484,7 +585,9 @@ RunResult receivePackage(const RunOptions& options, const fs::path& root, const 
             fs::copy_file(templateDb, floorDb);
             result.readFloor = result.format == Format::Xml ? parseFloor(floorFiles) : readDbfFloor(floorFiles);
             result.insertFloor = insertFloor(*dm.ibdb(), *connect(floorDb),
-                                             result.format == Format::Xml ? Commits::XmlImport : Commits::DbfImport,
+                                             result.budget                 ? Commits::BudgetLoad
+                                             : result.format == Format::Xml ? Commits::XmlImport
+                                                                            : Commits::DbfImport,
                                              before);
         } catch (const std::exception& e) {
             result.floorNotMeasured = e.what();

@@ -27,6 +27,8 @@ struct RunOptions {
     std::optional<std::filesystem::path> reference;  // an SQL script of reference data instead
     common::Role role = common::Role::Fund;
     common::Mode mode = common::Mode::Accept;
+    // Budget: the budget run on a budget report of round-the-clock care.
+    common::PaymentKind payKind = common::PaymentKind::Oms;
     long long hospital = 7;
     int year = 2021;  // the period received, and the month of the generated package
     int month = 3;
@@ -53,6 +55,16 @@ enum Stage {
     InogChecks,
     InogCost,
     FinalAct,
+    // The budget run's: the package checks with the licences and the
+    // tables of doubles and overlaps, then its stages in order.
+    BudgetPackageChecks,
+    BudgetLoad,
+    BudgetChecks,
+    AdmissibleChecks,
+    BudgetCost,
+    Reconciliation,
+    Registers,
+    ActSummary,
     Whole,
     StageCount
 };
@@ -69,6 +81,7 @@ struct CodeFindings {
 
 struct RunResult {
     Format format = Format::Xml;
+    bool budget = false; // the budget run
     std::optional<PackageSize> generated; // the generated month, when it was
     // The cases the package holds that the reception is to load, and the rows
     // of a DBF package its route does not load; none read when the floor
@@ -95,6 +108,12 @@ struct RunResult {
     // an unexpected box, no act. Empty when the reception went through.
     std::vector<std::string> problems;
 };
+
+// The stages of the run's route, in their order, the whole run last.
+const std::vector<Stage>& stagesOf(const RunResult& r);
+
+// The stages that load the package, together.
+Spent loadsOf(const RunResult& r);
 
 // A new expertise database at `database` from `templateDb` (the empty
 // database of sql/) with the reference data of the options.

@@ -4,6 +4,9 @@
 // files with libxml2 alone, or reading its DBF tables with the DBF module
 // alone, and inserting its rows with the same commits and nothing else).
 // Everything happens in a temporary folder that is removed at the end.
+// With --payment budget it runs the budget run instead, on a budget report
+// of round-the-clock care (a DBF package), in "Принять" or "Сформировать",
+// stage by stage beside the DBF floor.
 //
 // With --history N (or --base FILE) it receives the same month twice in
 // adjacent runs, into an empty database and into one that already holds the
@@ -15,7 +18,7 @@
 //
 //   reception_bench [--cases N] [--format xml|dbf] [--growth] [--package FOLDER]
 //                   [--reference FILE] [--role fund|hospital|insurer1|insurer2]
-//                   [--mode accept|form] [--hospital LPU_ID] [--period YYYY-MM]
+//                   [--mode accept|form] [--payment oms|budget] [--hospital LPU_ID] [--period YYYY-MM]
 //                   [--history N [--history-cases M] | --base FILE] [--statistics]
 //                   [--pairs K] [--plans] [--keep FOLDER]
 
@@ -59,6 +62,7 @@ struct Options {
     throw std::invalid_argument(problem + "\nusage: reception_bench [--cases N] [--format xml|dbf] [--growth] "
                                           "[--package FOLDER] [--reference FILE] "
                                           "[--role fund|hospital|insurer1|insurer2] [--mode accept|form] "
+                                          "[--payment oms|budget] "
                                           "[--hospital LPU_ID] [--period YYYY-MM] [--history N [--history-cases M] | "
                                           "--base FILE] [--statistics] [--pairs K] [--plans] [--keep FOLDER]");
 }
@@ -101,6 +105,11 @@ Options parse(int argc, char** argv)
             if (mode != "accept" && mode != "form")
                 usage("unknown mode");
             o.run.mode = mode == "accept" ? common::Mode::Accept : common::Mode::Form;
+        } else if (arg == "--payment") {
+            const std::string payment = value();
+            if (payment != "oms" && payment != "budget")
+                usage("unknown payment kind");
+            o.run.payKind = payment == "oms" ? common::PaymentKind::Oms : common::PaymentKind::Budget;
         } else if (arg == "--hospital") {
             o.run.hospital = std::stoll(value());
         } else if (arg == "--period") {
@@ -135,6 +144,15 @@ Options parse(int argc, char** argv)
     }
     if (o.growth && (o.run.package || o.keep))
         usage("--growth generates its own packages and keeps nothing");
+    if (o.run.payKind == common::PaymentKind::Budget) {
+        if (o.formatGiven && o.run.format != Format::Dbf)
+            usage("a budget report is a DBF package");
+        o.run.format = Format::Dbf;
+        // The fund's "Сформировать" forms the registries it accepted, from
+        // its database; a hospital forms its budget registers from its report.
+        if (o.run.mode == common::Mode::Form && o.run.role == common::Role::Fund)
+            usage("the budget run's \"Сформировать\" is a hospital's: --role hospital");
+    }
     if (o.formatGiven && o.run.package)
         usage("--format is that of a generated package; a --package folder is received as it is");
     if (o.history && o.base)
@@ -255,6 +273,10 @@ void printCases(const RunResult& r)
 // fails shows at once.
 void printFindings(const RunResult& r)
 {
+    if (r.budget) {
+        std::printf("The budget checks register no finding: their findings are in the act's error sections.\n\n");
+        return;
+    }
     if (r.findings.empty()) {
         std::printf("The checks registered no finding.\n\n");
         return;
@@ -294,10 +316,8 @@ void printRun(const RunResult& r)
     const auto line = [](const std::string& name, const Spent& spent) {
         std::printf("| %-48s | %9.3f | %9.3f | %14.3f |\n", name.c_str(), spent.seconds, spent.cpu, spent.children);
     };
-    for (int s = 0; s < StageCount; ++s) {
-        const auto stage = static_cast<Stage>(s);
-        line(std::string(stageName(stage)) + (r.seam[s] ? " (seam: not built yet)" : ""), r.spent[s]);
-    }
+    for (const Stage stage : stagesOf(r))
+        line(std::string(stageName(stage)) + (r.seam[stage] ? " (seam: not built yet)" : ""), r.spent[stage]);
     const Spent& whole = r.spent[Whole];
     if (r.floorNotMeasured) {
         for (const char* name : {readFloorName(r.format), "floor: inserting the rows, same commits", "floor: both"})
@@ -313,7 +333,7 @@ void printRun(const RunResult& r)
     line("floor: both", floor);
     std::printf("\nloads / floor: %.2f\nwhole reception / floor: %.2f (processor time: %.2f, with the children's "
                 "processor time: %.2f)\n",
-                (r.spent[LocalLoad].seconds + r.spent[InogLoad].seconds) / floor.seconds, whole.seconds / floor.seconds,
+                loadsOf(r).seconds / floor.seconds, whole.seconds / floor.seconds,
                 whole.cpu / floor.cpu, (whole.cpu + whole.children) / floor.cpu);
 }
 
@@ -343,8 +363,8 @@ void printGrowth(const std::vector<std::size_t>& sizes, const std::vector<RunRes
         else
             std::printf(" %9.2f |\n", perCase.back() / perCase.front());
     };
-    for (int s = 0; s < StageCount; ++s)
-        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.spent[s]; });
+    for (const Stage stage : stagesOf(results.front()))
+        line(stageName(stage), [stage](const RunResult& r) { return r.spent[stage]; });
     const bool processor = measure == &Spent::cpu;
     // The spreadsheet office's processor time counts when it ends, at the
     // end of the reception.
@@ -463,8 +483,8 @@ void printRatios(const std::vector<RunResult>& empty, const std::vector<RunResul
         std::printf("| %-48s | %9.3f | %9.3f | %9.3f | %11.3f | %6s | %9s |\n", name.c_str(), x.seconds / n,
                     y.seconds / n, x.cpu / n, y.cpu / n, ratio(y.seconds, x.seconds).c_str(), ratio(y.cpu, x.cpu).c_str());
     };
-    for (int s = 0; s < StageCount; ++s)
-        line(stageName(static_cast<Stage>(s)), [s](const RunResult& r) { return r.spent[s]; }, empty, earlier);
+    for (const Stage stage : stagesOf(empty.front()))
+        line(stageName(stage), [stage](const RunResult& r) { return r.spent[stage]; }, empty, earlier);
     std::printf("\nWhole reception, each pair (earlier / empty): ");
     for (std::size_t i = 0; i < empty.size(); ++i)
         std::printf("%s%.2f (processor %.2f)", i ? ", " : "", earlier[i].spent[Whole].seconds / empty[i].spent[Whole].seconds,
