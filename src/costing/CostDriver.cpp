@@ -156,6 +156,14 @@ const std::vector<db::Row>& CostDriver::ksgCandidates(KsgVersion version, const 
     return answers(question, prepare, [](db::Statement& s) { return s.all(); });
 }
 
+const std::vector<db::Row>& CostDriver::copKfCoefficients(const CopKfQuestion& question)
+{
+    const auto prepare = [&]() -> db::Statement& {
+        return statement(ksgCopKfQuery(question.diagnoses.size()), "Группировка КСГ");
+    };
+    return copKfCoefficients_(question, prepare, [](db::Statement& s) { return s.all(); });
+}
+
 db::Statement& CostDriver::ibqUpMTL()
 {
     return statement(mtlUpdateSql(inputs_.yearText), "Запись стоимости МТЛ");
