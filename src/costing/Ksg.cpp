@@ -54,9 +54,16 @@ const std::vector<std::string> kServiceColumns = {
     "mid",       "stan_obsl", "stan_lecen", "pr_oms", "profil_bed", "copkf", "id",      "uslug",     "USLcost",
     "date_oper", "anaesthes", "npr",        "usl_koef", "g_cnt",    "type",  "subtype", "IS_HIR_KSG"};
 
+// Made once: the names of a row are looked up through them.
+const std::shared_ptr<const db::Columns>& serviceColumns()
+{
+    static const auto columns = std::make_shared<const db::Columns>(kServiceColumns);
+    return columns;
+}
+
 db::Row emptyServiceRow()
 {
-    return db::Row(std::make_shared<db::Columns>(kServiceColumns), std::vector<db::Value>(kServiceColumns.size()));
+    return db::Row(serviceColumns(), std::vector<db::Value>(kServiceColumns.size()));
 }
 
 // The one row the service query gives a stay without services: its own
@@ -66,8 +73,7 @@ db::Row rowWithoutServices(const db::Row& stay, db::Value copkf, KsgVersion vers
 {
     std::vector<db::Value> values(kServiceColumns.size());
     const auto set = [&](std::string_view column, db::Value value) {
-        values[static_cast<std::size_t>(std::ranges::find(kServiceColumns, column) - kServiceColumns.begin())] =
-            std::move(value);
+        values[static_cast<std::size_t>(serviceColumns()->find(column))] = std::move(value);
     };
     for (const char* column : {"mid", "stan_obsl", "stan_lecen", "pr_oms"})
         set(column, stay[column]);
@@ -75,7 +81,7 @@ db::Row rowWithoutServices(const db::Row& stay, db::Value copkf, KsgVersion vers
         set("profil_bed", stay["profil_bed"]);
     set("copkf", std::move(copkf));
     set("usl_koef", db::Value(1.0));
-    return db::Row(std::make_shared<db::Columns>(kServiceColumns), std::move(values));
+    return db::Row(serviceColumns(), std::move(values));
 }
 
 // Whether two subgroups of one KSG group pair: a subgroup 0 with any, or
