@@ -188,8 +188,7 @@ TEST_F(CostDriverTest, MapsDiagnosisCodes)
 // is left as it was.
 TEST_F(CostDriverTest, CaseTotalsReadEachStayOnce)
 {
-    const Stay first{.idIll = 1, .nom = 1, .outStac = date(10, 2, 2021)};
-    addStay(first);
+    addStay({.idIll = 1, .nom = 1, .outStac = date(10, 2, 2021)});
     addStay({.idIll = 1, .nom = 2, .outStac = date(10, 2, 2021)});
     addStay({.idIll = 1, .nom = 3, .outStac = date(10, 2, 2021)}, 7);
     addStay({.idIll = 2, .nom = 1, .outStac = date(10, 2, 2021)});

@@ -275,10 +275,10 @@ TEST_F(CostLoop, CursorColumns)
 }
 
 // The cursor lists the case's and the stay's columns the costing reads: with
-// every column of both (and of the registry) set, and a column both tables
-// have set apart in each,
-// each of its columns holds what the same name gave in the whole rows of the
-// case and the stay (s.*, m.*, the case's first where both have it).
+// every column of both (and of the registry) set, a column both tables have
+// set apart in each, each of its columns holds what the same name gave in the
+// whole rows of the case and the stay (s.*, m.*, the case's first where both
+// have it).
 TEST_F(CostLoop, EachColumnOfTheCursorIsWhatItsNameGaveInTheWholeRows)
 {
     addStay(inFebruary(1, 1, 1, 5, "C34.1"));

@@ -291,7 +291,7 @@ TEST_F(KsgCoefficients, StaysWithoutServicesAskTheirCoefficientsOncePerQuestion)
     };
     copKf("E11.9", 0, 1.25);
     copKf("J11", 1, 1.5);
-    copKf("J11.1", 1, 1.5); // no group rule: the code itself is no rule of its head
+    copKf("J11.1", 1, 1.5); // the code itself too, at the same coefficient
     for (int i = 10; i < 40; ++i)
         copKf(("K" + std::to_string(i) + ".0").c_str(), 0, 1.1);
     addRule({.ksg = "k"});
@@ -328,7 +328,7 @@ TEST_F(KsgCoefficients, TheServiceQueryAnswersTheStaysItAloneCanOrder)
     addDiag(21, "I10", 23);
     addStay(stay2021(3));
     addStay(stay2021(3, 2));
-    exec("update mtl set nom_mtl = 1, profil_bed = 40 where id = 32");
+    exec("update mtl set nom_mtl = 1 where id = 32");
     addDiag(31, "E11.9", 23);
 
     run(inputs(2021));
