@@ -35,15 +35,16 @@ const std::string kUpMtl2014 = kUpMtlHead +
                                "ONECH_COST=:p_onech_cost, UR_COST=:UR_COST,\n"
                                "TARIF = :P_TARIF\n"
                                "where id = :p_id";
+// The sum of the case's stays is read once for both columns that take it.
 constexpr const char* kUpStac =
-    "update stacion s\n"
-    "set\n"
+    "merge into stacion s\n"
+    "using (select sum(m.ocncost) ocncost from mtl m where m.id_ill=:p_id_ill and m.oplat=:oplat) t\n"
+    "on s.id_ill = :p_id_ill\n"
+    "when matched then update set\n"
     "s.KDMTL = :p_KDMTL,\n"
-    "s.OCNCOSTMTL = (select sum(m.ocncost) from mtl m where m.id_ill=:p_id_ill and m.oplat=:oplat),\n"
+    "s.OCNCOSTMTL = t.ocncost,\n"
     "s.COPALLCOSTMTL = :p_CopAllCostMTL,\n"
-    "s.MTLCOSTMTL = (select sum(m.ocncost) from mtl m where m.id_ill=:p_id_ill and m.oplat=:oplat)\n"
-    "where\n"
-    "s.id_ill = :p_id_ill";
+    "s.MTLCOSTMTL = t.ocncost";
 constexpr const char* kUpKdMekMtl =
     "update MTL m set m.kdoms=:KD, m.kd=:KD, m.KDFMTL=:KD, m.KDMES=:KD where m.id=:id";
 constexpr const char* kUpKdMekStac = "update STACION s set s.KDMTL=:KDMTL where s.id_ill=:id_ill";
@@ -154,6 +155,14 @@ const std::vector<db::Row>& CostDriver::ksgCandidates(KsgVersion version, const 
                          "Группировка КСГ");
     };
     return answers(question, prepare, [](db::Statement& s) { return s.all(); });
+}
+
+const std::vector<db::Row>& CostDriver::copKfCoefficients(const CopKfQuestion& question)
+{
+    const auto prepare = [&]() -> db::Statement& {
+        return statement(ksgCopKfQuery(question.diagnoses.size()), "Группировка КСГ");
+    };
+    return copKfCoefficients_(question, prepare, [](db::Statement& s) { return s.all(); });
 }
 
 db::Statement& CostDriver::ibqUpMTL()

@@ -176,6 +176,25 @@ public:
     const std::vector<db::Row>& ksgCandidates(KsgVersion version, const std::string& costColumn,
                                               const KsgQuestion& question);
 
+    // What the accompanying-disease coefficients question binds
+    // (ksgCopKfQuery), each value under its parameter.
+    struct CopKfQuestion {
+        int age = 0; // in years
+        DateTime monthStart; // of the discharge
+        DateTime monthEnd;
+        std::vector<std::string> diagnoses; // secondary, as DIAGS holds them, each once
+        auto operator<=>(const CopKfQuestion&) const = default;
+        auto parameters() const
+        {
+            using common::named;
+            return std::tuple{named("vozr", age), named("dbeg", monthStart), named("dend", monthEnd),
+                              named(kCopDiagnosisParam, diagnoses)};
+        }
+    };
+    // The distinct coefficients (KF) of COP_KF that fit a stay of these
+    // values: read at the first stay that asks and kept for the loop.
+    const std::vector<db::Row>& copKfCoefficients(const CopKfQuestion& question);
+
 private:
     // What the plan, hospital and level tables answered the loop, each under
     // the parameters of its statement.
@@ -260,6 +279,7 @@ private:
     CareLevelAnswers careLevels_;
     // The KSG candidates by the version and cost column of their query.
     std::map<std::pair<KsgVersion, std::string>, KsgAnswers> ksgCandidates_;
+    common::KeptAnswers<std::vector<db::Row>, CopKfQuestion> copKfCoefficients_;
 };
 
 } // namespace quorin::costing

@@ -31,9 +31,14 @@ std::string infection(const std::string& diag)
 // Each optional reference gives at most one row, so that none repeats a stay.
 // Only what the pricing reads: the patient's parent, the bed profile's and
 // the speciality's names are the checks' and cost a look-up per stay here.
+// The case's and the stay's columns are those the costing reads by name (a
+// stay and its case have some 290): every other one was read, packed and
+// walked for nothing. STACION comes first, as in a whole row, so that a name
+// both tables have (ID_ILL) is still the case's.
 // Unsorted: openCostCursor puts the rows in order by their keys, where the
-// engine would sort the whole rows (some 13 kB a stay, its whole sort space
-// and temporary files beyond it at 10,000 cases).
+// engine would sort the whole rows (when they held every column of the case
+// and the stay, 13 kB a stay: its whole sort space and temporary files beyond
+// it at 10,000 cases).
 // The registries' stays are read through MTL_REPN first, and their cases,
 // registries and hospitals by their keys: outer joins fix that order whatever
 // the index statistics say, where the engine would read every stay of the
@@ -44,7 +49,10 @@ std::string infection(const std::string& diag)
 // alone (onc.repn+0), not beside the index of the whole registries.
 const std::string kCostCursor =
     std::string(
-    "select r.tip_stac, r.lpu, r.date_end, r.xmlrep, s.*, m.*,\n"
+    "select r.tip_stac, r.lpu, r.date_end, r.xmlrep,\n"
+    "s.id_ill, s.family, s.name, s.father, s.pol, s.dr, s.vozrast, s.out_stac,\n"
+    "m.id, m.nom_mtl, m.profile, m.pr_oms, m.profil_bed, m.stac_diag, m.kod_mes, m.intensiv, m.dreanim,\n"
+    "m.startd, m.finish, m.app_kd, m.vmp_met, m.vmp_group, m.criteries, m.cost_sf, m.mtl_onco_status,\n"
     "m.id mtl_id, s.rslt rslt_case, m.rslt rslt_mtl, m.oplat MTL_OPLAT,\n"
     "iif(s.sum_mek is null, 0, 1) is_mek,\n"
     "(select first 1 k.oms from lst_koiki k where k.tip = m.profile and\n"

@@ -17,9 +17,9 @@ class CostDriver;
 
 // The rows of the cost cursor for the stays of a payment kind, read through
 // the cursor to its end before the loop writes anything, and kept packed: a
-// stay has some three hundred columns. They come ordered by discharge date,
-// case and stay number (and a stay's ID), so that the stays of a case follow
-// one another.
+// stay has some fifty columns. They come ordered by discharge date, case and
+// stay number (and a stay's ID), so that the stays of a case follow one
+// another.
 db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns,
                               common::PaymentKind payKind);
 

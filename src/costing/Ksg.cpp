@@ -25,6 +25,11 @@ constexpr const char* kCaseServices =
     "join mtl m on m.id_ill=o.id_ill and m.nom_mtl=o.nom_mtl\n"
     "where m.id_ill=:id_ill";
 constexpr const char* kServiceCost = "update operat o set o.cost=:cost where o.id=:id";
+// The stays of a case under one stay number, with the columns the service
+// query gives of them.
+constexpr const char* kStaysOfANumber =
+    "select m.id mid, m.stan_obsl, m.stan_lecen, m.pr_oms, m.profil_bed from mtl m\n"
+    "where m.id_ill=:id_ill and m.nom_mtl=:nom_mtl";
 // The stay's complications and accompanying diagnoses, which some rules ask for.
 const std::string kStayDiagnoses =
     "select d.diag, d.status from diags d where d.mtl_id=:mtl_id and d.status in (" +
@@ -49,9 +54,34 @@ const std::vector<std::string> kServiceColumns = {
     "mid",       "stan_obsl", "stan_lecen", "pr_oms", "profil_bed", "copkf", "id",      "uslug",     "USLcost",
     "date_oper", "anaesthes", "npr",        "usl_koef", "g_cnt",    "type",  "subtype", "IS_HIR_KSG"};
 
+// Made once: the names of a row are looked up through them.
+const std::shared_ptr<const db::Columns>& serviceColumns()
+{
+    static const auto columns = std::make_shared<const db::Columns>(kServiceColumns);
+    return columns;
+}
+
 db::Row emptyServiceRow()
 {
-    return db::Row(std::make_shared<db::Columns>(kServiceColumns), std::vector<db::Value>(kServiceColumns.size()));
+    return db::Row(serviceColumns(), std::vector<db::Value>(kServiceColumns.size()));
+}
+
+// The one row the service query gives a stay without services: its own
+// columns, the accompanying-disease coefficient that fits it, and the factor
+// of paired operations at 1 (coalesce(koef, 1)); the rest is null.
+db::Row rowWithoutServices(const db::Row& stay, db::Value copkf, KsgVersion version)
+{
+    std::vector<db::Value> values(kServiceColumns.size());
+    const auto set = [&](std::string_view column, db::Value value) {
+        values[static_cast<std::size_t>(serviceColumns()->find(column))] = std::move(value);
+    };
+    for (const char* column : {"mid", "stan_obsl", "stan_lecen", "pr_oms"})
+        set(column, stay[column]);
+    if (version == KsgVersion::v2021)
+        set("profil_bed", stay["profil_bed"]);
+    set("copkf", std::move(copkf));
+    set("usl_koef", db::Value(1.0));
+    return db::Row(serviceColumns(), std::move(values));
 }
 
 // Whether two subgroups of one KSG group pair: a subgroup 0 with any, or
@@ -89,6 +119,7 @@ public:
 private:
     void collectCriteria();
     void collectDiagnoses();
+    std::vector<db::Row> serviceRows(int years);
     int ageGroup() const;
     std::size_t groupOfStay();
     std::vector<DateTime> dayCareDates(const std::vector<db::Row>& services) const;
@@ -119,6 +150,7 @@ private:
     std::vector<std::string> criteria_;
     std::vector<std::string> complications_; // DIAGS of status 22, sorted, once each
     std::vector<std::string> secondaries_;   // of status 22 or 23
+    std::vector<std::string> diagsAsHeld_;   // of status 22 or 23, blank ones too
     std::size_t groupIndex_ = 0;
     Money serviceSum_;
     std::string exclusions_; // REC_KSG lists of the stay's candidates so far
@@ -140,23 +172,14 @@ void StayGrouping::run()
     collectCriteria();
     groupIndex_ = groupOfStay();
     ts_ = stacType == common::StacType::RoundTheClock ? 1 : 5;
-    const int years = static_cast<int>(row_["VOZRAST"].intOr(0));
-    auto& serviceQuery = d_.statement(ksgServiceQuery(version_), kStep);
-    serviceQuery.set("id_ill", row_["ID_ILL"])
-        .set("mtl_id", mtlId_)
-        .set("nom_mtl", row_["NOM_MTL"])
-        .set("dbeg", state_.dischargeMonthStart)
-        .set("dend", state_.dischargeMonthEnd)
-        .set("vozr", years)
-        .set("ts", ts_);
-    const auto services = serviceQuery.all();
+    collectDiagnoses();
+    const auto services = serviceRows(static_cast<int>(row_["VOZRAST"].intOr(0)));
 
     const int lengthClass =
         version_ == KsgVersion::v2021 ? durationClass(countedDays_) : (countedDays_ <= 3 ? 1 : 0);
     if (const auto dates = dayCareDates(services); !dates.empty())
         v.KD = d_.calendar().countWorkingDates(dates, row_["LPU"].toInt());
 
-    collectDiagnoses();
     CostDriver::KsgQuestion question{.criteria = criteria_,
                                      .complications = complications_,
                                      .secondaries = secondaries_,
@@ -208,9 +231,12 @@ void StayGrouping::collectDiagnoses()
 {
     std::set<std::string> complications;
     std::set<std::string> secondaries;
+    std::set<std::string> asHeld;
     auto& query = d_.statement(kStayDiagnoses, kStep);
     for (const auto& row : query.set("mtl_id", mtlId_).all()) {
         const auto diag = row["DIAG"].optText();
+        if (diag)
+            asHeld.insert(*diag);
         if (!diag || diag->find_first_not_of(' ') == std::string::npos)
             continue;
         if (row["STATUS"].optInt() == static_cast<int>(DiagStatus::complication))
@@ -219,6 +245,44 @@ void StayGrouping::collectDiagnoses()
     }
     complications_.assign(complications.begin(), complications.end());
     secondaries_.assign(secondaries.begin(), secondaries.end());
+    diagsAsHeld_.assign(asHeld.begin(), asHeld.end());
+}
+
+// The rows of the service query for the stay. The query sorts and joins a
+// dozen tables for each stay; a stay without services of its own (the case's
+// services name none of it), alone under its number in its case, has one row
+// there, or one per accompanying-disease coefficient that fits it. With at
+// most one such coefficient (kept for the run by what it depends on; none
+// without secondary diagnoses) its row is made here; with more, the order of
+// the rows is the query's.
+std::vector<db::Row> StayGrouping::serviceRows(int years)
+{
+    const auto own = [this](const KsgCaseService& s) { return s.mtlId == mtlId_; };
+    if (!std::ranges::any_of(*state_.caseServices, own)) {
+        auto& query = d_.statement(kStaysOfANumber, kStep);
+        const auto stays = query.set("id_ill", row_["ID_ILL"]).set("nom_mtl", row_["NOM_MTL"]).all();
+        static const std::vector<db::Row> none;
+        const auto& coefficients =
+            stays.size() != 1 || diagsAsHeld_.empty()
+                ? none
+                : d_.copKfCoefficients({.age = years,
+                                        .monthStart = state_.dischargeMonthStart,
+                                        .monthEnd = state_.dischargeMonthEnd,
+                                        .diagnoses = diagsAsHeld_});
+        if (stays.size() == 1 && coefficients.size() <= 1) {
+            const db::Value copkf = coefficients.empty() ? db::Value() : coefficients.front()["kf"];
+            return {rowWithoutServices(stays.front(), copkf, version_)};
+        }
+    }
+    auto& serviceQuery = d_.statement(ksgServiceQuery(version_), kStep);
+    serviceQuery.set("id_ill", row_["ID_ILL"])
+        .set("mtl_id", mtlId_)
+        .set("nom_mtl", row_["NOM_MTL"])
+        .set("dbeg", state_.dischargeMonthStart)
+        .set("dend", state_.dischargeMonthEnd)
+        .set("vozr", years)
+        .set("ts", ts_);
+    return serviceQuery.all();
 }
 
 // 1 to 3 for the first year (below 29 days, below 91 days, older), 4 below

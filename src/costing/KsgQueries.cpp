@@ -21,6 +21,17 @@ constexpr const char* kCriterionWidth = "250";
 // DIAGS.DIAG, the stay's secondary diagnoses.
 constexpr const char* kDiagWidth = "10";
 
+// The accompanying-disease coefficients that fit a stay of age :vozr
+// discharged in the month :dbeg to :dend: by a secondary diagnosis of the
+// stay (cf.mkb in `diagnoses`), or a group rule by its first three characters
+// (cf.mkb in `heads`).
+std::string copKfFits(const std::string& diagnoses, const std::string& heads)
+{
+    return "(:vozr between coalesce(cf.vozr_min, 0) and coalesce(cf.vozr_max, 150)) and "
+           "cf.dbeg<=:dbeg and (cf.dend>=:dend or cf.dend is null) and\n"
+           "((cf.mkb in " + diagnoses + ") or\n(cf.grp=1 and cf.mkb in " + heads + "))";
+}
+
 std::string serviceQuery(KsgVersion version)
 {
     const bool v2021 = version == KsgVersion::v2021;
@@ -62,13 +73,11 @@ std::string serviceQuery(KsgVersion version)
            (v2021 ? ":dend" : "o1.date_oper") +
            " between kf.datebeg and coalesce(kf.dateend, \"31.12.9999\")) t2 "
            "on t2.id_ill = m.id_ill and t2.nom_mtl = m.nom_mtl\n"
-           "left join cop_kf cf on (:vozr between coalesce(cf.vozr_min, 0) and coalesce(cf.vozr_max, 150)) and "
-           "cf.dbeg<=:dbeg and (cf.dend>=:dend or cf.dend is null) and\n"
-           "((cf.mkb in (select d.diag from diags d where d.mtl_id=:mtl_id and d.status in " +
-           kSecondary + ")) or\n"
-           "(cf.grp=1 and cf.mkb in (select substring(d.diag from 1 for 3) from diags d "
-           "where d.mtl_id=:mtl_id and d.status in " +
-           kSecondary + ")))\n"
+           "left join cop_kf cf on " +
+           copKfFits("(select d.diag from diags d where d.mtl_id=:mtl_id and d.status in " + kSecondary + ")",
+                     "(select substring(d.diag from 1 for 3) from diags d where d.mtl_id=:mtl_id and d.status in " +
+                         kSecondary + ")") +
+           "\n"
            "where m.id_ill=:id_ill and m.nom_mtl=:nom_mtl\n"
            "order by t.rec_ksg, t.id";
 }
@@ -105,6 +114,19 @@ const std::string& ksgServiceQuery(KsgVersion version)
     static const std::string v2019 = serviceQuery(KsgVersion::v2019);
     static const std::string v2021 = serviceQuery(KsgVersion::v2021);
     return version == KsgVersion::v2021 ? v2021 : v2019;
+}
+
+std::string ksgCopKfQuery(std::size_t diagnoses)
+{
+    std::string list;
+    std::string heads;
+    for (std::size_t i = 1; i <= diagnoses; ++i) {
+        const std::string diag = "cast(:" + std::string(kCopDiagnosisParam) + std::to_string(i) + " as varchar(" +
+                                 kDiagWidth + "))";
+        list += (i > 1 ? ", " : "") + diag;
+        heads += (i > 1 ? ", " : "") + ("substring(" + diag + " from 1 for 3)");
+    }
+    return "select distinct cf.kf from cop_kf cf where " + copKfFits("(" + list + ")", "(" + heads + ")");
 }
 
 std::string ksgCriterionParam(std::size_t i)

@@ -31,6 +31,14 @@ inline constexpr const char* kSecondaryParam = "secondary";
 std::string ksgCandidateQuery(KsgVersion version, std::string_view costColumn, std::size_t criteria,
                               std::size_t complications, std::size_t secondaries);
 
+// The distinct coefficients (KF) of COP_KF that the service query joins to a
+// stay, for a stay whose secondary diagnoses (DIAGS of statuses 22 and 23, as
+// the table holds them) are bound as kCopDiagnosisParam 1 to `diagnoses`, at
+// least one (none fit a stay without such diagnoses). Other parameters: vozr
+// (age in years), dbeg, dend.
+inline constexpr const char* kCopDiagnosisParam = "diag";
+std::string ksgCopKfQuery(std::size_t diagnoses);
+
 // The name of the parameter of criterion i (from 1).
 std::string ksgCriterionParam(std::size_t i);
 

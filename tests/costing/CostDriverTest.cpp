@@ -1,4 +1,5 @@
 #include "CostingFixture.h"
+#include "OtherRegistries.h"
 #include "costing/Ksg.h"
 
 using namespace quorin;
@@ -180,6 +181,27 @@ TEST_F(CostDriverTest, MapsDiagnosisCodes)
         auto d = driver({.yearText = c.year, .month = c.month});
         EXPECT_EQ(d->mapMkbCode(c.code), c.mapped) << c.year << "/" << c.month << " " << c.code;
     }
+}
+
+// A case's totals: its days and additional costs as given, its costs the sum
+// of its stays of the run's payment kind, each stay read once; another case
+// is left as it was.
+TEST_F(CostDriverTest, CaseTotalsReadEachStayOnce)
+{
+    addStay({.idIll = 1, .nom = 1, .outStac = date(10, 2, 2021)});
+    addStay({.idIll = 1, .nom = 2, .outStac = date(10, 2, 2021)});
+    addStay({.idIll = 1, .nom = 3, .outStac = date(10, 2, 2021)}, 7);
+    addStay({.idIll = 2, .nom = 1, .outStac = date(10, 2, 2021)});
+    exec("update mtl set ocncost = id * 100.25");
+    auto d = driver({.payKind = PaymentKind::Oms, .yearText = "2021"});
+    const auto reads = readsDuring(*connection, [&] { d->ibqUpStac(1, 12, 3.5); });
+    EXPECT_EQ(reads.at("MTL"), 3);
+    const db::Row c = stacion(1);
+    EXPECT_EQ(c["KDMTL"].toInt(), 12);
+    EXPECT_EQ(c["COPALLCOSTMTL"].toDouble(), 3.5);
+    EXPECT_EQ(c["OCNCOSTMTL"].toDouble(), 11 * 100.25 + 12 * 100.25);
+    EXPECT_EQ(c["MTLCOSTMTL"].toDouble(), 11 * 100.25 + 12 * 100.25);
+    EXPECT_TRUE(stacion(2)["OCNCOSTMTL"].isNull());
 }
 
 TEST_F(CostDriverTest, RefusesAYearThatIsNoNumber)

@@ -274,6 +274,60 @@ TEST_F(CostLoop, CursorColumns)
     }
 }
 
+// The cursor lists the case's and the stay's columns the costing reads: with
+// every column of both (and of the registry) set, a column both tables have
+// set apart in each, each of its columns holds what the same name gave in the
+// whole rows of the case and the stay (s.*, m.*, the case's first where both
+// have it).
+TEST_F(CostLoop, EachColumnOfTheCursorIsWhatItsNameGaveInTheWholeRows)
+{
+    addStay(inFebruary(1, 1, 1, 5, "C34.1"));
+    addStay(inFebruary(1, 2, 5, 10, "I20.0"));
+    for (const auto& [table, offset] : {std::pair{"REPORTS", 3000}, {"STACION", 1000}, {"MTL", 2000}}) {
+        const auto fields = rows(
+            "select trim(rf.rdb$field_name) name, rf.rdb$field_position pos, f.rdb$field_type type, "
+            "f.rdb$character_length chars from rdb$relation_fields rf "
+            "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source where rf.rdb$relation_name = :t",
+            {{"t", std::string(table)}});
+        for (const auto& field : fields) {
+            const std::string name = field["name"].toText();
+            const int n = offset + static_cast<int>(field["pos"].toInt());
+            db::Value value;
+            switch (field["type"].toInt()) {
+            case 7: case 8: case 16: value = db::Value(n % 30000); break;
+            case 27: value = db::Value(n + 0.25); break;
+            case 35: value = db::Value(date(1, 1, 2000).addDays(n)); break;
+            default:
+                value = db::Value(std::to_string(n).substr(0, static_cast<std::size_t>(field["chars"].intOr(4))));
+            }
+            exec("update " + std::string(table) + " set " + name + " = :v where " + name + " is null", {{"v", value}});
+        }
+    }
+    ASSERT_TRUE(rows("select * from stacion where sum_mek is null").empty());
+
+    const auto packed = costCursor(PaymentKind::Oms);
+    ASSERT_EQ(packed.size(), 2u);
+    for (auto walk = packed.walk(); walk.next();) {
+        const db::Row& row = walk.row();
+        SCOPED_TRACE(row["mtl_id"].toText());
+        const auto whole = rows("select r.tip_stac, r.lpu, r.date_end, r.xmlrep, s.*, m.* from mtl m "
+                                "join stacion s on s.id_ill = m.id_ill join reports r on r.repn = s.repn "
+                                "where m.id = :id",
+                                {{"id", row["mtl_id"]}})
+                               .at(0);
+        int compared = 0;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            const std::string& name = row.columns()[i];
+            if (!whole.has(name))
+                continue;
+            EXPECT_EQ(shown(row.at(i)), shown(whole[name])) << name;
+            EXPECT_NE(shown(row.at(i)), "null") << name;
+            ++compared;
+        }
+        EXPECT_GT(compared, 20);
+    }
+}
+
 // The cursor reads its registries' stays alone, whatever else the database
 // holds and whatever its index statistics say: the same rows with a year of
 // other registries beside them, the stays of those registries unread, and
@@ -381,7 +435,7 @@ TEST_F(CostLoop, AStayWithoutADateIsLeftUnpricedAndTheLoopGoesOn)
 
 // The cursor's rows, read whole before the loop, are held packed while the
 // loop prices them: in a fraction of what a row of the cursor's columns
-// takes as values (some 48 bytes each, 14 kB a stay).
+// takes as values (some 48 bytes each).
 TEST_F(CostLoop, TheCursorRowsAreHeldInLittleMemory)
 {
     if (heapInUse() == 0)
@@ -468,7 +522,7 @@ TEST_F(CostLoop, TheCursorRowsComeByDischargeCaseAndStayNumber)
 }
 
 // The rows are put in order by their keys alone: the engine sorts no whole
-// rows of the cursor (some 13 kB a stay) for it.
+// rows of the cursor for it.
 TEST_F(CostLoop, TheEngineSortsNoWholeRowsOfTheCursor)
 {
     const auto mostMemoryWhenRead = [this](int cases) {

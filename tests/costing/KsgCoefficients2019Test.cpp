@@ -161,4 +161,42 @@ TEST_F(KsgCoefficients, Rules2019)
     EXPECT_THROW(price({.version = v2019, .eco = "1-2"}), std::invalid_argument);
 }
 
+// The rules read the stay's intensive care, its days of a second operation,
+// its oncology and its reanimation diagnosis off the cost cursor's row: each
+// shows in the price of a stay priced through the cursor.
+TEST_F(KsgCoefficients, TheRulesOf2019ReadTheStayOffTheCostCursor)
+{
+    // Case 1: 40 days in intensive care with a second operation's days, a
+    // scheme and an operation of its oncology.
+    Stay oncology = stay2020(1);
+    oncology.startd = date(1, 1, 2020);
+    oncology.stacDiag = "C34.1";
+    addStay(oncology);
+    exec("update mtl set intensiv = 1, app_kd = 2 where id = 11");
+    exec("insert into oncology (id_onco, id_ill, nom_mtl, repn) values (1, 1, 1, 1)");
+    for (int type : {1, 2})
+        exec("insert into onco_uslug (id_onc_usl, id_onco, id_u_type) values (:t, 1, :t)", {{"t", type}});
+    exec("insert into onco_medicals (id_onc_usl, code_schem) values (2, 'sh0001')");
+    addService(1, 1, "A16.20.005");
+    // Case 2: a polytrauma by its main diagnosis (region 2), an accompanying
+    // one (region 3) and its reanimation diagnosis (region 8).
+    Stay trauma = stay2020(2);
+    trauma.stacDiag = "S01.0";
+    addStay(trauma);
+    exec("update mtl set dreanim = 'T79.4' where id = 21");
+    addDiag(21, "S02.0", 23);
+    polytraumaRegions();
+    polytraumaCost(20000);
+    addRule({.ksg = "k"});
+
+    run(inputs(2020));
+    std::vector<std::string> priced;
+    for (const auto& row : rows("select id_mtl, ksg_id, calc_comment, calc_kf from mtl_calc_history order by id_mtl"))
+        priced.push_back(row["id_mtl"].toText() + " " + row["ksg_id"].toText() + " | " +
+                         row["calc_comment"].textOr("") + " | " + row["calc_kf"].textOr(""));
+    EXPECT_EQ(priced, (std::vector<std::string>{
+                          "11 k | 10000*(1+0.13333(time)+0.05(app)+0.5(onko)) | t=93,k=1.13333;t=32,k=1.05;t=81,k=1.5;",
+                          "21 st29.007 | 20000 | "}));
+}
+
 } // namespace

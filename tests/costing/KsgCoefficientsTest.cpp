@@ -1,4 +1,5 @@
 #include "KsgCoefficientsFixture.h"
+#include "OtherRegistries.h"
 
 using namespace quorin;
 using namespace quorin::test;
@@ -275,6 +276,74 @@ TEST_F(KsgCoefficients, FactorsOfAGroupedStay)
     EXPECT_EQ(c.kslp, 1.3);
     EXPECT_EQ(c.costSf, Money::fromRaw(15005600));
     EXPECT_EQ(c.comment, "MKBG_0||10000*(1+0.3(cop))");
+}
+
+// Stays without services of their own get the accompanying-disease
+// coefficient of their secondary diagnoses (by the code, or a group rule by
+// its first three characters) from a question kept for the run: six stays of
+// two questions read the coefficients twice at most, not six times, and a
+// stay without secondary diagnoses reads none.
+TEST_F(KsgCoefficients, StaysWithoutServicesAskTheirCoefficientsOncePerQuestion)
+{
+    const auto copKf = [this](const char* mkb, int grp, double kf) {
+        exec("insert into cop_kf (mkb, grp, kf, dbeg) values (:m, :g, :k, :d)",
+             {{"m", mkb}, {"g", grp}, {"k", kf}, {"d", date(1, 1, 2019)}});
+    };
+    copKf("E11.9", 0, 1.25);
+    copKf("J11", 1, 1.5);
+    copKf("J11.1", 1, 1.5); // the code itself too, at the same coefficient
+    for (int i = 10; i < 40; ++i)
+        copKf(("K" + std::to_string(i) + ".0").c_str(), 0, 1.1);
+    addRule({.ksg = "k"});
+    for (int idIll = 1; idIll <= 7; ++idIll)
+        addStay(stay2021(idIll));
+    for (int idIll : {1, 2, 3, 4})
+        addDiag(idIll * 10 + 1, "E11.9", 23);
+    for (int idIll : {5, 6})
+        addDiag(idIll * 10 + 1, "J11.1", 22);
+
+    const auto reads = readsDuring(*connection, [&] { run(inputs(2021)); });
+    std::vector<std::string> priced;
+    for (const auto& row : rows("select id_mtl, calc_comment from mtl_calc_history order by id_mtl"))
+        priced.push_back(row["id_mtl"].toText() + " " + row["calc_comment"].textOr(""));
+    EXPECT_EQ(priced, (std::vector<std::string>{"11 10000*(1+0.3(cop))", "21 10000*(1+0.3(cop))",
+                                                "31 10000*(1+0.3(cop))", "41 10000*(1+0.3(cop))",
+                                                "51 10000*(1+0.5(cop))", "61 10000*(1+0.5(cop))", "71 10000"}));
+    const auto copKfRows = rows("select count(*) n from cop_kf").at(0)["n"].toInt();
+    EXPECT_LE(reads.count("COP_KF") ? reads.at("COP_KF") : 0, 2 * copKfRows);
+}
+
+// The service query itself gives the rows of a stay with services, of one
+// with two coefficients (in its own order) and of two stays under one number.
+TEST_F(KsgCoefficients, TheServiceQueryAnswersTheStaysItAloneCanOrder)
+{
+    for (const auto& [mkb, kf] : {std::pair{"E11.9", 1.25}, {"I10", 1.25}, {"I10", 1.5}})
+        exec("insert into cop_kf (mkb, grp, kf, dbeg) values (:m, 0, :k, :d)",
+             {{"m", mkb}, {"k", kf}, {"d", date(1, 1, 2019)}});
+    addRule({.ksg = "k"});
+    addStay(stay2021(1));
+    addService(1, 1, "A16.20.005", 0, 1, date(2, 2, 2021));
+    addDiag(11, "E11.9", 23);
+    addStay(stay2021(2));
+    addDiag(21, "I10", 23);
+    addStay(stay2021(3));
+    addStay(stay2021(3, 2));
+    exec("update mtl set nom_mtl = 1 where id = 32");
+    addDiag(31, "E11.9", 23);
+
+    run(inputs(2021));
+    std::vector<std::string> priced;
+    for (const auto& row : rows("select id_mtl, calc_comment from mtl_calc_history order by id_mtl, calc_comment"))
+        priced.push_back(row["id_mtl"].toText() + " " + row["calc_comment"].textOr(""));
+    std::vector<std::string> written;
+    for (const auto& row : rows("select id, ocncost, calc_comment from mtl order by id"))
+        written.push_back(row["id"].toText() + " " + row["ocncost"].toText() + " " + row["calc_comment"].textOr(""));
+    EXPECT_EQ(priced, (std::vector<std::string>{"11 10000*(1+0.3(cop))", "21 10000*(1+0.5(cop))",
+                                                "31 10000*(1+0.3(cop))", "32 10000"}));
+    EXPECT_EQ(written, (std::vector<std::string>{"11 13000 MKBG_0||10000*(1+0.3(cop))",
+                                                 "21 15000 MKBG_0||10000*(1+0.5(cop))",
+                                                 "31 13000 MKBG_0||10000*(1+0.3(cop))",
+                                                 "32 0 MKBG_0||10000; ZERO(10000<13000)"}));
 }
 
 } // namespace
