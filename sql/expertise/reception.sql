@@ -255,6 +255,17 @@ DECLARE VARIABLE case_start TIMESTAMP;
 DECLARE VARIABLE case_finish TIMESTAMP;
 DECLARE VARIABLE case_first SMALLINT;
 DECLARE VARIABLE case_numbering VARCHAR(1);
+DECLARE VARIABLE case_tal_d TIMESTAMP;
+DECLARE VARIABLE case_smo VARCHAR(10);
+DECLARE VARIABLE case_smo_ok VARCHAR(10);
+DECLARE VARIABLE case_polis VARCHAR(4);
+DECLARE VARIABLE insurer_code VARCHAR(5);
+DECLARE VARIABLE insurer_okato VARCHAR(5);
+DECLARE VARIABLE from_dbf SMALLINT;
+DECLARE VARIABLE town_level SMALLINT;
+DECLARE VARIABLE diag VARCHAR(10);
+DECLARE VARIABLE diag_status INTEGER;
+DECLARE VARIABLE covid_pair SMALLINT;
 DECLARE VARIABLE overlays SMALLINT;
 DECLARE VARIABLE overlaid SMALLINT = 1;
 BEGIN
@@ -351,10 +362,12 @@ BEGIN
       ERR_PROF_VOZR = '0';
       ERR_KSG_ID_REAB = '0';
       ERR_COVID_LPU = '0';
+      held_case = null;
       overlaid = 0;
     END
-    /* The figures of the case, the same for each of its stays, which come
-       one after the other: read once for the case. */
+    /* The case's own values, the same for each of its stays, which come one
+       after the other: read once for the case, and again for a stay after
+       one whose overlay row replaced them. */
     IF (held_case IS DISTINCT FROM stay_case) THEN
     BEGIN
       SELECT count(*), sum(x.cost_sf), min(x.startd), max(x.finish), min(x.nom_mtl)
@@ -365,30 +378,98 @@ BEGIN
         case_numbering = iif(case_first = 1, '0', '1');
       ELSE
         case_numbering = iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = :stay_case and x.nom_mtl between 1 and :case_stays) <> case_stays, '1', '0');
+      /* The case through its key first, its registry and representative by
+         theirs: the outer joins fix that order whatever the statistics say
+         (the loop above keeps only stays whose case and registry exist). */
+      SELECT
+      s.family,
+      s.name,
+      s.father,
+      s.dr,
+      pr.family,
+      pr.name,
+      pr.father,
+      pr.dr,
+      s.nomib,
+      coalesce(s.sum_mek, -1),
+      r.pr_nov,
+      r.repn,
+      l.mcod,
+      r.date_end,
+      r.tip_stac,
+      coalesce(:case_cost, 0),
+      case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
+      s.in_stac,
+      s.out_stac,
+      s.seria,
+      s.number,
+      s.enp,
+      s.smo_ok,
+      s.d_seria,
+      s.d_nomber,
+      s.pol,
+      s.novor,
+      s.vozrast,
+      iif(r.inogor = '1', 1, 0),
+      s.mcod,
+      s.sres_lechen,
+      s.sishod_lece,
+      iif(coalesce(s.sres_lechen, 0) = 0, '1', '0'),
+      iif(coalesce(s.sishod_lece, 0) = 0, '1', '0'),
+      iif(coalesce(s.dokument, 0) not between 0 and 14, '1', '0'),
+      iif(coalesce(s.pol, 0) not in (1, 2), '1', '0'),
+      iif(s.dr is null, '1', '0'),
+      iif(trim(coalesce(s.number, '')) = '' and trim(coalesce(s.d_nomber, '')) = '', '1', '0'),
+      iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, '1', '0'),
+      iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0'),
+      iif(pr.id_ill is not null and trim(coalesce(pr.family, '')) = '', 1, 0),
+      iif(pr.id_ill is not null and trim(coalesce(pr.name, '')) = '', 1, 0),
+      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0),
+      iif(pr.id_ill is not null and pr.dr is null, 1, 0),
+      iif(pr.id_ill is not null and trim(coalesce(pr.number, '')) = '', 1, 0),
+      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0),
+      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0),
+      iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, '1', '0'),
+      case when s.napr_date is null then '0' when datediff(day, s.in_stac, s.napr_date) > 0 then '2' when datediff(day, s.dr, s.napr_date) < 0 then '3' else '0' end,
+      iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, '1', '0'),
+      s.tal_d,
+      nullif(trim(s.smo), ''),
+      nullif(trim(s.smo_ok), ''),
+      s.polis,
+      iif(r.xmlrep is null, 1, 0),
+      iif(upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р'), 1, 0)
+      FROM stacion s
+      LEFT JOIN reports r ON r.repn = s.repn
+      LEFT JOIN lpu l ON l.id = r.lpu
+      LEFT JOIN parents pr ON pr.rdb$db_key =
+        (SELECT FIRST 1 x.rdb$db_key FROM parents x WHERE x.id_ill = s.id_ill)
+      WHERE s.id_ill = :stay_case
+      INTO :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB, :SUM_MEK, :REP_PR_NOV,
+           :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :CASE_COST_IN, :USL_OK, :DIN_STAC, :DOUT_STAC, :SERIA,
+           :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :NOVOR, :P_VOZRAST, :INOG, :MCOD,
+           :P_RES_LECHEN, :P_ISHOD_LECE, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH27, :OSH36, :OSH41,
+           :OSH_PAR1, :OSH_PAR2, :OSH_PAR3, :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :MTRERR5,
+           :ERR_NAPR_DATE, :ERR_VNOV_D_AND_M, :case_tal_d, :case_smo, :case_smo_ok, :case_polis,
+           :from_dbf, :town_level;
+      /* A case of a DBF package names its insurer by the policy code alone:
+         its insurer's row, read once for both of its codes. */
+      insurer_code = null;
+      insurer_okato = null;
+      IF (case_smo IS NULL OR case_smo_ok IS NULL) THEN
+        SELECT FIRST 1 i.smocod, i.terr_okato FROM smo i WHERE i.o_cod = :case_polis
+          INTO :insurer_code, :insurer_okato;
+      H_SMOCOD = coalesce(case_smo, insurer_code, '');
+      SMO = coalesce(case_smo, insurer_code);
+      SMO_OK = coalesce(case_smo_ok, insurer_okato);
       held_case = stay_case;
     END
+    /* The stay's own values; those of its case come from the case's row above
+       (P_TS its registry's type, DIN_STAC and DOUT_STAC its admission and
+       discharge, P_VOZRAST the patient's age). */
     SELECT
     m.id_ill,
     m.nom_mtl,
     :case_stays,
-    s.family,
-    s.name,
-    s.father,
-    s.dr,
-    pr.family,
-    pr.name,
-    pr.father,
-    pr.dr,
-    s.nomib,
-    coalesce(s.sum_mek, -1),
-    r.pr_nov,
-    r.repn,
-    l.mcod,
-    r.date_end,
-    r.tip_stac,
-    coalesce(nullif(trim(s.smo), ''), (select first 1 i.smocod from smo i where i.o_cod = s.polis), ''),
-    coalesce(:case_cost, 0),
-    case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
     m.oplat,
     m.kod_mes,
     coalesce(me.nozolog, ''),
@@ -397,35 +478,18 @@ BEGIN
     coalesce(me.ur_g, ''),
     coalesce(me.ur_r, ''),
     coalesce(me.ur_k, ''),
-    case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, '')) similar to '[0-9]{1,9}' then case when (r.tip_stac = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (r.tip_stac = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (r.tip_stac = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (r.tip_stac = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or r.tip_stac not between 1 and 4 or r.tip_stac is null then '' else r.tip_stac || ' ' || trim(m.kod_mes) end else '' end,
-    s.in_stac,
-    s.out_stac,
+    case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, '')) similar to '[0-9]{1,9}' then case when (:P_TS = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (:P_TS = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (:P_TS = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (:P_TS = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or :P_TS not between 1 and 4 or :P_TS is null then '' else :P_TS || ' ' || trim(m.kod_mes) end else '' end,
     m.startd,
     m.finish,
-    s.seria,
-    s.number,
-    s.enp,
-    s.smo_ok,
-    s.d_seria,
-    s.d_nomber,
-    s.pol,
     m.pr_fed,
-    s.novor,
-    s.vozrast,
-    coalesce(nullif(trim(s.smo), ''), (select first 1 i.smocod from smo i where i.o_cod = s.polis)),
-    coalesce(nullif(trim(s.smo_ok), ''), (select first 1 i.terr_okato from smo i where i.o_cod = s.polis)),
-    iif(r.inogor = '1', 1, 0),
-    s.mcod,
-    trim(coalesce(m.stac_diag, '')) || coalesce((select list(',' || trim(d.diag) || '(' || case d.status when 23 then '22' when 22 then '23' else coalesce(cast(d.status as varchar(11)), '') end || ')', '') from (select x.diag, x.status from diags x where x.mtl_id = m.id order by x.num, x.id) d), ''),
+    trim(coalesce(m.stac_diag, '')),
     coalesce(m.mtl_onco_status, iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'C' or exists(select 1 from oncology x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl), 1, 0)),
     m.accomp1,
     m.accomp2,
     m.accomp3,
-    iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'U07' or exists(select 1 from diags x where x.mtl_id = m.id and upper(trim(x.diag)) starting with 'U07'), 1, 0),
+    iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'U07', 1, 0),
     m.prvs,
     m.profil_bed,
-    s.sres_lechen,
-    s.sishod_lece,
     iif(m.nom_mtl is null or m.nom_mtl < 1, '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_obsl, 0) not between 1 and 4, '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_lecen, 0) not between 1 and 4, '1', '0'),
@@ -437,62 +501,53 @@ BEGIN
     iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.interrupt, 0) not between 0 and 1, '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.profile, 0) = 0, '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
-    iif(coalesce(s.sres_lechen, 0) = 0, '1', '0'),
-    iif(coalesce(s.sishod_lece, 0) = 0, '1', '0'),
-    iif(coalesce(s.dokument, 0) not between 0 and 14, '1', '0'),
-    iif(coalesce(s.pol, 0) not in (1, 2), '1', '0'),
-    iif(s.dr is null, '1', '0'),
-    iif(trim(coalesce(s.number, '')) = '' and trim(coalesce(s.d_nomber, '')) = '', '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р') and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0'),
-    iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, '1', '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and :town_level = 1 and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0'),
     :case_numbering,
     iif(:case_stays > 1 and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, '1', '0'),
     iif(coalesce(m.intensiv, 0) > mi.srok, '1', '0'),
-    iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0'),
-    iif(r.xmlrep is null and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, '1', '0'),
+    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
-    iif(pr.id_ill is not null and trim(coalesce(pr.family, '')) = '', 1, 0),
-    iif(pr.id_ill is not null and trim(coalesce(pr.name, '')) = '', 1, 0),
-    iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0),
-    iif(pr.id_ill is not null and pr.dr is null, 1, 0),
-    iif(pr.id_ill is not null and trim(coalesce(pr.number, '')) = '', 1, 0),
-    iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0),
-    iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0),
-    iif(datediff(day, s.in_stac, coalesce(m.tal_d, s.tal_d)) > 1, '1', '0'),
-    iif(coalesce(m.app_kd, 0) > 0 and coalesce(s.vozrast, 0) >= 4, '2', '0'),
-    iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, '1', '0'),
-    iif(r.xmlrep is null and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, '')) = '', '1', '0'),
-    case when s.napr_date is null then '0' when datediff(day, s.in_stac, s.napr_date) > 0 then '2' when datediff(day, s.dr, s.napr_date) < 0 then '3' else '0' end,
-    iif(exists(select 1 from diags x where x.mtl_id = m.id and trim(x.diag) in ('U07.1', 'U07.2')) and (exists(select 1 from operat x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl and trim(x.uslug) = 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl and trim(x.uslug) = 'A25.09.001')), '1', '0'),
-    iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, '1', '0'),
+    iif(datediff(day, :DIN_STAC, coalesce(m.tal_d, :case_tal_d)) > 1, '1', '0'),
+    iif(coalesce(m.app_kd, 0) > 0 and coalesce(:P_VOZRAST, 0) >= 4, '2', '0'),
+    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, '')) = '', '1', '0'),
     iif(upper(trim(coalesce(m.stac_diag, ''))) similar to 'F[0-9]{2}%', '1', '0'),
     iif(upper(trim(coalesce(m.stac_diag, ''))) similar to '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', '1', '0')
     FROM mtl m
-    JOIN stacion s ON s.id_ill = m.id_ill
-    JOIN reports r ON r.repn = s.repn
-    LEFT JOIN lpu l ON l.id = r.lpu
-    LEFT JOIN parents pr ON pr.rdb$db_key =
-      (SELECT FIRST 1 x.rdb$db_key FROM parents x WHERE x.id_ill = s.id_ill)
     LEFT JOIN mes me ON me.rdb$db_key =
       (SELECT FIRST 1 x.rdb$db_key FROM mes x WHERE x.kod = trim(m.kod_mes)
-         AND datediff(day, x.datefrom, s.out_stac) >= 0
-         AND (x.dateto IS NULL OR datediff(day, s.out_stac, x.dateto) >= 0))
+         AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
+         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
     LEFT JOIN mes_it mi ON mi.rdb$db_key =
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
-         AND datediff(day, x.datefrom, s.out_stac) >= 0
-         AND (x.dateto IS NULL OR datediff(day, s.out_stac, x.dateto) >= 0))
+         AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
+         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
     WHERE m.id = :stay
-    INTO :ID_ILL, :NOMMTL, :MTLCNT, :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB,
-         :SUM_MEK, :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :H_SMOCOD, :CASE_COST_IN, :USL_OK,
-         :OPLAT, :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K, :MES_ERR, :DIN_STAC, :DOUT_STAC,
-         :STARTD, :FINISH, :SERIA, :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :PR_FED, :NOVOR,
-         :P_VOZRAST, :SMO, :SMO_OK, :INOG, :MCOD, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1, :ACC2, :ACC3,
-         :IS_COVID_MTL, :PRVS, :P_BED, :P_RES_LECHEN, :P_ISHOD_LECE, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5,
-         :OSH6, :OSH7, :OSH8, :OSH10, :OSH11, :OSH12, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH27, :OSH33,
-         :OSH36, :OSH37, :OSH38, :OSH39, :OSH40, :OSH41, :OSH43, :OSH48, :OSH_PAR1, :OSH_PAR2, :OSH_PAR3,
-         :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :TALON_ERR, :CONVOY_AGE_ERR, :MTRERR5, :MTRERR7,
-         :ERR_NAPR_DATE, :ERR_USL_AND_COVID, :ERR_VNOV_D_AND_M, :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB;
+    INTO :ID_ILL, :NOMMTL, :MTLCNT, :OPLAT, :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K,
+         :MES_ERR, :STARTD, :FINISH, :PR_FED, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1, :ACC2, :ACC3,
+         :IS_COVID_MTL, :PRVS, :P_BED, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5, :OSH6, :OSH7, :OSH8, :OSH10,
+         :OSH11, :OSH12, :OSH33, :OSH37, :OSH38, :OSH39, :OSH40, :OSH43, :OSH48, :TALON_ERR,
+         :CONVOY_AGE_ERR, :MTRERR7, :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB;
+    /* The stay's diagnoses in their order, read once for the list and for
+       the COVID findings. */
+    covid_pair = 0;
+    FOR SELECT x.diag, x.status FROM diags x WHERE x.mtl_id = :stay ORDER BY x.num, x.id
+      INTO :diag, :diag_status
+    DO
+    BEGIN
+      IF (diag IS NOT NULL) THEN
+        DIAG_LIST = DIAG_LIST || ',' || trim(diag) || '(' || case diag_status when 23 then '22' when 22 then '23' else coalesce(cast(diag_status as varchar(11)), '') end || ')';
+      IF (upper(trim(diag)) STARTING WITH 'U07') THEN
+        IS_COVID_MTL = 1;
+      IF (trim(diag) IN ('U07.1', 'U07.2')) THEN
+        covid_pair = 1;
+    END
+    /* A stay's services are looked through for the COVID service only when
+       it has a COVID diagnosis. */
+    ERR_USL_AND_COVID = '0';
+    IF (covid_pair = 1) THEN
+      IF (exists(select 1 from operat x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = 'A25.09.001')) THEN
+        ERR_USL_AND_COVID = '1';
     /* The overlay is empty but in tests: a stay is looked up there only when
        it has rows, and its values are taken only for a stay that has one. */
     IF (overlays = 1 AND EXISTS(SELECT 1 FROM proverki_overlay o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOMMTL)) THEN

@@ -285,6 +285,47 @@ TEST(CheckingProcedure, ACaseIsReadOnceForItsFigures)
     EXPECT_LE(six, 4 * three) << three << " reads for a case of 3 stays, " << six << " of 6";
 }
 
+// The reads of each table for the rows of a case of `stays` stays, each stay
+// with two diagnoses, the case with a representative and its insurer named
+// by the policy code alone, as a DBF package leaves it.
+std::map<std::string, std::int64_t> readsForACase(int stays)
+{
+    CheckDb db;
+    db.addRegistry(1, "0", 1, true);
+    db.addCase({.idIll = 1, .nomib = "1", .stays = stays});
+    db.exec("update stacion set smo = null, smo_ok = null");
+    db.exec("insert into parents (id_ill, family, name, father, dr, number, obl) "
+            "values (1, 'ИВАНОВА', 'А', 'П', '01.01.1990', '1', '37')");
+    db.exec("insert into diags (mtl_id, diag, status, num) select m.id, 'I10', 22, 1 from mtl m");
+    db.exec("insert into diags (mtl_id, diag, status, num) select m.id, 'E11', 23, 2 from mtl m");
+    const auto before = test::recordReads(*db.connection);
+    const auto rows = db.proverki(1);
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(stays));
+    for (const auto& row : rows)
+        EXPECT_EQ(row["DIAG_LIST"].toText(), "I20.0,I10(23),E11(22)");
+    auto reads = test::recordReads(*db.connection);
+    for (auto& [table, count] : reads)
+        if (const auto found = before.find(table); found != before.end())
+            count -= found->second;
+    return reads;
+}
+
+// The rows of a case (the patient, the registry and its hospital, the
+// representative, the insurer of the policy code) are read once for the
+// case, not for each of its stays: the loop over the stays reads the case
+// and the registry of each, and nothing more grows with them. A stay's
+// diagnoses are read once, for the list and the COVID findings alike.
+TEST(CheckingProcedure, ACasesRowsAreReadOnceForTheCaseAndAStaysDiagnosesOnce)
+{
+    auto one = readsForACase(1);
+    auto three = readsForACase(3);
+    for (const char* table : {"PARENTS", "SMO", "LPU"})
+        EXPECT_EQ(three[table], one[table]) << table;
+    for (const char* table : {"STACION", "REPORTS"})
+        EXPECT_EQ(three[table] - one[table], 2) << table;
+    EXPECT_EQ(three["DIAGS"], 6);
+}
+
 // A stay's services are looked through for the COVID service only when the
 // stay has a COVID diagnosis: most stays have services and few that
 // diagnosis.
