@@ -231,11 +231,12 @@ DbfCaseLoader::DbfCaseLoader(db::Transaction& expertise, dbf::LocalSql& package,
 
 DbfCaseLoader::~DbfCaseLoader() = default;
 
-std::optional<db::Statement> DbfCaseLoader::packageQuery(const char* table, const char* sql)
+db::Statement* DbfCaseLoader::packageQuery(const char* table, const char* sql)
 {
-    if (!package_.hasTable(table))
-        return std::nullopt;
-    return std::optional<db::Statement>(std::in_place, package_.transaction(), package_.sql(sql), "Чтение пакета");
+    auto [it, added] = packageQueries_.try_emplace(sql);
+    if (added && package_.hasTable(table))
+        it->second.emplace(package_.transaction(), package_.sql(sql), "Чтение пакета");
+    return it->second ? &*it->second : nullptr;
 }
 
 std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspect)
@@ -247,8 +248,9 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     // The case row is written with the number of its stays, and each row
     // with what the registry's preparation would set after the load (bed
     // profile, specialty, federal codes): one version of each row.
-    db::Statement staysQuery(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
-    const std::vector<db::Row> stays = staysQuery.set("id", id).all();
+    if (!staysQuery_)
+        staysQuery_.emplace(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
+    const std::vector<db::Row> stays = staysQuery_->set("id", id).all();
     std::optional<std::int64_t> lastStay;
     for (const db::Row& m : stays)
         if (const auto nomMtl = m["NOM_MTL"].optInt(); nomMtl && (!lastStay || *nomMtl > *lastStay))
