@@ -106,9 +106,9 @@ TEST(DbfLoad, WritesTheRowsAsThePreparationLeavesThem)
     f.package.write(f.folder());
     const auto written = [&f] {
         std::vector<std::string> lines;
-        for (const auto& row : f.rows("select s.mtlcnt, s.novor, s.ishod case_ishod, s.rslt case_rslt, m.nom_mtl, m.profil_bed, "
-                                      "m.prvs, m.ishod, m.rslt from stacion s join mtl m on m.id_ill = s.id_ill "
-                                      "order by m.nom_mtl")) {
+        for (const auto& row : f.rows("select s.mtlcnt, s.novor, s.ishod case_ishod, s.rslt case_rslt, m.nom_mtl, "
+                                      "m.profil_bed, m.prvs, m.ishod, m.rslt from stacion s "
+                                      "join mtl m on m.id_ill = s.id_ill order by m.nom_mtl")) {
             std::string line;
             for (const char* column :
                  {"MTLCNT", "NOVOR", "CASE_ISHOD", "CASE_RSLT", "NOM_MTL", "PROFIL_BED", "PRVS", "ISHOD", "RSLT"})
