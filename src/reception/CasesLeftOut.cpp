@@ -23,12 +23,15 @@ constexpr std::size_t kReasonWidth = 60;
 constexpr std::size_t kWidth = 1 + kNumberWidth + 1 + kNameWidth + 1 + kReasonWidth + 1;
 
 // The cases the selection may leave out: of the hospital type, with a stay of
-// the payment kind, local or without the population the selection reads.
-constexpr const char* kCandidates = "select s.* from stacion.dbf s\n"
+// the payment kind, local or without the population the selection reads. Only
+// their record numbers: the selection took most of them, and the whole row
+// is read for a case it did not take.
+constexpr const char* kCandidates = "select s._RECNO from stacion.dbf s\n"
                                     "where (s.tip_stac=:tip_stac) and\n"
                                     "  (s.pol_obl = :home_region or s.pol_obl is null) and\n"
                                     "  (s.id in (select m.id from mtl.dbf m where m.oplat=:oplat))\n"
                                     "order by s._RECNO";
+constexpr const char* kCandidate = "select s.* from stacion.dbf s where s._RECNO=:recno";
 
 // The fields the selection needs, in its order, with what the act says of
 // each that is empty; the result decides which date places the case.
@@ -112,10 +115,13 @@ std::vector<common::rCaseLeftOut> dbfCasesLeftOut(dbf::LocalSql& package, const 
     q.set("tip_stac", static_cast<int>(request.stacType))
         .set("home_region", common::homeRegionCode)
         .set("oplat", static_cast<int>(request.payKind));
+    auto caseRow = package.statement(kCandidate, "Случаи, не загруженные в базу");
     std::vector<common::rCaseLeftOut> cases;
-    for (const db::Row& row : q.all()) {
-        if (taken.contains(row[dbf::LocalSql::recordNumberColumn].toInt()))
+    for (const db::Row& candidate : q.all()) {
+        const std::int64_t recno = candidate[dbf::LocalSql::recordNumberColumn].toInt();
+        if (taken.contains(recno))
             continue;
+        const db::Row row = caseRow.set("recno", recno).one();
         auto reason = dbfLeftOutReason(row, request.dPS, request.dPP);
         if (!reason)
             continue;

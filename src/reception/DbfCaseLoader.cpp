@@ -31,7 +31,7 @@ const std::string kInsertStacion = db::insertSql(
      "DISE_TIME", "SOOTVTSTV",  "NUM_KARTA",   "DATA_ZAPOL",  "KOD_LPU",   "DATE_CONS",  "CONSENT",   "F_PLACEW",
      "F_STREET",  "F_NPUNKT",   "F_OKSM",      "F_DELEGAT",   "F_STATUS",  "F_DOCS",     "VOV",       "DATE_N",
      "DATE_E",    "VPOLIS",     "MCOD",        "HASH",        "DOPFOND",   "PR_NOV",     "TAL_D",     "TAL_P",
-     "TAL_NUM",   "NAPR_DATE",  "FOR_POM",     "MTLCNT",    "ISHOD",      "RSLT"});
+     "TAL_NUM",   "NAPR_DATE",  "FOR_POM",     "MTLCNT",    "ISHOD",      "RSLT",      "NOVOR"});
 
 const std::string kInsertMtl = db::insertSql(
     "MTL", {"ID",         "ID_ILL",    "REPN",      "NOM_MTL",   "OPLAT",     "OTDELENIE", "PROFILE",   "PR_OMS",
@@ -231,11 +231,12 @@ DbfCaseLoader::DbfCaseLoader(db::Transaction& expertise, dbf::LocalSql& package,
 
 DbfCaseLoader::~DbfCaseLoader() = default;
 
-std::optional<db::Statement> DbfCaseLoader::packageQuery(const char* table, const char* sql)
+db::Statement* DbfCaseLoader::packageQuery(const char* table, const char* sql)
 {
-    if (!package_.hasTable(table))
-        return std::nullopt;
-    return std::optional<db::Statement>(std::in_place, package_.transaction(), package_.sql(sql), "Чтение пакета");
+    auto [it, added] = packageQueries_.try_emplace(sql);
+    if (added && package_.hasTable(table))
+        it->second.emplace(package_.transaction(), package_.sql(sql), "Чтение пакета");
+    return it->second ? &*it->second : nullptr;
 }
 
 std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspect)
@@ -247,8 +248,9 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     // The case row is written with the number of its stays, and each row
     // with what the registry's preparation would set after the load (bed
     // profile, specialty, federal codes): one version of each row.
-    db::Statement staysQuery(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
-    const std::vector<db::Row> stays = staysQuery.set("id", id).all();
+    if (!staysQuery_)
+        staysQuery_.emplace(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
+    const std::vector<db::Row> stays = staysQuery_->set("id", id).all();
     std::optional<std::int64_t> lastStay;
     for (const db::Row& m : stays)
         if (const auto nomMtl = m["NOM_MTL"].optInt(); nomMtl && (!lastStay || *nomMtl > *lastStay))
@@ -274,6 +276,10 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll, std::option
     const std::optional<DateTime> inStac = s["IN_STAC"].optDate();
 
     q.set("ID_ILL", idIll).set("REPN", repn_).set("IDCASE", integer(s["ID"])).set("MTLCNT", mtlCnt);
+    // No newborn code yet: the newborn codes after the load set those that
+    // have one, and the preparation's 0 for the others is written here, so
+    // that no case is written twice.
+    q.set("NOVOR", 0);
     for (const char* name : {"FAMILY", "NAME", "FATHER", "RAION", "PUNCT", "STRIT", "COURP", "FIO", "D_SERIA"})
         q.set(name, upper(s[name]));
     for (const char* name : {"POL", "OBL", "G_S", "DOKUMENT", "KATEGOR", "OTDELENIE", "ACCOMP_L1", "ACCOMP_L2",

@@ -46,7 +46,9 @@ private:
     void insertServices(std::int64_t id, std::int32_t idIll);
     void insertOncology(std::int64_t id, std::int32_t idIll);
     void insertTreatments(const db::Value& packageOnco, std::int64_t idOnco);
-    std::optional<db::Statement> packageQuery(const char* table, const char* sql);
+    // The package's statement of a table, made at its first use and kept for
+    // the load; none when the package has no such table.
+    db::Statement* packageQuery(const char* table, const char* sql);
     // What a reference table gives a code on the case's discharge day (the
     // bed profile of a PROFILE, the federal outcome and result of an old
     // code), asked once per code and day; NULL without either.
@@ -76,6 +78,8 @@ private:
     DayAnswers<exchange::CodeOnDay> federalOutcomes_;           // ISHOD
     DayAnswers<exchange::CodeOnDay> federalResults_;            // RSLT
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
+    std::optional<db::Statement> staysQuery_;                   // a case's rows of mtl.dbf
+    std::map<const char*, std::optional<db::Statement>> packageQueries_; // by their text
 
     struct Statements;
     std::unique_ptr<Statements> q_;

@@ -86,9 +86,9 @@ TEST(DbfLoad, NoStatementOverThePackageReadsATablePerRow)
 }
 
 // The load writes a case and its stays as the registry's preparation for the
-// XML output leaves them (the number of stays, the bed profile, the
-// specialty, the federal outcome and result), so that the preparation has no
-// row to write again.
+// XML output leaves them (the number of stays, the newborn code 0 of a case
+// that has none, the bed profile, the specialty, the federal outcome and
+// result), so that the preparation has no row to write again.
 TEST(DbfLoad, WritesTheRowsAsThePreparationLeavesThem)
 {
     PackageFixture f;
@@ -106,12 +106,12 @@ TEST(DbfLoad, WritesTheRowsAsThePreparationLeavesThem)
     f.package.write(f.folder());
     const auto written = [&f] {
         std::vector<std::string> lines;
-        for (const auto& row : f.rows("select s.mtlcnt, s.ishod case_ishod, s.rslt case_rslt, m.nom_mtl, m.profil_bed, "
-                                      "m.prvs, m.ishod, m.rslt from stacion s join mtl m on m.id_ill = s.id_ill "
-                                      "order by m.nom_mtl")) {
+        for (const auto& row : f.rows("select s.mtlcnt, s.novor, s.ishod case_ishod, s.rslt case_rslt, m.nom_mtl, "
+                                      "m.profil_bed, m.prvs, m.ishod, m.rslt from stacion s "
+                                      "join mtl m on m.id_ill = s.id_ill order by m.nom_mtl")) {
             std::string line;
             for (const char* column :
-                 {"MTLCNT", "CASE_ISHOD", "CASE_RSLT", "NOM_MTL", "PROFIL_BED", "PRVS", "ISHOD", "RSLT"})
+                 {"MTLCNT", "NOVOR", "CASE_ISHOD", "CASE_RSLT", "NOM_MTL", "PROFIL_BED", "PRVS", "ISHOD", "RSLT"})
                 line += valueText(row, column) + " ";
             lines.push_back(line);
         }
@@ -126,8 +126,8 @@ TEST(DbfLoad, WritesTheRowsAsThePreparationLeavesThem)
         return prepare(c);
     };
     reception::receiveReport(*ctx);
-    EXPECT_EQ(loaded, (std::vector<std::string>{"3 101 102 1 40 27 101 102 ", "3 101 102 2 40 76 101 102 ",
-                                                "3 101 102 3 40 <null> 101 102 "}));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"3 0 101 102 1 40 27 101 102 ", "3 0 101 102 2 40 76 101 102 ",
+                                                "3 0 101 102 3 40 <null> 101 102 "}));
     EXPECT_EQ(written(), loaded);
 }
 
