@@ -79,14 +79,13 @@ const std::string kGetNullCost =
     " (z.ocncost is null or z.ocncost = 0 or z.ocncost = z.app_cost or z.ocncost = z.cost)\n"
     "order by z.family, z.name, z.father";
 
+// Both sums of the registry's stays are read in one pass over its stays.
 constexpr const char* kUpdateReport =
-    "update reports r\n"
-    "set r.sum_dbf=\n"
-    "(select sum(m.ocncost) from mtl m\n"
-    "where m.repn=:repn),\n"
-    "r.summ=(select sum(m.ocncost-m.onech_cost) from mtl m\n"
-    "where m.repn=:repn)\n"
-    "where r.repn=:repn";
+    "merge into reports r\n"
+    "using (select sum(m.ocncost) sum_dbf, sum(m.ocncost-m.onech_cost) summ from mtl m\n"
+    "where m.repn=:repn) t\n"
+    "on r.repn=:repn\n"
+    "when matched then update set r.sum_dbf=t.sum_dbf, r.summ=t.summ";
 constexpr const char* kUpdateVersions =
     "update reports r\n"
     "set r.sum_dbf = (select sum(m.ocncost) from mtl m where m.repn = r.repn and m.oplat = r.oplat),\n"

@@ -126,3 +126,24 @@ TEST(RegistryStatements, SumsAskACaseItsVersionsOnlyWhereARegistryHasANewerOne)
     EXPECT_EQ(reception::registrySums(*d.tr, versions).computed, Money::fromRubles(100 * (kStays - 1) + 150));
     EXPECT_EQ(reception::halfSums(*d.tr, versions, 1).ocn, Money::fromRubles(100 * (kStays - 1) + 150));
 }
+
+// A registry's SUM_DBF and SUMM from its stays, each stay read once (twice
+// before, once for each sum); another registry is left as it was.
+TEST(RegistryStatements, ARegistrysSumsReadEachOfItsStaysOnce)
+{
+    CostRunDb d;
+    d.addRegistry(1, "0", 0);
+    d.addRegistry(2, "0", 0);
+    for (int id = 1; id <= 3; ++id)
+        d.addCase({.idIll = id, .ocncost = 1000.25 * id});
+    d.addCase({.idIll = 4, .repn = 2, .ocncost = 70});
+    d.exec("update mtl set onech_cost = iif(id = 21, 100, 0)");
+    d.exec("update reports set sum_dbf = 5, summ = 6");
+    const auto reads = readsDuring(*d.connection, [&] { reception::updateReport(*d.tr, 1); });
+    EXPECT_EQ(reads.at("MTL"), 3);
+    const auto sums = d.rows("select repn, sum_dbf, summ from reports order by repn");
+    EXPECT_EQ(sums[0]["SUM_DBF"].toDouble(), 6001.5);
+    EXPECT_EQ(sums[0]["SUMM"].toDouble(), 5901.5);
+    EXPECT_EQ(sums[1]["SUM_DBF"].toDouble(), 5);
+    EXPECT_EQ(sums[1]["SUMM"].toDouble(), 6);
+}
