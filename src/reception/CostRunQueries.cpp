@@ -107,7 +107,7 @@ void setRepns(db::Statement& statement, const std::array<std::int32_t, N>& repns
 
 std::string latestVersionAmongEight(db::Transaction& tr, const std::array<std::int32_t, 8>& repns)
 {
-    db::Statement query(tr, kNewerRegistryAmongEight, "Версии реестров");
+    db::Statement query(tr, kNewerRegistryAmongEight, "Новые версии реестров");
     setRepns(query, repns);
     return query.scalar().toInt() == 0 ? std::string() : " and\n" + kLatestVersion;
 }

@@ -41,7 +41,7 @@ std::array<std::int32_t, N> repnsOrZero(const std::vector<common::rRepn>& repns)
     return out;
 }
 
-// The condition, to be joined with " and", that case s (of registry r) is the
+// The condition, with its leading " and", that case s (of registry r) is the
 // latest version among the registries :repn1 to :repn8: no case of its IDCASE
 // stands in a registry of the same hospital, month, year, hospital type,
 // payment kind and population half with a higher PR_NOV. A case without
