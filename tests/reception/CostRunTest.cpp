@@ -242,9 +242,9 @@ TEST(CostRun, DbfRegistryTakesTheWorkbookTotal)
     }
 }
 
-// A DBF package's half has no loaded case to compare with: a comparison
-// (the workbook total above the computed one) reads none of its registry's
-// cases to list none, as many as where the totals agree and none is made.
+// A DBF package's half has no loaded case to compare with: its comparison
+// (the workbook total above the computed one) reads no case of the
+// registry, so the half reads as many cases as one whose totals agree.
 TEST(CostRun, ADbfHalfsComparisonReadsNoCase)
 {
     const auto casesRead = [](double workbookTotal) {
