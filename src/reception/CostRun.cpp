@@ -160,12 +160,15 @@ void registerMismatch(CostStage& s, const db::Row& row, std::int32_t idIll, Mone
 void compareCases(CostStage& s, Half half, Money difference, const HalfValues& values)
 {
     s.act.writeLines(comparisonOpening(half, difference));
-    const auto rows = analyseCases(s.expertise, repnsOrZero<4>(values.repns));
+    const auto& exchange = s.run.exchange;
+    // Without loaded XML cases (a DBF package's half) no case can be
+    // compared, and the registries' cases are not read for none.
+    const bool comparable = exchange.xmlExchange && !exchange.patients.empty();
+    const auto rows = comparable ? analyseCases(s.expertise, repnsOrZero<4>(values.repns)) : std::vector<db::Row>();
     s.ui.setProgressText(half == Half::Local ? "Поиск разницы в суммах... " : "Поиск разницы в суммах...");
     s.ui.setProgressPosition(0);
     s.ui.setProgressMax(static_cast<int>(rows.size()));
 
-    const auto& exchange = s.run.exchange;
     std::unordered_map<std::int32_t, const common::oPacient*> patients;
     for (const auto& patient : exchange.patients)
         patients.emplace(patient.idIll, &patient);
@@ -177,8 +180,6 @@ void compareCases(CostStage& s, Half half, Money difference, const HalfValues& v
     for (const auto& row : rows) {
         s.ui.stepProgress();
         s.ui.processMessages();
-        if (!exchange.xmlExchange)
-            continue;
         const auto idIll = static_cast<std::int32_t>(row["ID_ILL"].toInt());
         const auto found = patients.find(idIll);
         if (found == patients.end())

@@ -33,6 +33,13 @@ std::string newerVersion(const std::string& which)
 
 // Among the eight registries, by their keys.
 const std::string kLatestVersion = "not " + newerVersion("r2.repn in " + kEightRepns);
+// Whether one of the eight registries has a newer version of its kind among
+// them; without one every case is its latest version, and a statement need
+// not ask it of each stay.
+const std::string kNewerRegistryAmongEight =
+    "select count(*) from reports r\n"
+    "where r.repn in " + kEightRepns + " and\n"
+    " exists (select * from reports r2 where r2.repn in " + kEightRepns + " and\n" + kSameRegistryKind + ")";
 // Among the accepted registries: those of a month begin within 31 days of
 // each other, a window the index of the registries' start finds them in.
 const std::string kNoAcceptedNewerVersion =
@@ -50,8 +57,7 @@ const std::string kGetSumm =
     "from mtl m\n"
     "left join stacion s on s.id_ill = m.id_ill\n"
     "left join reports r on r.repn = s.repn\n"
-    "where m.repn in " + kEightRepns + " and s.repn in " + kEightRepns + " and m.oplat = r.oplat and\n" +
-    kLatestVersion;
+    "where m.repn in " + kEightRepns + " and s.repn in " + kEightRepns + " and m.oplat = r.oplat";
 
 // The stays of payment kind :oplat left without a KSG price (none, or "0"
 // where no KSG fits), of cases without MEK sums, each case in its latest
@@ -73,14 +79,13 @@ const std::string kGetNullCost =
     " (z.ocncost is null or z.ocncost = 0 or z.ocncost = z.app_cost or z.ocncost = z.cost)\n"
     "order by z.family, z.name, z.father";
 
+// Both sums of the registry's stays are read in one pass over its stays.
 constexpr const char* kUpdateReport =
-    "update reports r\n"
-    "set r.sum_dbf=\n"
-    "(select sum(m.ocncost) from mtl m\n"
-    "where m.repn=:repn),\n"
-    "r.summ=(select sum(m.ocncost-m.onech_cost) from mtl m\n"
-    "where m.repn=:repn)\n"
-    "where r.repn=:repn";
+    "merge into reports r\n"
+    "using (select sum(m.ocncost) sum_dbf, sum(m.ocncost-m.onech_cost) summ from mtl m\n"
+    "where m.repn=:repn) t\n"
+    "on r.repn=:repn\n"
+    "when matched then update set r.sum_dbf=t.sum_dbf, r.summ=t.summ";
 constexpr const char* kUpdateVersions =
     "update reports r\n"
     "set r.sum_dbf = (select sum(m.ocncost) from mtl m where m.repn = r.repn and m.oplat = r.oplat),\n"
@@ -100,14 +105,16 @@ void setRepns(db::Statement& statement, const std::array<std::int32_t, N>& repns
 
 } // namespace
 
-const std::string& latestVersionAmongEight()
+std::string latestVersionAmongEight(db::Transaction& tr, const std::array<std::int32_t, 8>& repns)
 {
-    return kLatestVersion;
+    db::Statement query(tr, kNewerRegistryAmongEight, "Новые версии реестров");
+    setRepns(query, repns);
+    return query.scalar().toInt() == 0 ? std::string() : " and\n" + kLatestVersion;
 }
 
 RegistrySums registrySums(db::Transaction& tr, const std::array<std::int32_t, 8>& repns)
 {
-    db::Statement query(tr, kGetSumm, "Суммы реестров");
+    db::Statement query(tr, kGetSumm + latestVersionAmongEight(tr, repns), "Суммы реестров");
     setRepns(query, repns);
     const db::Row row = query.one();
     return {common::roundKopecksHalfUp(row["SUMMA"].moneyOr(Money())),

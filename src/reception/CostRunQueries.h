@@ -41,11 +41,13 @@ std::array<std::int32_t, N> repnsOrZero(const std::vector<common::rRepn>& repns)
     return out;
 }
 
-// The condition that case s (of registry r) is the latest version among the
-// registries :repn1 to :repn8: no case of its IDCASE stands in a registry of
-// the same hospital, month, year, hospital type, payment kind and population
-// half with a higher PR_NOV. A case without IDCASE is its only version.
-const std::string& latestVersionAmongEight();
+// The condition, with its leading " and", that case s (of registry r) is the
+// latest version among the registries :repn1 to :repn8: no case of its IDCASE
+// stands in a registry of the same hospital, month, year, hospital type,
+// payment kind and population half with a higher PR_NOV. A case without
+// IDCASE is its only version. Empty when no registry of the eight has such a
+// newer one among them: then every case is its latest version.
+std::string latestVersionAmongEight(db::Transaction& tr, const std::array<std::int32_t, 8>& repns);
 
 // What the sum query gives for eight registries: the computed and the
 // submitted sum of the latest version of every case, each rounded half up to

@@ -25,7 +25,7 @@ constexpr const char* kProgrammeCost =
 // statistics say, where the engine would read every stay of the database. A
 // stay is of its case's registry; the case's is asked all the same, which
 // leaves out a stay without its case.
-std::string itogSql()
+std::string itogSql(const std::string& latestVersion)
 {
     return std::string("select coalesce(sum(") + kProgrammeCost + "), 0) ocncost,\n"
            " coalesce(sum(m.onech_cost), 0) onech_cost,\n"
@@ -36,8 +36,8 @@ std::string itogSql()
            "left join reports r on r.repn = s.repn\n"
            "where m.repn in (:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8) and\n"
            " s.repn in (:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8) and\n"
-           " m.oplat = r.oplat and m.oplat = :oplat and\n" +
-           latestVersionAmongEight();
+           " m.oplat = r.oplat and m.oplat = :oplat" +
+           latestVersion;
 }
 
 // The stays read as itogSql reads them.
@@ -68,7 +68,7 @@ void setRepns(db::Statement& statement, const std::string& prefix, const std::ar
 
 HalfSums halfSums(db::Transaction& tr, const std::array<std::int32_t, 8>& repns, int oplat)
 {
-    db::Statement query(tr, itogSql(), "Итоги реестров");
+    db::Statement query(tr, itogSql(latestVersionAmongEight(tr, repns)), "Итоги реестров");
     setRepns(query, "repn", repns);
     const db::Row row = query.set("oplat", oplat).one();
     return {row["OCNCOST"].toMoney(), row["ONECH_COST"].toMoney(), row["SUM_MEK"].toMoney()};

@@ -1,5 +1,6 @@
 #include "ActsDb.h"
 #include "CostRunFixture.h"
+#include "OtherRegistries.h"
 #include "costing/Ksg.h"
 #include "platform/core/GeneralNumber.h"
 #include "reception/CostRunQueries.h"
@@ -239,6 +240,29 @@ TEST(CostRun, DbfRegistryTakesTheWorkbookTotal)
         EXPECT_TRUE(f.run.checks.checkErrors.empty());
         f.ui.verify();
     }
+}
+
+// A DBF package's half has no loaded case to compare with: its comparison
+// (the workbook total above the computed one) reads no case of the
+// registry, so the half reads as many cases as one whose totals agree.
+TEST(CostRun, ADbfHalfsComparisonReadsNoCase)
+{
+    const auto casesRead = [](double workbookTotal) {
+        test::CostRunDb f;
+        f.addLocalRegistry();
+        f.exec("update mtl set cost_sf = null");
+        f.exec("update reports set sum_sf = :s", {{"s", workbookTotal}});
+        f.run.exchange.patients.clear();
+        f.run.exchange.sourceFormat = common::SourceFormat::Dbf;
+        f.run.exchange.dbfPackageRepn = 1;
+        auto s = f.stage();
+        const auto reads = test::readsDuring(*f.connection, [&] { costRun(s, Half::Local, true); });
+        const auto lines = f.actLines();
+        const bool compared = std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("Обнаружена"); });
+        EXPECT_EQ(compared, workbookTotal != 29000) << workbookTotal;
+        return reads.at("STACION");
+    };
+    EXPECT_EQ(casesRead(30000), casesRead(29000));
 }
 
 // A computed cost summed in floating point prints as the amount it is: the

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 using namespace quorin;
@@ -92,4 +93,57 @@ TEST(RegistryStatements, ReadTheirRegistriesAloneAmongAYearOfOthers)
         for (const auto& statement : wholeTableReads(*d.connection, {"MTL", "STACION", "OPERAT"}))
             ADD_FAILURE() << statement;
     }
+}
+
+// The sums of registries none of which has a newer version of its kind among
+// them ask no stay for its case's newer versions: a stay reads its registry
+// once, where asking read the eight registries again for each stay. With a
+// newer version among them the cases are asked, and the replaced one left out.
+TEST(RegistryStatements, SumsAskACaseItsVersionsOnlyWhereARegistryHasANewerOne)
+{
+    CostRunDb d;
+    d.addRegistry(1, "0", 0);
+    d.addRegistry(3, "1", 0);
+    constexpr int kStays = 10;
+    for (int id = 1; id <= kStays; ++id)
+        d.addCase({.idIll = id, .repn = id % 2 == 0 ? 1 : 3, .ocncost = 100, .idcase = id});
+    const std::array<std::int32_t, 8> both = {1, 3, 0, 0, 0, 0, 0, 0};
+    for (const auto& [what, sum] : {std::pair<const char*, std::function<Money()>>{
+                                        "sums", [&] { return reception::registrySums(*d.tr, both).computed; }},
+                                    {"itog", [&] { return reception::halfSums(*d.tr, both, 1).ocn; }}}) {
+        SCOPED_TRACE(what);
+        Money total;
+        const auto reads = readsDuring(*d.connection, [&] { total = sum(); });
+        EXPECT_EQ(total, Money::fromRubles(100 * kStays));
+        // Each stay's registry, and the versions asked once: each of the two
+        // registries, and each against both.
+        EXPECT_LE(reads.at("REPORTS"), kStays + 2 + 2 * 2);
+    }
+
+    d.addRegistry(2, "0", 0, 0, 2);
+    d.addCase({.idIll = 20, .repn = 2, .ocncost = 150, .idcase = 2});
+    const std::array<std::int32_t, 8> versions = {1, 3, 2, 0, 0, 0, 0, 0};
+    EXPECT_EQ(reception::registrySums(*d.tr, versions).computed, Money::fromRubles(100 * (kStays - 1) + 150));
+    EXPECT_EQ(reception::halfSums(*d.tr, versions, 1).ocn, Money::fromRubles(100 * (kStays - 1) + 150));
+}
+
+// A registry's SUM_DBF and SUMM from its stays, each stay read once (twice
+// before, once for each sum); another registry is left as it was.
+TEST(RegistryStatements, ARegistrysSumsReadEachOfItsStaysOnce)
+{
+    CostRunDb d;
+    d.addRegistry(1, "0", 0);
+    d.addRegistry(2, "0", 0);
+    for (int id = 1; id <= 3; ++id)
+        d.addCase({.idIll = id, .ocncost = 1000.25 * id});
+    d.addCase({.idIll = 4, .repn = 2, .ocncost = 70});
+    d.exec("update mtl set onech_cost = iif(id = 21, 100, 0)");
+    d.exec("update reports set sum_dbf = 5, summ = 6");
+    const auto reads = readsDuring(*d.connection, [&] { reception::updateReport(*d.tr, 1); });
+    EXPECT_EQ(reads.at("MTL"), 3);
+    const auto sums = d.rows("select repn, sum_dbf, summ from reports order by repn");
+    EXPECT_EQ(sums[0]["SUM_DBF"].toDouble(), 6001.5);
+    EXPECT_EQ(sums[0]["SUMM"].toDouble(), 5901.5);
+    EXPECT_EQ(sums[1]["SUM_DBF"].toDouble(), 5);
+    EXPECT_EQ(sums[1]["SUMM"].toDouble(), 6);
 }
