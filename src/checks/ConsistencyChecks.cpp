@@ -56,6 +56,14 @@ constexpr const char* kQDat = "select\n"
 // through an expression (s.repn+0), so that the engine never adds the index
 // of a whole registry to that search, which would read it for every stay.
 
+// Both look-ups find only cases of the checked person other than the checked
+// one and without a MEK sum; most people have none, and this question,
+// through the same index, costs a fraction of either look-up.
+constexpr const char* kOtherCaseOfThePerson =
+    "select first 1 s.id_ill from stacion s\n"
+    "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr\n"
+    "     and s.id_ill<>:id_ill and s.sum_mek is null";
+
 // The accepted registries of other hospitals or types are those of the
 // checked case's period start, compared with the checked case's registry.
 // The half's registry list follows "in".
@@ -102,6 +110,17 @@ void bindPerson(db::Statement& q, const CheckedStay& stay)
         .set("dr", stay.dr)
         .set("in_stac", stay.inStac)
         .set("out_stac", stay.outStac);
+}
+
+bool hasOtherCase(db::Transaction& expertise, const CheckedStay& stay)
+{
+    db::Statement q(expertise, kOtherCaseOfThePerson, "Поиск других случаев пациента");
+    q.set("id_ill", stay.idIll)
+        .set("family", stay.family)
+        .set("name", stay.name)
+        .set("father", stay.father)
+        .set("dr", stay.dr);
+    return q.maybeOne().has_value();
 }
 
 // The registry of a found row in the findings' words: "ОМС (КС)".
@@ -258,6 +277,8 @@ CheckedStay CheckedStay::fromCheckRow(const db::Row& row)
 void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
                                 const CheckedStay& stay, common::CheckState& state)
 {
+    if (!hasOtherCase(expertise, stay))
+        return;
     db::Statement qFindCross(expertise, kFindCrossStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + ")))"),
                              "Поиск пересечений сроков с другими реестрами");
     db::bindNumbered(qFindCross, "repn", halfRegistries);
@@ -272,7 +293,7 @@ std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std:
                                           const CheckedStay& stay, common::CheckState& state,
                                           const common::RunRequest& request)
 {
-    if (halfRegistries.empty())
+    if (halfRegistries.empty() || !hasOtherCase(expertise, stay))
         return {};
     db::Statement qFindCross(expertise,
                              kPaidEarlierStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + "))") +

@@ -499,12 +499,14 @@ TEST(CheckStage, TheProcedureRowsAreHeldInLittleMemory)
 
 // The look-ups of a person's cases, run for every stay, find them through
 // the person index alone, without reading the index of a whole registry.
+// The cases are of one person, so that each stay has others to look up.
 TEST(CheckStage, ThePersonLookUpsUseThePersonIndexAlone)
 {
     StageRun r;
     r.registry(1, Half::Local);
     for (int id = 1; id <= 40; ++id)
         r.addCase({.idIll = id, .nomib = std::to_string(id)});
+    r.exec("update stacion set dr = (select s.dr from stacion s where s.id_ill = 1)");
     r.check();
     // The connection keeps its statements prepared, with their plans.
     db::Transaction tr(*r.connection);
@@ -513,7 +515,7 @@ TEST(CheckStage, ThePersonLookUpsUseThePersonIndexAlone)
                                                "where s.mon$attachment_id = current_connection and\n"
                                                " s.mon$sql_text containing 's.family=?' and\n"
                                                " s.mon$sql_text not containing 'mon$'");
-    ASSERT_EQ(statements.size(), 2u);
+    ASSERT_EQ(statements.size(), 3u);
     for (const auto& row : statements) {
         const std::string plan = row["EXPLAINED"].textOr("");
         SCOPED_TRACE(row["SQL_TEXT"].textOr("") + "\n" + plan);
