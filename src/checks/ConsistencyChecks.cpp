@@ -101,26 +101,26 @@ constexpr std::size_t kDoublesWidth = 76;
 constexpr std::size_t kHistoryWidth = 10;
 constexpr std::size_t kPaidEarlierRuler = 74;
 
-void bindPerson(db::Statement& q, const CheckedStay& stay)
+// The checked case and its person.
+db::Statement& bindPerson(db::Statement& q, const CheckedStay& stay)
 {
-    q.set("id_ill", stay.idIll)
+    return q.set("id_ill", stay.idIll)
         .set("family", stay.family)
         .set("name", stay.name)
         .set("father", stay.father)
-        .set("dr", stay.dr)
-        .set("in_stac", stay.inStac)
-        .set("out_stac", stay.outStac);
+        .set("dr", stay.dr);
+}
+
+// The person, the case and its stay's dates.
+void bindStay(db::Statement& q, const CheckedStay& stay)
+{
+    bindPerson(q, stay).set("in_stac", stay.inStac).set("out_stac", stay.outStac);
 }
 
 bool hasOtherCase(db::Transaction& expertise, const CheckedStay& stay)
 {
     db::Statement q(expertise, kOtherCaseOfThePerson, "Поиск других случаев пациента");
-    q.set("id_ill", stay.idIll)
-        .set("family", stay.family)
-        .set("name", stay.name)
-        .set("father", stay.father)
-        .set("dr", stay.dr);
-    return q.maybeOne().has_value();
+    return bindPerson(q, stay).maybeOne().has_value();
 }
 
 // The registry of a found row in the findings' words: "ОМС (КС)".
@@ -282,7 +282,7 @@ void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<st
     db::Statement qFindCross(expertise, kFindCrossStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + ")))"),
                              "Поиск пересечений сроков с другими реестрами");
     db::bindNumbered(qFindCross, "repn", halfRegistries);
-    bindPerson(qFindCross, stay);
+    bindStay(qFindCross, stay);
     for (const db::Row& row : qFindCross.all()) {
         state.caseBlockingError = true;
         state.caseMessage += "Пересечение сроков с №" + row["NOMIB"].textOr("") + " " + registryWords(row) + ";";
@@ -300,7 +300,7 @@ std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std:
                                  kPaidEarlierEnd,
                              "Поиск записей, предъявленных повторно");
     db::bindNumbered(qFindCross, "repn", halfRegistries);
-    bindPerson(qFindCross, stay);
+    bindStay(qFindCross, stay);
     qFindCross.set("nom_mtl", stay.nomMtl).set("diag_mtl", stay.stacDiag);
     const auto rows = qFindCross.all();
     for (const db::Row& row : rows) {
