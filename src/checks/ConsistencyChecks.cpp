@@ -56,6 +56,14 @@ constexpr const char* kQDat = "select\n"
 // through an expression (s.repn+0), so that the engine never adds the index
 // of a whole registry to that search, which would read it for every stay.
 
+// Both look-ups find only cases of the checked person other than the checked
+// one and without a MEK sum; most people have none, and this question,
+// through the same index, costs a fraction of either look-up.
+constexpr const char* kOtherCaseOfThePerson =
+    "select first 1 s.id_ill from stacion s\n"
+    "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr\n"
+    "     and s.id_ill<>:id_ill and s.sum_mek is null";
+
 // The accepted registries of other hospitals or types are those of the
 // checked case's period start, compared with the checked case's registry.
 // The half's registry list follows "in".
@@ -93,15 +101,26 @@ constexpr std::size_t kDoublesWidth = 76;
 constexpr std::size_t kHistoryWidth = 10;
 constexpr std::size_t kPaidEarlierRuler = 74;
 
-void bindPerson(db::Statement& q, const CheckedStay& stay)
+// The checked case and its person.
+db::Statement& bindPerson(db::Statement& q, const CheckedStay& stay)
 {
-    q.set("id_ill", stay.idIll)
+    return q.set("id_ill", stay.idIll)
         .set("family", stay.family)
         .set("name", stay.name)
         .set("father", stay.father)
-        .set("dr", stay.dr)
-        .set("in_stac", stay.inStac)
-        .set("out_stac", stay.outStac);
+        .set("dr", stay.dr);
+}
+
+// The person, the case and its stay's dates.
+void bindStay(db::Statement& q, const CheckedStay& stay)
+{
+    bindPerson(q, stay).set("in_stac", stay.inStac).set("out_stac", stay.outStac);
+}
+
+bool hasOtherCase(db::Transaction& expertise, const CheckedStay& stay)
+{
+    db::Statement q(expertise, kOtherCaseOfThePerson, "Поиск других случаев пациента");
+    return bindPerson(q, stay).maybeOne().has_value();
 }
 
 // The registry of a found row in the findings' words: "ОМС (КС)".
@@ -258,10 +277,12 @@ CheckedStay CheckedStay::fromCheckRow(const db::Row& row)
 void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
                                 const CheckedStay& stay, common::CheckState& state)
 {
+    if (!hasOtherCase(expertise, stay))
+        return;
     db::Statement qFindCross(expertise, kFindCrossStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + ")))"),
                              "Поиск пересечений сроков с другими реестрами");
     db::bindNumbered(qFindCross, "repn", halfRegistries);
-    bindPerson(qFindCross, stay);
+    bindStay(qFindCross, stay);
     for (const db::Row& row : qFindCross.all()) {
         state.caseBlockingError = true;
         state.caseMessage += "Пересечение сроков с №" + row["NOMIB"].textOr("") + " " + registryWords(row) + ";";
@@ -272,14 +293,14 @@ std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std:
                                           const CheckedStay& stay, common::CheckState& state,
                                           const common::RunRequest& request)
 {
-    if (halfRegistries.empty())
+    if (halfRegistries.empty() || !hasOtherCase(expertise, stay))
         return {};
     db::Statement qFindCross(expertise,
                              kPaidEarlierStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + "))") +
                                  kPaidEarlierEnd,
                              "Поиск записей, предъявленных повторно");
     db::bindNumbered(qFindCross, "repn", halfRegistries);
-    bindPerson(qFindCross, stay);
+    bindStay(qFindCross, stay);
     qFindCross.set("nom_mtl", stay.nomMtl).set("diag_mtl", stay.stacDiag);
     const auto rows = qFindCross.all();
     for (const db::Row& row : rows) {

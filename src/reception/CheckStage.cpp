@@ -58,8 +58,6 @@ const char* const kCaseDetailSql =
     "left JOIN MTL m on s.id_ill=m.id_ill       \n"
     "left JOIN PROFIL_BED p on p.bed_id=m.profil_bed and p.id_mp=m.pr_fed and p.old_bed=m.profile and (r.date_beg between p.datebeg and coalesce(p.dateend, \"31.12.9999\"))\n"
     "left join spr_speciality sp on sp.code_spec = m.prvs and (r.date_beg between sp.datebeg and coalesce(sp.dateend, \"31.12.9999\"))\n"
-    "left JOIN LST_KOIKI lk on lk.tip=m.profile and s.out_stac between lk.datebeg and coalesce(lk.dateend,\"31.12.9999\")\n"
-    "left join oncology onc on onc.id_ill=s.id_ill and onc.nom_mtl=m.nom_mtl          \n"
     "where s.id_ill = :id_ill and m.nom_mtl = :nom_mtl";
 
 const char* const kCheckingProcedureSql = "select * from SP_PROVERKI (:repn1 , :repn2, :repn3, :repn4)";

@@ -6,6 +6,7 @@
 #include "platform/db/Transaction.h"
 
 #include "FirebirdDb.h"
+#include "OtherRegistries.h"
 #include "RunRequests.h"
 #include "TestSupport.h"
 
@@ -303,6 +304,26 @@ TEST(RegistryConsistency, TwinsInTwoRegistriesAreRegisteredOncePerRegistryAndOnl
     EXPECT_TRUE(hospital.checkErrors.empty());
     EXPECT_EQ(hospital.caseMessage, "прежнее; ");
     EXPECT_FALSE(hospital.caseSoftError);
+}
+
+// Both look-ups run for every checked stay, and most people have no other
+// case: for a person whose only other case has a MEK sum neither runs.
+TEST(RegistryConsistency, APersonWithoutAnotherUncheckedCaseIsNotLookedUp)
+{
+    ExpertiseDb db;
+    {
+        db::Transaction tr(*db.connection);
+        Seed seed(tr);
+        seedChecked(seed);
+        seed.stay({2, 10, "77", checked.inStac.value(), checked.outStac.value(), {"I20.0"}, 5.0});
+        common::CheckState state;
+        checkCrossRegistryOverlaps(tr, {10}, checked, state);
+        EXPECT_TRUE(checkPaidEarlier(tr, {10}, checked, state, test::runRequest(common::Role::Fund, common::Mode::Accept))
+                        .empty());
+        EXPECT_EQ(state.caseMessage, "");
+    }
+    for (const auto& statement : test::preparedPlans(*db.connection))
+        EXPECT_EQ(statement.sql.find("left join mtl m"), std::string::npos) << statement.sql;
 }
 
 } // namespace

@@ -405,13 +405,14 @@ void localRepeatFinding(StageRun& r)
 } // namespace
 
 // The records the fund's checks of a local half read, by table: `cases`
-// cases of one stay each, each a person of its own, whose bed profile is
-// known.
+// cases of one stay each, each a person of its own, whose doctor's specialty
+// and bed profile are known.
 std::map<std::string, std::int64_t> readsOfTheChecks(int cases)
 {
     StageRun r;
     r.registry(1, Half::Local);
     r.exec("insert into lst_koiki (tip, oms, datebeg) values (1, 1, '01.01.2020')");
+    r.exec("insert into spr_speciality (code_spec, specname, datebeg) values (76, 'терапия', '01.01.2020')");
     for (int id = 1; id <= cases; ++id)
         r.addCase({.idIll = id, .nomib = std::to_string(id)});
     const auto before = test::recordReads(*r.connection);
@@ -439,11 +440,14 @@ TEST(CheckStage, TheRecordsReadPerStayDoNotGrowWithTheHalf)
     EXPECT_LE(large, small * 1.1) << small << " records per stay of 10, " << large << " of 40";
 }
 
-// The case detail, the only statement of the checks that reads the bed
-// profiles, is read once for each stay.
+// The case detail, the only statement of the checks that reads the
+// specialties, is read once for each stay; it reads no bed-profile list,
+// whose columns no check reads.
 TEST(CheckStage, TheCaseDetailIsReadOncePerStay)
 {
-    EXPECT_EQ(readsOfTheChecks(6)["LST_KOIKI"], 6);
+    auto reads = readsOfTheChecks(6);
+    EXPECT_EQ(reads["SPR_SPECIALITY"], 6);
+    EXPECT_EQ(reads["LST_KOIKI"], 0);
 }
 
 // The case detail, read for every checked stay, gives the columns the checks
@@ -499,12 +503,14 @@ TEST(CheckStage, TheProcedureRowsAreHeldInLittleMemory)
 
 // The look-ups of a person's cases, run for every stay, find them through
 // the person index alone, without reading the index of a whole registry.
+// The cases are of one person, so that each stay has others to look up.
 TEST(CheckStage, ThePersonLookUpsUseThePersonIndexAlone)
 {
     StageRun r;
     r.registry(1, Half::Local);
     for (int id = 1; id <= 40; ++id)
         r.addCase({.idIll = id, .nomib = std::to_string(id)});
+    r.exec("update stacion set dr = (select s.dr from stacion s where s.id_ill = 1)");
     r.check();
     // The connection keeps its statements prepared, with their plans.
     db::Transaction tr(*r.connection);
@@ -513,7 +519,7 @@ TEST(CheckStage, ThePersonLookUpsUseThePersonIndexAlone)
                                                "where s.mon$attachment_id = current_connection and\n"
                                                " s.mon$sql_text containing 's.family=?' and\n"
                                                " s.mon$sql_text not containing 'mon$'");
-    ASSERT_EQ(statements.size(), 2u);
+    ASSERT_EQ(statements.size(), 3u);
     for (const auto& row : statements) {
         const std::string plan = row["EXPLAINED"].textOr("");
         SCOPED_TRACE(row["SQL_TEXT"].textOr("") + "\n" + plan);
