@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quorin::text {
 namespace {
@@ -61,17 +62,43 @@ public:
         return out;
     }
 
+    // The length is counted first and the text written in one go. Runs of
+    // ASCII, most of a field the engine pads with blanks, go eight bytes at a
+    // time, and a text of ASCII alone is copied as it is.
     void decode(std::string_view bytes, std::string& out) const
     {
-        out.clear();
-        out.reserve(bytes.size() * 2);
-        for (const char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
+        const char* in = bytes.data();
+        const std::size_t size = bytes.size();
+        std::size_t extra = 0;
+        for (std::size_t i = 0; i < size;) {
+            if (i + 8 <= size && isAscii8(in + i)) {
+                i += 8;
+                continue;
+            }
+            const auto b = static_cast<unsigned char>(in[i++]);
+            if (b >= 0x80)
+                extra += utf8_[b - 0x80].length - 1u;
+        }
+        if (extra == 0) {
+            out.assign(bytes);
+            return;
+        }
+        out.resize(size + extra);
+        char* to = out.data();
+        for (std::size_t i = 0; i < size;) {
+            if (i + 8 <= size && isAscii8(in + i)) {
+                std::memcpy(to, in + i, 8);
+                to += 8;
+                i += 8;
+                continue;
+            }
+            const auto b = static_cast<unsigned char>(in[i++]);
             if (b < 0x80) {
-                out += c;
+                *to++ = static_cast<char>(b);
             } else {
                 const auto& u = utf8_[b - 0x80];
-                out.append(u.bytes, u.length);
+                std::memcpy(to, u.bytes, u.length);
+                to += u.length;
             }
         }
     }
@@ -115,6 +142,13 @@ private:
         char32_t codePoint;
         unsigned char byte;
     };
+
+    static bool isAscii8(const char* at)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return (word & 0x8080808080808080u) == 0;
+    }
 
     char byteOf(char32_t cp) const
     {
