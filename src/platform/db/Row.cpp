@@ -24,8 +24,10 @@ Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
 
 bool Columns::isAt(std::size_t index, std::string_view name) const
 {
-    // a name used twice is found at its first place, as the hash finds it
-    return index < folded_.size() && first_[index] && text::equalsIgnoringAsciiCase(folded_[index], name);
+    // a name used twice is found at its first place, as the hash finds it;
+    // callers mostly spell a name as the result does, which one memcmp sees
+    return index < folded_.size() && first_[index] &&
+           (names_[index] == name || text::equalsIgnoringAsciiCase(folded_[index], name));
 }
 
 int Columns::find(std::string_view name, std::size_t hint) const
