@@ -103,6 +103,30 @@ TEST(Row, FindsFieldsWithoutRegardToCaseAndNamesWhatIsMissing)
     EXPECT_THROW(row.at(3), ValueError);
 }
 
+// Where a name's text was found last is tried first: each result must still
+// find it by its own columns, also one made where another was freed.
+TEST(Row, FindsTheSameNameTextInEachResultByItsOwnColumns)
+{
+    const std::string_view sum = "SUM_MEK", id = "ID_ILL";
+    const Row a(std::make_shared<Columns>(std::vector<std::string>{"id_ill", "sum_mek"}), {Value(1), Value(2)});
+    const Row b(std::make_shared<Columns>(std::vector<std::string>{"sum_mek", "x", "ID_ILL", "Id_Ill"}),
+                {Value(3), Value(4), Value(5), Value(6)});
+    for (int round = 0; round < 3; ++round) {
+        // out of the columns' order, so that the next column is not the one named
+        EXPECT_EQ(a[sum].toInt(), 2);
+        EXPECT_EQ(b[id].toInt(), 5); // the first of equal names
+        EXPECT_EQ(b[sum].toInt(), 3);
+        EXPECT_EQ(a[id].toInt(), 1);
+    }
+    for (int round = 0; round < 3; ++round) {
+        const Row c(std::make_shared<Columns>(round == 1 ? std::vector<std::string>{"sum_mek", "id_ill"}
+                                                         : std::vector<std::string>{"id_ill", "repn"}),
+                    {Value(7), Value(8)});
+        EXPECT_EQ(c.has(sum), round == 1);
+        EXPECT_EQ(c[id].toInt(), round == 1 ? 8 : 7);
+    }
+}
+
 TEST(NumberText, ScalesDecimalTextsRoundingHalfAwayFromZero)
 {
     using detail::plainDouble;

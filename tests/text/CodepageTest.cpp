@@ -103,6 +103,25 @@ TEST(Codepage, AgreesWithIconvOnEveryByteAndEveryLetterOfBothCodePages)
     }
 }
 
+// Texts are decoded in runs: each byte reads the same wherever it stands in a
+// longer text of blanks, letters and other bytes.
+TEST(Codepage, DecodesEveryByteAlikeAtEveryPlaceOfALongerText)
+{
+    for (const auto from : {fromCp1251, fromCp866}) {
+        std::string text;
+        std::string expected;
+        for (int b = 255; b >= 0; --b) {
+            const std::string byte(1, static_cast<char>(b));
+            for (const std::string& part : {byte, std::string(b % 11, ' '), std::string("\xC0" "ab", b % 3)}) {
+                text += part;
+                for (const char c : part)
+                    expected += from(std::string(1, c));
+            }
+            ASSERT_EQ(from(text), expected) << "up to byte " << b;
+        }
+    }
+}
+
 TEST(Codepage, ABrokenUtf8SequenceCostsOneQuestionMarkAndNothingAfterIt)
 {
     EXPECT_EQ(toCp1251("\xD0" "A"), "?A");       // a lead byte without its continuation

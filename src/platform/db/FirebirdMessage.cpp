@@ -169,14 +169,6 @@ void textInto(Value& v, const unsigned char* at, std::size_t size, unsigned char
         text::fromCp1251(bytes, text);
 }
 
-Value textFromWire(const unsigned char* at, std::size_t size, unsigned charset)
-{
-    const std::string_view bytes(reinterpret_cast<const char*>(at), size);
-    if (charset == charsetOctets || isUtf8(charset))
-        return Value(bytes);
-    return Value(text::fromCp1251(bytes));
-}
-
 void writeBlob(Firebird::IAttachment* att, Firebird::ITransaction* tra, ISC_QUAD& id, const std::string& bytes)
 {
     Status st;
@@ -277,47 +269,56 @@ void putValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned 
     }
 }
 
-Value getValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned type, int scale, unsigned charset,
-               int subType, const unsigned char* at)
+// A field's value set in place, so that a row read again reuses its values.
+void getValue(Firebird::IAttachment* att, Firebird::ITransaction* tra, unsigned type, int scale, unsigned charset,
+              int subType, const unsigned char* at, Value& v)
 {
-    auto integer = [&](std::int64_t n) -> Value {
+    auto& data = ValueAccess::data(v);
+    auto integer = [&](std::int64_t n) {
         if (scale == 0)
-            return Value(n);
+            data = n;
         // Amounts (up to four decimals) stay exact; finer scales are doubles.
-        if (scale >= -4)
-            return Value(Money::fromRaw(n * pow10(4 + scale)));
-        return Value(static_cast<double>(n) / static_cast<double>(pow10(-scale)));
+        else if (scale >= -4)
+            data = Money::fromRaw(n * pow10(4 + scale));
+        else
+            data = static_cast<double>(n) / static_cast<double>(pow10(-scale));
     };
     switch (type) {
-    case SQL_SHORT: return integer(load<ISC_SHORT>(at));
-    case SQL_LONG: return integer(load<ISC_LONG>(at));
-    case SQL_INT64: return integer(load<ISC_INT64>(at));
-    case SQL_FLOAT: return Value(static_cast<double>(load<float>(at)));
+    case SQL_SHORT: integer(load<ISC_SHORT>(at)); break;
+    case SQL_LONG: integer(load<ISC_LONG>(at)); break;
+    case SQL_INT64: integer(load<ISC_INT64>(at)); break;
+    case SQL_FLOAT: data = static_cast<double>(load<float>(at)); break;
     case SQL_DOUBLE:
     case SQL_D_FLOAT: {
         const double d = load<double>(at);
         // Dialect 1 keeps NUMERIC(15,2) as a double with the scale attached.
         if (scale < 0 && scale >= -4 && std::isfinite(d) && std::fabs(d) < 9e14)
-            return Value(Money::fromDouble(d));
-        return Value(d);
+            data = Money::fromDouble(d);
+        else
+            data = d;
+        break;
     }
     case SQL_TIMESTAMP: {
         const auto ts = load<ISC_TIMESTAMP>(at);
-        return Value(decodeDate(ts.timestamp_date, ts.timestamp_time));
+        data = decodeDate(ts.timestamp_date, ts.timestamp_time);
+        break;
     }
-    case SQL_TYPE_DATE: return Value(decodeDate(load<ISC_DATE>(at), 0));
+    case SQL_TYPE_DATE: data = decodeDate(load<ISC_DATE>(at), 0); break;
     case SQL_TYPE_TIME: {
         const auto t = load<ISC_TIME>(at);
-        return Value(DateTime(static_cast<double>(t) / (86400.0 * 10000.0)));
+        data = DateTime(static_cast<double>(t) / (86400.0 * 10000.0));
+        break;
     }
-    case SQL_BOOLEAN: return Value(load<FB_BOOLEAN>(at) != FB_FALSE);
+    case SQL_BOOLEAN: data = load<FB_BOOLEAN>(at) != FB_FALSE; break;
     case SQL_BLOB: {
         auto bytes = readBlob(att, tra, load<ISC_QUAD>(at));
         if (subType == 1)
-            return textFromWire(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), charset);
-        return Value(std::move(bytes));
+            textInto(v, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), charset);
+        else
+            data = std::move(bytes);
+        break;
     }
-    case SQL_NULL: return Value();
+    case SQL_NULL: data = std::monostate(); break;
     default: throw EngineError("тип поля " + std::to_string(type) + " не поддерживается");
     }
 }
@@ -369,13 +370,13 @@ void readMessage(Firebird::IAttachment* att, Firebird::ITransaction* tra, const 
         const auto& [type, scale, length, charset, subType, offset, nullOffset] = layout[i];
         const unsigned char* at = buffer + offset;
         if (load<ISC_SHORT>(buffer + nullOffset) != 0)
-            row[i] = Value();
+            ValueAccess::data(row[i]) = std::monostate();
         else if (type == SQL_TEXT) // CHAR keeps the padding the engine gives it; the program trims where it must
             textInto(row[i], at, length, charset);
         else if (type == SQL_VARYING)
             textInto(row[i], at + sizeof(ISC_USHORT), load<ISC_USHORT>(at), charset);
         else
-            row[i] = getValue(att, tra, type, scale, charset, subType, at);
+            getValue(att, tra, type, scale, charset, subType, at, row[i]);
     }
 }
 

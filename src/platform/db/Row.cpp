@@ -4,6 +4,9 @@
 #include "platform/db/Names.h"
 #include "platform/text/Case.h"
 
+#include <array>
+#include <cstdint>
+
 namespace quorin::db {
 
 using detail::foldedName;
@@ -19,18 +22,41 @@ Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
     }
 }
 
+bool Columns::isAt(std::size_t index, std::string_view name) const
+{
+    // a name used twice is found at its first place, as the hash finds it;
+    // callers mostly spell a name as the result does, which one memcmp sees
+    return index < folded_.size() && first_[index] &&
+           (names_[index] == name || text::equalsIgnoringAsciiCase(folded_[index], name));
+}
+
 int Columns::find(std::string_view name, std::size_t hint) const
 {
-    // a name used twice is found at its first place, as find() finds it
-    if (hint < folded_.size() && first_[hint] && text::equalsIgnoringAsciiCase(folded_[hint], name))
+    if (isAt(hint, name))
         return static_cast<int>(hint);
     return find(name);
 }
 
 int Columns::find(std::string_view name) const
 {
+    // Callers name a row's fields with the same texts row after row (mostly
+    // literals), in an order of their own: where a text was found last is
+    // tried first, per thread, and taken only when the column has that name,
+    // so a stale place costs a comparison and nothing else.
+    struct Seen {
+        const Columns* columns = nullptr;
+        const char* text = nullptr;
+        int at = -1;
+    };
+    thread_local std::array<Seen, 256> seen{};
+    auto& last = seen[(reinterpret_cast<std::uintptr_t>(name.data()) >> 3 ^ name.size()) % seen.size()];
+    if (last.columns == this && last.text == name.data() && isAt(static_cast<std::size_t>(last.at), name))
+        return last.at;
     const auto it = positions_.find(foldedName(name));
-    return it == positions_.end() ? -1 : it->second;
+    if (it == positions_.end())
+        return -1;
+    last = {this, name.data(), it->second};
+    return it->second;
 }
 
 Row::Row(std::shared_ptr<const Columns> columns, std::vector<Value> values)

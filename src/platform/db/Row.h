@@ -26,6 +26,9 @@ public:
     const std::string* nameOf(std::size_t index) const { return interned_[index]; }
 
 private:
+    // Whether the column at index is the first of those named so.
+    bool isAt(std::size_t index, std::string_view name) const;
+
     std::vector<std::string> names_;
     std::vector<std::string> folded_; // the names in lower case
     std::vector<bool> first_;         // whether no column before has the same name

@@ -82,7 +82,8 @@ Statement& Statement::set(std::string_view name, Value value)
         name.remove_prefix(1);
     // Parameters are mostly set in the order of the text: try the next one first.
     const auto& names = shape_->parsed.names;
-    if (nextParam_ < names.size() && text::equalsIgnoringAsciiCase(names[nextParam_], name)) {
+    if (nextParam_ < names.size() &&
+        (names[nextParam_] == name || text::equalsIgnoringAsciiCase(names[nextParam_], name))) {
         values_[nextParam_++] = std::move(value);
         return *this;
     }

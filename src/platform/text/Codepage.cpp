@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quorin::text {
 namespace {
@@ -45,6 +46,7 @@ public:
             auto& out = utf8_[i];
             std::copy(bytes.begin(), bytes.end(), out.bytes);
             out.length = static_cast<unsigned char>(bytes.size());
+            extra_[0x80 + i] = static_cast<unsigned char>(bytes.size() - 1);
             if (cp != 0xFFFD)
                 reverse_[count_++] = {cp, static_cast<unsigned char>(0x80 + i)};
             if (cp >= 0x400 && cp < 0x480)
@@ -61,19 +63,38 @@ public:
         return out;
     }
 
+    // The length is counted first and the text written in one go. ASCII,
+    // most of a field the engine pads with blanks, goes eight bytes at a
+    // time, and a text of ASCII alone is copied as it is.
     void decode(std::string_view bytes, std::string& out) const
     {
-        out.clear();
-        out.reserve(bytes.size() * 2);
-        for (const char c : bytes) {
-            const auto b = static_cast<unsigned char>(c);
-            if (b < 0x80) {
-                out += c;
+        const char* in = bytes.data();
+        const std::size_t size = bytes.size();
+        std::size_t extra = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8)
+            if (!isAscii8(in + i))
+                for (std::size_t j = i; j < i + 8; ++j)
+                    extra += extra_[static_cast<unsigned char>(in[j])];
+        for (; i < size; ++i)
+            extra += extra_[static_cast<unsigned char>(in[i])];
+        if (extra == 0) {
+            out.assign(bytes);
+            return;
+        }
+        out.resize(size + extra);
+        char* to = out.data();
+        for (i = 0; i + 8 <= size; i += 8) {
+            if (isAscii8(in + i)) {
+                std::memcpy(to, in + i, 8);
+                to += 8;
             } else {
-                const auto& u = utf8_[b - 0x80];
-                out.append(u.bytes, u.length);
+                for (std::size_t j = i; j < i + 8; ++j)
+                    to = put(to, in[j]);
             }
         }
+        for (; i < size; ++i)
+            to = put(to, in[i]);
     }
 
     std::string encode(std::string_view utf8) const
@@ -116,6 +137,30 @@ private:
         unsigned char byte;
     };
 
+    // One byte's UTF-8 at `to`; where it ends.
+    char* put(char* to, char c) const
+    {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            *to = c;
+            return to + 1;
+        }
+        // two bytes or three, copied as such: a memcpy of a varying length is a call
+        const auto& u = utf8_[b - 0x80];
+        to[0] = u.bytes[0];
+        to[1] = u.bytes[1];
+        if (u.length == 3)
+            to[2] = u.bytes[2];
+        return to + u.length;
+    }
+
+    static bool isAscii8(const char* at)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        return (word & 0x8080808080808080u) == 0;
+    }
+
     char byteOf(char32_t cp) const
     {
         const auto end = reverse_.begin() + count_;
@@ -125,6 +170,7 @@ private:
     }
 
     std::array<Utf8, 128> utf8_{};
+    std::array<unsigned char, 256> extra_{}; // the bytes a byte's UTF-8 has beyond one
     std::array<char, 128> cyrillic_{}; // U+0400..U+047F to its byte, 0 where the code page has none
     std::array<Entry, 128> reverse_{};
     std::size_t count_ = 0;
