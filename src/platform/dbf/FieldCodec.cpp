@@ -3,6 +3,7 @@
 #include "platform/text/Codepage.h"
 #include "platform/text/Trim.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,17 @@ void incrementDigits(std::string& digits)
     digits.insert(digits.begin(), '1');
 }
 
+// A text field's bytes without its trailing blanks and NULs.
+std::string_view keptText(std::string_view raw)
+{
+    // By hand: find_last_not_of of two bytes asks each byte twice over, and
+    // most of a package's long fields are blank.
+    std::size_t end = raw.size();
+    while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\0'))
+        --end;
+    return raw.substr(0, end);
+}
+
 std::string rightAligned(const std::string& text, int length)
 {
     if (text.size() > static_cast<std::size_t>(length))
@@ -51,9 +63,20 @@ bool isBlank(std::string_view raw)
 
 std::string decodeText(std::string_view raw, CodePage codePage)
 {
-    const auto last = raw.find_last_not_of(std::string_view(" \0", 2));
-    const std::string_view kept = last == std::string_view::npos ? std::string_view() : raw.substr(0, last + 1);
+    const std::string_view kept = keptText(raw);
     return codePage == CodePage::Cp866 ? text::fromCp866(kept) : text::fromCp1251(kept);
+}
+
+std::string_view decodeText(std::string_view raw, CodePage codePage, std::string& buffer)
+{
+    const std::string_view kept = keptText(raw);
+    if (std::all_of(kept.begin(), kept.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return kept;
+    if (codePage == CodePage::Cp866)
+        buffer = text::fromCp866(kept);
+    else
+        text::fromCp1251(kept, buffer);
+    return buffer;
 }
 
 std::string encodeText(std::string_view utf8, CodePage codePage, int length)
