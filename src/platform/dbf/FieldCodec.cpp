@@ -1,7 +1,6 @@
 #include "platform/dbf/FieldCodec.h"
 
 #include "platform/text/Codepage.h"
-#include "platform/text/Trim.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,15 +11,28 @@
 namespace quorin::dbf::detail {
 namespace {
 
-// Fields are padded with blanks, and some writers leave NULs.
+bool isPad(char c)
+{
+    return c == ' ' || c == '\0';
+}
+
+// Fields are padded with blanks, and some writers leave NULs. By hand: a
+// search for either of two bytes asks each byte twice over, and a package's
+// tables are some hundred thousand fields.
 std::string_view trimmed(std::string_view raw)
 {
-    return text::trimmed(raw, std::string_view(" \0", 2));
+    std::size_t begin = 0;
+    std::size_t end = raw.size();
+    while (begin < end && isPad(raw[begin]))
+        ++begin;
+    while (end > begin && isPad(raw[end - 1]))
+        --end;
+    return raw.substr(begin, end - begin);
 }
 
 bool isDigits(std::string_view s)
 {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Adds one unit in the last place of a string of decimal digits; may grow it by one digit.
@@ -39,10 +51,8 @@ void incrementDigits(std::string& digits)
 // A text field's bytes without its trailing blanks and NULs.
 std::string_view keptText(std::string_view raw)
 {
-    // By hand: find_last_not_of of two bytes asks each byte twice over, and
-    // most of a package's long fields are blank.
     std::size_t end = raw.size();
-    while (end > 0 && (raw[end - 1] == ' ' || raw[end - 1] == '\0'))
+    while (end > 0 && isPad(raw[end - 1]))
         --end;
     return raw.substr(0, end);
 }
