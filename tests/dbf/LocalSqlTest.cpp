@@ -78,6 +78,48 @@ TEST(LocalSql, FieldsBecomeTypedColumnsBlanksNullAndDeletedRecordsAreLeftOut)
     EXPECT_EQ(rows[1][LocalSql::recordNumberColumn], db::Value(1));
 }
 
+// What each kind of field becomes in its column, byte for byte and with its
+// SQLite type, in both code pages: every later statement over a package reads
+// these values.
+TEST(LocalSql, EachFieldTypeFilledAndBlankKeepsItsStoredValue)
+{
+    test::TempDir dir;
+    const std::vector<dbftest::RawField> fields = {{"ID", 'N', 3},     {"NAME", 'C', 8}, {"SUM", 'N', 7, 2},
+                                                   {"KF", 'F', 6, 3}, {"DZ", 'D', 8},   {"OK", 'L', 1},
+                                                   {"NOTE", 'M', 10}};
+    struct CodePageCase {
+        std::uint8_t driver;
+        std::string yo, zhe; // "Ё" and "ж" in the code page
+    };
+    const CodePageCase codePages[] = {{0xC9, "\xA8", "\xE6"}, {0x65, "\xF0", "\xA6"}};
+    for (const auto& cp : codePages) {
+        const std::vector<std::string> records = {
+            "  7 " + cp.yo + cp.zhe + std::string("\0    ", 5) + "  12.50 0.12520240301?        12",
+            "  0" + std::string(8, ' ') + std::string(7, ' ') + std::string(6, ' ') + "00000000" + " " +
+                std::string(10, ' '),
+            "2.5abc        -0.5     2" + std::string(8, ' ') + "t" + std::string(10, ' '),
+        };
+        test::writeFile(dir / "mtl.dbf", rawDbf(fields, records, cp.driver));
+        LocalSql package(dir.path(), {"mtl.dbf"});
+        std::vector<std::string> got;
+        for (const auto& row : package
+                                   .statement("select typeof(id)||':'||quote(id), typeof(name)||':'||quote(name), "
+                                              "typeof(sum)||':'||quote(sum), typeof(kf)||':'||quote(kf), "
+                                              "typeof(dz)||':'||quote(dz), typeof(ok)||':'||quote(ok), "
+                                              "typeof(note)||':'||quote(note) from mtl.dbf order by _recno",
+                                              "Значения")
+                                   .all())
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                got.push_back(row.at(i).toText());
+        const std::vector<std::string> expected = {
+            "integer:7", "text:' Ёж'", "real:12.5", "real:0.125", "text:'2024-03-01'", "null:NULL", "text:'12'",
+            "integer:0", "null:NULL", "null:NULL", "null:NULL", "null:NULL", "null:NULL", "null:NULL",
+            "integer:2", "text:'abc'", "real:-0.5", "real:2.0", "null:NULL", "integer:1", "null:NULL",
+        };
+        EXPECT_EQ(got, expected) << "language driver " << int(cp.driver);
+    }
+}
+
 TEST(LocalSql, StatementsNameTablesByTheirFiles)
 {
     test::TempDir dir;

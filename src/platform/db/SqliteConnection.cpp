@@ -48,6 +48,19 @@ void exec(sqlite3* db, const char* sql)
 std::string sortableDateText(DateTime d)
 {
     char buf[40];
+    // A whole day written by hand: a package's tables bind tens of thousands
+    // of dates, and each part asked decodes the date again.
+    if (const int year = d.timeFraction() == 0 ? d.year() : -1; year >= 0 && year <= 9999) {
+        std::string text = "0000-00-00";
+        const auto digits = [&](std::size_t end, int value) {
+            for (std::size_t i = end; value > 0; value /= 10)
+                text[--i] = static_cast<char>('0' + value % 10);
+        };
+        digits(4, year);
+        digits(7, d.month());
+        digits(10, d.day());
+        return text;
+    }
     if (d.hour() == 0 && d.minute() == 0 && d.second() == 0 && d.millisecond() == 0)
         std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", d.year(), d.month(), d.day());
     else if (d.millisecond() == 0)
@@ -348,6 +361,8 @@ private:
     }
     ParamStyle paramStyle() const override { return ParamStyle::QuestionNumbered; }
 
+    friend class db::SqliteInsert;
+
     std::string path_;
     sqlite3* db_ = nullptr;
 };
@@ -357,6 +372,67 @@ private:
 std::unique_ptr<Connection> sqliteConnection(std::string path)
 {
     return std::make_unique<SqliteConnection>(std::move(path));
+}
+
+struct SqliteInsert::Native {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+};
+
+SqliteInsert::SqliteInsert(Connection& connection, const std::string& sql, std::string step)
+    : native_(std::make_unique<Native>()), sql_(sql), step_(std::move(step))
+{
+    auto* sqlite = dynamic_cast<SqliteConnection*>(&connection);
+    if (!sqlite || !sqlite->db_)
+        throw DbError(step_, sql_, "нет подключения к базе данных SQLite");
+    native_->db = sqlite->db_;
+    if (sqlite3_prepare_v2(native_->db, sql.c_str(), static_cast<int>(sql.size()), &native_->st, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(native_->st);
+        throw DbError(step_, sql_, errorText(native_->db), kindOf(native_->db));
+    }
+}
+
+SqliteInsert::~SqliteInsert()
+{
+    sqlite3_finalize(native_->st);
+}
+
+void SqliteInsert::check(int rc)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE) {
+        const DbError error(step_, sql_, errorText(native_->db), kindOf(native_->db));
+        sqlite3_reset(native_->st);
+        throw error;
+    }
+}
+
+void SqliteInsert::setInteger(int index, std::int64_t value)
+{
+    check(sqlite3_bind_int64(native_->st, index, value));
+}
+
+void SqliteInsert::setReal(int index, double value)
+{
+    check(sqlite3_bind_double(native_->st, index, value));
+}
+
+void SqliteInsert::setText(int index, std::string_view value)
+{
+    check(sqlite3_bind_text(native_->st, index, value.data(), static_cast<int>(value.size()), SQLITE_STATIC));
+}
+
+void SqliteInsert::setDate(int index, DateTime value)
+{
+    const auto text = sortableDateText(value);
+    check(sqlite3_bind_text(native_->st, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+}
+
+void SqliteInsert::insert()
+{
+    check(sqlite3_step(native_->st));
+    sqlite3_reset(native_->st);
+    sqlite3_clear_bindings(native_->st);
 }
 
 } // namespace quorin::db

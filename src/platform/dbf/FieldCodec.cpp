@@ -1,8 +1,8 @@
 #include "platform/dbf/FieldCodec.h"
 
 #include "platform/text/Codepage.h"
-#include "platform/text/Trim.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -11,15 +11,28 @@
 namespace quorin::dbf::detail {
 namespace {
 
-// Fields are padded with blanks, and some writers leave NULs.
+bool isPad(char c)
+{
+    return c == ' ' || c == '\0';
+}
+
+// Fields are padded with blanks, and some writers leave NULs. By hand: a
+// search for either of two bytes asks each byte twice over, and a package's
+// tables are some hundred thousand fields.
 std::string_view trimmed(std::string_view raw)
 {
-    return text::trimmed(raw, std::string_view(" \0", 2));
+    std::size_t begin = 0;
+    std::size_t end = raw.size();
+    while (begin < end && isPad(raw[begin]))
+        ++begin;
+    while (end > begin && isPad(raw[end - 1]))
+        --end;
+    return raw.substr(begin, end - begin);
 }
 
 bool isDigits(std::string_view s)
 {
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Adds one unit in the last place of a string of decimal digits; may grow it by one digit.
@@ -33,6 +46,15 @@ void incrementDigits(std::string& digits)
         digits[i] = '0';
     }
     digits.insert(digits.begin(), '1');
+}
+
+// A text field's bytes without its trailing blanks and NULs.
+std::string_view keptText(std::string_view raw)
+{
+    std::size_t end = raw.size();
+    while (end > 0 && isPad(raw[end - 1]))
+        --end;
+    return raw.substr(0, end);
 }
 
 std::string rightAligned(const std::string& text, int length)
@@ -51,9 +73,20 @@ bool isBlank(std::string_view raw)
 
 std::string decodeText(std::string_view raw, CodePage codePage)
 {
-    const auto last = raw.find_last_not_of(std::string_view(" \0", 2));
-    const std::string_view kept = last == std::string_view::npos ? std::string_view() : raw.substr(0, last + 1);
+    const std::string_view kept = keptText(raw);
     return codePage == CodePage::Cp866 ? text::fromCp866(kept) : text::fromCp1251(kept);
+}
+
+std::string_view decodeText(std::string_view raw, CodePage codePage, std::string& buffer)
+{
+    const std::string_view kept = keptText(raw);
+    if (std::all_of(kept.begin(), kept.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return kept;
+    if (codePage == CodePage::Cp866)
+        buffer = text::fromCp866(kept);
+    else
+        text::fromCp1251(kept, buffer);
+    return buffer;
 }
 
 std::string encodeText(std::string_view utf8, CodePage codePage, int length)

@@ -19,6 +19,9 @@ bool isBlank(std::string_view raw);
 
 // Trailing blanks dropped (as dBase readers do), then converted to UTF-8.
 std::string decodeText(std::string_view raw, CodePage codePage);
+// The same text without a new string: the kept bytes themselves where they are
+// ASCII (both code pages' lower half), else converted into `buffer`.
+std::string_view decodeText(std::string_view raw, CodePage codePage, std::string& buffer);
 // Converted to the code page and padded with blanks; throws when it is longer
 // than the field.
 std::string encodeText(std::string_view utf8, CodePage codePage, int length);

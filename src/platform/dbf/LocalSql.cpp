@@ -1,5 +1,7 @@
 #include "platform/dbf/LocalSql.h"
 
+#include "platform/dbf/FieldCodec.h"
+
 #include "platform/db/DbError.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Transaction.h"
@@ -92,21 +94,60 @@ const char* columnType(const FieldDef& field)
     return "TEXT";
 }
 
-db::Value fieldValue(const Record& record, std::size_t index)
+// How a field's bytes are bound: as Record reads them, a blank field NULL.
+enum class Binding { Integer, Real, Date, Logical, Text, Memo };
+
+Binding bindingOf(const FieldDef& field)
 {
-    if (record.isEmpty(index))
-        return {};
-    const FieldDef& field = record.field(index);
     switch (field.type) {
-    case FieldType::Numeric:
-        return field.decimals == 0 ? db::Value(record.integer(index)) : db::Value(record.number(index));
-    case FieldType::Float: return db::Value(record.number(index));
-    case FieldType::Date: return db::Value(record.date(index));
-    case FieldType::Logical: return db::Value(record.logical(index));
-    case FieldType::Character:
+    case FieldType::Numeric: return field.decimals == 0 ? Binding::Integer : Binding::Real;
+    case FieldType::Float: return Binding::Real;
+    case FieldType::Date: return Binding::Date;
+    case FieldType::Logical: return Binding::Logical;
+    case FieldType::Character: return Binding::Text;
     case FieldType::Memo: break;
     }
-    return db::Value(record.text(index));
+    return Binding::Memo;
+}
+
+// Binds the record's fields by position, a blank one left NULL; texts stay in
+// `texts` (one per field) until the row is inserted. A number, date or
+// logical read from a blank field is nullopt, as an empty text is a blank C
+// field, so only a memo field asks whether it is blank.
+void bindRecord(db::SqliteInsert& add, const Record& record, const std::vector<Binding>& bindings,
+                CodePage codePage, std::vector<std::string>& texts)
+{
+    for (std::size_t i = 0; i < bindings.size(); ++i) {
+        const int at = static_cast<int>(i) + 1;
+        switch (bindings[i]) {
+        case Binding::Integer:
+            if (const auto v = record.integer(i))
+                add.setInteger(at, *v);
+            break;
+        case Binding::Real:
+            if (const auto v = record.number(i))
+                add.setReal(at, *v);
+            break;
+        case Binding::Date:
+            if (const auto v = record.date(i))
+                add.setDate(at, *v);
+            break;
+        case Binding::Logical:
+            if (const auto v = record.logical(i))
+                add.setInteger(at, *v ? 1 : 0);
+            break;
+        case Binding::Text:
+            if (const auto text = detail::decodeText(record.rawView(i), codePage, texts[i]); !text.empty())
+                add.setText(at, text);
+            break;
+        case Binding::Memo:
+            if (!record.isEmpty(i)) {
+                texts[i] = record.text(i);
+                add.setText(at, texts[i]);
+            }
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -141,30 +182,33 @@ void LocalSql::loadTable(const std::string& key, const fs::path& file, OpenOptio
 
     std::string create = "create table " + name + " (";
     std::string insert = "insert into " + name + " values (";
-    std::vector<std::string> params;
+    std::vector<Binding> bindings;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        params.push_back("p" + std::to_string(i));
+        bindings.push_back(bindingOf(fields[i]));
         create += std::string(i ? ", " : "") + quotedName(fields[i].name, '"') + " " + columnType(fields[i]);
-        insert += std::string(i ? ", :" : ":") + params.back();
+        insert += i ? ", ?" : "?";
     }
     // The record number is the row's key: a row is found by it without a scan,
     // and the table's order (and every index's order among equal keys) is the
     // file's.
     create += std::string(fields.empty() ? "" : ", ") + recordNumberColumn + " INTEGER PRIMARY KEY)";
-    insert += std::string(fields.empty() ? ":" : ", :") + recordNumberColumn + ")";
+    insert += fields.empty() ? "?)" : ", ?)";
 
     const std::string step = "Чтение таблицы " + file.string();
     try {
         db::Statement(*transaction_, create, step).execute();
-        db::Statement add(*transaction_, insert, step);
+        // Bound by position straight from the record's bytes: a package's
+        // tables are some hundred thousand fields.
+        db::SqliteInsert add(*connection_, insert, step);
+        std::vector<std::string> texts(fields.size());
+        const int recordNumberAt = static_cast<int>(fields.size()) + 1;
         for (std::size_t r = 0; r < table.recordCount(); ++r) {
             const Record record = table.record(r);
             if (record.deleted())
                 continue;
-            for (std::size_t i = 0; i < fields.size(); ++i)
-                add.set(params[i], fieldValue(record, i));
-            add.set(recordNumberColumn, static_cast<std::int64_t>(r));
-            add.execute();
+            bindRecord(add, record, bindings, table.codePage(), texts);
+            add.setInteger(recordNumberAt, static_cast<std::int64_t>(r));
+            add.insert();
         }
     } catch (const db::DbError& e) {
         throw DbfError("Таблица " + file.string() + " не загружена: " + e.what());

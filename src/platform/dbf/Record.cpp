@@ -154,6 +154,11 @@ std::string Record::rawBytes(FieldRef ref) const
     return std::string(slot(resolve(ref)));
 }
 
+std::string_view Record::rawView(FieldRef ref) const
+{
+    return slot(resolve(ref));
+}
+
 void Record::setText(FieldRef ref, std::string_view utf8)
 {
     const std::size_t i = resolve(ref);

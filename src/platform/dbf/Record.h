@@ -65,6 +65,8 @@ public:
     bool isEmpty(FieldRef ref) const;
     // The field's bytes as stored, unconverted.
     std::string rawBytes(FieldRef ref) const;
+    // The same bytes without a copy, while the record lives unchanged.
+    std::string_view rawView(FieldRef ref) const;
 
     // Throw DbfError when the field's type does not take the value or the
     // value does not fit.
