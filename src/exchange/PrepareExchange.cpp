@@ -80,6 +80,7 @@ void startSetUp(detail::SetUp& setUp)
     exchange.repnsLocal.clear();
     exchange.repnsInog.clear();
     exchange.patients.clear();
+    exchange.readCaseFiles.clear();
     exchange.zipKindFound = true;
     // An empty folder would put the work folder at the root of the file system.
     if (setUp.request.folder.empty())
