@@ -71,8 +71,9 @@ struct ExchangeState {
     std::vector<rCaseLeftOut> casesLeftOut;
 
     // The case files the exchange set-up read whole, by path, which the XML
-    // import takes rather than reading them a second time; it drops what it
-    // did not take when the run's last half is loaded or its load fails.
+    // import takes rather than reading them a second time. What it does not
+    // take goes when the run's last half is loaded, a load fails or the file
+    // choice is cancelled.
     std::map<std::string, std::shared_ptr<const xml::Document>> readCaseFiles;
 };
 

@@ -188,6 +188,7 @@ void prepareExchange(ExchangeSetUp mode, common::RunRequest& request, common::Ex
     const ui::FileChoiceAnswer answer = ui.chooseExchangeFiles(setUp.dialog);
     if (!answer.confirmed) {
         exchange.exchangeConfirmed = false;
+        exchange.readCaseFiles.clear(); // no import follows
         return;
     }
     takeChoices(setUp, answer);
