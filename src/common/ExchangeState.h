@@ -5,8 +5,14 @@
 #include "common/LoadedCases.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace quorin::xml {
+class Document;
+}
 
 namespace quorin::common {
 
@@ -63,6 +69,12 @@ struct ExchangeState {
     bool unknownInsurerFound = false; // the last half loaded had a case without an insurer
     // The cases of the last half loaded that the XML import left out.
     std::vector<rCaseLeftOut> casesLeftOut;
+
+    // The case files the exchange set-up read whole, by path, which the XML
+    // import takes rather than reading them a second time. What it does not
+    // take goes when the run's last half is loaded, a load fails or the file
+    // choice is cancelled.
+    std::map<std::string, std::shared_ptr<const xml::Document>> readCaseFiles;
 };
 
 } // namespace quorin::common

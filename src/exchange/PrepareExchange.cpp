@@ -80,6 +80,7 @@ void startSetUp(detail::SetUp& setUp)
     exchange.repnsLocal.clear();
     exchange.repnsInog.clear();
     exchange.patients.clear();
+    exchange.readCaseFiles.clear();
     exchange.zipKindFound = true;
     // An empty folder would put the work folder at the root of the file system.
     if (setUp.request.folder.empty())
@@ -187,6 +188,7 @@ void prepareExchange(ExchangeSetUp mode, common::RunRequest& request, common::Ex
     const ui::FileChoiceAnswer answer = ui.chooseExchangeFiles(setUp.dialog);
     if (!answer.confirmed) {
         exchange.exchangeConfirmed = false;
+        exchange.readCaseFiles.clear(); // no import follows
         return;
     }
     takeChoices(setUp, answer);

@@ -5,6 +5,7 @@
 #include "platform/xml/Document.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -111,7 +112,8 @@ void tickPayKind(SetUp& setUp)
 
 void readSchetHeader(SetUp& setUp, const std::filesystem::path& file, common::rFile& fileSet, bool inog, char letter)
 {
-    const xml::Document document = xml::Document::load(file);
+    auto kept = std::make_shared<xml::Document>(xml::Document::load(file));
+    const xml::Document& document = *kept;
     std::vector<xml::Node> schets;
     if (document.root()) {
         if (document.root().name() == "SCHET")
@@ -142,6 +144,7 @@ void readSchetHeader(SetUp& setUp, const std::filesystem::path& file, common::rF
         offerStays(setUp, document.root(), inog, letter);
     }
     tickPayKind(setUp);
+    setUp.exchange.readCaseFiles[file.lexically_normal().string()] = std::move(kept);
 }
 
 } // namespace quorin::exchange::detail

@@ -15,6 +15,7 @@
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -73,13 +74,32 @@ fs::path packageFolder(const common::ExchangeState& exchange, std::size_t recipi
     return workTemp(exchange) / firstFileSet(exchange, recipient).zipName;
 }
 
+// A registry file of the package must have its header.
+void requireHeader(const xml::Document& document, const fs::path& file)
+{
+    if (!document.root() || !document.root().child("ZGLV"))
+        throw std::runtime_error("Файл " + file.filename().string() + ": нет заголовка (ZGLV)");
+}
+
 // A registry file of the package: it must be readable and have its header.
 xml::Document loadPackageFile(const fs::path& file)
 {
     xml::Document document = xml::Document::load(file);
-    if (!document.root() || !document.root().child("ZGLV"))
-        throw std::runtime_error("Файл " + file.filename().string() + ": нет заголовка (ZGLV)");
+    requireHeader(document, file);
     return document;
+}
+
+// A case file as the exchange set-up read it, else read now.
+std::shared_ptr<const xml::Document> caseFile(common::ExchangeState& exchange, const fs::path& file)
+{
+    auto& kept = exchange.readCaseFiles;
+    if (const auto it = kept.find(file.lexically_normal().string()); it != kept.end()) {
+        std::shared_ptr<const xml::Document> document = std::move(it->second);
+        kept.erase(it);
+        requireHeader(*document, file);
+        return document;
+    }
+    return std::make_shared<const xml::Document>(loadPackageFile(file));
 }
 
 // The case file the personal-data file names: a bare name inside the package.
@@ -127,11 +147,11 @@ void loadPair(HalfLoad& load, int fileKind)
     exchange.sourceFormat = detail::xmlText(pers.root(), "ZGLV/DATA_FORMAT") == "DBF" ? common::SourceFormat::Dbf
                                                                                       : common::SourceFormat::Xml;
     load.caseName = caseFileName(pers.root(), load.persFileName);
-    const xml::Document cases = loadPackageFile(xmlFilePath(folder, load.caseName));
-    if (const std::string versions = detail::xmlText(cases.root(), "ZGLV/EXPR_VER"); !versions.empty())
+    const auto cases = caseFile(exchange, xmlFilePath(folder, load.caseName));
+    if (const std::string versions = detail::xmlText(cases->root(), "ZGLV/EXPR_VER"); !versions.empty())
         im.act.fileVersions = versions;
 
-    for (const auto& zap : cases.root().children("ZAP")) {
+    for (const auto& zap : cases->root().children("ZAP")) {
         std::string messages;
         detail::loadCaseRecord(load, zap, persons, messages);
         im.ui.stepProgress();
@@ -298,6 +318,16 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
     exchange.casesLeftOut.clear();
     im.act.actTotals.workbookInvoiceSum = Money();
     (half == PopulationHalf::Local ? im.act.actTotals.submittedLocal : im.act.actTotals.submittedInog) = Money();
+    // The out-of-territory half is loaded last: no case file is read after it.
+    struct DropReadCaseFiles {
+        common::ExchangeState& exchange;
+        bool last;
+        ~DropReadCaseFiles()
+        {
+            if (last)
+                exchange.readCaseFiles.clear();
+        }
+    } dropAtEnd{exchange, half == PopulationHalf::Inog};
     auto& registries = half == PopulationHalf::Local ? exchange.repnsLocal : exchange.repnsInog;
     if (registries.empty()) {
         if (exchange.isRepeatRegistry && !(exchange.withRoundClock && exchange.withDayCare))
@@ -319,6 +349,8 @@ void loadXmlRegistry(XmlImport& im, PopulationHalf half, std::int32_t& repn)
         if (load.acts)
             load.acts->commit();
     } catch (...) {
+        // The run ends here.
+        dropAtEnd.last = true;
         abandonHalf(load, numbers);
         // The lists tell of what was loaded, and nothing of this half was.
         repn = callersRepn;

@@ -1,10 +1,13 @@
 #include "SetUpFixture.h"
 #include "SqlHelpers.h"
 
+#include "exchange/XmlImport.h"
+#include "platform/db/Transaction.h"
 #include "platform/zip/Archive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -459,4 +462,38 @@ TEST(ReceptionSetUp, AnEmptyActARegistryNamesGoesWithTheWorkFolder)
     EXPECT_FALSE(fs::exists(act));
     EXPECT_FALSE(fs::exists(f.folder() / "ОМС_0503_0905.txt"));
     EXPECT_TRUE(f.unpacked().empty());
+}
+
+// The import takes the case files as the set-up read them for the dialog,
+// and reads each only then: what the dialog offered is what is loaded.
+TEST(ReceptionSetUp, TheImportLoadsTheCaseFilesAsTheSetUpReadThem)
+{
+    test::SetUpFixture f(Role::Fund);
+    f.database();
+    f.request.dPS = DateTime::fromDate(2021, 3, 1);
+    f.request.dPP = DateTime::fromDate(2021, 3, 31);
+    const std::string base = "M450001T45_21031";
+    const std::string persons = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
+                                "<PERS_LIST><ZGLV><FILENAME1>H" + base + "</FILENAME1></ZGLV></PERS_LIST>";
+    test::writeZip(f.folder() / ("H" + base + ".ZIP"),
+                   {{"H" + base + ".XML", test::caseFileXml({{1}, {1}})}, {"L" + base + ".XML", persons}});
+    f.ui.expectFileChoice(test::confirmed(0, {true, false, false, false}));
+    f.prepare();
+    f.ui.verify();
+    // The file as it lies in the work folder no longer holds the records.
+    test::writeFile(f.temp() / ("H" + base + ".ZIP") / ("H" + base + ".XML"), test::caseFileXml({}));
+
+    db::Transaction tr(f.database());
+    common::ActState act;
+    std::vector<std::string> actLines;
+    exchange::XmlImport im{f.request, f.exchange, act, tr, f.ui, [&](const std::vector<std::string>& lines) {
+                               actLines.insert(actLines.end(), lines.begin(), lines.end());
+                           }};
+    std::int32_t repn = 0;
+    exchange::loadXmlRegistry(im, exchange::PopulationHalf::Inog, repn);
+    // Each record, without a patient, is named in the act.
+    EXPECT_EQ(std::count_if(actLines.begin(), actLines.end(),
+                            [](const std::string& line) { return line.find("ID_PAC") != std::string::npos; }),
+              2);
+    EXPECT_TRUE(f.exchange.readCaseFiles.empty());
 }
