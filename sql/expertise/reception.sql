@@ -249,6 +249,8 @@ AS
 DECLARE VARIABLE stay INTEGER;
 DECLARE VARIABLE stay_case INTEGER;
 DECLARE VARIABLE held_case INTEGER;
+DECLARE VARIABLE stay_repn INTEGER;
+DECLARE VARIABLE held_repn INTEGER;
 DECLARE VARIABLE case_stays INTEGER;
 DECLARE VARIABLE case_cost DOUBLE PRECISION;
 DECLARE VARIABLE case_start TIMESTAMP;
@@ -275,13 +277,13 @@ BEGIN
      registries' stays are read through MTL_REPN first and their cases and
      registries by their keys: the outer joins fix that order whatever the
      index statistics say; a stay without its case or registry is left out. */
-  FOR SELECT m.id, m.id_ill
+  FOR SELECT m.id, m.id_ill, s.repn
     FROM mtl m
     LEFT JOIN stacion s ON s.id_ill = m.id_ill
     LEFT JOIN reports r ON r.repn = s.repn
     WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4) AND r.repn IS NOT NULL
     ORDER BY s.out_stac, m.id_ill, m.nom_mtl, m.id
-    INTO :stay, :stay_case
+    INTO :stay, :stay_case, :stay_repn
   DO
   BEGIN
     /* The findings this body does not compute: set for the first stay and
@@ -363,11 +365,33 @@ BEGIN
       ERR_KSG_ID_REAB = '0';
       ERR_COVID_LPU = '0';
       held_case = null;
+      held_repn = null;
       overlaid = 0;
     END
     /* The case's own values, the same for each of its stays, which come one
        after the other: read once for the case, and again for a stay after
        one whose overlay row replaced them. */
+    /* The case's registry and its hospital, the same for every case of the
+       registry: read once for the registry, and again after a stay whose
+       overlay row replaced them. */
+    IF (held_repn IS DISTINCT FROM stay_repn) THEN
+    BEGIN
+      SELECT
+      r.pr_nov,
+      r.repn,
+      l.mcod,
+      r.date_end,
+      r.tip_stac,
+      case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
+      iif(r.inogor = '1', 1, 0),
+      iif(r.xmlrep is null, 1, 0),
+      iif(upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р'), 1, 0)
+      FROM reports r
+      LEFT JOIN lpu l ON l.id = r.lpu
+      WHERE r.repn = :stay_repn
+      INTO :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :USL_OK, :INOG, :from_dbf, :town_level;
+      held_repn = stay_repn;
+    END
     IF (held_case IS DISTINCT FROM stay_case) THEN
     BEGIN
       SELECT count(*), sum(x.cost_sf), min(x.startd), max(x.finish), min(x.nom_mtl)
@@ -392,13 +416,7 @@ BEGIN
       pr.dr,
       s.nomib,
       coalesce(s.sum_mek, -1),
-      r.pr_nov,
-      r.repn,
-      l.mcod,
-      r.date_end,
-      r.tip_stac,
       coalesce(:case_cost, 0),
-      case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
       s.in_stac,
       s.out_stac,
       s.seria,
@@ -410,7 +428,6 @@ BEGIN
       s.pol,
       s.novor,
       s.vozrast,
-      iif(r.inogor = '1', 1, 0),
       s.mcod,
       s.sres_lechen,
       s.sishod_lece,
@@ -424,33 +441,28 @@ BEGIN
       iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0'),
       iif(pr.id_ill is not null and trim(coalesce(pr.family, '')) = '', 1, 0),
       iif(pr.id_ill is not null and trim(coalesce(pr.name, '')) = '', 1, 0),
-      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0),
       iif(pr.id_ill is not null and pr.dr is null, 1, 0),
       iif(pr.id_ill is not null and trim(coalesce(pr.number, '')) = '', 1, 0),
-      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0),
-      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0),
       iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, '1', '0'),
       case when s.napr_date is null then '0' when datediff(day, s.in_stac, s.napr_date) > 0 then '2' when datediff(day, s.dr, s.napr_date) < 0 then '3' else '0' end,
       iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, '1', '0'),
       s.tal_d,
       nullif(trim(s.smo), ''),
       nullif(trim(s.smo_ok), ''),
-      s.polis,
-      iif(r.xmlrep is null, 1, 0),
-      iif(upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р'), 1, 0)
+      s.polis
       FROM stacion s
-      LEFT JOIN reports r ON r.repn = s.repn
-      LEFT JOIN lpu l ON l.id = r.lpu
       LEFT JOIN parents pr ON pr.rdb$db_key =
         (SELECT FIRST 1 x.rdb$db_key FROM parents x WHERE x.id_ill = s.id_ill)
       WHERE s.id_ill = :stay_case
-      INTO :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB, :SUM_MEK, :REP_PR_NOV,
-           :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :CASE_COST_IN, :USL_OK, :DIN_STAC, :DOUT_STAC, :SERIA,
-           :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :NOVOR, :P_VOZRAST, :INOG, :MCOD,
+      INTO :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB, :SUM_MEK, :CASE_COST_IN,
+           :DIN_STAC, :DOUT_STAC, :SERIA, :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :NOVOR,
+           :P_VOZRAST, :MCOD,
            :P_RES_LECHEN, :P_ISHOD_LECE, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH27, :OSH36, :OSH41,
            :OSH_PAR1, :OSH_PAR2, :OSH_PAR3, :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :MTRERR5,
-           :ERR_NAPR_DATE, :ERR_VNOV_D_AND_M, :case_tal_d, :case_smo, :case_smo_ok, :case_polis,
-           :from_dbf, :town_level;
+           :ERR_NAPR_DATE, :ERR_VNOV_D_AND_M, :case_tal_d, :case_smo, :case_smo_ok, :case_polis;
       /* A case of a DBF package names its insurer by the policy code alone:
          its insurer's row, read once for both of its codes. */
       insurer_code = null;

@@ -326,6 +326,33 @@ TEST(CheckingProcedure, ACasesRowsAreReadOnceForTheCaseAndAStaysDiagnosesOnce)
     EXPECT_EQ(three["DIAGS"], 6);
 }
 
+// The reads of each table for the rows of `cases` cases of one stay in one
+// registry.
+std::map<std::string, std::int64_t> readsForCases(int cases)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    for (int id = 1; id <= cases; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id)});
+    const auto before = test::recordReads(*db.connection);
+    EXPECT_EQ(db.proverki(1).size(), static_cast<std::size_t>(cases));
+    auto reads = test::recordReads(*db.connection);
+    for (auto& [table, count] : reads)
+        count -= before.contains(table) ? before.at(table) : 0;
+    return reads;
+}
+
+// The registry's row and its hospital's are read once for the registry, not
+// for each of its cases: only the loop over the stays reads the registry of
+// each.
+TEST(CheckingProcedure, ARegistrysRowsAreReadOnceForItsCases)
+{
+    auto one = readsForCases(1);
+    auto three = readsForCases(3);
+    EXPECT_EQ(three["LPU"], one["LPU"]);
+    EXPECT_EQ(three["REPORTS"] - one["REPORTS"], 2);
+}
+
 // A stay's services are looked through for the COVID service only when the
 // stay has a COVID diagnosis: most stays have services and few that
 // diagnosis.
