@@ -270,8 +270,13 @@ DECLARE VARIABLE diag_status INTEGER;
 DECLARE VARIABLE covid_pair SMALLINT;
 DECLARE VARIABLE overlays SMALLINT;
 DECLARE VARIABLE overlaid SMALLINT = 1;
+DECLARE VARIABLE blank_intensive SMALLINT;
 BEGIN
   overlays = iif(exists(select 1 from proverki_overlay), 1, 0);
+  /* Whether a standard of intensive care has a blank code: most stays have
+     none, and a stay whose code is NULL, or blank while no standard's is,
+     finds none without looking. */
+  blank_intensive = iif(exists(select 1 from mes_it x where x.kod = ''), 1, 0);
   /* The stays are sorted by their keys alone and each row is read after the
      sort: a sort of the whole rows would hold some 12 kB for every stay. The
      registries' stays are read through MTL_REPN first and their cases and
@@ -530,10 +535,10 @@ BEGIN
       (SELECT FIRST 1 x.rdb$db_key FROM mes x WHERE x.kod = trim(m.kod_mes)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
          AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
-    LEFT JOIN mes_it mi ON mi.rdb$db_key =
+    LEFT JOIN mes_it mi ON mi.rdb$db_key = iif(m.kod_mes_it IS NULL OR (:blank_intensive = 0 AND m.kod_mes_it = ''), NULL,
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
-         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
+         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0)))
     WHERE m.id = :stay
     INTO :ID_ILL, :NOMMTL, :MTLCNT, :OPLAT, :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K,
          :MES_ERR, :STARTD, :FINISH, :PR_FED, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1, :ACC2, :ACC3,

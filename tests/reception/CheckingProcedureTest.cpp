@@ -48,6 +48,9 @@ const RuleCase kRules[] = {
     {"update mtl set intensiv = 1, reanim = 0 where id_ill = :id", "OSH39", "1"},
     {"update mtl set intensiv = 3, kod_mes_it = '100' where id_ill = :id", "OSH40", "0"},
     {"update mtl set intensiv = 4, kod_mes_it = '100' where id_ill = :id", "OSH40", "1"},
+    // A blank code names the standard of a blank code, and a NULL one none.
+    {"update mtl set intensiv = 1, reanim = 1, kod_mes_it = ' ' where id_ill = :id", "OSH40", "1"},
+    {"update mtl set intensiv = 1, reanim = 1, kod_mes_it = null where id_ill = :id", "OSH40", "0"},
     {"update stacion set polis = '0' where id_ill = :id", "OSH41", "1"},
     {"update mtl set append = 1, app_kd = 0 where id_ill = :id", "OSH43", "0"},
     {"update mtl set append = 1, app_kd = 0 where id_ill = :id", "OSH43", "1", true},
@@ -96,6 +99,7 @@ TEST(CheckingProcedure, EachRuleAtItsBoundary)
 {
     CheckDb db;
     db.exec("insert into mes_it (kod, datefrom, srok) values ('100', '01.01.2020', 3)");
+    db.exec("insert into mes_it (kod, datefrom, srok) values ('', '01.01.2020', 0)");
     db.addRegistry(1);
     db.addRegistry(2, "0", 1, true);
     int id = 0;
