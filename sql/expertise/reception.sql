@@ -520,7 +520,7 @@ BEGIN
     iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and :town_level = 1 and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0'),
     :case_numbering,
-    iif(:case_stays > 1 and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0'),
+    iif(:case_stays > 1 and m.nom_mtl > :case_first and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0'),
     iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, '1', '0'),
     iif(coalesce(m.intensiv, 0) > mi.srok, '1', '0'),
     iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, '1', '0'),

@@ -289,6 +289,15 @@ TEST(CheckingProcedure, ACaseIsReadOnceForItsFigures)
     EXPECT_LE(six, 4 * three) << three << " reads for a case of 3 stays, " << six << " of 6";
 }
 
+// Only a stay numbered after the case's first looks for the stay numbered
+// before it. A case of two stays reads them in the loop, for the case's
+// figures and for its numbering, each for its own row, and the second for
+// the stay before it: ten reads.
+TEST(CheckingProcedure, TheFirstStayOfACaseLooksForNoStayBeforeIt)
+{
+    EXPECT_EQ(staysRead(2), 10);
+}
+
 // The reads of each table for the rows of a case of `stays` stays, each stay
 // with two diagnoses, the case with a representative and its insurer named
 // by the policy code alone, as a DBF package leaves it.
