@@ -376,6 +376,9 @@ BEGIN
     /* The case's own values, the same for each of its stays, which come one
        after the other: read once for the case, and again for a stay after
        one whose overlay row replaced them. */
+    /* The texts below are written in the database's character set: one in
+       the script's own (UTF8) would be converted at every comparison and
+       every value it gives, some 60K instructions a stay. */
     /* The case's registry and its hospital, the same for every case of the
        registry: read once for the registry, and again after a stay whose
        overlay row replaced them. */
@@ -388,9 +391,9 @@ BEGIN
       r.date_end,
       r.tip_stac,
       case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
-      iif(r.inogor = '1', 1, 0),
+      iif(r.inogor = _WIN1251 '1', 1, 0),
       iif(r.xmlrep is null, 1, 0),
-      iif(upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р'), 1, 0)
+      iif(upper(trim(coalesce(l.urov, _WIN1251 ''))) in ('Г', 'Р'), 1, 0)
       FROM reports r
       LEFT JOIN lpu l ON l.id = r.lpu
       WHERE r.repn = :stay_repn
@@ -404,9 +407,9 @@ BEGIN
         INTO :case_stays, :case_cost, :case_start, :case_finish, :case_first;
       /* Stays numbered 1 to n; a case of one stay is so when that stay is 1. */
       IF (case_stays = 1) THEN
-        case_numbering = iif(case_first = 1, '0', '1');
+        case_numbering = iif(case_first = 1, _WIN1251 '0', _WIN1251 '1');
       ELSE
-        case_numbering = iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = :stay_case and x.nom_mtl between 1 and :case_stays) <> case_stays, '1', '0');
+        case_numbering = iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = :stay_case and x.nom_mtl between 1 and :case_stays) <> case_stays, _WIN1251 '1', _WIN1251 '0');
       /* The case through its key first, its registry and representative by
          theirs: the outer joins fix that order whatever the statistics say
          (the loop above keeps only stays whose case and registry exist). */
@@ -436,27 +439,27 @@ BEGIN
       s.mcod,
       s.sres_lechen,
       s.sishod_lece,
-      iif(coalesce(s.sres_lechen, 0) = 0, '1', '0'),
-      iif(coalesce(s.sishod_lece, 0) = 0, '1', '0'),
-      iif(coalesce(s.dokument, 0) not between 0 and 14, '1', '0'),
-      iif(coalesce(s.pol, 0) not in (1, 2), '1', '0'),
-      iif(s.dr is null, '1', '0'),
-      iif(trim(coalesce(s.number, '')) = '' and trim(coalesce(s.d_nomber, '')) = '', '1', '0'),
-      iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, '1', '0'),
-      iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0'),
-      iif(pr.id_ill is not null and trim(coalesce(pr.family, '')) = '', 1, 0),
-      iif(pr.id_ill is not null and trim(coalesce(pr.name, '')) = '', 1, 0),
-      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0),
+      iif(coalesce(s.sres_lechen, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+      iif(coalesce(s.sishod_lece, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+      iif(coalesce(s.dokument, 0) not between 0 and 14, _WIN1251 '1', _WIN1251 '0'),
+      iif(coalesce(s.pol, 0) not in (1, 2), _WIN1251 '1', _WIN1251 '0'),
+      iif(s.dr is null, _WIN1251 '1', _WIN1251 '0'),
+      iif(trim(coalesce(s.number, _WIN1251 '')) = _WIN1251 '' and trim(coalesce(s.d_nomber, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+      iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, _WIN1251 '1', _WIN1251 '0'),
+      iif(trim(coalesce(s.polis, _WIN1251 '')) = _WIN1251 '' or trim(s.polis) = _WIN1251 '0', _WIN1251 '1', _WIN1251 '0'),
+      iif(pr.id_ill is not null and trim(coalesce(pr.family, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(pr.id_ill is not null and trim(coalesce(pr.name, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.father, _WIN1251 '')) = _WIN1251 '', 1, 0),
       iif(pr.id_ill is not null and pr.dr is null, 1, 0),
-      iif(pr.id_ill is not null and trim(coalesce(pr.number, '')) = '', 1, 0),
-      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0),
-      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0),
-      iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, '1', '0'),
-      case when s.napr_date is null then '0' when datediff(day, s.in_stac, s.napr_date) > 0 then '2' when datediff(day, s.dr, s.napr_date) < 0 then '3' else '0' end,
-      iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, '1', '0'),
+      iif(pr.id_ill is not null and trim(coalesce(pr.number, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, _WIN1251 '')) <> coalesce(cast(s.obl as varchar(10)), _WIN1251 ''), 1, 0),
+      iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+      case when s.napr_date is null then _WIN1251 '0' when datediff(day, s.in_stac, s.napr_date) > 0 then _WIN1251 '2' when datediff(day, s.dr, s.napr_date) < 0 then _WIN1251 '3' else _WIN1251 '0' end,
+      iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, _WIN1251 '1', _WIN1251 '0'),
       s.tal_d,
-      nullif(trim(s.smo), ''),
-      nullif(trim(s.smo_ok), ''),
+      nullif(trim(s.smo), _WIN1251 ''),
+      nullif(trim(s.smo_ok), _WIN1251 ''),
       s.polis
       FROM stacion s
       LEFT JOIN parents pr ON pr.rdb$db_key =
@@ -475,7 +478,7 @@ BEGIN
       IF (case_smo IS NULL OR case_smo_ok IS NULL) THEN
         SELECT FIRST 1 i.smocod, i.terr_okato FROM smo i WHERE i.o_cod = :case_polis
           INTO :insurer_code, :insurer_okato;
-      H_SMOCOD = coalesce(case_smo, insurer_code, '');
+      H_SMOCOD = coalesce(case_smo, insurer_code, _WIN1251 '');
       SMO = coalesce(case_smo, insurer_code);
       SMO_OK = coalesce(case_smo_ok, insurer_okato);
       held_case = stay_case;
@@ -489,53 +492,53 @@ BEGIN
     :case_stays,
     m.oplat,
     m.kod_mes,
-    coalesce(me.nozolog, ''),
+    coalesce(me.nozolog, _WIN1251 ''),
     m.stac_diag,
-    coalesce(me.voz, ''),
-    coalesce(me.ur_g, ''),
-    coalesce(me.ur_r, ''),
-    coalesce(me.ur_k, ''),
-    case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, '')) similar to '[0-9]{1,9}' then case when (:P_TS = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (:P_TS = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (:P_TS = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (:P_TS = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or :P_TS not between 1 and 4 or :P_TS is null then '' else :P_TS || ' ' || trim(m.kod_mes) end else '' end,
+    coalesce(me.voz, _WIN1251 ''),
+    coalesce(me.ur_g, _WIN1251 ''),
+    coalesce(me.ur_r, _WIN1251 ''),
+    coalesce(me.ur_k, _WIN1251 ''),
+    case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, _WIN1251 '')) similar to _WIN1251 '[0-9]{1,9}' then case when (:P_TS = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (:P_TS = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (:P_TS = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (:P_TS = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or :P_TS not between 1 and 4 or :P_TS is null then _WIN1251 '' else :P_TS || _WIN1251 ' ' || trim(m.kod_mes) end else _WIN1251 '' end,
     m.startd,
     m.finish,
     m.pr_fed,
-    trim(coalesce(m.stac_diag, '')),
-    coalesce(m.mtl_onco_status, iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'C' or exists(select 1 from oncology x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl), 1, 0)),
+    trim(coalesce(m.stac_diag, _WIN1251 '')),
+    coalesce(m.mtl_onco_status, iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) starting with _WIN1251 'C' or exists(select 1 from oncology x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl), 1, 0)),
     m.accomp1,
     m.accomp2,
     m.accomp3,
-    iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'U07', 1, 0),
+    iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) starting with _WIN1251 'U07', 1, 0),
     m.prvs,
     m.profil_bed,
-    iif(m.nom_mtl is null or m.nom_mtl < 1, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_obsl, 0) not between 1 and 4, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_lecen, 0) not between 1 and 4, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kash_mes, 0) not between 1 and 2, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.res_lechen, 0) not between 1 and 6, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.ishod_lece, 0) not between 1 and 7, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kuracia, 0) not between 1 and 3, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.extren, 0) not between 0 and 1, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.interrupt, 0) not between 0 and 1, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.profile, 0) = 0, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and :town_level = 1 and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0'),
+    iif(m.nom_mtl is null or m.nom_mtl < 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_obsl, 0) not between 1 and 4, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_lecen, 0) not between 1 and 4, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kash_mes, 0) not between 1 and 2, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.res_lechen, 0) not between 1 and 6, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.ishod_lece, 0) not between 1 and 7, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kuracia, 0) not between 1 and 3, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.extren, 0) not between 0 and 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.interrupt, 0) not between 0 and 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.profile, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and :town_level = 1 and coalesce(nullif(trim(m.mes_acc3), _WIN1251 ''), _WIN1251 '0') <> _WIN1251 '0' and not trim(coalesce(m.accomp3, _WIN1251 '')) = _WIN1251 '' and coalesce(m.accomp_l3, 0) <> 0, _WIN1251 '1', _WIN1251 '0'),
     :case_numbering,
-    iif(:case_stays > 1 and m.nom_mtl > :case_first and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, '1', '0'),
-    iif(coalesce(m.intensiv, 0) > mi.srok, '1', '0'),
-    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
-    iif(datediff(day, :DIN_STAC, coalesce(m.tal_d, :case_tal_d)) > 1, '1', '0'),
-    iif(coalesce(m.app_kd, 0) > 0 and coalesce(:P_VOZRAST, 0) >= 4, '2', '0'),
-    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, '')) = '', '1', '0'),
-    iif(upper(trim(coalesce(m.stac_diag, ''))) similar to 'F[0-9]{2}%', '1', '0'),
-    iif(upper(trim(coalesce(m.stac_diag, ''))) similar to '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', '1', '0')
+    iif(:case_stays > 1 and m.nom_mtl > :case_first and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.intensiv, 0) > mi.srok, _WIN1251 '1', _WIN1251 '0'),
+    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+    iif(datediff(day, :DIN_STAC, coalesce(m.tal_d, :case_tal_d)) > 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.app_kd, 0) > 0 and coalesce(:P_VOZRAST, 0) >= 4, _WIN1251 '2', _WIN1251 '0'),
+    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+    iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 'F[0-9]{2}%', _WIN1251 '1', _WIN1251 '0'),
+    iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', _WIN1251 '1', _WIN1251 '0')
     FROM mtl m
     LEFT JOIN mes me ON me.rdb$db_key =
       (SELECT FIRST 1 x.rdb$db_key FROM mes x WHERE x.kod = trim(m.kod_mes)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
          AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
-    LEFT JOIN mes_it mi ON mi.rdb$db_key = iif(m.kod_mes_it IS NULL OR (:blank_intensive = 0 AND m.kod_mes_it = ''), NULL,
+    LEFT JOIN mes_it mi ON mi.rdb$db_key = iif(m.kod_mes_it IS NULL OR (:blank_intensive = 0 AND m.kod_mes_it = _WIN1251 ''), NULL,
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
          AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0)))
@@ -553,18 +556,18 @@ BEGIN
     DO
     BEGIN
       IF (diag IS NOT NULL) THEN
-        DIAG_LIST = DIAG_LIST || ',' || trim(diag) || '(' || case diag_status when 23 then '22' when 22 then '23' else coalesce(cast(diag_status as varchar(11)), '') end || ')';
-      IF (upper(trim(diag)) STARTING WITH 'U07') THEN
+        DIAG_LIST = DIAG_LIST || _WIN1251 ',' || trim(diag) || _WIN1251 '(' || case diag_status when 23 then _WIN1251 '22' when 22 then _WIN1251 '23' else coalesce(cast(diag_status as varchar(11)), _WIN1251 '') end || _WIN1251 ')';
+      IF (upper(trim(diag)) STARTING WITH _WIN1251 'U07') THEN
         IS_COVID_MTL = 1;
-      IF (trim(diag) IN ('U07.1', 'U07.2')) THEN
+      IF (trim(diag) IN (_WIN1251 'U07.1', _WIN1251 'U07.2')) THEN
         covid_pair = 1;
     END
     /* A stay's services are looked through for the COVID service only when
        it has a COVID diagnosis. */
-    ERR_USL_AND_COVID = '0';
+    ERR_USL_AND_COVID = _WIN1251 '0';
     IF (covid_pair = 1) THEN
-      IF (exists(select 1 from operat x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = 'A25.09.001')) THEN
-        ERR_USL_AND_COVID = '1';
+      IF (exists(select 1 from operat x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = _WIN1251 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = _WIN1251 'A25.09.001')) THEN
+        ERR_USL_AND_COVID = _WIN1251 '1';
     /* The overlay is empty but in tests: a stay is looked up there only when
        it has rows, and its values are taken only for a stay that has one. */
     IF (overlays = 1 AND EXISTS(SELECT 1 FROM proverki_overlay o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOMMTL)) THEN
