@@ -373,9 +373,6 @@ BEGIN
       held_repn = null;
       overlaid = 0;
     END
-    /* The case's own values, the same for each of its stays, which come one
-       after the other: read once for the case, and again for a stay after
-       one whose overlay row replaced them. */
     /* The texts below are written in the database's character set: one in
        the script's own (UTF8) would be converted at every comparison and
        every value it gives, some 60K instructions a stay. */
@@ -400,6 +397,9 @@ BEGIN
       INTO :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :USL_OK, :INOG, :from_dbf, :town_level;
       held_repn = stay_repn;
     END
+    /* The case's own values, the same for each of its stays, which come one
+       after the other: read once for the case, and again for a stay after
+       one whose overlay row replaced them. */
     IF (held_case IS DISTINCT FROM stay_case) THEN
     BEGIN
       SELECT count(*), sum(x.cost_sf), min(x.startd), max(x.finish), min(x.nom_mtl)
