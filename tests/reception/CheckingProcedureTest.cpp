@@ -1,4 +1,5 @@
 #include "CheckFixture.h"
+#include "OtherRegistries.h"
 
 #include <gtest/gtest.h>
 
@@ -347,12 +348,8 @@ std::map<std::string, std::int64_t> readsForCases(int cases)
     db.addRegistry(1);
     for (int id = 1; id <= cases; ++id)
         db.addCase({.idIll = id, .nomib = std::to_string(id)});
-    const auto before = test::recordReads(*db.connection);
-    EXPECT_EQ(db.proverki(1).size(), static_cast<std::size_t>(cases));
-    auto reads = test::recordReads(*db.connection);
-    for (auto& [table, count] : reads)
-        count -= before.contains(table) ? before.at(table) : 0;
-    return reads;
+    return test::readsDuring(*db.connection,
+                             [&] { EXPECT_EQ(db.proverki(1).size(), static_cast<std::size_t>(cases)); });
 }
 
 // The registry's row and its hospital's are read once for the registry, not
