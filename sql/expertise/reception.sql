@@ -410,9 +410,9 @@ BEGIN
         case_numbering = iif(case_first = 1, _WIN1251 '0', _WIN1251 '1');
       ELSE
         case_numbering = iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = :stay_case and x.nom_mtl between 1 and :case_stays) <> case_stays, _WIN1251 '1', _WIN1251 '0');
-      /* The case through its key first, its registry and representative by
-         theirs: the outer joins fix that order whatever the statistics say
-         (the loop above keeps only stays whose case and registry exist). */
+      /* The case through its key first, its representative by theirs: the
+         outer join fixes that order whatever the statistics say (the loop
+         above keeps only stays whose case and registry exist). */
       SELECT
       s.family,
       s.name,
