@@ -249,6 +249,8 @@ AS
 DECLARE VARIABLE stay INTEGER;
 DECLARE VARIABLE stay_case INTEGER;
 DECLARE VARIABLE held_case INTEGER;
+DECLARE VARIABLE stay_repn INTEGER;
+DECLARE VARIABLE held_repn INTEGER;
 DECLARE VARIABLE case_stays INTEGER;
 DECLARE VARIABLE case_cost DOUBLE PRECISION;
 DECLARE VARIABLE case_start TIMESTAMP;
@@ -268,20 +270,25 @@ DECLARE VARIABLE diag_status INTEGER;
 DECLARE VARIABLE covid_pair SMALLINT;
 DECLARE VARIABLE overlays SMALLINT;
 DECLARE VARIABLE overlaid SMALLINT = 1;
+DECLARE VARIABLE blank_intensive SMALLINT;
 BEGIN
   overlays = iif(exists(select 1 from proverki_overlay), 1, 0);
+  /* Whether a standard of intensive care has a blank code: most stays have
+     none, and a stay whose code is NULL, or blank while no standard's is,
+     finds none without looking. */
+  blank_intensive = iif(exists(select 1 from mes_it x where x.kod = ''), 1, 0);
   /* The stays are sorted by their keys alone and each row is read after the
      sort: a sort of the whole rows would hold some 12 kB for every stay. The
      registries' stays are read through MTL_REPN first and their cases and
      registries by their keys: the outer joins fix that order whatever the
      index statistics say; a stay without its case or registry is left out. */
-  FOR SELECT m.id, m.id_ill
+  FOR SELECT m.id, m.id_ill, s.repn
     FROM mtl m
     LEFT JOIN stacion s ON s.id_ill = m.id_ill
     LEFT JOIN reports r ON r.repn = s.repn
     WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4) AND r.repn IS NOT NULL
     ORDER BY s.out_stac, m.id_ill, m.nom_mtl, m.id
-    INTO :stay, :stay_case
+    INTO :stay, :stay_case, :stay_repn
   DO
   BEGIN
     /* The findings this body does not compute: set for the first stay and
@@ -363,7 +370,32 @@ BEGIN
       ERR_KSG_ID_REAB = '0';
       ERR_COVID_LPU = '0';
       held_case = null;
+      held_repn = null;
       overlaid = 0;
+    END
+    /* The texts below are written in the database's character set: one in
+       the script's own (UTF8) would be converted at every comparison and
+       every value it gives, some 60K instructions a stay. */
+    /* The case's registry and its hospital, the same for every case of the
+       registry: read once for the registry, and again after a stay whose
+       overlay row replaced them. */
+    IF (held_repn IS DISTINCT FROM stay_repn) THEN
+    BEGIN
+      SELECT
+      r.pr_nov,
+      r.repn,
+      l.mcod,
+      r.date_end,
+      r.tip_stac,
+      case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
+      iif(r.inogor = _WIN1251 '1', 1, 0),
+      iif(r.xmlrep is null, 1, 0),
+      iif(upper(trim(coalesce(l.urov, _WIN1251 ''))) in ('Г', 'Р'), 1, 0)
+      FROM reports r
+      LEFT JOIN lpu l ON l.id = r.lpu
+      WHERE r.repn = :stay_repn
+      INTO :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :USL_OK, :INOG, :from_dbf, :town_level;
+      held_repn = stay_repn;
     END
     /* The case's own values, the same for each of its stays, which come one
        after the other: read once for the case, and again for a stay after
@@ -375,12 +407,12 @@ BEGIN
         INTO :case_stays, :case_cost, :case_start, :case_finish, :case_first;
       /* Stays numbered 1 to n; a case of one stay is so when that stay is 1. */
       IF (case_stays = 1) THEN
-        case_numbering = iif(case_first = 1, '0', '1');
+        case_numbering = iif(case_first = 1, _WIN1251 '0', _WIN1251 '1');
       ELSE
-        case_numbering = iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = :stay_case and x.nom_mtl between 1 and :case_stays) <> case_stays, '1', '0');
-      /* The case through its key first, its registry and representative by
-         theirs: the outer joins fix that order whatever the statistics say
-         (the loop above keeps only stays whose case and registry exist). */
+        case_numbering = iif((select count(distinct x.nom_mtl) from mtl x where x.id_ill = :stay_case and x.nom_mtl between 1 and :case_stays) <> case_stays, _WIN1251 '1', _WIN1251 '0');
+      /* The case through its key first, its representative by theirs: the
+         outer join fixes that order whatever the statistics say (the loop
+         above keeps only stays whose case and registry exist). */
       SELECT
       s.family,
       s.name,
@@ -392,13 +424,7 @@ BEGIN
       pr.dr,
       s.nomib,
       coalesce(s.sum_mek, -1),
-      r.pr_nov,
-      r.repn,
-      l.mcod,
-      r.date_end,
-      r.tip_stac,
       coalesce(:case_cost, 0),
-      case r.tip_stac when 1 then case r.oplat when 1 then 1 when 6 then 11 when 7 then 12 else 10 end when 2 then 22 when 3 then 23 when 4 then 24 else 0 end,
       s.in_stac,
       s.out_stac,
       s.seria,
@@ -410,47 +436,41 @@ BEGIN
       s.pol,
       s.novor,
       s.vozrast,
-      iif(r.inogor = '1', 1, 0),
       s.mcod,
       s.sres_lechen,
       s.sishod_lece,
-      iif(coalesce(s.sres_lechen, 0) = 0, '1', '0'),
-      iif(coalesce(s.sishod_lece, 0) = 0, '1', '0'),
-      iif(coalesce(s.dokument, 0) not between 0 and 14, '1', '0'),
-      iif(coalesce(s.pol, 0) not in (1, 2), '1', '0'),
-      iif(s.dr is null, '1', '0'),
-      iif(trim(coalesce(s.number, '')) = '' and trim(coalesce(s.d_nomber, '')) = '', '1', '0'),
-      iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, '1', '0'),
-      iif(trim(coalesce(s.polis, '')) = '' or trim(s.polis) = '0', '1', '0'),
-      iif(pr.id_ill is not null and trim(coalesce(pr.family, '')) = '', 1, 0),
-      iif(pr.id_ill is not null and trim(coalesce(pr.name, '')) = '', 1, 0),
-      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.father, '')) = '', 1, 0),
+      iif(coalesce(s.sres_lechen, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+      iif(coalesce(s.sishod_lece, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+      iif(coalesce(s.dokument, 0) not between 0 and 14, _WIN1251 '1', _WIN1251 '0'),
+      iif(coalesce(s.pol, 0) not in (1, 2), _WIN1251 '1', _WIN1251 '0'),
+      iif(s.dr is null, _WIN1251 '1', _WIN1251 '0'),
+      iif(trim(coalesce(s.number, _WIN1251 '')) = _WIN1251 '' and trim(coalesce(s.d_nomber, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+      iif(datediff(day, s.in_stac, :case_start) <> 0 or datediff(day, :case_finish, s.out_stac) <> 0, _WIN1251 '1', _WIN1251 '0'),
+      iif(trim(coalesce(s.polis, _WIN1251 '')) = _WIN1251 '' or trim(s.polis) = _WIN1251 '0', _WIN1251 '1', _WIN1251 '0'),
+      iif(pr.id_ill is not null and trim(coalesce(pr.family, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(pr.id_ill is not null and trim(coalesce(pr.name, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.father, _WIN1251 '')) = _WIN1251 '', 1, 0),
       iif(pr.id_ill is not null and pr.dr is null, 1, 0),
-      iif(pr.id_ill is not null and trim(coalesce(pr.number, '')) = '', 1, 0),
-      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) = '', 1, 0),
-      iif(r.xmlrep is null and pr.id_ill is not null and trim(coalesce(pr.obl, '')) <> coalesce(cast(s.obl as varchar(10)), ''), 1, 0),
-      iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, '1', '0'),
-      case when s.napr_date is null then '0' when datediff(day, s.in_stac, s.napr_date) > 0 then '2' when datediff(day, s.dr, s.napr_date) < 0 then '3' else '0' end,
-      iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, '1', '0'),
+      iif(pr.id_ill is not null and trim(coalesce(pr.number, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, _WIN1251 '')) = _WIN1251 '', 1, 0),
+      iif(:from_dbf = 1 and pr.id_ill is not null and trim(coalesce(pr.obl, _WIN1251 '')) <> coalesce(cast(s.obl as varchar(10)), _WIN1251 ''), 1, 0),
+      iif(coalesce(s.vpolis, 0) <> 3 and s.dokument in (1, 3) and coalesce(s.f_docs, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+      case when s.napr_date is null then _WIN1251 '0' when datediff(day, s.in_stac, s.napr_date) > 0 then _WIN1251 '2' when datediff(day, s.dr, s.napr_date) < 0 then _WIN1251 '3' else _WIN1251 '0' end,
+      iif(coalesce(s.vnov_d, 0) <> 0 and coalesce(s.vnov_m, 0) <> 0, _WIN1251 '1', _WIN1251 '0'),
       s.tal_d,
-      nullif(trim(s.smo), ''),
-      nullif(trim(s.smo_ok), ''),
-      s.polis,
-      iif(r.xmlrep is null, 1, 0),
-      iif(upper(trim(coalesce(l.urov, ''))) in ('Г', 'Р'), 1, 0)
+      nullif(trim(s.smo), _WIN1251 ''),
+      nullif(trim(s.smo_ok), _WIN1251 ''),
+      s.polis
       FROM stacion s
-      LEFT JOIN reports r ON r.repn = s.repn
-      LEFT JOIN lpu l ON l.id = r.lpu
       LEFT JOIN parents pr ON pr.rdb$db_key =
         (SELECT FIRST 1 x.rdb$db_key FROM parents x WHERE x.id_ill = s.id_ill)
       WHERE s.id_ill = :stay_case
-      INTO :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB, :SUM_MEK, :REP_PR_NOV,
-           :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :CASE_COST_IN, :USL_OK, :DIN_STAC, :DOUT_STAC, :SERIA,
-           :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :NOVOR, :P_VOZRAST, :INOG, :MCOD,
+      INTO :FAMILY, :NAME, :FATHER, :DR, :PR_FAM, :PR_IM, :PR_OT, :PR_DR, :NOMIB, :SUM_MEK, :CASE_COST_IN,
+           :DIN_STAC, :DOUT_STAC, :SERIA, :NUMBER, :ENP, :H_SMOOK, :H_DOCSER, :H_DOCNUM, :POL, :NOVOR,
+           :P_VOZRAST, :MCOD,
            :P_RES_LECHEN, :P_ISHOD_LECE, :OSH15, :OSH16, :OSH17, :OSH18, :OSH19, :OSH27, :OSH36, :OSH41,
            :OSH_PAR1, :OSH_PAR2, :OSH_PAR3, :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :MTRERR5,
-           :ERR_NAPR_DATE, :ERR_VNOV_D_AND_M, :case_tal_d, :case_smo, :case_smo_ok, :case_polis,
-           :from_dbf, :town_level;
+           :ERR_NAPR_DATE, :ERR_VNOV_D_AND_M, :case_tal_d, :case_smo, :case_smo_ok, :case_polis;
       /* A case of a DBF package names its insurer by the policy code alone:
          its insurer's row, read once for both of its codes. */
       insurer_code = null;
@@ -458,7 +478,7 @@ BEGIN
       IF (case_smo IS NULL OR case_smo_ok IS NULL) THEN
         SELECT FIRST 1 i.smocod, i.terr_okato FROM smo i WHERE i.o_cod = :case_polis
           INTO :insurer_code, :insurer_okato;
-      H_SMOCOD = coalesce(case_smo, insurer_code, '');
+      H_SMOCOD = coalesce(case_smo, insurer_code, _WIN1251 '');
       SMO = coalesce(case_smo, insurer_code);
       SMO_OK = coalesce(case_smo_ok, insurer_okato);
       held_case = stay_case;
@@ -472,56 +492,56 @@ BEGIN
     :case_stays,
     m.oplat,
     m.kod_mes,
-    coalesce(me.nozolog, ''),
+    coalesce(me.nozolog, _WIN1251 ''),
     m.stac_diag,
-    coalesce(me.voz, ''),
-    coalesce(me.ur_g, ''),
-    coalesce(me.ur_r, ''),
-    coalesce(me.ur_k, ''),
-    case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, '')) similar to '[0-9]{1,9}' then case when (:P_TS = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (:P_TS = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (:P_TS = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (:P_TS = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or :P_TS not between 1 and 4 or :P_TS is null then '' else :P_TS || ' ' || trim(m.kod_mes) end else '' end,
+    coalesce(me.voz, _WIN1251 ''),
+    coalesce(me.ur_g, _WIN1251 ''),
+    coalesce(me.ur_r, _WIN1251 ''),
+    coalesce(me.ur_k, _WIN1251 ''),
+    case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, _WIN1251 '')) similar to _WIN1251 '[0-9]{1,9}' then case when (:P_TS = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (:P_TS = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (:P_TS = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (:P_TS = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or :P_TS not between 1 and 4 or :P_TS is null then _WIN1251 '' else :P_TS || _WIN1251 ' ' || trim(m.kod_mes) end else _WIN1251 '' end,
     m.startd,
     m.finish,
     m.pr_fed,
-    trim(coalesce(m.stac_diag, '')),
-    coalesce(m.mtl_onco_status, iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'C' or exists(select 1 from oncology x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl), 1, 0)),
+    trim(coalesce(m.stac_diag, _WIN1251 '')),
+    coalesce(m.mtl_onco_status, iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) starting with _WIN1251 'C' or exists(select 1 from oncology x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl), 1, 0)),
     m.accomp1,
     m.accomp2,
     m.accomp3,
-    iif(upper(trim(coalesce(m.stac_diag, ''))) starting with 'U07', 1, 0),
+    iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) starting with _WIN1251 'U07', 1, 0),
     m.prvs,
     m.profil_bed,
-    iif(m.nom_mtl is null or m.nom_mtl < 1, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_obsl, 0) not between 1 and 4, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_lecen, 0) not between 1 and 4, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kash_mes, 0) not between 1 and 2, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.res_lechen, 0) not between 1 and 6, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.ishod_lece, 0) not between 1 and 7, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kuracia, 0) not between 1 and 3, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.extren, 0) not between 0 and 1, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.interrupt, 0) not between 0 and 1, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.profile, 0) = 0, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and :town_level = 1 and coalesce(nullif(trim(m.mes_acc3), ''), '0') <> '0' and not trim(coalesce(m.accomp3, '')) = '' and coalesce(m.accomp_l3, 0) <> 0, '1', '0'),
+    iif(m.nom_mtl is null or m.nom_mtl < 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_obsl, 0) not between 1 and 4, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.stan_lecen, 0) not between 1 and 4, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kash_mes, 0) not between 1 and 2, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.res_lechen, 0) not between 1 and 6, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.ishod_lece, 0) not between 1 and 7, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.kuracia, 0) not between 1 and 3, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.extren, 0) not between 0 and 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.interrupt, 0) not between 0 and 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.profile, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and :town_level = 1 and coalesce(nullif(trim(m.mes_acc3), _WIN1251 ''), _WIN1251 '0') <> _WIN1251 '0' and not trim(coalesce(m.accomp3, _WIN1251 '')) = _WIN1251 '' and coalesce(m.accomp_l3, 0) <> 0, _WIN1251 '1', _WIN1251 '0'),
     :case_numbering,
-    iif(:case_stays > 1 and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, '1', '0'),
-    iif(coalesce(m.intensiv, 0) > mi.srok, '1', '0'),
-    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, '1', '0'),
-    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, '')) = '', '1', '0'),
-    iif(datediff(day, :DIN_STAC, coalesce(m.tal_d, :case_tal_d)) > 1, '1', '0'),
-    iif(coalesce(m.app_kd, 0) > 0 and coalesce(:P_VOZRAST, 0) >= 4, '2', '0'),
-    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, '')) = '', '1', '0'),
-    iif(upper(trim(coalesce(m.stac_diag, ''))) similar to 'F[0-9]{2}%', '1', '0'),
-    iif(upper(trim(coalesce(m.stac_diag, ''))) similar to '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', '1', '0')
+    iif(:case_stays > 1 and m.nom_mtl > :case_first and exists(select 1 from mtl x where x.id_ill = m.id_ill and x.nom_mtl = m.nom_mtl - 1 and datediff(day, x.finish, m.startd) <> 0), _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and coalesce(m.intensiv, 0) > 0 and coalesce(m.reanim, 0) = 0, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.intensiv, 0) > mi.srok, _WIN1251 '1', _WIN1251 '0'),
+    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and coalesce(m.append, 0) = 1 and coalesce(m.app_kd, 0) <= 0, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.stac_diag, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+    iif(datediff(day, :DIN_STAC, coalesce(m.tal_d, :case_tal_d)) > 1, _WIN1251 '1', _WIN1251 '0'),
+    iif(coalesce(m.app_kd, 0) > 0 and coalesce(:P_VOZRAST, 0) >= 4, _WIN1251 '2', _WIN1251 '0'),
+    iif(:from_dbf = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.vr_spec, _WIN1251 '')) = _WIN1251 '', _WIN1251 '1', _WIN1251 '0'),
+    iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 'F[0-9]{2}%', _WIN1251 '1', _WIN1251 '0'),
+    iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', _WIN1251 '1', _WIN1251 '0')
     FROM mtl m
     LEFT JOIN mes me ON me.rdb$db_key =
       (SELECT FIRST 1 x.rdb$db_key FROM mes x WHERE x.kod = trim(m.kod_mes)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
          AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
-    LEFT JOIN mes_it mi ON mi.rdb$db_key =
+    LEFT JOIN mes_it mi ON mi.rdb$db_key = iif(m.kod_mes_it IS NULL OR (:blank_intensive = 0 AND m.kod_mes_it = _WIN1251 ''), NULL,
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
-         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
+         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0)))
     WHERE m.id = :stay
     INTO :ID_ILL, :NOMMTL, :MTLCNT, :OPLAT, :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K,
          :MES_ERR, :STARTD, :FINISH, :PR_FED, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1, :ACC2, :ACC3,
@@ -536,18 +556,18 @@ BEGIN
     DO
     BEGIN
       IF (diag IS NOT NULL) THEN
-        DIAG_LIST = DIAG_LIST || ',' || trim(diag) || '(' || case diag_status when 23 then '22' when 22 then '23' else coalesce(cast(diag_status as varchar(11)), '') end || ')';
-      IF (upper(trim(diag)) STARTING WITH 'U07') THEN
+        DIAG_LIST = DIAG_LIST || _WIN1251 ',' || trim(diag) || _WIN1251 '(' || case diag_status when 23 then _WIN1251 '22' when 22 then _WIN1251 '23' else coalesce(cast(diag_status as varchar(11)), _WIN1251 '') end || _WIN1251 ')';
+      IF (upper(trim(diag)) STARTING WITH _WIN1251 'U07') THEN
         IS_COVID_MTL = 1;
-      IF (trim(diag) IN ('U07.1', 'U07.2')) THEN
+      IF (trim(diag) IN (_WIN1251 'U07.1', _WIN1251 'U07.2')) THEN
         covid_pair = 1;
     END
     /* A stay's services are looked through for the COVID service only when
        it has a COVID diagnosis. */
-    ERR_USL_AND_COVID = '0';
+    ERR_USL_AND_COVID = _WIN1251 '0';
     IF (covid_pair = 1) THEN
-      IF (exists(select 1 from operat x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = 'A25.09.001')) THEN
-        ERR_USL_AND_COVID = '1';
+      IF (exists(select 1 from operat x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = _WIN1251 'A25.09.001') or exists(select 1 from mtlusl x where x.id_ill = :ID_ILL and x.nom_mtl = :NOMMTL and trim(x.uslug) = _WIN1251 'A25.09.001')) THEN
+        ERR_USL_AND_COVID = _WIN1251 '1';
     /* The overlay is empty but in tests: a stay is looked up there only when
        it has rows, and its values are taken only for a stay that has one. */
     IF (overlays = 1 AND EXISTS(SELECT 1 FROM proverki_overlay o WHERE o.id_ill = :ID_ILL AND o.nom_mtl = :NOMMTL)) THEN

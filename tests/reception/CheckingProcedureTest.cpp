@@ -1,4 +1,5 @@
 #include "CheckFixture.h"
+#include "OtherRegistries.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,9 @@ const RuleCase kRules[] = {
     {"update mtl set intensiv = 1, reanim = 0 where id_ill = :id", "OSH39", "1"},
     {"update mtl set intensiv = 3, kod_mes_it = '100' where id_ill = :id", "OSH40", "0"},
     {"update mtl set intensiv = 4, kod_mes_it = '100' where id_ill = :id", "OSH40", "1"},
+    // A blank code names the standard of a blank code, and a NULL one none.
+    {"update mtl set intensiv = 1, reanim = 1, kod_mes_it = ' ' where id_ill = :id", "OSH40", "1"},
+    {"update mtl set intensiv = 1, reanim = 1, kod_mes_it = null where id_ill = :id", "OSH40", "0"},
     {"update stacion set polis = '0' where id_ill = :id", "OSH41", "1"},
     {"update mtl set append = 1, app_kd = 0 where id_ill = :id", "OSH43", "0"},
     {"update mtl set append = 1, app_kd = 0 where id_ill = :id", "OSH43", "1", true},
@@ -96,6 +100,7 @@ TEST(CheckingProcedure, EachRuleAtItsBoundary)
 {
     CheckDb db;
     db.exec("insert into mes_it (kod, datefrom, srok) values ('100', '01.01.2020', 3)");
+    db.exec("insert into mes_it (kod, datefrom, srok) values ('', '01.01.2020', 0)");
     db.addRegistry(1);
     db.addRegistry(2, "0", 1, true);
     int id = 0;
@@ -285,6 +290,15 @@ TEST(CheckingProcedure, ACaseIsReadOnceForItsFigures)
     EXPECT_LE(six, 4 * three) << three << " reads for a case of 3 stays, " << six << " of 6";
 }
 
+// Only a stay numbered after the case's first looks for the stay numbered
+// before it. A case of two stays reads them in the loop, for the case's
+// figures and for its numbering, each for its own row, and the second for
+// the stay before it: ten reads.
+TEST(CheckingProcedure, TheFirstStayOfACaseLooksForNoStayBeforeIt)
+{
+    EXPECT_EQ(staysRead(2), 10);
+}
+
 // The reads of each table for the rows of a case of `stays` stays, each stay
 // with two diagnoses, the case with a representative and its insurer named
 // by the policy code alone, as a DBF package leaves it.
@@ -324,6 +338,29 @@ TEST(CheckingProcedure, ACasesRowsAreReadOnceForTheCaseAndAStaysDiagnosesOnce)
     for (const char* table : {"STACION", "REPORTS"})
         EXPECT_EQ(three[table] - one[table], 2) << table;
     EXPECT_EQ(three["DIAGS"], 6);
+}
+
+// The reads of each table for the rows of `cases` cases of one stay in one
+// registry.
+std::map<std::string, std::int64_t> readsForCases(int cases)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    for (int id = 1; id <= cases; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id)});
+    return test::readsDuring(*db.connection,
+                             [&] { EXPECT_EQ(db.proverki(1).size(), static_cast<std::size_t>(cases)); });
+}
+
+// The registry's row and its hospital's are read once for the registry, not
+// for each of its cases: only the loop over the stays reads the registry of
+// each.
+TEST(CheckingProcedure, ARegistrysRowsAreReadOnceForItsCases)
+{
+    auto one = readsForCases(1);
+    auto three = readsForCases(3);
+    EXPECT_EQ(three["LPU"], one["LPU"]);
+    EXPECT_EQ(three["REPORTS"] - one["REPORTS"], 2);
 }
 
 // A stay's services are looked through for the COVID service only when the
