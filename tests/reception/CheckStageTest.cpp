@@ -405,16 +405,16 @@ void localRepeatFinding(StageRun& r)
 } // namespace
 
 // The records the fund's checks of a local half read, by table: `cases`
-// cases of one stay each, each a person of its own, whose doctor's specialty
-// and bed profile are known.
-std::map<std::string, std::int64_t> readsOfTheChecks(int cases)
+// cases of `stays` stays each, each a person of its own, whose doctor's
+// specialty and bed profile are known.
+std::map<std::string, std::int64_t> readsOfTheChecks(int cases, int stays = 1)
 {
     StageRun r;
     r.registry(1, Half::Local);
     r.exec("insert into lst_koiki (tip, oms, datebeg) values (1, 1, '01.01.2020')");
     r.exec("insert into spr_speciality (code_spec, specname, datebeg) values (76, 'терапия', '01.01.2020')");
     for (int id = 1; id <= cases; ++id)
-        r.addCase({.idIll = id, .nomib = std::to_string(id)});
+        r.addCase({.idIll = id, .nomib = std::to_string(id), .stays = stays});
     const auto before = test::recordReads(*r.connection);
     EXPECT_EQ(r.check(), join({{kNone1, kNone2, kNone3}, {"Всего по некорректным данным по местному населению: 0"}}));
     auto reads = test::recordReads(*r.connection);
@@ -448,6 +448,16 @@ TEST(CheckStage, TheCaseDetailIsReadOncePerStay)
     auto reads = readsOfTheChecks(6);
     EXPECT_EQ(reads["SPR_SPECIALITY"], 6);
     EXPECT_EQ(reads["LST_KOIKI"], 0);
+}
+
+// The case detail is read for the whole half at once: the rows of a case
+// (its registry's hospital here) once for the case, not for each of its
+// stays.
+TEST(CheckStage, TheCaseDetailReadsACasesRowsOnceForAllItsStays)
+{
+    const auto oneStay = readsOfTheChecks(4, 1);
+    const auto threeStays = readsOfTheChecks(4, 3);
+    EXPECT_EQ(threeStays.at("LPU"), oneStay.at("LPU"));
 }
 
 // The case detail, read for every checked stay, gives the columns the checks
