@@ -31,11 +31,13 @@ RowRules RowRules::standard()
     rules.oncologyChecks = oncologyChecksRule();
     addProgramRules(rules);
     rules.paidEarlier = [](RowCheck& c) {
-        auto lines = checkPaidEarlier(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state, c.request);
+        auto lines = checkPaidEarlier(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state, c.request,
+                                      c.otherCases);
         c.actLines.insert(c.actLines.end(), lines.begin(), lines.end());
     };
     rules.crossRegistryOverlaps = [](RowCheck& c) {
-        checkCrossRegistryOverlaps(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state);
+        checkCrossRegistryOverlaps(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state,
+                                   c.otherCases);
     };
     return rules;
 }

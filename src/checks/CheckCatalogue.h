@@ -22,6 +22,8 @@ class Transaction;
 // looks at them, and the places where checks of other modules run.
 namespace quorin::checks {
 
+class OtherCases;
+
 // The population half being checked.
 enum class CheckHalf { Local, Inog };
 
@@ -45,6 +47,9 @@ struct RowCheck {
     std::vector<std::string> actLines;
     // The central segment database when one is configured; null otherwise.
     db::Connection* csBase = nullptr;
+    // What the half's cases' persons have of other cases, where the stage
+    // read it for the half; null: each look-up asks.
+    OtherCases* otherCases = nullptr;
 
     bool inog() const { return half == CheckHalf::Inog; }
     // The row's column as text, empty for NULL.

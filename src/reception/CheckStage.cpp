@@ -1,6 +1,7 @@
 #include "reception/CheckStage.h"
 
 #include "checks/CentralSegmentIdent.h"
+#include "checks/ConsistencyChecks.h"
 #include "checks/Identification.h"
 #include "checks/MekSanctions.h"
 #include "checks/ProgramRules.h"
@@ -83,6 +84,7 @@ public:
           registries_(registryNumbers(local_ ? stage.run.exchange.repnsLocal : stage.run.exchange.repnsInog)),
           sections_(local_, [&stage](const std::string& line) { stage.act.writeLine(line); }),
           details_(stage.expertise),
+          otherCases_(stage.expertise, registries_),
           deleteCase_(stage.expertise, kDeleteCaseSql, "Проверка ошибок: удаление случая"),
           deleteStays_(stage.expertise, kDeleteStaysSql, "Проверка ошибок: удаление МТЛ случая"),
           vidmtl1_(stage.expertise, kVidmtl1Sql, "Проверка ошибок: МТЛ вида 1")
@@ -126,6 +128,8 @@ private:
     std::vector<std::int32_t> registries_;
     CheckActSections sections_;
     CaseDetails details_;
+    // Read when a look-up of the person's other cases first asks.
+    checks::OtherCases otherCases_;
     db::Statement deleteCase_;
     db::Statement deleteStays_;
     db::Statement vidmtl1_;
@@ -249,7 +253,8 @@ checks::RowCheck HalfCheck::rowCheck(const db::Row& row, const db::Row* detail, 
                             .halfRegistries = registries_,
                             .hasVidmtl1 = [this](std::int32_t idIll) { return hasVidmtl1(idIll); },
                             .actLines = {},
-                            .csBase = s_.csBaseConfigured ? s_.csBase : nullptr};
+                            .csBase = s_.csBaseConfigured ? s_.csBase : nullptr,
+                            .otherCases = &otherCases_};
 }
 
 CheckActSections::Listed HalfCheck::listed(const db::Row& row) const

@@ -406,10 +406,13 @@ void localRepeatFinding(StageRun& r)
 
 // The records the fund's checks of a local half read, by table: `cases`
 // cases of `stays` stays each, each a person of its own, whose doctor's
-// specialty and bed profile are known.
-std::map<std::string, std::int64_t> readsOfTheChecks(int cases, int stays = 1)
+// specialty and bed profile are known; without the look-ups of a person's
+// other cases where `personLookUps` is false.
+std::map<std::string, std::int64_t> readsOfTheChecks(int cases, int stays = 1, bool personLookUps = true)
 {
     StageRun r;
+    if (!personLookUps)
+        r.rules.paidEarlier = r.rules.crossRegistryOverlaps = nullptr;
     r.registry(1, Half::Local);
     r.exec("insert into lst_koiki (tip, oms, datebeg) values (1, 1, '01.01.2020')");
     r.exec("insert into spr_speciality (code_spec, specname, datebeg) values (76, 'терапия', '01.01.2020')");
@@ -458,6 +461,18 @@ TEST(CheckStage, TheCaseDetailReadsACasesRowsOnceForAllItsStays)
     const auto oneStay = readsOfTheChecks(4, 1);
     const auto threeStays = readsOfTheChecks(4, 3);
     EXPECT_EQ(threeStays.at("LPU"), oneStay.at("LPU"));
+}
+
+// The look-ups of a case paid earlier and of overlapping stays, run for
+// every stay, ask first whether its person has another case: asked for the
+// half's cases at once, they read a case and its person's cases once for the
+// case, not twice for each of its stays.
+TEST(CheckStage, ThePersonsOtherCasesAreAskedOnceForACase)
+{
+    const int cases = 4;
+    const auto with = readsOfTheChecks(cases, 3);
+    const auto without = readsOfTheChecks(cases, 3, false);
+    EXPECT_LE(with.at("STACION") - without.at("STACION"), 2 * cases);
 }
 
 // The case detail, read for every checked stay, gives the columns the checks
