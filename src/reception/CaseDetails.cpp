@@ -6,6 +6,7 @@
 #include "platform/db/Value.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -26,7 +27,10 @@ const char* const kColumns =
     "       iif(exists(select o.id from operat o where o.id_ill=s.id_ill and o.nom_mtl=m.nom_mtl and                                                \n"
     "                        ((coalesce(o.prvs,0) = 0) or ( trim(coalesce(o.iddokt,\"\")) = \"\" and trim(coalesce(o.fio,\"\")) = \"\" ))), 1, 0) noUslPRVS, \n"
     "       m.TAL_D TAL_D_MTL, m.TAL_NUM TAL_NUM_MTL, m.TAL_P TAL_P_MTL, trim(s.d_seria) doc_seria, trim(s.d_nomber) doc_nomber, (select count(*) from mtl m where m.id_ill=s.id_ill and m.oplat = r.oplat) cnt_same_oplat,\n"
-    "       trim(s.seria) SPOLIS, trim(s.number) NPOLIS\n";
+    "       trim(s.seria) SPOLIS, trim(s.number) NPOLIS,\n"
+    "       iif(exists(select v.id from mtl v where v.id_ill=s.id_ill and v.vidmtl=1), 1, 0) HAS_VIDMTL1\n";
+
+const char* const kVidmtl1Sql = "SELECT VIDMTL FROM MTL\nWHERE ID_ILL=:p_ID_ILL and VIDMTL=1";
 
 // The stay's own profile and specialty, the last joins.
 const char* const kProfileAndSpecialty =
@@ -65,7 +69,8 @@ bool before(std::int32_t idIll, std::int32_t nomMtl, std::int32_t otherIdIll, st
 } // namespace
 
 CaseDetails::CaseDetails(db::Transaction& expertise)
-    : expertise_(expertise), stay_(expertise, kStaySql, "Проверка ошибок: данные случая")
+    : expertise_(expertise), stay_(expertise, kStaySql, "Проверка ошибок: данные случая"),
+      vidmtl1_(expertise, kVidmtl1Sql, "Проверка ошибок: МТЛ вида 1")
 {
 }
 
@@ -80,7 +85,7 @@ void CaseDetails::read(const std::vector<std::int32_t>& registries)
         const db::Row& row = half.row();
         keys_.push_back({static_cast<std::int32_t>(row["ID_ILL"].toInt()),
                          static_cast<std::int32_t>(row["NOM_MTL"].toInt()),
-                         static_cast<std::uint32_t>(rows_.size())});
+                         static_cast<std::uint32_t>(rows_.size()), row["HAS_VIDMTL1"].toInt() == 1});
         rows_.add(row);
     }
     // A stay's rows follow one another, its first one first.
@@ -101,9 +106,7 @@ std::optional<db::Row> CaseDetails::of(const db::Value& idIll, const db::Value& 
     if (id && nom && walk_) {
         const auto i = static_cast<std::int32_t>(*id);
         const auto n = static_cast<std::int32_t>(*nom);
-        const auto found = std::lower_bound(keys_.begin(), keys_.end(), Key{i, n, 0}, [](const Key& a, const Key& b) {
-            return before(a.idIll, a.nomMtl, b.idIll, b.nomMtl);
-        });
+        const auto found = firstKey(i, n);
         if (found != keys_.end() && found->idIll == i && found->nomMtl == n)
             return walk_->at(found->position);
     }
@@ -114,6 +117,24 @@ std::optional<db::Row> CaseDetails::of(const db::Value& idIll, const db::Value& 
         first = stay_.row();
     stay_.close();
     return first;
+}
+
+bool CaseDetails::hasVidmtl1(std::int32_t idIll)
+{
+    if (deleted_.count(idIll))
+        return false;
+    // Any stay of the case tells.
+    if (const auto found = firstKey(idIll, std::numeric_limits<std::int32_t>::min());
+        found != keys_.end() && found->idIll == idIll)
+        return found->vidmtl1;
+    return !vidmtl1_.set("p_ID_ILL", idIll).all().empty();
+}
+
+std::vector<CaseDetails::Key>::const_iterator CaseDetails::firstKey(std::int32_t idIll, std::int32_t nomMtl) const
+{
+    return std::lower_bound(keys_.begin(), keys_.end(), Key{idIll, nomMtl, 0}, [](const Key& a, const Key& b) {
+        return before(a.idIll, a.nomMtl, b.idIll, b.nomMtl);
+    });
 }
 
 } // namespace quorin::reception

@@ -41,7 +41,6 @@ namespace {
 const char* const kCheckingProcedureSql = "select * from SP_PROVERKI (:repn1 , :repn2, :repn3, :repn4)";
 const char* const kDeleteCaseSql = "delete from stacion\nwhere id_ill=:id_ill";
 const char* const kDeleteStaysSql = "delete from mtl\nwhere id_ill=:id_ill";
-const char* const kVidmtl1Sql = "SELECT VIDMTL FROM MTL\nWHERE ID_ILL=:p_ID_ILL and VIDMTL=1";
 // The registry list is made of the run's own registry numbers.
 const char* const kCountStaysSql = "SELECT CAST(COUNT(*) AS INTEGER) as CNT FROM mtl\nWHERE repn in ";
 
@@ -86,8 +85,7 @@ public:
           details_(stage.expertise),
           otherCases_(stage.expertise, registries_),
           deleteCase_(stage.expertise, kDeleteCaseSql, "Проверка ошибок: удаление случая"),
-          deleteStays_(stage.expertise, kDeleteStaysSql, "Проверка ошибок: удаление МТЛ случая"),
-          vidmtl1_(stage.expertise, kVidmtl1Sql, "Проверка ошибок: МТЛ вида 1")
+          deleteStays_(stage.expertise, kDeleteStaysSql, "Проверка ошибок: удаление МТЛ случая")
     {
     }
 
@@ -119,7 +117,6 @@ private:
     CheckActSections::Listed listed(const db::Row& row) const;
     void deleteCase(std::int32_t idIll);
     void saveSanctions(const db::Row& row, bool newCase);
-    bool hasVidmtl1(std::int32_t idIll);
     std::optional<double> loadedSum(const db::Row& row) const;
     const RegistryWorkbookLine* workbookLine(const db::Row& row) const;
 
@@ -132,7 +129,6 @@ private:
     checks::OtherCases otherCases_;
     db::Statement deleteCase_;
     db::Statement deleteStays_;
-    db::Statement vidmtl1_;
     // The procedure's rows, read whole before the first pass deletes cases
     // and writes MEK sums that the procedure reads, and walked by the three
     // passes: packed, since it gives some two hundred columns for a stay.
@@ -208,11 +204,6 @@ void HalfCheck::readWorkbook()
         workbook_ = s_.readRegistryWorkbook();
 }
 
-bool HalfCheck::hasVidmtl1(std::int32_t idIll)
-{
-    return !vidmtl1_.set("p_ID_ILL", idIll).all().empty();
-}
-
 void HalfCheck::startPass(const std::string& label)
 {
     s_.ui.setProgressText(label);
@@ -251,7 +242,7 @@ checks::RowCheck HalfCheck::rowCheck(const db::Row& row, const db::Row* detail, 
                             .request = s_.request,
                             .expertise = s_.expertise,
                             .halfRegistries = registries_,
-                            .hasVidmtl1 = [this](std::int32_t idIll) { return hasVidmtl1(idIll); },
+                            .hasVidmtl1 = [this](std::int32_t idIll) { return details_.hasVidmtl1(idIll); },
                             .actLines = {},
                             .csBase = s_.csBaseConfigured ? s_.csBase : nullptr,
                             .otherCases = &otherCases_};

@@ -1,6 +1,8 @@
 #include "CheckFixture.h"
+#include "OtherRegistries.h"
 #include "ReceptionFixture.h"
 #include "acts/ActsDb.h"
+#include "checks/FindingTexts.h"
 #include "common/ActTable.h"
 #include "common/TextUtils.h"
 #include "platform/text/Utf8.h"
@@ -473,6 +475,31 @@ TEST(CheckStage, ThePersonsOtherCasesAreAskedOnceForACase)
     const auto with = readsOfTheChecks(cases, 3);
     const auto without = readsOfTheChecks(cases, 3, false);
     EXPECT_LE(with.at("STACION") - without.at("STACION"), 2 * cases);
+}
+
+// Whether a case has a stay of kind 1 comes with the half's case detail,
+// never from a statement of its own, and is as the case has it at the stay:
+// a case refused at its first stay has none at its second.
+TEST(CheckStage, AStayOfKindOneComesWithTheHalfsCaseDetail)
+{
+    StageRun r;
+    r.registry(1, Half::Local);
+    r.addCase({.idIll = 1, .nomib = "1", .stays = 2});
+    r.addCase({.idIll = 2, .nomib = "2"});
+    r.addCase({.idIll = 3, .nomib = "3", .stays = 2});
+    r.exec("update mtl set vidmtl = 1 where id_ill = 1 and nom_mtl = 2 or id_ill = 3 and nom_mtl = 1");
+    for (const auto& [id, nom] : {std::pair{1, 1}, {1, 2}, {2, 1}, {3, 2}})
+        r.overlay(id, nom, "OSH38", "1");
+    r.overlay(3, 1, "OSH17", "1");
+    r.rules.serviceCheck = nullptr;
+    r.check();
+    std::vector<std::int64_t> chained;
+    for (const auto& e : r.run.checks.checkErrors)
+        if (e.errorText.find(checks::kStayChain) != std::string::npos)
+            chained.push_back(e.idIll);
+    EXPECT_EQ(chained, (std::vector<std::int64_t>{2, 3}));
+    for (const auto& statement : test::preparedPlans(*r.connection))
+        EXPECT_EQ(statement.sql.find("SELECT VIDMTL FROM MTL"), std::string::npos) << statement.sql;
 }
 
 // The case detail, read for every checked stay, gives the columns the checks
