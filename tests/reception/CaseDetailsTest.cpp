@@ -24,8 +24,11 @@ std::string shown(const std::optional<db::Row>& row)
 // for that stay alone gives, where a case has two representatives, two stays
 // under one number, and two profiles and specialties that fit its stays,
 // each written so that the first in the engine's order is not the first by
-// value; a stay the half's read did not give (another registry's case) and a
-// deleted case are as the statement for the stay gives them.
+// value; the case's figures over all its stays are the statement's, with
+// stays of payment kind 6 or none, oncology statuses or none, a stay without
+// a number and a registry of kind 6; a stay the half's read did not give
+// (another registry's case) and a deleted case are as the statement for the
+// stay gives them.
 TEST(CaseDetails, TheHalfsReadGivesEachStayItsOwnFirstRow)
 {
     test::CheckDb db;
@@ -48,10 +51,18 @@ TEST(CaseDetails, TheHalfsReadGivesEachStayItsOwnFirstRow)
                 {{"c", code}, {"n", "специальность " + std::to_string(code) + (code == 76 ? " Я" : "")}});
     db.exec("insert into spr_speciality (code_spec, specname, datebeg) values (76, 'специальность 76 А', '01.01.2019')");
 
+    db.exec("update mtl set oplat = 6, mtl_onco_status = 1 where id = 11");
+    db.exec("insert into mtl (id, id_ill, repn, oplat, vidmtl, mtl_onco_status) values (29, 2, 1, 1, 1, 1)");
+    db.exec("update mtl set oplat = null, mtl_onco_status = null where id_ill = 3");
+    db.addRegistry(3);
+    db.exec("update reports set oplat = 6 where repn = 3");
+    db.addCase({.idIll = 5, .repn = 3, .nomib = "5", .stays = 2, .oplat = 6});
+    db.exec("update mtl set oplat = 1, mtl_onco_status = 1 where id = 51");
+
     reception::CaseDetails half(*db.tr);
-    half.read({1});
+    half.read({1, 3});
     reception::CaseDetails perStay(*db.tr); // never read: each stay by its own statement
-    const std::vector<std::pair<int, int>> stays = {{1, 1}, {1, 2}, {2, 1}, {3, 1}, {4, 1}, {2, 2}, {9, 1}};
+    const std::vector<std::pair<int, int>> stays = {{1, 1}, {1, 2}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {5, 2}, {2, 2}, {9, 1}};
     for (const auto& [id, nom] : stays) {
         SCOPED_TRACE(std::to_string(id) + "/" + std::to_string(nom));
         EXPECT_EQ(shown(half.of(id, nom)), shown(perStay.of(id, nom)));
@@ -60,12 +71,33 @@ TEST(CaseDetails, TheHalfsReadGivesEachStayItsOwnFirstRow)
     EXPECT_TRUE((*half.of(1, 2))["INTENSIV"].isNull()); // the stay written first
     EXPECT_EQ((*half.of(1, 2))["SPECNAME"].toText(), "специальность 76 Я");
     EXPECT_EQ((*half.of(1, 1))["BED_NAME"].toText(), "койка Б");
+    EXPECT_EQ((*half.of(2, 1))["ISNEEDONCOFILE"].toInt(), 1);
+    EXPECT_EQ((*half.of(2, 1))["CNT_SAME_OPLAT"].toInt(), 2);
+    EXPECT_EQ((*half.of(5, 1))["CNT_SAME_OPLAT"].toInt(), 1);
+    for (const int id : {1, 2, 3, 5})
+        EXPECT_EQ(half.hasVidmtl1(id), id == 2) << id;
 
     db.exec("delete from stacion where id_ill = 2");
     db.exec("delete from mtl where id_ill = 2");
     half.deleted(2);
     EXPECT_EQ(shown(half.of(2, 1)), "none");
     EXPECT_EQ(shown(perStay.of(2, 1)), "none");
+}
+
+// The case's figures over its stays are counted from the stays the half's
+// read gives: each stay is read once, not once more for each figure of each
+// of the case's stays.
+TEST(CaseDetails, TheHalfsReadReadsEachStayOnce)
+{
+    test::CheckDb db;
+    db.addRegistry(1);
+    for (int id = 1; id <= 4; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id), .stays = 3});
+    reception::CaseDetails half(*db.tr);
+    const auto before = test::recordReads(*db.connection);
+    half.read({1});
+    EXPECT_EQ(test::recordReads(*db.connection)["MTL"] - (before.count("MTL") ? before.at("MTL") : 0), 12);
+    EXPECT_EQ((*half.of(2, 3))["CNT_SAME_OPLAT"].toInt(), 3);
 }
 
 } // namespace
