@@ -448,19 +448,30 @@ std::vector<RegistryWorkbookLine> readRegistryWorkbook(ReceptionContext& ctx)
         throw std::runtime_error("Не найден файл " + (std::filesystem::path(ctx.request.folder) / name).string());
     auto& book = openRunWorkbook(ctx, *path);
     const auto sheet = book.activeSheet();
-    const auto labels = sheet.texts(office::cellRange(kRegistryFirstRow, 3, kRegistryLastRow, 3));
+    // Every cell below the sheet's used part is empty: only the used rows are
+    // read, and the empty rows after them, up to the last row looked at, are
+    // lines of empty texts.
+    const auto used = sheet.usedRange();
+    const int lastUsed = used ? std::min(used->lastRow, kRegistryLastRow) : 0;
+    std::vector<std::vector<std::string>> labels;
+    if (lastUsed >= kRegistryFirstRow)
+        labels = sheet.texts(office::cellRange(kRegistryFirstRow, 3, lastUsed, 3));
     std::size_t count = 0;
     while (count < labels.size() &&
            text::upperCase(common::trimText(labels[count][0])).find("ИТОГО") == std::string::npos)
         ++count;
+    const std::size_t read = count;
+    if (count == labels.size())
+        count = kRegistryLastRow - kRegistryFirstRow + 1;
     std::vector<RegistryWorkbookLine> lines;
-    if (count > 0) {
-        const int last = kRegistryFirstRow + static_cast<int>(count) - 1;
+    if (read > 0) {
+        const int last = kRegistryFirstRow + static_cast<int>(read) - 1;
         const auto numbers = sheet.texts(office::cellRange(kRegistryFirstRow, 2, last, 2));
         const auto sums = sheet.texts(office::cellRange(kRegistryFirstRow, 14, last, 14));
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < read; ++i)
             lines.push_back({common::trimText(numbers[i][0]), labels[i][0], common::trimText(sums[i][0])});
     }
+    lines.resize(count);
     closeWorkbook(ctx, book);
     return lines;
 }
