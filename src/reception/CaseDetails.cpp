@@ -56,24 +56,24 @@ const std::string kStaySql = columns(kIsNeedOncoFile, kCntSameOplat, kHasVidmtl1
                              "left JOIN MTL m on s.id_ill=m.id_ill       \n" +
                              kProfileAndSpecialty + "where s.id_ill = :id_ill and m.nom_mtl = :nom_mtl";
 
-// Every stay of the registries' cases, reached through the registries' own
-// index: the outer joins fix the order of the statement for one stay (the
-// case, its representatives, its registry and hospital, its stays, their
+// Every stay of the registries' cases: each registry and its hospital read
+// once by their keys, then its cases through its own index, and as in the
+// statement for one stay, the case's representatives, its stays, their
 // profile and specialty, each read by its keys in the order the engine keeps
-// them), so a stay's first row here is its first row there; the conditions
-// keep the rows the inner joins kept. Each stay of a case comes, for the
-// case's figures, with its key, its kind and the registry's payment kind
-// after the columns of the statement for one stay. The registry list follows
-// "in".
+// them. The outer joins fix that order, so a stay's first row here is its
+// first row there; the conditions keep the rows the inner joins kept. Each
+// stay of a case comes, for the case's figures, with its key, its kind and
+// the registry's payment kind after the columns of the statement for one
+// stay. The registry list follows "in".
 const std::string kHalfSql = columns("0", "0", "0") +
                              ", m.id STAY_ID, m.vidmtl STAY_VIDMTL, r.oplat REGISTRY_OPLAT\n"
-                             "from STACION s\n"
-                             "left join parents pr on pr.id_ill=s.id_ill\n"
-                             "left join reports r on r.repn=s.repn\n"
+                             "from reports r\n"
                              "left join lpu l on l.id=r.lpu\n"
+                             "left join STACION s on s.repn=r.repn\n"
+                             "left join parents pr on pr.id_ill=s.id_ill\n"
                              "left JOIN MTL m on s.id_ill=m.id_ill\n" +
                              kProfileAndSpecialty +
-                             "where r.repn is not null and l.id is not null and m.id is not null and s.repn in ";
+                             "where l.id is not null and s.id_ill is not null and m.id is not null and r.repn in ";
 constexpr std::size_t kHelpers = 3;
 
 // The case's figures as the statement for one stay computes them from all

@@ -84,19 +84,23 @@ TEST(CaseDetails, TheHalfsReadGivesEachStayItsOwnFirstRow)
     EXPECT_EQ(shown(perStay.of(2, 1)), "none");
 }
 
-// The case's figures over its stays are counted from the stays the half's
-// read gives: each stay is read once, not once more for each figure of each
-// of the case's stays.
-TEST(CaseDetails, TheHalfsReadReadsEachStayOnce)
+// The half's read reads each of its rows once: a registry and its hospital
+// once for all their cases, each stay once, the case's figures over its
+// stays counted from the stays read, not asked again for each stay.
+TEST(CaseDetails, TheHalfsReadReadsEachRowOnce)
 {
     test::CheckDb db;
     db.addRegistry(1);
     for (int id = 1; id <= 4; ++id)
         db.addCase({.idIll = id, .nomib = std::to_string(id), .stays = 3});
     reception::CaseDetails half(*db.tr);
-    const auto before = test::recordReads(*db.connection);
+    auto reads = test::recordReads(*db.connection);
     half.read({1});
-    EXPECT_EQ(test::recordReads(*db.connection)["MTL"] - (before.count("MTL") ? before.at("MTL") : 0), 12);
+    for (auto& [table, count] : test::recordReads(*db.connection))
+        reads[table] = count - reads[table];
+    EXPECT_EQ(reads["MTL"], 12);
+    EXPECT_EQ(reads["REPORTS"], 1);
+    EXPECT_EQ(reads["LPU"], 1);
     EXPECT_EQ((*half.of(2, 3))["CNT_SAME_OPLAT"].toInt(), 3);
 }
 
