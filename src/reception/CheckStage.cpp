@@ -124,6 +124,7 @@ private:
     bool local_;
     std::vector<std::int32_t> registries_;
     CheckActSections sections_;
+    // Read for the half before its first pass.
     CaseDetails details_;
     // Read when a look-up of the person's other cases first asks.
     checks::OtherCases otherCases_;
@@ -460,15 +461,15 @@ std::vector<RegistryWorkbookLine> readRegistryWorkbook(ReceptionContext& ctx)
     while (count < labels.size() &&
            text::upperCase(common::trimText(labels[count][0])).find("ИТОГО") == std::string::npos)
         ++count;
-    const std::size_t read = count;
+    const std::size_t usedLines = count;
     if (count == labels.size())
         count = kRegistryLastRow - kRegistryFirstRow + 1;
     std::vector<RegistryWorkbookLine> lines;
-    if (read > 0) {
-        const int last = kRegistryFirstRow + static_cast<int>(read) - 1;
+    if (usedLines > 0) {
+        const int last = kRegistryFirstRow + static_cast<int>(usedLines) - 1;
         const auto numbers = sheet.texts(office::cellRange(kRegistryFirstRow, 2, last, 2));
         const auto sums = sheet.texts(office::cellRange(kRegistryFirstRow, 14, last, 14));
-        for (std::size_t i = 0; i < read; ++i)
+        for (std::size_t i = 0; i < usedLines; ++i)
             lines.push_back({common::trimText(numbers[i][0]), labels[i][0], common::trimText(sums[i][0])});
     }
     lines.resize(count);
