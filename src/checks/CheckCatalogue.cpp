@@ -23,6 +23,15 @@ std::string RowCheck::text(std::string_view column) const
     return value.isNull() ? std::string() : value.toText();
 }
 
+bool RowCheck::is(std::string_view column, std::string_view value) const
+{
+    // Most flags are texts, compared where they are.
+    const db::Value& v = row[column];
+    if (const std::string* text = v.textIf())
+        return *text == value;
+    return (v.isNull() ? std::string() : v.toText()) == value;
+}
+
 RowRules RowRules::standard()
 {
     RowRules rules;

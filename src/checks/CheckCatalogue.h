@@ -55,7 +55,7 @@ struct RowCheck {
     // The row's column as text, empty for NULL.
     std::string text(std::string_view column) const;
     // Whether the column's text is the value.
-    bool is(std::string_view column, std::string_view value) const { return text(column) == value; }
+    bool is(std::string_view column, std::string_view value) const;
 };
 
 using RowRule = std::function<void(RowCheck&)>;

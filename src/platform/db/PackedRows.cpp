@@ -113,9 +113,10 @@ void take(const std::string& in, std::size_t& at, Value& value)
     case ValueKind::Text: {
         std::string& text = detail::ValueAccess::text(value);
         const auto kept = static_cast<std::size_t>(takeNumber(in, at));
-        text.assign(in, at, kept);
+        text.assign(in.data() + at, kept);
         at += kept;
-        text.append(static_cast<std::size_t>(takeNumber(in, at)), ' ');
+        if (const auto blanks = static_cast<std::size_t>(takeNumber(in, at)))
+            text.append(blanks, ' ');
         break;
     }
     case ValueKind::Date:
