@@ -23,6 +23,15 @@ std::string RowCheck::text(std::string_view column) const
     return value.isNull() ? std::string() : value.toText();
 }
 
+bool RowCheck::is(std::string_view column, std::string_view value) const
+{
+    // Most flags are texts, compared where they are.
+    const db::Value& v = row[column];
+    if (const std::string* text = v.textIf())
+        return *text == value;
+    return (v.isNull() ? std::string() : v.toText()) == value;
+}
+
 RowRules RowRules::standard()
 {
     RowRules rules;
@@ -31,11 +40,13 @@ RowRules RowRules::standard()
     rules.oncologyChecks = oncologyChecksRule();
     addProgramRules(rules);
     rules.paidEarlier = [](RowCheck& c) {
-        auto lines = checkPaidEarlier(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state, c.request);
+        auto lines = checkPaidEarlier(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state, c.request,
+                                      c.otherCases);
         c.actLines.insert(c.actLines.end(), lines.begin(), lines.end());
     };
     rules.crossRegistryOverlaps = [](RowCheck& c) {
-        checkCrossRegistryOverlaps(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state);
+        checkCrossRegistryOverlaps(c.expertise, c.halfRegistries, CheckedStay::fromCheckRow(c.row), c.state,
+                                   c.otherCases);
     };
     return rules;
 }

@@ -22,6 +22,8 @@ class Transaction;
 // looks at them, and the places where checks of other modules run.
 namespace quorin::checks {
 
+class OtherCases;
+
 // The population half being checked.
 enum class CheckHalf { Local, Inog };
 
@@ -45,12 +47,15 @@ struct RowCheck {
     std::vector<std::string> actLines;
     // The central segment database when one is configured; null otherwise.
     db::Connection* csBase = nullptr;
+    // What the half's cases' persons have of other cases, where the stage
+    // read it for the half; null: each look-up asks.
+    OtherCases* otherCases = nullptr;
 
     bool inog() const { return half == CheckHalf::Inog; }
     // The row's column as text, empty for NULL.
     std::string text(std::string_view column) const;
     // Whether the column's text is the value.
-    bool is(std::string_view column, std::string_view value) const { return text(column) == value; }
+    bool is(std::string_view column, std::string_view value) const;
 };
 
 using RowRule = std::function<void(RowCheck&)>;

@@ -8,6 +8,7 @@
 #include "platform/dbf/LocalSql.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quorin::checks {
 
@@ -64,6 +65,17 @@ constexpr const char* kOtherCaseOfThePerson =
     "where s.family=:family and s.name=:name and s.father=:father and s.dr=:dr\n"
     "     and s.id_ill<>:id_ill and s.sum_mek is null";
 
+// The half's cases, through their registries' index, whose person has no
+// other case without a MEK sum, asked through the person index as above;
+// a case without the four values of its person is left to the question.
+// The half's registry list follows "in".
+constexpr const char* kCasesAloneOfTheHalf =
+    "select s.id_ill, s.family, s.name, s.father, s.dr from stacion s\n"
+    "where s.family is not null and s.name is not null and s.father is not null and s.dr is not null\n"
+    "     and not exists(select 1 from stacion o where o.family=s.family and o.name=s.name and o.father=s.father\n"
+    "                    and o.dr=s.dr and o.id_ill<>s.id_ill and o.sum_mek is null)\n"
+    "     and s.repn in ";
+
 // The accepted registries of other hospitals or types are those of the
 // checked case's period start, compared with the checked case's registry.
 // The half's registry list follows "in".
@@ -117,8 +129,10 @@ void bindStay(db::Statement& q, const CheckedStay& stay)
     bindPerson(q, stay).set("in_stac", stay.inStac).set("out_stac", stay.outStac);
 }
 
-bool hasOtherCase(db::Transaction& expertise, const CheckedStay& stay)
+bool hasOtherCase(db::Transaction& expertise, const CheckedStay& stay, OtherCases* otherCases)
 {
+    if (otherCases && !otherCases->mayHave(stay))
+        return false;
     db::Statement q(expertise, kOtherCaseOfThePerson, "Поиск других случаев пациента");
     return bindPerson(q, stay).maybeOne().has_value();
 }
@@ -274,10 +288,45 @@ CheckedStay CheckedStay::fromCheckRow(const db::Row& row)
     return stay;
 }
 
-void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
-                                const CheckedStay& stay, common::CheckState& state)
+OtherCases::OtherCases(db::Transaction& expertise, std::vector<std::int32_t> halfRegistries)
+    : expertise_(expertise), halfRegistries_(std::move(halfRegistries))
 {
-    if (!hasOtherCase(expertise, stay))
+}
+
+void OtherCases::read()
+{
+    read_ = true;
+    if (halfRegistries_.empty())
+        return;
+    db::Statement q(expertise_, kCasesAloneOfTheHalf + ("(" + db::numberedParams("repn", halfRegistries_.size()) + ")"),
+                    "Поиск других случаев пациентов реестров");
+    db::bindNumbered(q, "repn", halfRegistries_);
+    for (q.open(); q.next();) {
+        positions_.emplace_back(static_cast<std::int32_t>(q.row()["ID_ILL"].toInt()),
+                                static_cast<std::uint32_t>(alone_.size()));
+        alone_.add(q.row());
+    }
+    std::sort(positions_.begin(), positions_.end());
+    walk_.emplace(alone_.walk());
+}
+
+bool OtherCases::mayHave(const CheckedStay& stay)
+{
+    if (!read_)
+        read();
+    const auto found = std::lower_bound(positions_.begin(), positions_.end(), std::pair(stay.idIll, std::uint32_t{0}));
+    if (found == positions_.end() || found->first != stay.idIll)
+        return true;
+    // The person as the question would bind it.
+    const db::Row& alone = walk_->at(found->second);
+    return !(alone["FAMILY"].toText() == stay.family && alone["NAME"].toText() == stay.name &&
+             alone["FATHER"].toText() == stay.father && stay.dr && alone["DR"].toDate() == *stay.dr);
+}
+
+void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
+                                const CheckedStay& stay, common::CheckState& state, OtherCases* otherCases)
+{
+    if (!hasOtherCase(expertise, stay, otherCases))
         return;
     db::Statement qFindCross(expertise, kFindCrossStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + ")))"),
                              "Поиск пересечений сроков с другими реестрами");
@@ -291,9 +340,9 @@ void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<st
 
 std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
                                           const CheckedStay& stay, common::CheckState& state,
-                                          const common::RunRequest& request)
+                                          const common::RunRequest& request, OtherCases* otherCases)
 {
-    if (halfRegistries.empty() || !hasOtherCase(expertise, stay))
+    if (halfRegistries.empty() || !hasOtherCase(expertise, stay, otherCases))
         return {};
     db::Statement qFindCross(expertise,
                              kPaidEarlierStart + ("(" + db::numberedParams("repn", halfRegistries.size()) + "))") +

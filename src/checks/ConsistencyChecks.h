@@ -6,12 +6,14 @@
 #include "common/ReportPeriod.h"
 #include "common/RunRequest.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/PackedRows.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorin::db {
@@ -89,22 +91,48 @@ struct CheckedStay {
     static CheckedStay fromCheckRow(const db::Row& row);
 };
 
+// The half's cases whose person had no other case without a MEK sum when
+// the half's checks first asked, read for the whole half in one statement.
+// The checks only give cases a MEK sum or delete them, so such a person has
+// none later in the half either: the look-ups below need not ask for them.
+class OtherCases {
+public:
+    OtherCases(db::Transaction& expertise, std::vector<std::int32_t> halfRegistries);
+
+    // Whether the stay's person may have another case without a MEK sum:
+    // false only for a case the half's read gave whose person, as the stay
+    // gives it, had none.
+    bool mayHave(const CheckedStay& stay);
+
+private:
+    void read();
+
+    db::Transaction& expertise_;
+    std::vector<std::int32_t> halfRegistries_;
+    bool read_ = false;
+    db::PackedRows alone_; // the case and its person
+    std::vector<std::pair<std::int32_t, std::uint32_t>> positions_; // by case
+    std::optional<db::PackedRows::Walk> walk_;
+};
+
 // Stays of the same person without a MEK sum in other registries that overlap
 // the case: in accepted registries of the same period start of another
 // hospital or hospital type, or in the registries of the run's half
 // (halfRegistries). Each found ward stay adds "Пересечение сроков с №..." to
 // caseMessage and makes the case blocking; the registry is named by the short
-// words of its payment kind and hospital type (common/Choices.h).
+// words of its payment kind and hospital type (common/Choices.h). Asks
+// otherCases first, where given.
 void checkCrossRegistryOverlaps(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
-                                const CheckedStay& stay, common::CheckState& state);
+                                const CheckedStay& stay, common::CheckState& state, OtherCases* otherCases = nullptr);
 
 // The same case (person, admission and discharge) presented again in the
 // registries of the run's half, without a MEK sum: registered with code 222
 // for each registry of a twin unless a priced service of the twin or of the
 // stay excuses it; dialysis (N18.5) on either side excludes the pair. Returns
-// the act's lines: a ruler when a twin was found.
+// the act's lines: a ruler when a twin was found. Asks otherCases first,
+// where given.
 std::vector<std::string> checkPaidEarlier(db::Transaction& expertise, const std::vector<std::int32_t>& halfRegistries,
                                           const CheckedStay& stay, common::CheckState& state,
-                                          const common::RunRequest& request);
+                                          const common::RunRequest& request, OtherCases* otherCases = nullptr);
 
 } // namespace quorin::checks

@@ -76,6 +76,11 @@ void saveMekSanctions(common::CheckState& state, const common::RunRequest& reque
         return;
     const int smo = sanctionSmo(call.smo);
     const int uslOk = common::uslOkFor(call.stacType, request.payKind);
+    // Most calls of a run come after findings already written: nothing to
+    // prepare for them.
+    if (std::all_of(state.checkErrors.begin(), state.checkErrors.end(),
+                    [](const common::rMEK& e) { return e.processed; }))
+        return;
 
     db::Statement resetCost(target.expertise, kResetCost, "Санкции МЭК: стоимость по счёту");
     db::Statement sumCost(target.expertise, kSumCost, "Санкции МЭК: сумма случая");

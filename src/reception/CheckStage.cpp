@@ -1,6 +1,7 @@
 #include "reception/CheckStage.h"
 
 #include "checks/CentralSegmentIdent.h"
+#include "checks/ConsistencyChecks.h"
 #include "checks/Identification.h"
 #include "checks/MekSanctions.h"
 #include "checks/ProgramRules.h"
@@ -16,6 +17,7 @@
 #include "platform/text/Case.h"
 #include "platform/text/Utf8.h"
 #include "platform/ui/Ui.h"
+#include "reception/CaseDetails.h"
 #include "reception/CheckActSections.h"
 #include "reception/RegistryMarks.h"
 #include "reception/RunOffice.h"
@@ -36,34 +38,9 @@ using common::Role;
 
 namespace {
 
-// The case joined with one of its ward stays, for the checks that read more
-// than the checking procedure gives. The checks read these columns alone, of
-// what the whole rows of the case and the stay (s.*, m.*) would give: each is
-// taken from where such a row would give it first, the case before the stay.
-const char* const kCaseDetailSql =
-    "select s.id_ill, s.in_stac, s.out_stac, s.vpolis, s.f_docs, s.vozrastm, s.DOCDATE, s.DOCORG, s.onco_sluch, \n"
-    "       m.startd, m.finish, m.intensiv, m.prvs, m.c_zab, m.mtl_onco_status, \n"
-    "       coalesce(pr.family,\"\") pr_fam, coalesce(pr.name,\"\") pr_name, coalesce(pr.father,\"\") pr_father, \n"
-    "       r.date_beg, r.date_end, m.oplat MTL_OPLAT, p.bed_name, sp.specname, r.xmlrep, \n"
-    "       iif(((r.oplat <> 6) and (select sum(m1.mtl_onco_status) from mtl m1 where m1.id_ill=s.id_ill and m1.oplat<>6) > 0), 1, 0) isNeedOncoFile,\n"
-    "       iif(trim(coalesce(m.iddokt,\"\")) = \"\" and trim(coalesce(m.vr_fio,\"\")) in (\"\", \"0\"), 1, 0) noDoctInMTL, \n"
-    "       iif(exists(select o.id from operat o where o.id_ill=s.id_ill and o.nom_mtl=m.nom_mtl and                                                \n"
-    "                        ((coalesce(o.prvs,0) = 0) or ( trim(coalesce(o.iddokt,\"\")) = \"\" and trim(coalesce(o.fio,\"\")) = \"\" ))), 1, 0) noUslPRVS, \n"
-    "       m.TAL_D TAL_D_MTL, m.TAL_NUM TAL_NUM_MTL, m.TAL_P TAL_P_MTL, trim(s.d_seria) doc_seria, trim(s.d_nomber) doc_nomber, (select count(*) from mtl m where m.id_ill=s.id_ill and m.oplat = r.oplat) cnt_same_oplat,\n"
-    "       trim(s.seria) SPOLIS, trim(s.number) NPOLIS\n"
-    "from STACION s                             \n"
-    "left join parents pr on pr.id_ill=s.id_ill \n"
-    "join reports r on r.repn=s.repn            \n"
-    "join lpu l on l.id=r.lpu                   \n"
-    "left JOIN MTL m on s.id_ill=m.id_ill       \n"
-    "left JOIN PROFIL_BED p on p.bed_id=m.profil_bed and p.id_mp=m.pr_fed and p.old_bed=m.profile and (r.date_beg between p.datebeg and coalesce(p.dateend, \"31.12.9999\"))\n"
-    "left join spr_speciality sp on sp.code_spec = m.prvs and (r.date_beg between sp.datebeg and coalesce(sp.dateend, \"31.12.9999\"))\n"
-    "where s.id_ill = :id_ill and m.nom_mtl = :nom_mtl";
-
 const char* const kCheckingProcedureSql = "select * from SP_PROVERKI (:repn1 , :repn2, :repn3, :repn4)";
 const char* const kDeleteCaseSql = "delete from stacion\nwhere id_ill=:id_ill";
 const char* const kDeleteStaysSql = "delete from mtl\nwhere id_ill=:id_ill";
-const char* const kVidmtl1Sql = "SELECT VIDMTL FROM MTL\nWHERE ID_ILL=:p_ID_ILL and VIDMTL=1";
 // The registry list is made of the run's own registry numbers.
 const char* const kCountStaysSql = "SELECT CAST(COUNT(*) AS INTEGER) as CNT FROM mtl\nWHERE repn in ";
 
@@ -105,10 +82,10 @@ public:
         : s_(stage), local_(half == Half::Local),
           registries_(registryNumbers(local_ ? stage.run.exchange.repnsLocal : stage.run.exchange.repnsInog)),
           sections_(local_, [&stage](const std::string& line) { stage.act.writeLine(line); }),
-          detail_(stage.expertise, kCaseDetailSql, "Проверка ошибок: данные случая"),
+          details_(stage.expertise),
+          otherCases_(stage.expertise, registries_),
           deleteCase_(stage.expertise, kDeleteCaseSql, "Проверка ошибок: удаление случая"),
-          deleteStays_(stage.expertise, kDeleteStaysSql, "Проверка ошибок: удаление МТЛ случая"),
-          vidmtl1_(stage.expertise, kVidmtl1Sql, "Проверка ошибок: МТЛ вида 1")
+          deleteStays_(stage.expertise, kDeleteStaysSql, "Проверка ошибок: удаление МТЛ случая")
     {
     }
 
@@ -140,7 +117,6 @@ private:
     CheckActSections::Listed listed(const db::Row& row) const;
     void deleteCase(std::int32_t idIll);
     void saveSanctions(const db::Row& row, bool newCase);
-    bool hasVidmtl1(std::int32_t idIll);
     std::optional<double> loadedSum(const db::Row& row) const;
     const RegistryWorkbookLine* workbookLine(const db::Row& row) const;
 
@@ -148,10 +124,12 @@ private:
     bool local_;
     std::vector<std::int32_t> registries_;
     CheckActSections sections_;
-    db::Statement detail_;
+    // Read for the half before its first pass.
+    CaseDetails details_;
+    // Read when a look-up of the person's other cases first asks.
+    checks::OtherCases otherCases_;
     db::Statement deleteCase_;
     db::Statement deleteStays_;
-    db::Statement vidmtl1_;
     // The procedure's rows, read whole before the first pass deletes cases
     // and writes MEK sums that the procedure reads, and walked by the three
     // passes: packed, since it gives some two hundred columns for a stay.
@@ -174,6 +152,8 @@ void HalfCheck::run()
         return;
     state.curCaseId = 0;
     readRows();
+    if (!passRows().empty())
+        details_.read(registries_);
     auto& exchange = s_.run.exchange;
     if (local_ && accepting() && !exchange.xmlExchange && exchange.sourceFormat == common::SourceFormat::None)
         readWorkbook();
@@ -225,11 +205,6 @@ void HalfCheck::readWorkbook()
         workbook_ = s_.readRegistryWorkbook();
 }
 
-bool HalfCheck::hasVidmtl1(std::int32_t idIll)
-{
-    return !vidmtl1_.set("p_ID_ILL", idIll).all().empty();
-}
-
 void HalfCheck::startPass(const std::string& label)
 {
     s_.ui.setProgressText(label);
@@ -254,13 +229,7 @@ void HalfCheck::startRow(const db::Row& row)
 
 std::optional<db::Row> HalfCheck::caseDetail(const db::Row& row)
 {
-    detail_.set("id_ill", row["ID_ILL"]).set("nom_mtl", row["NOMMTL"]);
-    detail_.open();
-    std::optional<db::Row> found;
-    if (detail_.next())
-        found = detail_.row();
-    detail_.close();
-    return found;
+    return details_.of(row["ID_ILL"], row["NOMMTL"]);
 }
 
 checks::RowCheck HalfCheck::rowCheck(const db::Row& row, const db::Row* detail, checks::Findings& findings)
@@ -274,9 +243,10 @@ checks::RowCheck HalfCheck::rowCheck(const db::Row& row, const db::Row* detail, 
                             .request = s_.request,
                             .expertise = s_.expertise,
                             .halfRegistries = registries_,
-                            .hasVidmtl1 = [this](std::int32_t idIll) { return hasVidmtl1(idIll); },
+                            .hasVidmtl1 = [this](std::int32_t idIll) { return details_.hasVidmtl1(idIll); },
                             .actLines = {},
-                            .csBase = s_.csBaseConfigured ? s_.csBase : nullptr};
+                            .csBase = s_.csBaseConfigured ? s_.csBase : nullptr,
+                            .otherCases = &otherCases_};
 }
 
 CheckActSections::Listed HalfCheck::listed(const db::Row& row) const
@@ -310,6 +280,7 @@ void HalfCheck::deleteCase(std::int32_t idIll)
 {
     deleteCase_.set("id_ill", idIll).execute();
     deleteStays_.set("id_ill", idIll).execute();
+    details_.deleted(idIll);
 }
 
 void HalfCheck::saveSanctions(const db::Row& row, bool newCase)
@@ -478,19 +449,30 @@ std::vector<RegistryWorkbookLine> readRegistryWorkbook(ReceptionContext& ctx)
         throw std::runtime_error("Не найден файл " + (std::filesystem::path(ctx.request.folder) / name).string());
     auto& book = openRunWorkbook(ctx, *path);
     const auto sheet = book.activeSheet();
-    const auto labels = sheet.texts(office::cellRange(kRegistryFirstRow, 3, kRegistryLastRow, 3));
+    // Every cell below the sheet's used part is empty: only the used rows are
+    // read, and the empty rows after them, up to the last row looked at, are
+    // lines of empty texts.
+    const auto used = sheet.usedRange();
+    const int lastUsed = used ? std::min(used->lastRow, kRegistryLastRow) : 0;
+    std::vector<std::vector<std::string>> labels;
+    if (lastUsed >= kRegistryFirstRow)
+        labels = sheet.texts(office::cellRange(kRegistryFirstRow, 3, lastUsed, 3));
     std::size_t count = 0;
     while (count < labels.size() &&
            text::upperCase(common::trimText(labels[count][0])).find("ИТОГО") == std::string::npos)
         ++count;
+    const std::size_t usedLines = count;
+    if (count == labels.size())
+        count = kRegistryLastRow - kRegistryFirstRow + 1;
     std::vector<RegistryWorkbookLine> lines;
-    if (count > 0) {
-        const int last = kRegistryFirstRow + static_cast<int>(count) - 1;
+    if (usedLines > 0) {
+        const int last = kRegistryFirstRow + static_cast<int>(usedLines) - 1;
         const auto numbers = sheet.texts(office::cellRange(kRegistryFirstRow, 2, last, 2));
         const auto sums = sheet.texts(office::cellRange(kRegistryFirstRow, 14, last, 14));
-        for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t i = 0; i < usedLines; ++i)
             lines.push_back({common::trimText(numbers[i][0]), labels[i][0], common::trimText(sums[i][0])});
     }
+    lines.resize(count);
     closeWorkbook(ctx, book);
     return lines;
 }

@@ -100,6 +100,15 @@ public:
         return *this;
     }
 
+    // The case's own row names another person than its stay gives.
+    Seed& family(int idIll, const char* family)
+    {
+        db::Statement(tr_, "update stacion set family = :f where id_ill = :id", "seed")
+            .set("f", family).set("id", idIll)
+            .execute();
+        return *this;
+    }
+
     Seed& operation(int idIll, const char* uslug, DateTime date)
     {
         db::Statement(tr_,
@@ -256,9 +265,17 @@ TEST(RegistryConsistency, CasesPresentedTwice)
          {10},
          true,
          true},
+        {"a twin of the stay's person, the case's row naming another",
+         [&](Seed& s) { s.family(1, "ПЕТРОВ").stay(twin(2, 10)); },
+         {10},
+         true,
+         true},
     };
     const common::RunRequest fund = test::runRequest(common::Role::Fund, common::Mode::Accept);
+    // Each case asked alone, and with the answers read for the half's cases.
+    for (const bool halfAnswers : {false, true})
     for (const PaidCase& c : cases) {
+        SCOPED_TRACE(halfAnswers ? "the half's answers" : "asked alone");
         db::Transaction tr(*db.connection);
         Seed seed(tr);
         seedChecked(seed);
@@ -266,7 +283,8 @@ TEST(RegistryConsistency, CasesPresentedTwice)
         common::CheckState state;
         state.caseMessage = "прежнее; ";
         state.curPrNov = 1;
-        const auto act = checkPaidEarlier(tr, c.half, checked, state, fund);
+        OtherCases others(tr, c.half);
+        const auto act = checkPaidEarlier(tr, c.half, checked, state, fund, halfAnswers ? &others : nullptr);
         EXPECT_EQ(act, c.ruler ? std::vector<std::string>{std::string(74, '-')} : std::vector<std::string>{}) << c.what;
         if (!c.registered) {
             EXPECT_TRUE(state.checkErrors.empty()) << c.what;

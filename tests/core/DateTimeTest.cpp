@@ -16,6 +16,18 @@ TEST(DateTime, CountsDaysFromTheEpoch)
     EXPECT_EQ(t.toIsoDateTime(), "2021-03-05 09:05:07.000");
 }
 
+// The date's text pads the day and month to two digits and the year to four.
+TEST(DateTime, WritesItsDateText)
+{
+    const struct {
+        int year, month, day;
+        const char* text;
+    } cases[] = {{2021, 3, 5, "05.03.2021"}, {1899, 12, 30, "30.12.1899"}, {1, 1, 1, "01.01.0001"},
+                 {999, 10, 31, "31.10.0999"}, {9999, 12, 31, "31.12.9999"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(DateTime::fromDateTime(c.year, c.month, c.day, 23, 59, 59).toDateText(), c.text);
+}
+
 TEST(DateTime, KnowsLeapYearsAndMonthLengths)
 {
     EXPECT_EQ(DateTime::daysInMonth(2024, 2), 29);

@@ -82,3 +82,24 @@ TEST(PackedRows, AWalkFollowsTheOrderGiven)
         EXPECT_THROW(packed.reorder(wrong), std::logic_error);
     EXPECT_EQ(walked(), (std::vector<std::int64_t>{6, 0, 3, 5, 1, 4, 2}));
 }
+
+// A row taken by its position, across the chunks the rows fill, is the row
+// added there whatever the order; the walk then goes on where it was.
+TEST(PackedRows, ARowIsTakenByItsPosition)
+{
+    const auto columns = std::make_shared<Columns>(std::vector<std::string>{"N", "TEXT"});
+    PackedRows packed;
+    for (int n = 0; n < 7; ++n)
+        packed.add(Row(columns, {n, std::string(30000, static_cast<char>('a' + n))}));
+    packed.reorder({6, 0, 3, 5, 1, 4, 2});
+    auto walk = packed.walk();
+    ASSERT_TRUE(walk.next());
+    for (const std::size_t position : {5u, 0u, 6u, 5u}) {
+        const Row& row = walk.at(position);
+        EXPECT_EQ(row["N"].toInt(), static_cast<std::int64_t>(position));
+        EXPECT_EQ(row["TEXT"].toText(), std::string(30000, static_cast<char>('a' + position)));
+    }
+    ASSERT_TRUE(walk.next());
+    EXPECT_EQ(walk.row()["N"].toInt(), 0);
+    EXPECT_THROW(walk.at(7), std::out_of_range);
+}

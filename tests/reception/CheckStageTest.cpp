@@ -1,6 +1,8 @@
 #include "CheckFixture.h"
+#include "OtherRegistries.h"
 #include "ReceptionFixture.h"
 #include "acts/ActsDb.h"
+#include "checks/FindingTexts.h"
 #include "common/ActTable.h"
 #include "common/TextUtils.h"
 #include "platform/text/Utf8.h"
@@ -405,16 +407,19 @@ void localRepeatFinding(StageRun& r)
 } // namespace
 
 // The records the fund's checks of a local half read, by table: `cases`
-// cases of one stay each, each a person of its own, whose doctor's specialty
-// and bed profile are known.
-std::map<std::string, std::int64_t> readsOfTheChecks(int cases)
+// cases of `stays` stays each, each a person of its own, whose doctor's
+// specialty and bed profile are known; without the look-ups of a person's
+// other cases where `personLookUps` is false.
+std::map<std::string, std::int64_t> readsOfTheChecks(int cases, int stays = 1, bool personLookUps = true)
 {
     StageRun r;
+    if (!personLookUps)
+        r.rules.paidEarlier = r.rules.crossRegistryOverlaps = nullptr;
     r.registry(1, Half::Local);
     r.exec("insert into lst_koiki (tip, oms, datebeg) values (1, 1, '01.01.2020')");
     r.exec("insert into spr_speciality (code_spec, specname, datebeg) values (76, 'терапия', '01.01.2020')");
     for (int id = 1; id <= cases; ++id)
-        r.addCase({.idIll = id, .nomib = std::to_string(id)});
+        r.addCase({.idIll = id, .nomib = std::to_string(id), .stays = stays});
     const auto before = test::recordReads(*r.connection);
     EXPECT_EQ(r.check(), join({{kNone1, kNone2, kNone3}, {"Всего по некорректным данным по местному населению: 0"}}));
     auto reads = test::recordReads(*r.connection);
@@ -448,6 +453,53 @@ TEST(CheckStage, TheCaseDetailIsReadOncePerStay)
     auto reads = readsOfTheChecks(6);
     EXPECT_EQ(reads["SPR_SPECIALITY"], 6);
     EXPECT_EQ(reads["LST_KOIKI"], 0);
+}
+
+// The case detail is read for the whole half at once: the rows of a case
+// (its registry's hospital here) once for the case, not for each of its
+// stays.
+TEST(CheckStage, TheCaseDetailReadsACasesRowsOnceForAllItsStays)
+{
+    const auto oneStay = readsOfTheChecks(4, 1);
+    const auto threeStays = readsOfTheChecks(4, 3);
+    EXPECT_EQ(threeStays.at("LPU"), oneStay.at("LPU"));
+}
+
+// The look-ups of a case paid earlier and of overlapping stays, run for
+// every stay, ask first whether its person has another case: asked for the
+// half's cases at once, they read a case and its person's cases once for the
+// case, not twice for each of its stays.
+TEST(CheckStage, ThePersonsOtherCasesAreAskedOnceForACase)
+{
+    const int cases = 4;
+    const auto with = readsOfTheChecks(cases, 3);
+    const auto without = readsOfTheChecks(cases, 3, false);
+    EXPECT_LE(with.at("STACION") - without.at("STACION"), 2 * cases);
+}
+
+// Whether a case has a stay of kind 1 comes with the half's case detail,
+// never from a statement of its own, and is as the case has it at the stay:
+// a case refused at its first stay has none at its second.
+TEST(CheckStage, AStayOfKindOneComesWithTheHalfsCaseDetail)
+{
+    StageRun r;
+    r.registry(1, Half::Local);
+    r.addCase({.idIll = 1, .nomib = "1", .stays = 2});
+    r.addCase({.idIll = 2, .nomib = "2"});
+    r.addCase({.idIll = 3, .nomib = "3", .stays = 2});
+    r.exec("update mtl set vidmtl = 1 where id_ill = 1 and nom_mtl = 2 or id_ill = 3 and nom_mtl = 1");
+    for (const auto& [id, nom] : {std::pair{1, 1}, {1, 2}, {2, 1}, {3, 2}})
+        r.overlay(id, nom, "OSH38", "1");
+    r.overlay(3, 1, "OSH17", "1");
+    r.rules.serviceCheck = nullptr;
+    r.check();
+    std::vector<std::int64_t> chained;
+    for (const auto& e : r.run.checks.checkErrors)
+        if (e.errorText.find(checks::kStayChain) != std::string::npos)
+            chained.push_back(e.idIll);
+    EXPECT_EQ(chained, (std::vector<std::int64_t>{2, 3}));
+    for (const auto& statement : test::preparedPlans(*r.connection))
+        EXPECT_EQ(statement.sql.find("SELECT VIDMTL FROM MTL"), std::string::npos) << statement.sql;
 }
 
 // The case detail, read for every checked stay, gives the columns the checks

@@ -166,9 +166,22 @@ int DateTime::millisecond() const { return decode().millisecond; }
 std::string DateTime::toDateText() const
 {
     const Parts p = decode();
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", p.day, p.month, p.year);
-    return buf;
+    if (p.year < 0 || p.year > 9999) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", p.day, p.month, p.year);
+        return buf;
+    }
+    // Written digit by digit: the checks and the acts write dates row after
+    // row, and the formatting machinery cost more than the rest of a row.
+    std::string text = "00.00.0000";
+    const auto put = [&text](std::size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, p.day, 2);
+    put(3, p.month, 2);
+    put(6, p.year, 4);
+    return text;
 }
 
 std::string DateTime::toTimeText() const

@@ -113,9 +113,10 @@ void take(const std::string& in, std::size_t& at, Value& value)
     case ValueKind::Text: {
         std::string& text = detail::ValueAccess::text(value);
         const auto kept = static_cast<std::size_t>(takeNumber(in, at));
-        text.assign(in, at, kept);
+        text.assign(in.data() + at, kept);
         at += kept;
-        text.append(static_cast<std::size_t>(takeNumber(in, at)), ' ');
+        if (const auto blanks = static_cast<std::size_t>(takeNumber(in, at)))
+            text.append(blanks, ' ');
         break;
     }
     case ValueKind::Date:
@@ -180,15 +181,31 @@ bool PackedRows::Walk::next()
         offset_ = 0;
     }
     ++taken_;
+    unpack(static_cast<std::uint32_t>(chunk_), offset_);
+    return true;
+}
+
+const Row& PackedRows::Walk::at(std::size_t position)
+{
+    if (position >= rows_.count_)
+        throw std::out_of_range("PackedRows: row " + std::to_string(position) + " of " +
+                                std::to_string(rows_.count_));
+    const Start start = rows_.starts_[position];
+    std::size_t offset = start.offset;
+    unpack(start.chunk, offset);
+    return row_;
+}
+
+void PackedRows::Walk::unpack(std::uint32_t chunk, std::size_t& offset)
+{
     if (!row_.columns_) {
         row_.columns_ = rows_.columns_;
         row_.values_.resize(rows_.columns_ ? rows_.columns_->size() : 0);
         row_.nameValues();
     }
-    const std::string& chunk = rows_.chunks_[chunk_];
+    const std::string& bytes = rows_.chunks_[chunk];
     for (Value& value : row_.values_)
-        take(chunk, offset_, value);
-    return true;
+        take(bytes, offset, value);
 }
 
 } // namespace quorin::db

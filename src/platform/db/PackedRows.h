@@ -36,8 +36,14 @@ public:
         explicit Walk(const PackedRows& rows) : rows_(rows) {}
         bool next();
         const Row& row() const { return row_; }
+        // Fills row() with the row added at `position`, whatever the order,
+        // and gives it; next() goes on from where the walk was (a
+        // std::out_of_range for a position past the last row).
+        const Row& at(std::size_t position);
 
     private:
+        void unpack(std::uint32_t chunk, std::size_t& offset);
+
         const PackedRows& rows_;
         std::size_t taken_ = 0; // rows
         std::size_t chunk_ = 0;
