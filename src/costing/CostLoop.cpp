@@ -152,6 +152,7 @@ void costLoop(CostDriver& driver, const db::PackedRows& cursor, CostLoopErrors e
     auto& state = driver.state();
     auto& ui = driver.ui();
     state.startCostLoop();
+    driver.stayFacts().read(cursor);
     auto walk = cursor.walk();
     for (bool more = walk.next(); more || state.ksgPending; more = more && walk.next()) {
         // Past the last row only the pending case is finished.
