@@ -123,7 +123,7 @@ public:
     int year() const { return year_; }
     HolidayCalendar& calendar() { return calendar_; }
     db::Transaction& transaction() { return transaction_; }
-    // What the grouping asks of the loop's stays and cases.
+    // What the grouping and the writing ask of the loop's stays and cases.
     StayFacts& stayFacts() { return stayFacts_; }
     // The run's ward-stay update (mtlUpdateSql).
     db::Statement& ibqUpMTL();

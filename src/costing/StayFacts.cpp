@@ -17,6 +17,7 @@ const std::string kDiagnoses =
     "where d.mtl_id between :first and :last and d.status in (" +
     std::to_string(static_cast<int>(DiagStatus::complication)) + "," +
     std::to_string(static_cast<int>(DiagStatus::accompanying)) + ")";
+constexpr const char* kCoefficients = "select k.mtl_id from mtl_kslp k where k.mtl_id between :first and :last";
 // Every stay of the cases, whatever its registry or payment kind.
 constexpr const char* kStays =
     "select m.id mid, m.id_ill, m.nom_mtl, m.stan_obsl, m.stan_lecen, m.pr_oms, m.profil_bed from mtl m\n"
@@ -71,6 +72,8 @@ void StayFacts::readStays(Range stays)
     std::erase_if(diagnoses_, within);
     for (const auto& row : rowsBetween(transaction_, kDiagnoses.c_str(), stays))
         diagnoses_[id32(row["MTL_ID"])].push_back({row["DIAG"].optText(), row["STATUS"].optInt()});
+    for (const auto& row : rowsBetween(transaction_, kCoefficients, stays))
+        coefficients_.insert(id32(row["MTL_ID"]));
     staysRead_.push_back(stays);
 }
 
@@ -97,6 +100,13 @@ const std::vector<StayFacts::Diagnosis>& StayFacts::diagnoses(std::int32_t mtlId
     static const std::vector<Diagnosis> none;
     const auto found = diagnoses_.find(mtlId);
     return found != diagnoses_.end() ? found->second : none;
+}
+
+bool StayFacts::mayHaveCoefficients(std::int32_t mtlId)
+{
+    if (!covered(staysRead_, mtlId))
+        readStays({mtlId, mtlId});
+    return coefficients_.contains(mtlId);
 }
 
 const std::vector<db::Row>& StayFacts::staysOfNumber(std::int32_t idIll, std::optional<std::int64_t> nomMtl)

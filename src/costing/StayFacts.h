@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,7 +18,7 @@ class Transaction;
 
 namespace quorin::costing {
 
-// What the KSG grouping of a cost loop asks of its stays and
+// What the KSG grouping and the writing of a cost loop ask of its stays and
 // their cases, read once for the loop instead of by a statement per stay or
 // per case (each some 40K instructions of the engine, whatever it reads).
 // Each read goes through the keys of the loop's stays (MTL.ID) or cases
@@ -46,6 +47,10 @@ public:
     const std::vector<db::Row>& staysOfNumber(std::int32_t idIll, std::optional<std::int64_t> nomMtl);
     // The case's services with the stays they belong to.
     const std::vector<common::KsgCaseService>& caseServices(std::int32_t idIll);
+    // Whether the stay can have MTL_KSLP rows: it had some before the loop,
+    // or the loop wrote some (wroteCoefficients).
+    bool mayHaveCoefficients(std::int32_t mtlId);
+    void wroteCoefficients(std::int32_t mtlId) { coefficients_.insert(mtlId); }
 
 private:
     using Range = std::pair<std::int64_t, std::int64_t>;
@@ -57,6 +62,7 @@ private:
     std::vector<Range> staysRead_; // MTL.ID
     std::vector<Range> casesRead_; // ID_ILL
     std::unordered_map<std::int32_t, std::vector<Diagnosis>> diagnoses_;
+    std::set<std::int32_t> coefficients_;
     std::unordered_map<std::int32_t, std::vector<common::KsgCaseService>> services_;
     std::unordered_map<std::int32_t, std::unordered_map<std::int64_t, std::vector<db::Row>>> stays_;
 };
