@@ -1,6 +1,7 @@
 #include "costing/CostLoop.h"
 
 #include "costing/CostDriver.h"
+#include "costing/DiagStatus.h"
 #include "platform/db/PackedRows.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Ui.h"
@@ -9,25 +10,20 @@
 #include <compare>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace quorin::costing {
 namespace {
 
-// Whether a diagnosis is of an infectious disease, by its first three
-// characters.
-std::string infection(const std::string& diag)
-{
-    const std::string head = "substring(" + diag + " from 1 for 3)";
-    return "(" + head + " between 'A00' and 'A09' or " + head + " between 'A20' and 'A49' or " + head +
-           " between 'A70' and 'B89' or " + head + " between 'B95' and 'B99')";
-}
-
 // The cost cursor: every ward stay of payment kind :oplat of the cases of the
 // registries :repn1 to :repn4, once, with its case, registry and hospital and
-// all that the costing reads of it (oncology counts, the diagnosis flags).
+// all that the costing reads of it (oncology counts; the diagnosis flags are
+// added by openCostCursor).
 // Each optional reference gives at most one row, so that none repeats a stay.
 // Only what the pricing reads: the patient's parent, the bed profile's and
 // the speciality's names are the checks' and cost a look-up per stay here.
@@ -48,7 +44,6 @@ std::string infection(const std::string& diag)
 // The oncology counts are taken for each stay's case by ONCOLOGY_ID_ILL
 // alone (onc.repn+0), not beside the index of the whole registries.
 const std::string kCostCursor =
-    std::string(
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep,\n"
     "s.id_ill, s.family, s.name, s.father, s.pol, s.dr, s.vozrast, s.out_stac,\n"
     "m.id, m.nom_mtl, m.profile, m.pr_oms, m.profil_bed, m.stac_diag, m.kod_mes, m.intensiv, m.dreanim,\n"
@@ -63,17 +58,9 @@ const std::string kCostCursor =
     "coalesce(oc.OPER_CNT_CASE, 0) OPER_CNT_CASE, coalesce(oc.scheme_cnt_case, 0) scheme_cnt_case,\n"
     "coalesce(oc.XRAY_CNT_CASE, 0) XRAY_CNT_CASE, coalesce(oc.MT_CNT_CASE, 0) MT_CNT_CASE,\n"
     "coalesce(oc.scheme_cnt_mtl, 0) scheme_cnt_mtl, coalesce(oc.MT_CNT_MTL, 0) MT_CNT_MTL,\n"
-    "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 23 and\n"
-    "  substring(d.diag from 1 for 3) = 'R54') and not (coalesce(m.stac_diag, '') starting with 'R54'), 1, 0)\n"
-    "  is_kslp_ast,\n"
     "(select first 1 n.is_astenia_ksg from nozolog n\n"
     "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag) order by n.mkb)\n"
-    "  is_astenia_ksg,\n"
-    "iif(") + infection("m.stac_diag") + ", 1, 0) infect_main_diag,\n"
-    "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 22 and\n"
-    "  " + infection("d.diag") + "), 1, 0) infect_second_diag,\n"
-    "iif(coalesce(m.stac_diag, '') starting with 'U07' or\n"
-    "  exists(select * from diags d where d.mtl_id = m.id and d.diag starting with 'U07'), 1, 0) IS_COVID_19\n"
+    "  is_astenia_ksg\n"
     "from mtl m\n"
     "left join stacion s on s.id_ill = m.id_ill\n"
     "left join reports r on r.repn = s.repn\n"
@@ -100,6 +87,103 @@ const std::string kCostCursor =
     " group by onc.id_ill, mm.nom_mtl) oc on oc.id_ill = s.id_ill and oc.nom_mtl = m.nom_mtl\n"
     "where m.repn in (:repn1, :repn2, :repn3, :repn4) and s.repn in (:repn1, :repn2, :repn3, :repn4) and\n"
     " m.oplat = :oplat and l.id is not null";
+
+// The stays' diagnoses of every status, by the stays' keys from the lowest to
+// the highest (DIAGS_MTL_ID), for the flags below: as three subqueries of the
+// cursor they read a stay's diagnoses up to three times, some 30K
+// instructions a stay.
+constexpr const char* kDiagnoses = "select d.mtl_id, d.diag, d.status from diags d where d.mtl_id between :first and :last";
+
+// The flags the costing reads of a stay's diagnoses, in the cursor's names,
+// each 1 or 0 as the engine's iif gave them.
+const std::vector<std::string> kFlagColumns = {"IS_KSLP_AST", "INFECT_MAIN_DIAG", "INFECT_SECOND_DIAG", "IS_COVID_19"};
+
+// The first three characters of a code as the engine compared them with the
+// bounds of the infections, which are ASCII: a character beyond ASCII comes
+// after each of them in Windows-1251 as in UTF-8, and a shorter code is
+// padded with blanks.
+std::string firstThree(std::string_view code)
+{
+    std::string head;
+    for (std::size_t i = 0; i < code.size() && head.size() < 3; ++i) {
+        const auto byte = static_cast<unsigned char>(code[i]);
+        if (byte < 0x80)
+            head += code[i];
+        else if ((byte & 0xC0) != 0x80) // a letter's first byte; the others follow it
+            head += '\xff';
+    }
+    head.resize(3, ' ');
+    return head;
+}
+
+// Whether a diagnosis is of an infectious disease, by its first three
+// characters (A00-A09, A20-A49, A70-B89, B95-B99).
+bool infection(const std::optional<std::string>& diag)
+{
+    if (!diag)
+        return false;
+    const std::string head = firstThree(*diag);
+    const auto within = [&head](const char* low, const char* high) { return head >= low && head <= high; };
+    return within("A00", "A09") || within("A20", "A49") || within("A70", "B89") || within("B95", "B99");
+}
+
+bool startsWith(const std::optional<std::string>& text, std::string_view prefix)
+{
+    return text && text->starts_with(prefix);
+}
+
+constexpr int kComplication = static_cast<int>(DiagStatus::complication);
+constexpr int kAccompanying = static_cast<int>(DiagStatus::accompanying);
+
+struct StayDiagnosis {
+    std::optional<std::string> diag;
+    std::optional<std::int64_t> status;
+};
+
+// The flags of a stay with this main diagnosis and these DIAGS rows: an
+// accompanying asthenia (R54) where the main diagnosis is none, an infection
+// as the main or a complication diagnosis, COVID-19 (U07) anywhere.
+std::vector<db::Value> diagnosisFlags(const std::optional<std::string>& main, const std::vector<StayDiagnosis>& diags)
+{
+    const auto any = [&diags](auto&& fits) { return std::ranges::any_of(diags, fits); };
+    const bool astenia = any([](const StayDiagnosis& d) { return d.status == kAccompanying && startsWith(d.diag, "R54"); }) &&
+                         !startsWith(main, "R54");
+    const bool secondInfection = any([](const StayDiagnosis& d) { return d.status == kComplication && infection(d.diag); });
+    const bool covid = startsWith(main, "U07") || any([](const StayDiagnosis& d) { return startsWith(d.diag, "U07"); });
+    return {db::Value(astenia ? 1 : 0), db::Value(infection(main) ? 1 : 0), db::Value(secondInfection ? 1 : 0),
+            db::Value(covid ? 1 : 0)};
+}
+
+// The rows of the cursor with the flags of their stays' diagnoses after
+// their columns; the stays' keys lie between first and last.
+db::PackedRows withDiagnosisFlags(db::Transaction& transaction, const db::PackedRows& read, std::int64_t first,
+                                  std::int64_t last)
+{
+    std::unordered_map<std::int64_t, std::vector<StayDiagnosis>> diagnoses;
+    db::Statement query(transaction, kDiagnoses, "Расчёт стоимости лечения");
+    for (const auto& row : query.set("first", first).set("last", last).all())
+        diagnoses[row["MTL_ID"].toInt()].push_back({row["DIAG"].optText(), row["STATUS"].optInt()});
+    static const std::vector<StayDiagnosis> none;
+    db::PackedRows rows;
+    std::shared_ptr<const db::Columns> columns;
+    for (auto walk = read.walk(); walk.next();) {
+        const db::Row& row = walk.row();
+        if (!columns) {
+            auto names = row.columns();
+            names.insert(names.end(), kFlagColumns.begin(), kFlagColumns.end());
+            columns = std::make_shared<const db::Columns>(std::move(names));
+        }
+        std::vector<db::Value> values;
+        values.reserve(columns->size());
+        for (std::size_t i = 0; i < row.size(); ++i)
+            values.push_back(row.at(i));
+        const auto found = diagnoses.find(row["MTL_ID"].toInt());
+        for (auto& flag : diagnosisFlags(row["STAC_DIAG"].optText(), found != diagnoses.end() ? found->second : none))
+            values.push_back(std::move(flag));
+        rows.add(db::Row(columns, std::move(values)));
+    }
+    return rows;
+}
 
 // The message of an error in the loop: the patient of the row and the error
 // (a box shows no statement: nothing in it is the user's to act on).
@@ -131,12 +215,17 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
         auto operator<=>(const Key&) const = default;
     };
     std::vector<Key> keys;
-    db::PackedRows rows;
+    db::PackedRows read;
     while (cursor.next()) {
         const db::Row& row = cursor.row();
         keys.push_back({row["OUT_STAC"].optDate(), row["ID_ILL"].toInt(), row["NOM_MTL"].optInt(),
-                        row["MTL_ID"].toInt(), rows.size()});
-        rows.add(row);
+                        row["MTL_ID"].toInt(), read.size()});
+        read.add(row);
+    }
+    db::PackedRows rows;
+    if (!keys.empty()) {
+        const auto [first, last] = std::ranges::minmax(keys, {}, &Key::mtlId);
+        rows = withDiagnosisFlags(transaction, read, first.mtlId, last.mtlId);
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::size_t> order;

@@ -1,6 +1,8 @@
 #include "KsgFixture.h"
 #include "OtherRegistries.h"
 
+#include <map>
+
 using namespace quorin;
 using namespace quorin::test;
 using common::PaymentKind;
@@ -271,6 +273,68 @@ TEST_F(CostLoop, CursorColumns)
         SCOPED_TRACE(ids[i]);
         expectColumns(cursor[i], common);
         expectColumns(cursor[i], expected[i]);
+    }
+}
+
+// The diagnosis flags of the cursor are what the engine's comparisons give
+// (a code's first three characters against the infections' bounds, padded
+// with blanks; a prefix; a letter beyond ASCII after every bound), and the
+// stays' diagnoses are read once each, not by a statement per flag and stay.
+TEST_F(CostLoop, TheDiagnosisFlagsAreTheEnginesAndEachDiagnosisIsReadOnce)
+{
+    const std::vector<std::optional<std::string>> codes = {
+        "A00", "A09.9", "A0", "A1", "A10", "A20", "A49.9", "A5", "A50", "A70", "B89.1", "B9", "B90", "B95",
+        "B99", "B99.9", "C00", "a00", " A00", "А00", "A0Ж", "R54", "R5", "R54.0", "r54", " R54", "U07", "U07.1",
+        "U0", "", std::nullopt};
+    int idIll = 0;
+    for (const auto& code : codes) {
+        ++idIll;
+        // The code as the main diagnosis, alone and with itself accompanying;
+        // as a complication; as an accompanying and an other diagnosis.
+        for (int nom = 1; nom <= 4; ++nom)
+            addStay(inFebruary(idIll, nom, 1, 5, nom <= 2 ? "" : "I20.0"));
+        exec("update mtl set stac_diag = :c where id_ill = :i and nom_mtl <= 2", {{"c", code}, {"i", idIll}});
+        addDiag(idIll * 10 + 2, code.value_or(""), 23);
+        addDiag(idIll * 10 + 3, code.value_or(""), 22);
+        addDiag(idIll * 10 + 4, code.value_or(""), 23);
+        addDiag(idIll * 10 + 4, code.value_or(""), 12);
+        if (!code)
+            exec("update diags set diag = null where mtl_id between :a and :b", {{"a", idIll * 10}, {"b", idIll * 10 + 9}});
+    }
+    const std::string infection = "(substring(:d from 1 for 3) between 'A00' and 'A09' or "
+                                  "substring(:d from 1 for 3) between 'A20' and 'A49' or "
+                                  "substring(:d from 1 for 3) between 'A70' and 'B89' or "
+                                  "substring(:d from 1 for 3) between 'B95' and 'B99')";
+    const auto withDiag = [&infection](const char* diag) {
+        std::string out = infection;
+        for (auto at = out.find(":d"); at != std::string::npos; at = out.find(":d", at))
+            out.replace(at, 2, diag);
+        return out;
+    };
+    std::map<std::int64_t, std::string> engine;
+    for (const auto& row : rows(
+             "select m.id,\n"
+             "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 23 and\n"
+             " substring(d.diag from 1 for 3) = 'R54') and not (coalesce(m.stac_diag, '') starting with 'R54'), 1, 0)\n"
+             " || iif(" + withDiag("m.stac_diag") + ", 1, 0)\n"
+             " || iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 22 and\n" +
+             withDiag("d.diag") + "), 1, 0)\n"
+             " || iif(coalesce(m.stac_diag, '') starting with 'U07' or\n"
+             " exists(select * from diags d where d.mtl_id = m.id and d.diag starting with 'U07'), 1, 0) flags\n"
+             "from mtl m"))
+        engine[row["ID"].toInt()] = row["FLAGS"].toText();
+
+    const auto before = recordReads(*connection);
+    const auto packed = costCursor(PaymentKind::Oms);
+    EXPECT_EQ(recordReads(*connection)["DIAGS"] - before.at("DIAGS"), 4 * static_cast<int>(codes.size()));
+    ASSERT_EQ(packed.size(), engine.size());
+    for (auto walk = packed.walk(); walk.next();) {
+        const db::Row& row = walk.row();
+        std::string flags;
+        for (const char* column : {"is_kslp_ast", "infect_main_diag", "infect_second_diag", "IS_COVID_19"})
+            flags += row[column].toText();
+        EXPECT_EQ(flags, engine.at(row["MTL_ID"].toInt()))
+            << row["MTL_ID"].toText() << " " << row["STAC_DIAG"].textOr("null");
     }
 }
 
