@@ -10,6 +10,7 @@
 #include <compare>
 #include <cstdint>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -41,8 +42,7 @@ namespace {
 // database. A stay is of its case's registry; the case's is asked all the
 // same, and "l.id is not null" leaves out a stay without its case, registry
 // or hospital.
-// The oncology counts are taken for each stay's case by ONCOLOGY_ID_ILL
-// alone (onc.repn+0), not beside the index of the whole registries.
+// The oncology counts are read apart (kOncologyCounts).
 const std::string kCostCursor =
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep,\n"
     "s.id_ill, s.family, s.name, s.father, s.pol, s.dr, s.vozrast, s.out_stac,\n"
@@ -55,9 +55,6 @@ const std::string kCostCursor =
     "l.mcod lpu_mcod, l.UR_KSG,\n"
     "coalesce((select first 1 o.fractions from oncology o where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0)\n"
     "  fractions,\n"
-    "coalesce(oc.OPER_CNT_CASE, 0) OPER_CNT_CASE, coalesce(oc.scheme_cnt_case, 0) scheme_cnt_case,\n"
-    "coalesce(oc.XRAY_CNT_CASE, 0) XRAY_CNT_CASE, coalesce(oc.MT_CNT_CASE, 0) MT_CNT_CASE,\n"
-    "coalesce(oc.scheme_cnt_mtl, 0) scheme_cnt_mtl, coalesce(oc.MT_CNT_MTL, 0) MT_CNT_MTL,\n"
     "(select first 1 n.is_astenia_ksg from nozolog n\n"
     "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag) order by n.mkb)\n"
     "  is_astenia_ksg\n"
@@ -65,8 +62,19 @@ const std::string kCostCursor =
     "left join stacion s on s.id_ill = m.id_ill\n"
     "left join reports r on r.repn = s.repn\n"
     "left join lpu l on l.id = r.lpu\n"
-    "left join\n"
-    "(select onc.id_ill, mm.nom_mtl,\n"
+    "where m.repn in (:repn1, :repn2, :repn3, :repn4) and s.repn in (:repn1, :repn2, :repn3, :repn4) and\n"
+    " m.oplat = :oplat and l.id is not null";
+
+// The oncology counts of each case and stay number of the registries: its
+// case's operations, schemes, radiology and drug treatments, and the stay's
+// own schemes and drugs. Read once for the cursor: as a join of the cursor,
+// the engine grouped each stay's case apart, some 17K instructions a stay
+// with or without oncology rows. The registries' oncology rows are read
+// through ONCOLOGY_REPN first, and the rest by their keys: outer joins fix
+// that order, and those that stand for inner joins leave out a row without
+// its match.
+constexpr const char* kOncologyCounts =
+    "select onc.id_ill, mm.nom_mtl,\n"
     "  count(distinct iif(ou.id_u_type = 1 and trim(op.uslug) starting with 'A16', op.id, null)) OPER_CNT_CASE,\n"
     "  count(distinct iif(ou.id_u_type = 2 and (om.code_schem starting with 'sh' or\n"
     "    trim(op.uslug) starting with 'A25'), om.code_schem, null)) scheme_cnt_case,\n"
@@ -77,16 +85,17 @@ const std::string kCostCursor =
     "    trim(op.uslug) starting with 'A25'), om.code_schem, null)) scheme_cnt_mtl,\n"
     "  count(distinct iif(ou.id_u_type = 4 and onc.nom_mtl = mm.nom_mtl and om.code_schem starting with 'mt',\n"
     "    om.code_schem, null)) MT_CNT_MTL\n"
-    " from oncology onc\n"
-    " join onco_uslug ou on ou.id_onco = onc.id_onco\n"
-    " left join onco_medicals om on om.id_onc_usl = ou.id_onc_usl\n"
-    " join mtl mm on mm.id_ill = onc.id_ill and mm.oplat = :oplat\n"
-    " join stacion ss on ss.id_ill = onc.id_ill\n"
-    " left join operat op on op.id_ill = onc.id_ill\n"
-    " where onc.repn+0 in (:repn1, :repn2, :repn3, :repn4)\n"
-    " group by onc.id_ill, mm.nom_mtl) oc on oc.id_ill = s.id_ill and oc.nom_mtl = m.nom_mtl\n"
-    "where m.repn in (:repn1, :repn2, :repn3, :repn4) and s.repn in (:repn1, :repn2, :repn3, :repn4) and\n"
-    " m.oplat = :oplat and l.id is not null";
+    "from oncology onc\n"
+    "left join onco_uslug ou on ou.id_onco = onc.id_onco\n"
+    "left join onco_medicals om on om.id_onc_usl = ou.id_onc_usl\n"
+    "left join mtl mm on mm.id_ill = onc.id_ill and mm.oplat = :oplat\n"
+    "left join stacion ss on ss.id_ill = onc.id_ill\n"
+    "left join operat op on op.id_ill = onc.id_ill\n"
+    "where onc.repn in (:repn1, :repn2, :repn3, :repn4) and\n"
+    " ou.id_onc_usl is not null and mm.id is not null and ss.id_ill is not null\n"
+    "group by onc.id_ill, mm.nom_mtl";
+const std::vector<std::string> kOncologyColumns = {"OPER_CNT_CASE", "SCHEME_CNT_CASE", "XRAY_CNT_CASE",
+                                                   "MT_CNT_CASE",   "SCHEME_CNT_MTL",  "MT_CNT_MTL"};
 
 // The stays' diagnoses of every status, by the stays' keys from the lowest to
 // the highest (DIAGS_MTL_ID), for the flags below: as three subqueries of the
@@ -154,16 +163,45 @@ std::vector<db::Value> diagnosisFlags(const std::optional<std::string>& main, co
             db::Value(covid ? 1 : 0)};
 }
 
-// The rows of the cursor with the flags of their stays' diagnoses after
-// their columns; the stays' keys lie between first and last.
-db::PackedRows withDiagnosisFlags(db::Transaction& transaction, const db::PackedRows& read, std::int64_t first,
-                                  std::int64_t last)
+// The cursor's registries and payment kind, and the keys of its stays.
+struct CursorScope {
+    const std::array<std::int32_t, 4>& repns;
+    common::PaymentKind payKind;
+    std::int64_t firstStay;
+    std::int64_t lastStay;
+};
+
+// Each case and stay number's oncology counts, in the order of
+// kOncologyColumns.
+std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> oncologyCounts(db::Transaction& transaction,
+                                                                                      const CursorScope& scope)
+{
+    db::Statement query(transaction, kOncologyCounts, "Расчёт стоимости лечения");
+    for (std::size_t i = 0; i < scope.repns.size(); ++i)
+        query.set("repn" + std::to_string(i + 1), scope.repns[i]);
+    std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> counts;
+    for (const auto& row : query.set("oplat", static_cast<int>(scope.payKind)).all()) {
+        const auto nomMtl = row["NOM_MTL"].optInt();
+        if (!nomMtl)
+            continue; // no stay's number equals it
+        auto& values = counts[{row["ID_ILL"].toInt(), *nomMtl}];
+        for (const auto& column : kOncologyColumns)
+            values.push_back(row[column]);
+    }
+    return counts;
+}
+
+// The rows of the cursor with the flags of their stays' diagnoses and their
+// oncology counts (0 where the case has none) after their columns.
+db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope)
 {
     std::unordered_map<std::int64_t, std::vector<StayDiagnosis>> diagnoses;
     db::Statement query(transaction, kDiagnoses, "Расчёт стоимости лечения");
-    for (const auto& row : query.set("first", first).set("last", last).all())
+    for (const auto& row : query.set("first", scope.firstStay).set("last", scope.lastStay).all())
         diagnoses[row["MTL_ID"].toInt()].push_back({row["DIAG"].optText(), row["STATUS"].optInt()});
+    const auto counts = oncologyCounts(transaction, scope);
     static const std::vector<StayDiagnosis> none;
+    static const std::vector<db::Value> noCounts(kOncologyColumns.size(), db::Value(0));
     db::PackedRows rows;
     std::shared_ptr<const db::Columns> columns;
     for (auto walk = read.walk(); walk.next();) {
@@ -171,6 +209,7 @@ db::PackedRows withDiagnosisFlags(db::Transaction& transaction, const db::Packed
         if (!columns) {
             auto names = row.columns();
             names.insert(names.end(), kFlagColumns.begin(), kFlagColumns.end());
+            names.insert(names.end(), kOncologyColumns.begin(), kOncologyColumns.end());
             columns = std::make_shared<const db::Columns>(std::move(names));
         }
         std::vector<db::Value> values;
@@ -180,6 +219,10 @@ db::PackedRows withDiagnosisFlags(db::Transaction& transaction, const db::Packed
         const auto found = diagnoses.find(row["MTL_ID"].toInt());
         for (auto& flag : diagnosisFlags(row["STAC_DIAG"].optText(), found != diagnoses.end() ? found->second : none))
             values.push_back(std::move(flag));
+        const auto nomMtl = row["NOM_MTL"].optInt();
+        const auto case_ = nomMtl ? counts.find({row["ID_ILL"].toInt(), *nomMtl}) : counts.end();
+        const auto& caseCounts = case_ != counts.end() ? case_->second : noCounts;
+        values.insert(values.end(), caseCounts.begin(), caseCounts.end());
         rows.add(db::Row(columns, std::move(values)));
     }
     return rows;
@@ -225,7 +268,7 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
     db::PackedRows rows;
     if (!keys.empty()) {
         const auto [first, last] = std::ranges::minmax(keys, {}, &Key::mtlId);
-        rows = withDiagnosisFlags(transaction, read, first.mtlId, last.mtlId);
+        rows = withStayColumns(transaction, read, {repns, payKind, first.mtlId, last.mtlId});
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::size_t> order;

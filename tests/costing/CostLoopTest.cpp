@@ -338,6 +338,27 @@ TEST_F(CostLoop, TheDiagnosisFlagsAreTheEnginesAndEachDiagnosisIsReadOnce)
     }
 }
 
+// The oncology counts are read once for the cursor: each oncology service of
+// a case of four stays once, not once for each of its stays; each stay has
+// its case's counts and its own.
+TEST_F(CostLoop, TheOncologyCountsReadEachServiceOnce)
+{
+    for (int nom = 1; nom <= 4; ++nom) {
+        addStay(inFebruary(1, nom, nom, nom + 1, "C34.1"));
+        exec("insert into oncology (id_onco, id_ill, nom_mtl, repn) values (:n, 1, :n, 1)", {{"n", nom}});
+        exec("insert into onco_uslug (id_onc_usl, id_onco, id_u_type) values (:n, :n, 2)", {{"n", nom}});
+        exec("insert into onco_medicals (id_onc_usl, code_schem) values (:n, :s)",
+             {{"n", nom}, {"s", "sh000" + std::to_string(nom % 2)}});
+    }
+    const auto before = recordReads(*connection);
+    const auto packed = costCursor(PaymentKind::Oms);
+    EXPECT_EQ(recordReads(*connection)["ONCO_USLUG"] - before.at("ONCO_USLUG"), 4);
+    std::vector<std::string> counts;
+    for (auto walk = packed.walk(); walk.next();)
+        counts.push_back(walk.row()["scheme_cnt_case"].toText() + walk.row()["scheme_cnt_mtl"].toText());
+    EXPECT_EQ(counts, (std::vector<std::string>{"21", "21", "21", "21"}));
+}
+
 // The cursor lists the case's and the stay's columns the costing reads: with
 // every column of both (and of the registry) set, a column both tables have
 // set apart in each, each of its columns holds what the same name gave in the
@@ -435,11 +456,11 @@ TEST_F(CostLoop, TheCursorReadsItsRegistriesAloneAmongAYearOfOthers)
             EXPECT_LT(reads.count(table) ? reads.at(table) : 0, others.stays() / 3) << table;
         for (const auto& statement : wholeTableReads(*connection, {"MTL", "STACION", "OPERAT", "ONCOLOGY"}))
             ADD_FAILURE() << statement;
-        // A case's oncology rows through its own index alone, not beside
-        // the index of its registries' rows, which would be read per stay.
+        // The oncology counts are read once, from the registries' own
+        // oncology rows.
         for (const auto& [sql, plan] : preparedPlans(*connection)) {
             if (sql.find("from oncology onc") != std::string::npos) {
-                EXPECT_EQ(plan.find("ONCOLOGY_REPN"), std::string::npos) << plan;
+                EXPECT_NE(plan.find("ONCOLOGY_REPN"), std::string::npos) << plan;
             }
         }
     }
