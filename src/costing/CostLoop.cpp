@@ -97,14 +97,10 @@ constexpr const char* kOncologyCounts =
 const std::vector<std::string> kOncologyColumns = {"OPER_CNT_CASE", "SCHEME_CNT_CASE", "XRAY_CNT_CASE",
                                                    "MT_CNT_CASE",   "SCHEME_CNT_MTL",  "MT_CNT_MTL"};
 
-// The stays' diagnoses of every status, by the stays' keys from the lowest to
-// the highest (DIAGS_MTL_ID), for the flags below: as three subqueries of the
-// cursor they read a stay's diagnoses up to three times, some 30K
-// instructions a stay.
-constexpr const char* kDiagnoses = "select d.mtl_id, d.diag, d.status from diags d where d.mtl_id between :first and :last";
-
 // The flags the costing reads of a stay's diagnoses, in the cursor's names,
-// each 1 or 0 as the engine's iif gave them.
+// each 1 or 0 as the engine's iif gave them. They are worked out from one
+// read of the stays' diagnoses: as three subqueries of the cursor they read
+// a stay's diagnoses up to three times, some 30K instructions a stay.
 const std::vector<std::string> kFlagColumns = {"IS_KSLP_AST", "INFECT_MAIN_DIAG", "INFECT_SECOND_DIAG", "IS_COVID_19"};
 
 // The first three characters of a code as the engine compared them with the
@@ -155,10 +151,13 @@ struct StayDiagnosis {
 std::vector<db::Value> diagnosisFlags(const std::optional<std::string>& main, const std::vector<StayDiagnosis>& diags)
 {
     const auto any = [&diags](auto&& fits) { return std::ranges::any_of(diags, fits); };
-    const bool astenia = any([](const StayDiagnosis& d) { return d.status == kAccompanying && startsWith(d.diag, "R54"); }) &&
-                         !startsWith(main, "R54");
-    const bool secondInfection = any([](const StayDiagnosis& d) { return d.status == kComplication && infection(d.diag); });
-    const bool covid = startsWith(main, "U07") || any([](const StayDiagnosis& d) { return startsWith(d.diag, "U07"); });
+    const bool astenia =
+        any([](const StayDiagnosis& d) { return d.status == kAccompanying && startsWith(d.diag, "R54"); }) &&
+        !startsWith(main, "R54");
+    const bool secondInfection =
+        any([](const StayDiagnosis& d) { return d.status == kComplication && infection(d.diag); });
+    const bool covid =
+        startsWith(main, "U07") || any([](const StayDiagnosis& d) { return startsWith(d.diag, "U07"); });
     return {db::Value(astenia ? 1 : 0), db::Value(infection(main) ? 1 : 0), db::Value(secondInfection ? 1 : 0),
             db::Value(covid ? 1 : 0)};
 }
@@ -196,8 +195,7 @@ std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> oncology
 db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope)
 {
     std::unordered_map<std::int64_t, std::vector<StayDiagnosis>> diagnoses;
-    db::Statement query(transaction, kDiagnoses, "Расчёт стоимости лечения");
-    for (const auto& row : query.set("first", scope.firstStay).set("last", scope.lastStay).all())
+    for (const auto& row : diagnosesBetween(transaction, scope.firstStay, scope.lastStay))
         diagnoses[row["MTL_ID"].toInt()].push_back({row["DIAG"].optText(), row["STATUS"].optInt()});
     const auto counts = oncologyCounts(transaction, scope);
     static const std::vector<StayDiagnosis> none;

@@ -10,13 +10,11 @@
 namespace quorin::costing {
 namespace {
 
-constexpr const char* kStep = "Группировка КСГ";
+// The cost run's step, as the cursor's statements name it.
+constexpr const char* kStep = "Расчёт стоимости лечения";
 
-const std::string kDiagnoses =
-    "select d.mtl_id, d.diag, d.status from diags d\n"
-    "where d.mtl_id between :first and :last and d.status in (" +
-    std::to_string(static_cast<int>(DiagStatus::complication)) + "," +
-    std::to_string(static_cast<int>(DiagStatus::accompanying)) + ")";
+constexpr const char* kDiagnoses =
+    "select d.mtl_id, d.diag, d.status from diags d where d.mtl_id between :first and :last";
 constexpr const char* kCoefficients = "select k.mtl_id from mtl_kslp k where k.mtl_id between :first and :last";
 // Every stay of the cases, whatever its registry or payment kind.
 constexpr const char* kStays =
@@ -30,9 +28,15 @@ constexpr const char* kServices =
     "left join mtl m on m.id_ill=o.id_ill and m.nom_mtl=o.nom_mtl\n"
     "where o.id_ill between :first and :last";
 
-std::vector<db::Row> rowsBetween(db::Transaction& transaction, const char* sql, std::pair<std::int64_t, std::int64_t> keys)
+std::vector<db::Row> rowsBetween(db::Transaction& transaction, const char* sql,
+                                 std::pair<std::int64_t, std::int64_t> keys)
 {
     return db::Statement(transaction, sql, kStep).set("first", keys.first).set("last", keys.second).all();
+}
+
+bool inRange(std::pair<std::int64_t, std::int64_t> keys, std::int64_t key)
+{
+    return keys.first <= key && key <= keys.second;
 }
 
 std::int32_t id32(const db::Value& value)
@@ -42,9 +46,14 @@ std::int32_t id32(const db::Value& value)
 
 } // namespace
 
+std::vector<db::Row> diagnosesBetween(db::Transaction& transaction, std::int64_t first, std::int64_t last)
+{
+    return rowsBetween(transaction, kDiagnoses, {first, last});
+}
+
 bool StayFacts::covered(const std::vector<Range>& ranges, std::int64_t key)
 {
-    return std::ranges::any_of(ranges, [key](const Range& r) { return r.first <= key && key <= r.second; });
+    return std::ranges::any_of(ranges, [key](const Range& keys) { return inRange(keys, key); });
 }
 
 void StayFacts::read(const db::PackedRows& cursor)
@@ -68,10 +77,13 @@ void StayFacts::read(const db::PackedRows& cursor)
 // A range read again (a loop after a stay asked alone) replaces what was kept of it.
 void StayFacts::readStays(Range stays)
 {
-    const auto within = [stays](const auto& entry) { return stays.first <= entry.first && entry.first <= stays.second; };
-    std::erase_if(diagnoses_, within);
-    for (const auto& row : rowsBetween(transaction_, kDiagnoses.c_str(), stays))
-        diagnoses_[id32(row["MTL_ID"])].push_back({row["DIAG"].optText(), row["STATUS"].optInt()});
+    std::erase_if(diagnoses_, [stays](const auto& entry) { return inRange(stays, entry.first); });
+    for (const auto& row : diagnosesBetween(transaction_, stays.first, stays.second)) {
+        const auto status = row["STATUS"].optInt();
+        if (status == static_cast<int>(DiagStatus::complication) ||
+            status == static_cast<int>(DiagStatus::accompanying))
+            diagnoses_[id32(row["MTL_ID"])].push_back({row["DIAG"].optText(), status});
+    }
     for (const auto& row : rowsBetween(transaction_, kCoefficients, stays))
         coefficients_.insert(id32(row["MTL_ID"]));
     staysRead_.push_back(stays);
@@ -79,7 +91,7 @@ void StayFacts::readStays(Range stays)
 
 void StayFacts::readCases(Range cases)
 {
-    const auto within = [cases](const auto& entry) { return cases.first <= entry.first && entry.first <= cases.second; };
+    const auto within = [cases](const auto& entry) { return inRange(cases, entry.first); };
     std::erase_if(stays_, within);
     std::erase_if(services_, within);
     for (auto& row : rowsBetween(transaction_, kStays, cases)) {
