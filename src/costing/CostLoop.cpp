@@ -42,7 +42,8 @@ namespace {
 // database. A stay is of its case's registry; the case's is asked all the
 // same, and "l.id is not null" leaves out a stay without its case, registry
 // or hospital.
-// The oncology counts are read apart (kOncologyCounts).
+// The oncology counts, fractions and OMS flag of the bed profile are read
+// apart (kOncologyCounts, kFractions, kBedProfiles).
 const std::string kCostCursor =
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep,\n"
     "s.id_ill, s.family, s.name, s.father, s.pol, s.dr, s.vozrast, s.out_stac,\n"
@@ -50,11 +51,7 @@ const std::string kCostCursor =
     "m.startd, m.finish, m.app_kd, m.vmp_met, m.vmp_group, m.criteries, m.cost_sf, m.mtl_onco_status,\n"
     "m.id mtl_id, s.rslt rslt_case, m.rslt rslt_mtl, m.oplat MTL_OPLAT,\n"
     "iif(s.sum_mek is null, 0, 1) is_mek,\n"
-    "(select first 1 k.oms from lst_koiki k where k.tip = m.profile and\n"
-    "  s.out_stac between k.datebeg and coalesce(k.dateend, '31.12.9999')) oms,\n"
     "l.mcod lpu_mcod, l.UR_KSG,\n"
-    "coalesce((select first 1 o.fractions from oncology o where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0)\n"
-    "  fractions,\n"
     "(select first 1 n.is_astenia_ksg from nozolog n\n"
     "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag) order by n.mkb)\n"
     "  is_astenia_ksg\n"
@@ -96,6 +93,18 @@ constexpr const char* kOncologyCounts =
     "group by onc.id_ill, mm.nom_mtl";
 const std::vector<std::string> kOncologyColumns = {"OPER_CNT_CASE", "SCHEME_CNT_CASE", "XRAY_CNT_CASE",
                                                    "MT_CNT_CASE",   "SCHEME_CNT_MTL",  "MT_CNT_MTL"};
+
+// The bed profiles, whose OMS flag a stay takes from the first row (by the
+// table's own order, as the index of TIP gave it to "first 1") of its
+// PROFILE valid on its discharge day: read whole once for the cursor, not
+// looked up for each stay.
+constexpr const char* kBedProfiles = "select k.tip, k.oms, k.datebeg, k.dateend from lst_koiki k";
+// The cases' oncology rows in the table's order, as the index of their case
+// gave them to "first 1": a stay's fractions are those of the first row of
+// its case and number (0 when it has none, or none there).
+constexpr const char* kFractions =
+    "select o.id_ill, o.nom_mtl, o.fractions from oncology o where o.id_ill between :first and :last";
+const std::vector<std::string> kLookedUpColumns = {"OMS", "FRACTIONS"};
 
 // The flags the costing reads of a stay's diagnoses, in the cursor's names,
 // each 1 or 0 as the engine's iif gave them. They are worked out from one
@@ -162,13 +171,59 @@ std::vector<db::Value> diagnosisFlags(const std::optional<std::string>& main, co
             db::Value(covid ? 1 : 0)};
 }
 
-// The cursor's registries and payment kind, and the keys of its stays.
+// The cursor's registries and payment kind, and the keys of its stays and
+// cases.
 struct CursorScope {
     const std::array<std::int32_t, 4>& repns;
     common::PaymentKind payKind;
-    std::int64_t firstStay;
-    std::int64_t lastStay;
+    std::pair<std::int64_t, std::int64_t> stays;
+    std::pair<std::int64_t, std::int64_t> cases;
 };
+
+// A bed profile's OMS flag and the days it is valid, by its TIP in the
+// table's order.
+struct BedProfile {
+    std::optional<DateTime> begin;
+    DateTime end;
+    db::Value oms;
+};
+using BedProfiles = std::unordered_map<std::int64_t, std::vector<BedProfile>>;
+
+BedProfiles bedProfiles(db::Transaction& transaction)
+{
+    static const DateTime kOpenEnd = DateTime::fromDate(9999, 12, 31);
+    BedProfiles profiles;
+    for (const auto& row : db::Statement(transaction, kBedProfiles, "Расчёт стоимости лечения").all())
+        if (const auto tip = row["TIP"].optInt())
+            profiles[*tip].push_back(
+                {row["DATEBEG"].optDate(), row["DATEEND"].optDate().value_or(kOpenEnd), row["OMS"]});
+    return profiles;
+}
+
+// The OMS flag of the bed profile of a stay of this PROFILE discharged on
+// this day; null where no row fits.
+db::Value bedProfileOms(const BedProfiles& profiles, const db::Value& profile, const std::optional<DateTime>& discharge)
+{
+    const auto found = profile.isNull() || !discharge ? profiles.end() : profiles.find(profile.toInt());
+    if (found == profiles.end())
+        return {};
+    for (const auto& row : found->second)
+        if (row.begin && *row.begin <= *discharge && *discharge <= row.end)
+            return row.oms;
+    return {};
+}
+
+// The fractions of the first oncology row of each case and stay number.
+std::map<std::pair<std::int64_t, std::int64_t>, db::Value> firstFractions(db::Transaction& transaction,
+                                                                         const CursorScope& scope)
+{
+    db::Statement query(transaction, kFractions, "Расчёт стоимости лечения");
+    std::map<std::pair<std::int64_t, std::int64_t>, db::Value> fractions;
+    for (const auto& row : query.set("first", scope.cases.first).set("last", scope.cases.second).all())
+        if (const auto nomMtl = row["NOM_MTL"].optInt())
+            fractions.emplace(std::pair{row["ID_ILL"].toInt(), *nomMtl}, row["FRACTIONS"]);
+    return fractions;
+}
 
 // Each case and stay number's oncology counts, in the order of
 // kOncologyColumns.
@@ -190,14 +245,17 @@ std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> oncology
     return counts;
 }
 
-// The rows of the cursor with the flags of their stays' diagnoses and their
-// oncology counts (0 where the case has none) after their columns.
+// The rows of the cursor with the flags of their stays' diagnoses, their
+// oncology counts (0 where the case has none), the OMS flag of their bed
+// profile and their fractions after their columns.
 db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope)
 {
     std::unordered_map<std::int64_t, std::vector<StayDiagnosis>> diagnoses;
-    for (const auto& row : diagnosesBetween(transaction, scope.firstStay, scope.lastStay))
+    for (const auto& row : diagnosesBetween(transaction, scope.stays.first, scope.stays.second))
         diagnoses[row["MTL_ID"].toInt()].push_back({row["DIAG"].optText(), row["STATUS"].optInt()});
     const auto counts = oncologyCounts(transaction, scope);
+    const auto profiles = bedProfiles(transaction);
+    const auto fractions = firstFractions(transaction, scope);
     static const std::vector<StayDiagnosis> none;
     static const std::vector<db::Value> noCounts(kOncologyColumns.size(), db::Value(0));
     db::PackedRows rows;
@@ -208,6 +266,7 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
             auto names = row.columns();
             names.insert(names.end(), kFlagColumns.begin(), kFlagColumns.end());
             names.insert(names.end(), kOncologyColumns.begin(), kOncologyColumns.end());
+            names.insert(names.end(), kLookedUpColumns.begin(), kLookedUpColumns.end());
             columns = std::make_shared<const db::Columns>(std::move(names));
         }
         std::vector<db::Value> values;
@@ -221,6 +280,9 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
         const auto case_ = nomMtl ? counts.find({row["ID_ILL"].toInt(), *nomMtl}) : counts.end();
         const auto& caseCounts = case_ != counts.end() ? case_->second : noCounts;
         values.insert(values.end(), caseCounts.begin(), caseCounts.end());
+        values.push_back(bedProfileOms(profiles, row["PROFILE"], row["OUT_STAC"].optDate()));
+        const auto first = nomMtl ? fractions.find({row["ID_ILL"].toInt(), *nomMtl}) : fractions.end();
+        values.push_back(first != fractions.end() && !first->second.isNull() ? first->second : db::Value(0));
         rows.add(db::Row(columns, std::move(values)));
     }
     return rows;
@@ -265,8 +327,10 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
     }
     db::PackedRows rows;
     if (!keys.empty()) {
-        const auto [first, last] = std::ranges::minmax(keys, {}, &Key::mtlId);
-        rows = withStayColumns(transaction, read, {repns, payKind, first.mtlId, last.mtlId});
+        const auto [firstStay, lastStay] = std::ranges::minmax(keys, {}, &Key::mtlId);
+        const auto [firstCase, lastCase] = std::ranges::minmax(keys, {}, &Key::idIll);
+        rows = withStayColumns(transaction, read,
+                               {repns, payKind, {firstStay.mtlId, lastStay.mtlId}, {firstCase.idIll, lastCase.idIll}});
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::size_t> order;

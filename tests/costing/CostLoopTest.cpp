@@ -359,6 +359,37 @@ TEST_F(CostLoop, TheOncologyCountsReadEachServiceOnce)
     EXPECT_EQ(counts, (std::vector<std::string>{"21", "21", "21", "21"}));
 }
 
+// The bed profiles and the oncology fractions are read once for the cursor,
+// not looked up for each stay: each stay takes the OMS flag of its profile's
+// first row valid on its discharge day, and the fractions of its case and
+// number's first oncology row (0 when that has none, or there is none).
+TEST_F(CostLoop, BedProfilesAndFractionsAreReadOnceForTheCursor)
+{
+    for (const auto& [tip, oms, from, to] : {std::tuple{1, 3, 2019, std::optional(2020)}, {1, 4, 2021, std::nullopt},
+                                             {1, 5, 2021, std::nullopt}, {2, 7, 2021, std::nullopt},
+                                             {3, 8, 2019, std::nullopt}})
+        exec("insert into lst_koiki (tip, oms, datebeg, dateend) values (:t, :o, :b, :e)",
+             {{"t", tip}, {"o", oms}, {"b", date(1, 1, from)},
+              {"e", to ? std::optional(date(31, 12, *to)) : std::nullopt}});
+    for (int nom = 1; nom <= 4; ++nom)
+        addStay(inFebruary(1, nom, nom, nom + 1, "C34.1"));
+    exec("update mtl set profile = 2 where id = 14");
+    int idOnco = 0;
+    for (const auto& [nom, fractions] : {std::pair{1, std::optional(7)}, {1, std::optional(9)}, {2, std::nullopt},
+                                        {4, std::optional(5)}})
+        exec("insert into oncology (id_onco, id_ill, nom_mtl, repn, fractions) values (:id, 1, :n, 1, :f)",
+             {{"id", ++idOnco}, {"n", nom}, {"f", fractions}});
+    const auto before = recordReads(*connection);
+    const auto packed = costCursor(PaymentKind::Oms);
+    auto reads = recordReads(*connection);
+    EXPECT_EQ(reads["LST_KOIKI"] - before.at("LST_KOIKI"), 5);
+    EXPECT_EQ(reads["ONCOLOGY"] - before.at("ONCOLOGY"), 2 * idOnco); // the counts' read and this one
+    std::vector<std::string> looked;
+    for (auto walk = packed.walk(); walk.next();)
+        looked.push_back(walk.row()["oms"].toText() + " " + walk.row()["fractions"].toText());
+    EXPECT_EQ(looked, (std::vector<std::string>{"4 7", "4 0", "4 0", "7 5"}));
+}
+
 // The cursor lists the case's and the stay's columns the costing reads: with
 // every column of both (and of the registry) set, a column both tables have
 // set apart in each, each of its columns holds what the same name gave in the
