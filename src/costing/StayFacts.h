@@ -18,6 +18,10 @@ class Transaction;
 
 namespace quorin::costing {
 
+// Every diagnosis of the stays whose keys lie between first and last, of
+// every status, through the stays' index of DIAGS: MTL_ID, DIAG and STATUS.
+std::vector<db::Row> diagnosesBetween(db::Transaction& transaction, std::int64_t first, std::int64_t last);
+
 // What the KSG grouping and the writing of a cost loop ask of its stays and
 // their cases, read once for the loop instead of by a statement per stay or
 // per case (each some 40K instructions of the engine, whatever it reads).
@@ -28,10 +32,6 @@ namespace quorin::costing {
 // changes what is kept: it writes neither DIAGS nor OPERAT.USLUG, adds and
 // removes no stay, and writes a stay only after its grouping, while the
 // columns kept of a stay are asked for that stay alone before it.
-// Every diagnosis of the stays whose keys lie between first and last, of
-// every status, through the stays' index of DIAGS: MTL_ID, DIAG and STATUS.
-std::vector<db::Row> diagnosesBetween(db::Transaction& transaction, std::int64_t first, std::int64_t last);
-
 class StayFacts {
 public:
     explicit StayFacts(db::Transaction& transaction) : transaction_(transaction) {}
