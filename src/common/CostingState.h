@@ -5,7 +5,6 @@
 #include "platform/core/Money.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,8 +76,6 @@ struct CostingState {
     // with their candidates, and the (stay, KSG) pairs of its history.
     std::vector<rLMKB> lmkbGroups;
     std::vector<ksgCombo> writtenKsgPairs;
-    // The held case's services, read at its first grouped stay.
-    std::optional<std::vector<KsgCaseService>> caseServices;
 
     // Stays left without a price; emptied by the actions that start runs.
     std::vector<rNull> zeroCostCases;
@@ -105,7 +102,6 @@ private:
     {
         lmkbGroups.clear();
         writtenKsgPairs.clear();
-        caseServices.reset();
     }
 };
 

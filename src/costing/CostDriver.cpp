@@ -122,7 +122,8 @@ CostDriver::CostDriver(db::Transaction& transaction, ui::Ui& ui, CostingState& s
       seams_(std::move(seams)),
       year_(parseYear(inputs_.yearText)),
       year2014_(inputs_.yearText == "2014"),
-      calendar_(transaction)
+      calendar_(transaction),
+      stayFacts_(transaction)
 {
 }
 

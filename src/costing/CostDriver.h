@@ -4,6 +4,7 @@
 #include "common/CostingState.h"
 #include "common/KeptAnswers.h"
 #include "costing/KsgQueries.h"
+#include "costing/StayFacts.h"
 #include "costing/TreatmentDays.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Row.h"
@@ -122,6 +123,8 @@ public:
     int year() const { return year_; }
     HolidayCalendar& calendar() { return calendar_; }
     db::Transaction& transaction() { return transaction_; }
+    // What the grouping and the writing ask of the loop's stays and cases.
+    StayFacts& stayFacts() { return stayFacts_; }
     // The run's ward-stay update (mtlUpdateSql).
     db::Statement& ibqUpMTL();
     // Writes the totals of a case of the run's payment kind: its bed days and
@@ -273,6 +276,7 @@ private:
     const int year_;
     const bool year2014_;
     HolidayCalendar calendar_;
+    StayFacts stayFacts_;
     // Prepared statements by their SQL text.
     std::unordered_map<std::string, std::unique_ptr<db::Statement>> statements_;
     std::unordered_map<std::string, std::vector<db::Row>> referenceRows_;

@@ -1,5 +1,6 @@
 #include "costing/CostLoop.h"
 
+#include "costing/CostCursorColumns.h"
 #include "costing/CostDriver.h"
 #include "platform/db/PackedRows.h"
 #include "platform/db/Statement.h"
@@ -16,18 +17,10 @@
 namespace quorin::costing {
 namespace {
 
-// Whether a diagnosis is of an infectious disease, by its first three
-// characters.
-std::string infection(const std::string& diag)
-{
-    const std::string head = "substring(" + diag + " from 1 for 3)";
-    return "(" + head + " between 'A00' and 'A09' or " + head + " between 'A20' and 'A49' or " + head +
-           " between 'A70' and 'B89' or " + head + " between 'B95' and 'B99')";
-}
-
 // The cost cursor: every ward stay of payment kind :oplat of the cases of the
 // registries :repn1 to :repn4, once, with its case, registry and hospital and
-// all that the costing reads of it (oncology counts, the diagnosis flags).
+// all that the costing reads of it; what each stay would look up in a
+// subquery of its own is added after the rows are read (withStayColumns).
 // Each optional reference gives at most one row, so that none repeats a stay.
 // Only what the pricing reads: the patient's parent, the bed profile's and
 // the speciality's names are the checks' and cost a look-up per stay here.
@@ -45,59 +38,21 @@ std::string infection(const std::string& diag)
 // database. A stay is of its case's registry; the case's is asked all the
 // same, and "l.id is not null" leaves out a stay without its case, registry
 // or hospital.
-// The oncology counts are taken for each stay's case by ONCOLOGY_ID_ILL
-// alone (onc.repn+0), not beside the index of the whole registries.
 const std::string kCostCursor =
-    std::string(
     "select r.tip_stac, r.lpu, r.date_end, r.xmlrep,\n"
     "s.id_ill, s.family, s.name, s.father, s.pol, s.dr, s.vozrast, s.out_stac,\n"
     "m.id, m.nom_mtl, m.profile, m.pr_oms, m.profil_bed, m.stac_diag, m.kod_mes, m.intensiv, m.dreanim,\n"
     "m.startd, m.finish, m.app_kd, m.vmp_met, m.vmp_group, m.criteries, m.cost_sf, m.mtl_onco_status,\n"
     "m.id mtl_id, s.rslt rslt_case, m.rslt rslt_mtl, m.oplat MTL_OPLAT,\n"
     "iif(s.sum_mek is null, 0, 1) is_mek,\n"
-    "(select first 1 k.oms from lst_koiki k where k.tip = m.profile and\n"
-    "  s.out_stac between k.datebeg and coalesce(k.dateend, '31.12.9999')) oms,\n"
     "l.mcod lpu_mcod, l.UR_KSG,\n"
-    "coalesce((select first 1 o.fractions from oncology o where o.id_ill = s.id_ill and o.nom_mtl = m.nom_mtl), 0)\n"
-    "  fractions,\n"
-    "coalesce(oc.OPER_CNT_CASE, 0) OPER_CNT_CASE, coalesce(oc.scheme_cnt_case, 0) scheme_cnt_case,\n"
-    "coalesce(oc.XRAY_CNT_CASE, 0) XRAY_CNT_CASE, coalesce(oc.MT_CNT_CASE, 0) MT_CNT_CASE,\n"
-    "coalesce(oc.scheme_cnt_mtl, 0) scheme_cnt_mtl, coalesce(oc.MT_CNT_MTL, 0) MT_CNT_MTL,\n"
-    "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 23 and\n"
-    "  substring(d.diag from 1 for 3) = 'R54') and not (coalesce(m.stac_diag, '') starting with 'R54'), 1, 0)\n"
-    "  is_kslp_ast,\n"
     "(select first 1 n.is_astenia_ksg from nozolog n\n"
     "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag) order by n.mkb)\n"
-    "  is_astenia_ksg,\n"
-    "iif(") + infection("m.stac_diag") + ", 1, 0) infect_main_diag,\n"
-    "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 22 and\n"
-    "  " + infection("d.diag") + "), 1, 0) infect_second_diag,\n"
-    "iif(coalesce(m.stac_diag, '') starting with 'U07' or\n"
-    "  exists(select * from diags d where d.mtl_id = m.id and d.diag starting with 'U07'), 1, 0) IS_COVID_19\n"
+    "  is_astenia_ksg\n"
     "from mtl m\n"
     "left join stacion s on s.id_ill = m.id_ill\n"
     "left join reports r on r.repn = s.repn\n"
     "left join lpu l on l.id = r.lpu\n"
-    "left join\n"
-    "(select onc.id_ill, mm.nom_mtl,\n"
-    "  count(distinct iif(ou.id_u_type = 1 and trim(op.uslug) starting with 'A16', op.id, null)) OPER_CNT_CASE,\n"
-    "  count(distinct iif(ou.id_u_type = 2 and (om.code_schem starting with 'sh' or\n"
-    "    trim(op.uslug) starting with 'A25'), om.code_schem, null)) scheme_cnt_case,\n"
-    "  count(distinct iif(ou.id_u_type = 3 and (trim(op.uslug) starting with 'A06' or\n"
-    "    trim(op.uslug) starting with 'A07'), op.id, null)) XRAY_CNT_CASE,\n"
-    "  count(distinct iif(ou.id_u_type = 4 and om.code_schem starting with 'mt', om.code_schem, null)) MT_CNT_CASE,\n"
-    "  count(distinct iif(ou.id_u_type = 2 and onc.nom_mtl = mm.nom_mtl and (om.code_schem starting with 'sh' or\n"
-    "    trim(op.uslug) starting with 'A25'), om.code_schem, null)) scheme_cnt_mtl,\n"
-    "  count(distinct iif(ou.id_u_type = 4 and onc.nom_mtl = mm.nom_mtl and om.code_schem starting with 'mt',\n"
-    "    om.code_schem, null)) MT_CNT_MTL\n"
-    " from oncology onc\n"
-    " join onco_uslug ou on ou.id_onco = onc.id_onco\n"
-    " left join onco_medicals om on om.id_onc_usl = ou.id_onc_usl\n"
-    " join mtl mm on mm.id_ill = onc.id_ill and mm.oplat = :oplat\n"
-    " join stacion ss on ss.id_ill = onc.id_ill\n"
-    " left join operat op on op.id_ill = onc.id_ill\n"
-    " where onc.repn+0 in (:repn1, :repn2, :repn3, :repn4)\n"
-    " group by onc.id_ill, mm.nom_mtl) oc on oc.id_ill = s.id_ill and oc.nom_mtl = m.nom_mtl\n"
     "where m.repn in (:repn1, :repn2, :repn3, :repn4) and s.repn in (:repn1, :repn2, :repn3, :repn4) and\n"
     " m.oplat = :oplat and l.id is not null";
 
@@ -131,12 +86,19 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
         auto operator<=>(const Key&) const = default;
     };
     std::vector<Key> keys;
-    db::PackedRows rows;
+    db::PackedRows read;
     while (cursor.next()) {
         const db::Row& row = cursor.row();
         keys.push_back({row["OUT_STAC"].optDate(), row["ID_ILL"].toInt(), row["NOM_MTL"].optInt(),
-                        row["MTL_ID"].toInt(), rows.size()});
-        rows.add(row);
+                        row["MTL_ID"].toInt(), read.size()});
+        read.add(row);
+    }
+    db::PackedRows rows;
+    if (!keys.empty()) {
+        const auto [firstStay, lastStay] = std::ranges::minmax(keys, {}, &Key::mtlId);
+        const auto [firstCase, lastCase] = std::ranges::minmax(keys, {}, &Key::idIll);
+        rows = withStayColumns(transaction, read,
+                               {repns, payKind, {firstStay.mtlId, lastStay.mtlId}, {firstCase.idIll, lastCase.idIll}});
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::size_t> order;
@@ -152,6 +114,7 @@ void costLoop(CostDriver& driver, const db::PackedRows& cursor, CostLoopErrors e
     auto& state = driver.state();
     auto& ui = driver.ui();
     state.startCostLoop();
+    driver.stayFacts().read(cursor);
     auto walk = cursor.walk();
     for (bool more = walk.next(); more || state.ksgPending; more = more && walk.next()) {
         // Past the last row only the pending case is finished.

@@ -20,21 +20,7 @@
 namespace quorin::costing {
 namespace {
 
-constexpr const char* kCaseServices =
-    "select m.id MTL_ID, m.nom_mtl, trim(o.uslug) USL_CODE from operat o\n"
-    "join mtl m on m.id_ill=o.id_ill and m.nom_mtl=o.nom_mtl\n"
-    "where m.id_ill=:id_ill";
 constexpr const char* kServiceCost = "update operat o set o.cost=:cost where o.id=:id";
-// The stays of a case under one stay number, with the columns the service
-// query gives of them.
-constexpr const char* kStaysOfANumber =
-    "select m.id mid, m.stan_obsl, m.stan_lecen, m.pr_oms, m.profil_bed from mtl m\n"
-    "where m.id_ill=:id_ill and m.nom_mtl=:nom_mtl";
-// The stay's complications and accompanying diagnoses, which some rules ask for.
-const std::string kStayDiagnoses =
-    "select d.diag, d.status from diags d where d.mtl_id=:mtl_id and d.status in (" +
-    std::to_string(static_cast<int>(DiagStatus::complication)) + "," +
-    std::to_string(static_cast<int>(DiagStatus::accompanying)) + ")";
 
 constexpr const char* kStep = "Группировка КСГ";
 
@@ -151,6 +137,7 @@ private:
     std::vector<std::string> complications_; // DIAGS of status 22, sorted, once each
     std::vector<std::string> secondaries_;   // of status 22 or 23
     std::vector<std::string> diagsAsHeld_;   // of status 22 or 23, blank ones too
+    const std::vector<KsgCaseService>* caseServices_ = nullptr;
     std::size_t groupIndex_ = 0;
     Money serviceSum_;
     std::string exclusions_; // REC_KSG lists of the stay's candidates so far
@@ -209,15 +196,9 @@ void StayGrouping::collectCriteria()
             criteria_.push_back(std::move(criterion));
         at = end + 1;
     }
-    if (!state_.caseServices) {
-        std::vector<KsgCaseService> services;
-        auto& query = d_.statement(kCaseServices, kStep);
-        for (const auto& service : query.set("id_ill", row_["ID_ILL"]).all())
-            services.push_back({static_cast<std::int32_t>(service["MTL_ID"].toInt()), service["USL_CODE"].textOr("")});
-        state_.caseServices = std::move(services);
-    }
+    caseServices_ = &d_.stayFacts().caseServices(static_cast<std::int32_t>(row_["ID_ILL"].toInt()));
     const bool rbs = std::ranges::all_of(kRbsServices, [&](const char* code) {
-        return std::ranges::any_of(*state_.caseServices,
+        return std::ranges::any_of(*caseServices_,
                                    [&](const KsgCaseService& s) { return s.mtlId == mtlId_ && s.code == code; });
     });
     if (rbs)
@@ -232,14 +213,12 @@ void StayGrouping::collectDiagnoses()
     std::set<std::string> complications;
     std::set<std::string> secondaries;
     std::set<std::string> asHeld;
-    auto& query = d_.statement(kStayDiagnoses, kStep);
-    for (const auto& row : query.set("mtl_id", mtlId_).all()) {
-        const auto diag = row["DIAG"].optText();
+    for (const auto& [diag, status] : d_.stayFacts().diagnoses(mtlId_)) {
         if (diag)
             asHeld.insert(*diag);
         if (!diag || diag->find_first_not_of(' ') == std::string::npos)
             continue;
-        if (row["STATUS"].optInt() == static_cast<int>(DiagStatus::complication))
+        if (status == static_cast<int>(DiagStatus::complication))
             complications.insert(*diag);
         secondaries.insert(*diag);
     }
@@ -258,9 +237,9 @@ void StayGrouping::collectDiagnoses()
 std::vector<db::Row> StayGrouping::serviceRows(int years)
 {
     const auto own = [this](const KsgCaseService& s) { return s.mtlId == mtlId_; };
-    if (!std::ranges::any_of(*state_.caseServices, own)) {
-        auto& query = d_.statement(kStaysOfANumber, kStep);
-        const auto stays = query.set("id_ill", row_["ID_ILL"]).set("nom_mtl", row_["NOM_MTL"]).all();
+    if (!std::ranges::any_of(*caseServices_, own)) {
+        const auto& stays = d_.stayFacts().staysOfNumber(static_cast<std::int32_t>(row_["ID_ILL"].toInt()),
+                                                         row_["NOM_MTL"].optInt());
         static const std::vector<db::Row> none;
         const auto& coefficients =
             stays.size() != 1 || diagsAsHeld_.empty()

@@ -297,8 +297,10 @@ void writeMtlCost(CostDriver& driver, const rGRP& c)
     setIfPresent(up, "comment", c.comment);
     setIfPresent(up, "KF_COM", c.kfCom);
     up.execute();
-    // A stay written again keeps only the coefficients of this writing.
-    driver.statement(kDeleteKslp, kStep).set("MTL_ID", c.mtlId).execute();
+    // A stay written again keeps only the coefficients of this writing; one
+    // that never had any has none to delete.
+    if (driver.stayFacts().mayHaveCoefficients(c.mtlId))
+        driver.statement(kDeleteKslp, kStep).set("MTL_ID", c.mtlId).execute();
     saveMtlKslp(driver, c.mtlId, c.kfCom);
 }
 
@@ -315,6 +317,7 @@ void saveMtlKslp(CostDriver& driver, std::int32_t mtlId, const std::string& kfCo
             .set("KOEF_ID", wholeNumber(afterMark(parts[0])))
             .set("KOEF_VALUE", parts.size() > 1 ? realNumber(afterMark(parts[1])) : 0.0)
             .execute();
+        driver.stayFacts().wroteCoefficients(mtlId);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "KsgFixture.h"
 #include "OtherRegistries.h"
 
+#include <map>
+
 using namespace quorin;
 using namespace quorin::test;
 using common::PaymentKind;
@@ -274,6 +276,120 @@ TEST_F(CostLoop, CursorColumns)
     }
 }
 
+// The diagnosis flags of the cursor are what the engine's comparisons give
+// (a code's first three characters against the infections' bounds, padded
+// with blanks; a prefix; a letter beyond ASCII after every bound), and the
+// stays' diagnoses are read once each, not by a statement per flag and stay.
+TEST_F(CostLoop, TheDiagnosisFlagsAreTheEnginesAndEachDiagnosisIsReadOnce)
+{
+    const std::vector<std::optional<std::string>> codes = {
+        "A00", "A09.9", "A0", "A1", "A10", "A20", "A49.9", "A5", "A50", "A70", "B89.1", "B9", "B90", "B95",
+        "B99", "B99.9", "C00", "a00", " A00", "А00", "A0Ж", "R54", "R5", "R54.0", "r54", " R54", "U07", "U07.1",
+        "U0", "", std::nullopt};
+    int idIll = 0;
+    for (const auto& code : codes) {
+        ++idIll;
+        // The code as the main diagnosis, alone and with itself accompanying;
+        // as a complication; as an accompanying and an other diagnosis.
+        for (int nom = 1; nom <= 4; ++nom)
+            addStay(inFebruary(idIll, nom, 1, 5, nom <= 2 ? "" : "I20.0"));
+        exec("update mtl set stac_diag = :c where id_ill = :i and nom_mtl <= 2", {{"c", code}, {"i", idIll}});
+        addDiag(idIll * 10 + 2, code.value_or(""), 23);
+        addDiag(idIll * 10 + 3, code.value_or(""), 22);
+        addDiag(idIll * 10 + 4, code.value_or(""), 23);
+        addDiag(idIll * 10 + 4, code.value_or(""), 12);
+        if (!code)
+            exec("update diags set diag = null where mtl_id between :a and :b", {{"a", idIll * 10}, {"b", idIll * 10 + 9}});
+    }
+    const std::string infection = "(substring(:d from 1 for 3) between 'A00' and 'A09' or "
+                                  "substring(:d from 1 for 3) between 'A20' and 'A49' or "
+                                  "substring(:d from 1 for 3) between 'A70' and 'B89' or "
+                                  "substring(:d from 1 for 3) between 'B95' and 'B99')";
+    const auto withDiag = [&infection](const char* diag) {
+        std::string out = infection;
+        for (auto at = out.find(":d"); at != std::string::npos; at = out.find(":d", at))
+            out.replace(at, 2, diag);
+        return out;
+    };
+    std::map<std::int64_t, std::string> engine;
+    for (const auto& row : rows(
+             "select m.id,\n"
+             "iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 23 and\n"
+             " substring(d.diag from 1 for 3) = 'R54') and not (coalesce(m.stac_diag, '') starting with 'R54'), 1, 0)\n"
+             " || iif(" + withDiag("m.stac_diag") + ", 1, 0)\n"
+             " || iif(exists(select * from diags d where d.mtl_id = m.id and d.status = 22 and\n" +
+             withDiag("d.diag") + "), 1, 0)\n"
+             " || iif(coalesce(m.stac_diag, '') starting with 'U07' or\n"
+             " exists(select * from diags d where d.mtl_id = m.id and d.diag starting with 'U07'), 1, 0) flags\n"
+             "from mtl m"))
+        engine[row["ID"].toInt()] = row["FLAGS"].toText();
+
+    const auto before = recordReads(*connection);
+    const auto packed = costCursor(PaymentKind::Oms);
+    EXPECT_EQ(recordReads(*connection)["DIAGS"] - before.at("DIAGS"), 4 * static_cast<int>(codes.size()));
+    ASSERT_EQ(packed.size(), engine.size());
+    for (auto walk = packed.walk(); walk.next();) {
+        const db::Row& row = walk.row();
+        std::string flags;
+        for (const char* column : {"is_kslp_ast", "infect_main_diag", "infect_second_diag", "IS_COVID_19"})
+            flags += row[column].toText();
+        EXPECT_EQ(flags, engine.at(row["MTL_ID"].toInt()))
+            << row["MTL_ID"].toText() << " " << row["STAC_DIAG"].textOr("null");
+    }
+}
+
+// The oncology counts are read once for the cursor: each oncology service of
+// a case of four stays once, not once for each of its stays; each stay has
+// its case's counts and its own.
+TEST_F(CostLoop, TheOncologyCountsReadEachServiceOnce)
+{
+    for (int nom = 1; nom <= 4; ++nom) {
+        addStay(inFebruary(1, nom, nom, nom + 1, "C34.1"));
+        exec("insert into oncology (id_onco, id_ill, nom_mtl, repn) values (:n, 1, :n, 1)", {{"n", nom}});
+        exec("insert into onco_uslug (id_onc_usl, id_onco, id_u_type) values (:n, :n, 2)", {{"n", nom}});
+        exec("insert into onco_medicals (id_onc_usl, code_schem) values (:n, :s)",
+             {{"n", nom}, {"s", "sh000" + std::to_string(nom % 2)}});
+    }
+    const auto before = recordReads(*connection);
+    const auto packed = costCursor(PaymentKind::Oms);
+    EXPECT_EQ(recordReads(*connection)["ONCO_USLUG"] - before.at("ONCO_USLUG"), 4);
+    std::vector<std::string> counts;
+    for (auto walk = packed.walk(); walk.next();)
+        counts.push_back(walk.row()["scheme_cnt_case"].toText() + walk.row()["scheme_cnt_mtl"].toText());
+    EXPECT_EQ(counts, (std::vector<std::string>{"21", "21", "21", "21"}));
+}
+
+// The bed profiles and the oncology fractions are read once for the cursor,
+// not looked up for each stay: each stay takes the OMS flag of its profile's
+// first row valid on its discharge day, and the fractions of its case and
+// number's first oncology row (0 when that has none, or there is none).
+TEST_F(CostLoop, BedProfilesAndFractionsAreReadOnceForTheCursor)
+{
+    for (const auto& [tip, oms, from, to] : {std::tuple{1, 3, 2019, std::optional(2020)}, {1, 4, 2021, std::nullopt},
+                                             {1, 5, 2021, std::nullopt}, {2, 7, 2021, std::nullopt},
+                                             {3, 8, 2019, std::nullopt}})
+        exec("insert into lst_koiki (tip, oms, datebeg, dateend) values (:t, :o, :b, :e)",
+             {{"t", tip}, {"o", oms}, {"b", date(1, 1, from)},
+              {"e", to ? std::optional(date(31, 12, *to)) : std::nullopt}});
+    for (int nom = 1; nom <= 4; ++nom)
+        addStay(inFebruary(1, nom, nom, nom + 1, "C34.1"));
+    exec("update mtl set profile = 2 where id = 14");
+    int idOnco = 0;
+    for (const auto& [nom, fractions] : {std::pair{1, std::optional(7)}, {1, std::optional(9)}, {2, std::nullopt},
+                                        {4, std::optional(5)}})
+        exec("insert into oncology (id_onco, id_ill, nom_mtl, repn, fractions) values (:id, 1, :n, 1, :f)",
+             {{"id", ++idOnco}, {"n", nom}, {"f", fractions}});
+    const auto before = recordReads(*connection);
+    const auto packed = costCursor(PaymentKind::Oms);
+    auto reads = recordReads(*connection);
+    EXPECT_EQ(reads["LST_KOIKI"] - before.at("LST_KOIKI"), 5);
+    EXPECT_EQ(reads["ONCOLOGY"] - before.at("ONCOLOGY"), 2 * idOnco); // the counts' read and this one
+    std::vector<std::string> looked;
+    for (auto walk = packed.walk(); walk.next();)
+        looked.push_back(walk.row()["oms"].toText() + " " + walk.row()["fractions"].toText());
+    EXPECT_EQ(looked, (std::vector<std::string>{"4 7", "4 0", "4 0", "7 5"}));
+}
+
 // The cursor lists the case's and the stay's columns the costing reads: with
 // every column of both (and of the registry) set, a column both tables have
 // set apart in each, each of its columns holds what the same name gave in the
@@ -371,11 +487,11 @@ TEST_F(CostLoop, TheCursorReadsItsRegistriesAloneAmongAYearOfOthers)
             EXPECT_LT(reads.count(table) ? reads.at(table) : 0, others.stays() / 3) << table;
         for (const auto& statement : wholeTableReads(*connection, {"MTL", "STACION", "OPERAT", "ONCOLOGY"}))
             ADD_FAILURE() << statement;
-        // A case's oncology rows through its own index alone, not beside
-        // the index of its registries' rows, which would be read per stay.
+        // The oncology counts are read once, from the registries' own
+        // oncology rows.
         for (const auto& [sql, plan] : preparedPlans(*connection)) {
             if (sql.find("from oncology onc") != std::string::npos) {
-                EXPECT_EQ(plan.find("ONCOLOGY_REPN"), std::string::npos) << plan;
+                EXPECT_NE(plan.find("ONCOLOGY_REPN"), std::string::npos) << plan;
             }
         }
     }

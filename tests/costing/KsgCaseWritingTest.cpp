@@ -1,4 +1,5 @@
 #include "CostingFixture.h"
+#include "OtherRegistries.h"
 #include "costing/Ksg.h"
 
 using namespace quorin;
@@ -349,6 +350,26 @@ TEST_F(KsgCaseWriting, RepeatedWritingReplacesTheCoefficients)
         costing::writeMtlCost(*d, c);
         EXPECT_EQ(kslp(), expected) << kfCom;
     }
+}
+
+// A stay's coefficient rows are deleted where it can have some: rows it had
+// before the run are replaced, and a stay that never had any is written
+// without a delete of them (the statement is not even prepared). Another
+// stay's rows stay as they were.
+TEST_F(KsgCaseWriting, CoefficientsAreDeletedOnlyWhereTheStayCanHaveSome)
+{
+    addStays(2);
+    exec("insert into mtl_kslp (mtl_id, koef_id, koef_value) values (12, 5, 1.4)");
+    exec("insert into mtl_kslp (mtl_id, koef_id, koef_value) values (99, 5, 1.4)");
+    auto d = driver2021();
+    rGRP c = cand(11, "a", 10000);
+    costing::writeMtlCost(*d, c);
+    for (const auto& plan : preparedPlans(*connection))
+        EXPECT_EQ(plan.sql.find("delete from MTL_KSLP"), std::string::npos);
+    c.mtlId = 12;
+    c.kfCom = "t=31,k=1.2;";
+    costing::writeMtlCost(*d, c);
+    EXPECT_EQ(kslp(), (Lines{"12 31 1.2", "99 5 1.4"}));
 }
 
 // A KSG considered twice for a stay within one case is kept once; the next

@@ -1,4 +1,5 @@
 #include "KsgFixture.h"
+#include "OtherRegistries.h"
 #include "costing/KsgQueries.h"
 
 using namespace quorin;
@@ -284,6 +285,32 @@ TEST_F(KsgGrouping, HistoryOncePerStayAndKsgInACase)
     const auto services = rows("select uslug, cost from operat order by uslug");
     EXPECT_DOUBLE_EQ(services[0]["cost"].toDouble(), 1500.555);
     EXPECT_TRUE(services[1]["cost"].isNull());
+}
+
+// The grouping reads a case's stays once for its loop, not once for each of
+// them: a case of six stays without services of their own costs as many
+// reads of MTL as six cases of one stay each, and both are priced.
+TEST_F(KsgGrouping, ACasesStaysAreReadOnceForTheLoop)
+{
+    addRule({.ksg = "k"});
+    exec("insert into reports (repn, lpu, oplat, tip_stac, date_beg) values (2, 5, 1, 1, :d)",
+         {{"d", date(1, 1, 2020)}});
+    for (int idIll = 1; idIll <= 6; ++idIll)
+        addStay(stay2021(idIll));
+    for (int nom = 1; nom <= 6; ++nom)
+        addStay(stay2021(7, nom));
+    exec("update stacion set repn = 2 where id_ill = 7");
+    exec("update mtl set repn = 2 where id_ill = 7");
+    const auto mtlReads = [this](int repn) {
+        auto d = driver(inputs(2021));
+        return readsDuring(*connection, [&] {
+                   costing::costLoop(*d, costing::openCostCursor(*tr, {repn, repn, repn, repn}, PaymentKind::Oms),
+                                     costing::CostLoopErrors::Pass);
+               })
+            .at("MTL");
+    };
+    EXPECT_EQ(mtlReads(2), mtlReads(1));
+    EXPECT_EQ(rows("select count(*) n from mtl where ksg_id = 'k'").at(0)["n"].toInt(), 12);
 }
 
 // The coefficient of combined operations: in 2019 the one valid on the

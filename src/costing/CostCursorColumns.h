@@ -1,0 +1,31 @@
+#pragma once
+
+#include "common/Choices.h"
+#include "platform/db/PackedRows.h"
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+namespace quorin::db {
+class Transaction;
+}
+
+namespace quorin::costing {
+
+// The cost cursor's registries and payment kind, and the keys of its stays
+// and cases.
+struct CursorScope {
+    const std::array<std::int32_t, 4>& repns;
+    common::PaymentKind payKind;
+    std::pair<std::int64_t, std::int64_t> stays;
+    std::pair<std::int64_t, std::int64_t> cases;
+};
+
+// The rows the cost cursor read, with the columns that each stay would have
+// looked up in a subquery of its own after their columns: the flags of its
+// diagnoses, its oncology counts (0 where its case has none), the OMS flag
+// of its bed profile and its fractions. Each is read once for the cursor.
+db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope);
+
+} // namespace quorin::costing
