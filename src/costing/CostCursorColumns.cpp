@@ -165,9 +165,10 @@ std::map<std::pair<std::int64_t, std::int64_t>, db::Value> firstFractions(db::Tr
 {
     db::Statement query(transaction, kFractions, "Расчёт стоимости лечения");
     std::map<std::pair<std::int64_t, std::int64_t>, db::Value> fractions;
-    for (const auto& row : query.set("first", scope.cases.first).set("last", scope.cases.second).all())
-        if (const auto nomMtl = row["NOM_MTL"].optInt())
-            fractions.emplace(std::pair{row["ID_ILL"].toInt(), *nomMtl}, row["FRACTIONS"]);
+    for (const auto& [first, last] : scope.cases)
+        for (const auto& row : query.set("first", first).set("last", last).all())
+            if (const auto nomMtl = row["NOM_MTL"].optInt())
+                fractions.emplace(std::pair{row["ID_ILL"].toInt(), *nomMtl}, row["FRACTIONS"]);
     return fractions;
 }
 
@@ -196,7 +197,7 @@ std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> oncology
 db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope)
 {
     std::unordered_map<std::int64_t, std::vector<StayDiagnosis>> diagnoses;
-    for (const auto& row : diagnosesBetween(transaction, scope.stays.first, scope.stays.second))
+    for (const auto& row : diagnosesIn(transaction, scope.stays))
         diagnoses[row["MTL_ID"].toInt()].push_back({row["DIAG"].optText(), row["STATUS"].optInt()});
     const auto counts = oncologyCounts(transaction, scope);
     const auto profiles = bedProfiles(transaction);

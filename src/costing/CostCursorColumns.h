@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace quorin::db {
 class Transaction;
@@ -18,8 +19,8 @@ namespace quorin::costing {
 struct CursorScope {
     const std::array<std::int32_t, 4>& repns;
     common::PaymentKind payKind;
-    std::pair<std::int64_t, std::int64_t> stays;
-    std::pair<std::int64_t, std::int64_t> cases;
+    std::vector<std::pair<std::int64_t, std::int64_t>> stays; // keyRanges of MTL.ID
+    std::vector<std::pair<std::int64_t, std::int64_t>> cases; // and of ID_ILL
 };
 
 // The rows the cost cursor read, with the columns that each stay would have

@@ -2,6 +2,7 @@
 
 #include "costing/CostCursorColumns.h"
 #include "costing/CostDriver.h"
+#include "costing/StayFacts.h"
 #include "platform/db/PackedRows.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Ui.h"
@@ -95,10 +96,15 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
     }
     db::PackedRows rows;
     if (!keys.empty()) {
-        const auto [firstStay, lastStay] = std::ranges::minmax(keys, {}, &Key::mtlId);
-        const auto [firstCase, lastCase] = std::ranges::minmax(keys, {}, &Key::idIll);
+        std::vector<std::int64_t> stays;
+        std::vector<std::int64_t> cases;
+        for (const Key& key : keys) {
+            stays.push_back(key.mtlId);
+            cases.push_back(key.idIll);
+        }
         rows = withStayColumns(transaction, read,
-                               {repns, payKind, {firstStay.mtlId, lastStay.mtlId}, {firstCase.idIll, lastCase.idIll}});
+                               {repns, payKind, keyRanges(std::move(stays)),
+                                keyRanges(std::move(cases))});
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::size_t> order;

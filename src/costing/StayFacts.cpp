@@ -5,7 +5,6 @@
 #include "platform/db/Statement.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace quorin::costing {
 namespace {
@@ -34,6 +33,10 @@ std::vector<db::Row> rowsBetween(db::Transaction& transaction, const char* sql,
     return db::Statement(transaction, sql, kStep).set("first", keys.first).set("last", keys.second).all();
 }
 
+// Keys further apart than this start a new range: the rows of the keys
+// between cost less to read than a statement of their own.
+constexpr std::int64_t kWidestGap = 64;
+
 bool inRange(std::pair<std::int64_t, std::int64_t> keys, std::int64_t key)
 {
     return keys.first <= key && key <= keys.second;
@@ -46,9 +49,26 @@ std::int32_t id32(const db::Value& value)
 
 } // namespace
 
-std::vector<db::Row> diagnosesBetween(db::Transaction& transaction, std::int64_t first, std::int64_t last)
+std::vector<KeyRange> keyRanges(std::vector<std::int64_t> keys)
 {
-    return rowsBetween(transaction, kDiagnoses, {first, last});
+    std::ranges::sort(keys);
+    std::vector<KeyRange> ranges;
+    for (const std::int64_t key : keys)
+        if (ranges.empty() || key - ranges.back().second > kWidestGap)
+            ranges.push_back({key, key});
+        else
+            ranges.back().second = key;
+    return ranges;
+}
+
+std::vector<db::Row> diagnosesIn(db::Transaction& transaction, const std::vector<KeyRange>& stays)
+{
+    std::vector<db::Row> rows;
+    for (const KeyRange& range : stays) {
+        auto read = rowsBetween(transaction, kDiagnoses, range);
+        rows.insert(rows.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
+    }
+    return rows;
 }
 
 bool StayFacts::covered(const std::vector<Range>& ranges, std::int64_t key)
@@ -58,27 +78,23 @@ bool StayFacts::covered(const std::vector<Range>& ranges, std::int64_t key)
 
 void StayFacts::read(const db::PackedRows& cursor)
 {
-    constexpr auto kLow = std::numeric_limits<std::int64_t>::max();
-    constexpr auto kHigh = std::numeric_limits<std::int64_t>::min();
-    Range stays{kLow, kHigh};
-    Range cases{kLow, kHigh};
+    std::vector<std::int64_t> stays;
+    std::vector<std::int64_t> cases;
     for (auto walk = cursor.walk(); walk.next();) {
-        const std::int64_t stay = walk.row()["MTL_ID"].toInt();
-        const std::int64_t idIll = walk.row()["ID_ILL"].toInt();
-        stays = {std::min(stays.first, stay), std::max(stays.second, stay)};
-        cases = {std::min(cases.first, idIll), std::max(cases.second, idIll)};
+        stays.push_back(walk.row()["MTL_ID"].toInt());
+        cases.push_back(walk.row()["ID_ILL"].toInt());
     }
-    if (cursor.empty())
-        return;
-    readStays(stays);
-    readCases(cases);
+    for (const Range& range : keyRanges(std::move(stays)))
+        readStays(range);
+    for (const Range& range : keyRanges(std::move(cases)))
+        readCases(range);
 }
 
 // A range read again (a loop after a stay asked alone) replaces what was kept of it.
 void StayFacts::readStays(Range stays)
 {
     std::erase_if(diagnoses_, [stays](const auto& entry) { return inRange(stays, entry.first); });
-    for (const auto& row : diagnosesBetween(transaction_, stays.first, stays.second)) {
+    for (const auto& row : rowsBetween(transaction_, kDiagnoses, stays)) {
         const auto status = row["STATUS"].optInt();
         if (status == static_cast<int>(DiagStatus::complication) ||
             status == static_cast<int>(DiagStatus::accompanying))

@@ -18,15 +18,25 @@ class Transaction;
 
 namespace quorin::costing {
 
-// Every diagnosis of the stays whose keys lie between first and last, of
-// every status, through the stays' index of DIAGS: MTL_ID, DIAG and STATUS.
-std::vector<db::Row> diagnosesBetween(db::Transaction& transaction, std::int64_t first, std::int64_t last);
+// Keys from the lowest to the highest of a range, both included.
+using KeyRange = std::pair<std::int64_t, std::int64_t>;
+
+// The ranges that hold the keys: one from the lowest to the highest where
+// the keys lie close together, as a registry's keys drawn in one load do,
+// and a new range after each gap wider than a few dozen keys, so that a
+// read over the ranges takes few rows of other registries whatever keys
+// the loop holds.
+std::vector<KeyRange> keyRanges(std::vector<std::int64_t> keys);
+
+// Every diagnosis of the stays whose keys lie in the ranges, of every
+// status, through the stays' index of DIAGS: MTL_ID, DIAG and STATUS.
+std::vector<db::Row> diagnosesIn(db::Transaction& transaction, const std::vector<KeyRange>& stays);
 
 // What the KSG grouping and the writing of a cost loop ask of its stays and
 // their cases, read once for the loop instead of by a statement per stay or
 // per case (each some 40K instructions of the engine, whatever it reads).
-// Each read goes through the keys of the loop's stays (MTL.ID) or cases
-// (ID_ILL) from the lowest to the highest, by the index of that key; a key
+// Each read goes through the ranges of the loop's stay keys (MTL.ID) or case
+// keys (ID_ILL), by the index of that key (keyRanges); a key
 // outside what was read is read alone at its first question, so that a stay
 // priced outside a loop is answered the same way. Nothing the loop writes
 // changes what is kept: it writes neither DIAGS nor OPERAT.USLUG, adds and
@@ -57,7 +67,7 @@ public:
     void wroteCoefficients(std::int32_t mtlId) { coefficients_.insert(mtlId); }
 
 private:
-    using Range = std::pair<std::int64_t, std::int64_t>;
+    using Range = KeyRange;
     static bool covered(const std::vector<Range>& ranges, std::int64_t key);
     void readStays(Range stays);
     void readCases(Range cases);

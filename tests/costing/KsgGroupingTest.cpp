@@ -313,6 +313,50 @@ TEST_F(KsgGrouping, ACasesStaysAreReadOnceForTheLoop)
     EXPECT_EQ(rows("select count(*) n from mtl where ksg_id = 'k'").at(0)["n"].toInt(), 12);
 }
 
+// The loop reads its own stays and cases, not those whose keys lie between
+// theirs: its cases 1 and 500 cost as many reads with another registry's
+// cases 100 to 104 between them, each with its diagnosis, service,
+// coefficient and oncology rows, as without them.
+TEST_F(KsgGrouping, TheLoopReadsNoRowOfTheKeysBetweenItsOwn)
+{
+    addRule({.ksg = "k"});
+    exec("insert into reports (repn, lpu, oplat, tip_stac, date_beg) values (2, 5, 1, 1, :d)",
+         {{"d", date(1, 1, 2020)}});
+    for (int idIll : {1, 500})
+        addStay(stay2021(idIll));
+    for (int idIll = 100; idIll <= 104; ++idIll) {
+        const int stay = addStay(stay2021(idIll));
+        addService(idIll, 1, "s1");
+        exec("insert into diags (mtl_id, diag, status, num) values (:id, 'I10', 23, 1)", {{"id", stay}});
+        exec("insert into mtl_kslp (mtl_id, koef_id, koef_value) values (:id, 1, 1.1)", {{"id", stay}});
+        exec("insert into oncology (id_ill, nom_mtl, repn) values (:id, 1, 2)", {{"id", idIll}});
+    }
+    exec("update stacion set repn = 2 where id_ill between 100 and 104");
+    exec("update mtl set repn = 2 where id_ill between 100 and 104");
+    exec("update operat set repn = 2 where id_ill between 100 and 104");
+    const auto reads = [this] {
+        auto d = driver(inputs(2021));
+        auto counted = readsDuring(*connection, [&] {
+            costing::costLoop(*d, costing::openCostCursor(*tr, {1, 1, 1, 1}, PaymentKind::Oms),
+                              costing::CostLoopErrors::Pass);
+        });
+        std::map<std::string, std::int64_t> kept;
+        for (const char* table : {"MTL", "DIAGS", "OPERAT", "MTL_KSLP", "ONCOLOGY"})
+            kept[table] = counted.contains(table) ? counted.at(table) : 0;
+        return kept;
+    };
+    const auto among = reads();
+    for (const char* sql : {"delete from diags where mtl_id between 1001 and 1041",
+                            "delete from mtl_kslp where mtl_id between 1001 and 1041",
+                            "delete from oncology where id_ill between 100 and 104",
+                            "delete from operat where id_ill between 100 and 104",
+                            "delete from mtl where id_ill between 100 and 104",
+                            "delete from stacion where id_ill between 100 and 104"})
+        exec(sql);
+    EXPECT_EQ(among, reads());
+    EXPECT_EQ(rows("select count(*) n from mtl where ksg_id = 'k'").at(0)["n"].toInt(), 2);
+}
+
 // The coefficient of combined operations: in 2019 the one valid on the
 // services' date, from 2021 the one valid at the end of the discharge month.
 TEST_F(KsgGrouping, CombinedOperationsCoefficientDate)
