@@ -34,6 +34,7 @@ constexpr const char* kProgrammeCost =
 // is.
 std::string finalStaysSql(const std::string& latestLocal, const std::string& latestInog)
 {
+    // The condition comes with its leading " and".
     const auto latestFlag = [](const std::string& condition, const char* name) {
         return condition.empty() ? std::string()
                                  : std::string(",\n case when 1 = 1") + condition + " then 1 else 0 end " + name;
@@ -90,7 +91,7 @@ FinalSums finalSums(db::Transaction& tr, const std::array<std::int32_t, 8>& loca
                repns.begin() + static_cast<std::ptrdiff_t>(first);
     };
     Sums localSums, inogSums;
-    // Out of trim(s.polis): NULL sorts before every code, as the engine sorts it.
+    // By trim(s.polis) in the engine's order: NULL before every code.
     std::map<std::optional<std::string>, Sums> byPolis;
     for (const auto& row : query.set("oplat", oplat).all()) {
         const db::Value& mRepn = row["M_REPN"];

@@ -209,6 +209,10 @@ TEST(FinalAct, TheTotalsTakeACaseInItsLatestVersionAndItsMekOnce)
     const HalfSums& itog = sums.local;
     EXPECT_EQ(itog.ocn, rub(1500 + 600 + 400));
     EXPECT_EQ(itog.mek, rub(2100 + 400));
+    // The same registries as the out-of-territory half.
+    const HalfSums inog = finalSums(*f.tr, {}, {1, 2, 0, 0, 0, 0, 0, 0}, 1).inog;
+    EXPECT_EQ(inog.ocn, itog.ocn);
+    EXPECT_EQ(inog.mek, itog.mek);
     // The insurers' table takes every stay of the registries.
     const auto& insurers = sums.insurers;
     ASSERT_EQ(insurers.size(), 1u);
