@@ -21,17 +21,18 @@ constexpr const char* kProgrammeCost =
 // The stays of payment kind :oplat of the registries of both halves
 // (:repn1 ... :repn8 local, :inog1 ... :inog8 out-of-territory, 0 naming
 // none), each with what the halves' sums and the insurers' take of it; the
-// caller sorts each stay into the sums it belongs to. A case's MEK cost goes
-// with its first stay of its registry's payment kind only, found among the
-// case's stays through MTL_ID_ILL (m2.id+0: by the primary key in order, the
-// engine would walk every stay of the database before the case's first). The
-// registries' stays are read through MTL_REPN first, and their cases and
-// registries by their keys: outer joins fix that order whatever the index
-// statistics say, where the engine would read every stay of the database. A
-// stay is of its case's registry; the case's is asked all the same, which
-// leaves out a stay without its case. `latestLocal` and `latestInog` are a
-// half's condition that a case is its latest version, empty where every case
-// is.
+// caller sorts each stay into the sums it belongs to, by its case's registry's
+// payment kind among them. A case's MEK cost goes with its first stay of that
+// kind only, found among the case's stays through MTL_ID_ILL (m2.id+0: by the
+// primary key in order, the engine would walk every stay of the database
+// before the case's first). The registries' stays are read through MTL_REPN
+// first, and their cases by their keys: outer joins fix that order whatever
+// the index statistics say, where the engine would read every stay of the
+// database. A stay is of its case's registry; the case's is asked all the
+// same, which leaves out a stay without its case. `latestLocal` and
+// `latestInog` are a half's condition that a case (of registry r) is its
+// latest version, empty where every case is; only they read the case's
+// registry for each stay.
 std::string finalStaysSql(const std::string& latestLocal, const std::string& latestInog)
 {
     // The condition comes with its leading " and".
@@ -41,17 +42,24 @@ std::string finalStaysSql(const std::string& latestLocal, const std::string& lat
     };
     const std::string repns = "(:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8,\n"
                               " :inog1, :inog2, :inog3, :inog4, :inog5, :inog6, :inog7, :inog8)";
-    return std::string("select m.repn m_repn, s.repn s_repn, r.oplat r_oplat, trim(s.polis) polis,\n ") +
-           kProgrammeCost + " programme_cost, m.onech_cost, m.cost_trp,\n"
-           " case when s.sum_mek is not null and m.oplat = r.oplat and m.id = (select min(m2.id+0) from mtl m2\n"
-           "   where m2.id_ill = s.id_ill and m2.oplat = r.oplat) then s.ocncostmtl else 0 end mek" +
+    const bool readsRegistry = !latestLocal.empty() || !latestInog.empty();
+    return std::string("select m.repn m_repn, s.repn s_repn, trim(s.polis) polis,\n ") + kProgrammeCost +
+           " programme_cost, m.onech_cost, m.cost_trp,\n"
+           " case when s.sum_mek is not null and m.id = (select min(m2.id+0) from mtl m2\n"
+           "   where m2.id_ill = s.id_ill and m2.oplat = m.oplat) then s.ocncostmtl else 0 end mek" +
            latestFlag(latestLocal, "latest_local") + latestFlag(latestInog, "latest_inog") +
            "\nfrom mtl m\n"
-           "left join stacion s on s.id_ill = m.id_ill\n"
-           "left join reports r on r.repn = s.repn\n"
+           "left join stacion s on s.id_ill = m.id_ill\n" +
+           (readsRegistry ? "left join reports r on r.repn = s.repn\n" : "") +
            "where m.repn in " + repns + " and\n"
            " s.repn in " + repns + " and m.oplat = :oplat";
 }
+
+// The payment kind of each of the registries, by their keys.
+constexpr const char* kRegistriesPayment =
+    "select r.repn, r.oplat from reports r\n"
+    "where r.repn in (:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8,\n"
+    " :inog1, :inog2, :inog3, :inog4, :inog5, :inog6, :inog7, :inog8)";
 
 constexpr const char* kPrintSummary =
     "select * from print_summary(:repn_m1, :repn_m2, :repn_m3, :repn_m4, :repn_i1, :repn_i2, :repn_i3, :repn_i4)";
@@ -70,6 +78,13 @@ FinalSums finalSums(db::Transaction& tr, const std::array<std::int32_t, 8>& loca
 {
     const std::string latestLocal = latestVersionAmongEight(tr, local);
     const std::string latestInog = latestVersionAmongEight(tr, inog, "inog");
+    db::Statement payment(tr, kRegistriesPayment, "Виды оплаты реестров");
+    setRepns(payment, "repn", local);
+    setRepns(payment, "inog", inog);
+    std::map<std::int64_t, std::int64_t> paymentOf;
+    for (const auto& row : payment.all())
+        if (!row["OPLAT"].isNull())
+            paymentOf[row["REPN"].toInt()] = row["OPLAT"].toInt();
     db::Statement query(tr, finalStaysSql(latestLocal, latestInog), "Итоги реестров");
     setRepns(query, "repn", local);
     setRepns(query, "inog", inog);
@@ -96,7 +111,9 @@ FinalSums finalSums(db::Transaction& tr, const std::array<std::int32_t, 8>& loca
     for (const auto& row : query.set("oplat", oplat).all()) {
         const db::Value& mRepn = row["M_REPN"];
         const db::Value& sRepn = row["S_REPN"];
-        const bool ownKind = !row["R_OPLAT"].isNull() && row["R_OPLAT"].toInt() == oplat;
+        // The stay's kind (:oplat) is its case's registry's.
+        const auto registryPayment = sRepn.isNull() ? paymentOf.end() : paymentOf.find(sRepn.toInt());
+        const bool ownKind = registryPayment != paymentOf.end() && registryPayment->second == oplat;
         const auto addHalf = [&](Sums& sums, const std::array<std::int32_t, 8>& repns, const char* latest) {
             if (!ownKind || !among(mRepn, repns, 8) || !among(sRepn, repns, 8))
                 return;

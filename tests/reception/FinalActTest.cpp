@@ -221,7 +221,8 @@ TEST(FinalAct, TheTotalsTakeACaseInItsLatestVersionAndItsMekOnce)
 
 // The act reads the stays of both halves once for the halves' totals and the
 // insurers' table together (the fulfilment's procedure reads them once
-// more), where each sum read them again; each half keeps its own stays.
+// more), where each sum read them again, and their registries once, not for
+// each stay; each half keeps its own stays.
 TEST(FinalAct, TheTotalsAndTheInsurersReadEachStayOnce)
 {
     FinalActDb f;
@@ -237,6 +238,9 @@ TEST(FinalAct, TheTotalsAndTheInsurersReadEachStayOnce)
     const auto reads = test::readsDuring(*f.connection, [&] { f.write(); });
     EXPECT_LE(reads.at("MTL"), 2 * kStays);
     EXPECT_LE(reads.at("STACION"), kStays);
+    // The two registries three times each by their keys, and once for each
+    // stay by the fulfilment's procedure.
+    EXPECT_LE(reads.at("REPORTS"), 3 * 2 + kStays);
 
     const FinalSums sums = finalSums(*f.tr, {1, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0}, 1);
     EXPECT_EQ(sums.local.ocn, rub(100 + 200 + 300 + 400));
