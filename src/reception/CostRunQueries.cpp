@@ -16,7 +16,15 @@ const std::string kSameRegistryKind =
     " extract(year from r2.date_beg) = extract(year from r.date_beg) and\n"
     " extract(month from r2.date_beg) = extract(month from r.date_beg) and\n"
     " coalesce(r2.pr_nov, 0) > coalesce(r.pr_nov, 0)";
-const std::string kEightRepns = "(:repn1, :repn2, :repn3, :repn4, :repn5, :repn6, :repn7, :repn8)";
+// Eight registry parameters named prefix1 ... prefix8.
+std::string eightRepns(const std::string& prefix)
+{
+    std::string list = "(";
+    for (int i = 1; i <= 8; ++i)
+        list += (i > 1 ? ", :" : ":") + prefix + std::to_string(i);
+    return list + ")";
+}
+const std::string kEightRepns = eightRepns("repn");
 
 // A newer version of case s stands in one of the registries r2 that `which`
 // and the kind above leave: those registries are found first, by `which`,
@@ -32,7 +40,10 @@ std::string newerVersion(const std::string& which)
 }
 
 // Among the eight registries, by their keys.
-const std::string kLatestVersion = "not " + newerVersion("r2.repn in " + kEightRepns);
+std::string latestVersion(const std::string& prefix)
+{
+    return "not " + newerVersion("r2.repn in " + eightRepns(prefix));
+}
 // Whether one of the eight registries has a newer version of its kind among
 // them; without one every case is its latest version, and a statement need
 // not ask it of each stay.
@@ -105,11 +116,12 @@ void setRepns(db::Statement& statement, const std::array<std::int32_t, N>& repns
 
 } // namespace
 
-std::string latestVersionAmongEight(db::Transaction& tr, const std::array<std::int32_t, 8>& repns)
+std::string latestVersionAmongEight(db::Transaction& tr, const std::array<std::int32_t, 8>& repns,
+                                    const std::string& prefix)
 {
     db::Statement query(tr, kNewerRegistryAmongEight, "Новые версии реестров");
     setRepns(query, repns);
-    return query.scalar().toInt() == 0 ? std::string() : " and\n" + kLatestVersion;
+    return query.scalar().toInt() == 0 ? std::string() : " and\n" + latestVersion(prefix);
 }
 
 RegistrySums registrySums(db::Transaction& tr, const std::array<std::int32_t, 8>& repns)

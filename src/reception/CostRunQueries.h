@@ -42,12 +42,14 @@ std::array<std::int32_t, N> repnsOrZero(const std::vector<common::rRepn>& repns)
 }
 
 // The condition, with its leading " and", that case s (of registry r) is the
-// latest version among the registries :repn1 to :repn8: no case of its IDCASE
-// stands in a registry of the same hospital, month, year, hospital type,
-// payment kind and population half with a higher PR_NOV. A case without
-// IDCASE is its only version. Empty when no registry of the eight has such a
-// newer one among them: then every case is its latest version.
-std::string latestVersionAmongEight(db::Transaction& tr, const std::array<std::int32_t, 8>& repns);
+// latest version among the registries :prefix1 to :prefix8 (the eight are
+// passed here as :repn1 ... all the same): no case of its IDCASE stands in a
+// registry of the same hospital, month, year, hospital type, payment kind and
+// population half with a higher PR_NOV. A case without IDCASE is its only
+// version. Empty when no registry of the eight has such a newer one among
+// them: then every case is its latest version.
+std::string latestVersionAmongEight(db::Transaction& tr, const std::array<std::int32_t, 8>& repns,
+                                    const std::string& prefix = "repn");
 
 // What the sum query gives for eight registries: the computed and the
 // submitted sum of the latest version of every case, each rounded half up to

@@ -17,14 +17,13 @@ std::array<std::optional<std::int32_t>, 4> repnsOrNone(const std::vector<common:
     return out;
 }
 
-void writeAcceptTail(FinalActStage& s, const HalfSums& inog)
+void writeAcceptTail(FinalActStage& s, const FinalSums& sums)
 {
     const auto& totals = s.totals;
     const auto& exchange = s.exchange;
-    const int oplat = static_cast<int>(s.request.payKind);
-    s.act.writeLines(verdictLines(totals.submittedLocal, totals.computedLocal, totals.submittedInog, inog.ocn));
-    s.act.writeLines(insurerTable(
-        insurerSums(s.expertise, repnsOrZero<4>(exchange.repnsLocal), repnsOrZero<4>(exchange.repnsInog), oplat)));
+    s.act.writeLines(
+        verdictLines(totals.submittedLocal, totals.computedLocal, totals.submittedInog, sums.inog.ocn));
+    s.act.writeLines(insurerTable(sums.insurers));
     s.act.writeLines(fulfilmentTable(
         s.request.dPS, s.request.dPP,
         fulfilmentFigures(s.expertise, repnsOrNone(exchange.repnsLocal), repnsOrNone(exchange.repnsInog))));
@@ -41,8 +40,8 @@ void write(FinalActStage& s)
 
     exchange.curRepn = exchange.repnInog;
     finishRegistries(s.expertise, exchange.repnsInog);
-    const HalfSums local = halfSums(s.expertise, repnsOrZero<8>(exchange.repnsLocal), oplat);
-    const HalfSums inog = halfSums(s.expertise, repnsOrZero<8>(exchange.repnsInog), oplat);
+    const FinalSums sums =
+        finalSums(s.expertise, repnsOrZero<8>(exchange.repnsLocal), repnsOrZero<8>(exchange.repnsInog), oplat);
 
     s.ui.closeProgress();
     s.ui.restoreMainWindow();
@@ -51,10 +50,10 @@ void write(FinalActStage& s)
                                    .separatePartLocal = totals.separatePartLocal,
                                    .invoiceInog = totals.invoiceInog,
                                    .separatePartInog = totals.separatePartInog,
-                                   .local = local,
-                                   .inog = inog}));
+                                   .local = sums.local,
+                                   .inog = sums.inog}));
     if (s.request.mode == common::Mode::Accept)
-        writeAcceptTail(s, inog);
+        writeAcceptTail(s, sums);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "CostRunFixture.h"
+#include "OtherRegistries.h"
 #include "reception/FinalAct.h"
 #include "reception/FinalActQueries.h"
 #include "reception/FinalActText.h"
@@ -173,10 +174,11 @@ TEST(FinalAct, AStayLeftUnpricedCountsAsZeroAndBothTotalsAgree)
     f.exec("update stacion set polis = '2778' where id_ill in (1, 2)");
     f.exec("update stacion set polis = ' 45 ' where id_ill = 3");
 
-    const HalfSums itog = halfSums(*f.tr, {1, 0, 0, 0, 0, 0, 0, 0}, 1);
+    const FinalSums sums = finalSums(*f.tr, {1, 0, 0, 0, 0, 0, 0, 0}, {}, 1);
+    const HalfSums& itog = sums.local;
     EXPECT_EQ(itog.ocn, rub(9877 - 40 + 6993));
     EXPECT_EQ(itog.onech, rub(50));
-    const auto insurers = insurerSums(*f.tr, {1, 0, 0, 0}, {0, 0, 0, 0}, 1);
+    const auto& insurers = sums.insurers;
     ASSERT_EQ(insurers.size(), 2u);
     EXPECT_EQ(insurers[0].polis, "2778");
     EXPECT_EQ(insurers[0].ocncost, 9877 - 40);
@@ -185,7 +187,7 @@ TEST(FinalAct, AStayLeftUnpricedCountsAsZeroAndBothTotalsAgree)
     EXPECT_EQ(insurers[1].polis, "45");
     EXPECT_EQ(rub(insurers[0].ocncost + insurers[1].ocncost), itog.ocn);
     // Nothing of another payment kind.
-    EXPECT_EQ(halfSums(*f.tr, {1, 0, 0, 0, 0, 0, 0, 0}, 6).ocn, Money());
+    EXPECT_EQ(finalSums(*f.tr, {1, 0, 0, 0, 0, 0, 0, 0}, {}, 6).local.ocn, Money());
 }
 
 // A case counts in its latest version among the registries, and its MEK
@@ -203,13 +205,51 @@ TEST(FinalAct, TheTotalsTakeACaseInItsLatestVersionAndItsMekOnce)
     f.exec("update stacion set ocncostmtl = 2100 where id_ill = 2");
     f.exec("update stacion set ocncostmtl = 400 where id_ill = 3");
 
-    const HalfSums itog = halfSums(*f.tr, {1, 2, 0, 0, 0, 0, 0, 0}, 1);
+    const FinalSums sums = finalSums(*f.tr, {1, 2, 0, 0, 0, 0, 0, 0}, {}, 1);
+    const HalfSums& itog = sums.local;
     EXPECT_EQ(itog.ocn, rub(1500 + 600 + 400));
     EXPECT_EQ(itog.mek, rub(2100 + 400));
+    // The same registries as the out-of-territory half.
+    const HalfSums inog = finalSums(*f.tr, {}, {1, 2, 0, 0, 0, 0, 0, 0}, 1).inog;
+    EXPECT_EQ(inog.ocn, itog.ocn);
+    EXPECT_EQ(inog.mek, itog.mek);
     // The insurers' table takes every stay of the registries.
-    const auto insurers = insurerSums(*f.tr, {1, 2, 0, 0}, {0, 0, 0, 0}, 1);
+    const auto& insurers = sums.insurers;
     ASSERT_EQ(insurers.size(), 1u);
     EXPECT_EQ(insurers[0].ocncost, 1000 + 1500 + 600 + 400);
+}
+
+// The act reads the stays of both halves once for the halves' totals and the
+// insurers' table together (the fulfilment's procedure reads them once
+// more), where each sum read them again, and their registries once, not for
+// each stay; each half keeps its own stays.
+TEST(FinalAct, TheTotalsAndTheInsurersReadEachStayOnce)
+{
+    FinalActDb f;
+    f.addRegistry(1, "0", 0);
+    f.addRegistry(2, "1", 0);
+    constexpr int kStays = 6;
+    for (int id = 1; id <= kStays; ++id)
+        f.addCase({.idIll = id, .repn = id <= 4 ? 1 : 2, .ocncost = 100.0 * id});
+    f.exec("update stacion set polis = iif(id_ill in (2, 5), '45', '2778')");
+    f.run.exchange.repnLocal = 1;
+    f.run.exchange.repnInog = 2;
+
+    const auto reads = test::readsDuring(*f.connection, [&] { f.write(); });
+    EXPECT_LE(reads.at("MTL"), 2 * kStays);
+    EXPECT_LE(reads.at("STACION"), kStays);
+    // The two registries three times each by their keys, and once for each
+    // stay by the fulfilment's procedure.
+    EXPECT_LE(reads.at("REPORTS"), 3 * 2 + kStays);
+
+    const FinalSums sums = finalSums(*f.tr, {1, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0}, 1);
+    EXPECT_EQ(sums.local.ocn, rub(100 + 200 + 300 + 400));
+    EXPECT_EQ(sums.inog.ocn, rub(500 + 600));
+    ASSERT_EQ(sums.insurers.size(), 2u);
+    EXPECT_EQ(sums.insurers[0].polis, "2778");
+    EXPECT_EQ(sums.insurers[0].ocncost, 100 + 300 + 400 + 600);
+    EXPECT_EQ(sums.insurers[1].polis, "45");
+    EXPECT_EQ(sums.insurers[1].ocncost, 200 + 500);
 }
 
 // In the mode "Сформировать" the act ends with the out-of-territory summary;

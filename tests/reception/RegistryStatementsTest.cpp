@@ -32,11 +32,11 @@ std::vector<std::string> answers(CostRunDb& d)
         zero += " " + row["ID"].toText() + "/" + row["COST"].toText();
     out.push_back(zero);
     for (const auto& repns : {local, both}) {
-        const auto half = reception::halfSums(*d.tr, repns, 1);
+        const auto half = reception::finalSums(*d.tr, repns, {}, 1).local;
         out.push_back("itog " + half.ocn.toString() + " " + half.onech.toString() + " " + half.mek.toString());
     }
     std::string insurers = "by insurer";
-    for (const auto& i : reception::insurerSums(*d.tr, {1, 0, 0, 0}, {2, 0, 0, 0}, 1)) {
+    for (const auto& i : reception::finalSums(*d.tr, {1, 0, 0, 0, 0, 0, 0, 0}, {2, 0, 0, 0, 0, 0, 0, 0}, 1).insurers) {
         std::ostringstream line;
         line << " " << i.polis << "=" << i.ocncost << "/" << i.baseTrp << "/" << i.okFin;
         insurers += line.str();
@@ -110,7 +110,7 @@ TEST(RegistryStatements, SumsAskACaseItsVersionsOnlyWhereARegistryHasANewerOne)
     const std::array<std::int32_t, 8> both = {1, 3, 0, 0, 0, 0, 0, 0};
     for (const auto& [what, sum] : {std::pair<const char*, std::function<Money()>>{
                                         "sums", [&] { return reception::registrySums(*d.tr, both).computed; }},
-                                    {"itog", [&] { return reception::halfSums(*d.tr, both, 1).ocn; }}}) {
+                                    {"itog", [&] { return reception::finalSums(*d.tr, both, {}, 1).local.ocn; }}}) {
         SCOPED_TRACE(what);
         Money total;
         const auto reads = readsDuring(*d.connection, [&] { total = sum(); });
@@ -124,7 +124,7 @@ TEST(RegistryStatements, SumsAskACaseItsVersionsOnlyWhereARegistryHasANewerOne)
     d.addCase({.idIll = 20, .repn = 2, .ocncost = 150, .idcase = 2});
     const std::array<std::int32_t, 8> versions = {1, 3, 2, 0, 0, 0, 0, 0};
     EXPECT_EQ(reception::registrySums(*d.tr, versions).computed, Money::fromRubles(100 * (kStays - 1) + 150));
-    EXPECT_EQ(reception::halfSums(*d.tr, versions, 1).ocn, Money::fromRubles(100 * (kStays - 1) + 150));
+    EXPECT_EQ(reception::finalSums(*d.tr, versions, {}, 1).local.ocn, Money::fromRubles(100 * (kStays - 1) + 150));
 }
 
 // A registry's SUM_DBF and SUMM from its stays, each stay read once (twice
