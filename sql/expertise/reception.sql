@@ -251,6 +251,7 @@ DECLARE VARIABLE stay_case INTEGER;
 DECLARE VARIABLE held_case INTEGER;
 DECLARE VARIABLE stay_repn INTEGER;
 DECLARE VARIABLE held_repn INTEGER;
+DECLARE VARIABLE held_repn_found SMALLINT;
 DECLARE VARIABLE case_stays INTEGER;
 DECLARE VARIABLE case_cost DOUBLE PRECISION;
 DECLARE VARIABLE case_start TIMESTAMP;
@@ -279,14 +280,14 @@ BEGIN
   blank_intensive = iif(exists(select 1 from mes_it x where x.kod = ''), 1, 0);
   /* The stays are sorted by their keys alone and each row is read after the
      sort: a sort of the whole rows would hold some 12 kB for every stay. The
-     registries' stays are read through MTL_REPN first and their cases and
-     registries by their keys: the outer joins fix that order whatever the
-     index statistics say; a stay without its case or registry is left out. */
+     registries' stays are read through MTL_REPN first and their cases by
+     their keys: the outer join fixes that order whatever the index
+     statistics say. A stay without its case or its case's registry is left
+     out: its registry is found missing where the registry is read below. */
   FOR SELECT m.id, m.id_ill, s.repn
     FROM mtl m
     LEFT JOIN stacion s ON s.id_ill = m.id_ill
-    LEFT JOIN reports r ON r.repn = s.repn
-    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4) AND r.repn IS NOT NULL
+    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4)
     ORDER BY s.out_stac, m.id_ill, m.nom_mtl, m.id
     INTO :stay, :stay_case, :stay_repn
   DO
@@ -371,6 +372,7 @@ BEGIN
       ERR_COVID_LPU = '0';
       held_case = null;
       held_repn = null;
+      held_repn_found = 0;
       overlaid = 0;
     END
     /* The texts below are written in the database's character set: one in
@@ -396,7 +398,10 @@ BEGIN
       WHERE r.repn = :stay_repn
       INTO :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :USL_OK, :INOG, :from_dbf, :town_level;
       held_repn = stay_repn;
+      held_repn_found = iif(row_count > 0, 1, 0);
     END
+    IF (held_repn_found = 0) THEN
+      CONTINUE;
     /* The case's own values, the same for each of its stays, which come one
        after the other: read once for the case, and again for a stay after
        one whose overlay row replaced them. */

@@ -327,16 +327,15 @@ std::map<std::string, std::int64_t> readsForACase(int stays)
 // The rows of a case (the patient, the registry and its hospital, the
 // representative, the insurer of the policy code) are read once for the
 // case, not for each of its stays: the loop over the stays reads the case
-// and the registry of each, and nothing more grows with them. A stay's
-// diagnoses are read once, for the list and the COVID findings alike.
+// of each, and nothing more grows with them. A stay's diagnoses are read
+// once, for the list and the COVID findings alike.
 TEST(CheckingProcedure, ACasesRowsAreReadOnceForTheCaseAndAStaysDiagnosesOnce)
 {
     auto one = readsForACase(1);
     auto three = readsForACase(3);
-    for (const char* table : {"PARENTS", "SMO", "LPU"})
+    for (const char* table : {"PARENTS", "SMO", "LPU", "REPORTS"})
         EXPECT_EQ(three[table], one[table]) << table;
-    for (const char* table : {"STACION", "REPORTS"})
-        EXPECT_EQ(three[table] - one[table], 2) << table;
+    EXPECT_EQ(three["STACION"] - one["STACION"], 2);
     EXPECT_EQ(three["DIAGS"], 6);
 }
 
@@ -353,14 +352,38 @@ std::map<std::string, std::int64_t> readsForCases(int cases)
 }
 
 // The registry's row and its hospital's are read once for the registry, not
-// for each of its cases: only the loop over the stays reads the registry of
-// each.
+// for each of its cases or stays.
 TEST(CheckingProcedure, ARegistrysRowsAreReadOnceForItsCases)
 {
     auto one = readsForCases(1);
     auto three = readsForCases(3);
     EXPECT_EQ(three["LPU"], one["LPU"]);
-    EXPECT_EQ(three["REPORTS"] - one["REPORTS"], 2);
+    EXPECT_EQ(three["REPORTS"], one["REPORTS"]);
+}
+
+// A stay without its case, or whose case names a registry without its row,
+// is left out; the stays after it take their registry's values again.
+TEST(CheckingProcedure, AStayWithoutItsCaseOrRegistryIsLeftOut)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addRegistry(2, "1");
+    for (int id = 1; id <= 5; ++id)
+        db.addCase({.idIll = id, .repn = id == 3 ? 2 : 1, .nomib = std::to_string(id)});
+    db.exec("update stacion set repn = 9 where id_ill = 2");
+    db.exec("delete from stacion where id_ill = 4");
+    db.exec("update stacion set out_stac = out_stac + id_ill");
+    const auto rows = db.proverki(1, 2);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        int idIll, repn, inog;
+    } expected[] = {{1, 1, 0}, {3, 2, 1}, {5, 1, 0}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]["ID_ILL"].toInt(), expected[i].idIll);
+        EXPECT_EQ(rows[i]["REPN"].toInt(), expected[i].repn);
+        EXPECT_EQ(rows[i]["INOG"].toInt(), expected[i].inog);
+    }
 }
 
 // A stay's services are looked through for the COVID service only when the
