@@ -264,6 +264,8 @@ DECLARE VARIABLE case_smo_ok VARCHAR(10);
 DECLARE VARIABLE case_polis VARCHAR(4);
 DECLARE VARIABLE insurer_code VARCHAR(5);
 DECLARE VARIABLE insurer_okato VARCHAR(5);
+DECLARE VARIABLE insurer_polis VARCHAR(4);
+DECLARE VARIABLE insurer_held SMALLINT = 0;
 DECLARE VARIABLE from_dbf SMALLINT;
 DECLARE VARIABLE town_level SMALLINT;
 DECLARE VARIABLE diag VARCHAR(10);
@@ -477,12 +479,19 @@ BEGIN
            :OSH_PAR1, :OSH_PAR2, :OSH_PAR3, :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :MTRERR5,
            :ERR_NAPR_DATE, :ERR_VNOV_D_AND_M, :case_tal_d, :case_smo, :case_smo_ok, :case_polis;
       /* A case of a DBF package names its insurer by the policy code alone:
-         its insurer's row, read once for both of its codes. */
-      insurer_code = null;
-      insurer_okato = null;
-      IF (case_smo IS NULL OR case_smo_ok IS NULL) THEN
+         its insurer's row, read once for both of its codes, and kept for
+         the cases after it of the same code (most of a registry's cases
+         name one of a few insurers). */
+      IF ((case_smo IS NULL OR case_smo_ok IS NULL) AND
+          (insurer_held = 0 OR insurer_polis IS DISTINCT FROM case_polis)) THEN
+      BEGIN
+        insurer_code = null;
+        insurer_okato = null;
         SELECT FIRST 1 i.smocod, i.terr_okato FROM smo i WHERE i.o_cod = :case_polis
           INTO :insurer_code, :insurer_okato;
+        insurer_polis = case_polis;
+        insurer_held = 1;
+      END
       H_SMOCOD = coalesce(case_smo, insurer_code, _WIN1251 '');
       SMO = coalesce(case_smo, insurer_code);
       SMO_OK = coalesce(case_smo_ok, insurer_okato);

@@ -361,6 +361,51 @@ TEST(CheckingProcedure, ARegistrysRowsAreReadOnceForItsCases)
     EXPECT_EQ(three["REPORTS"], one["REPORTS"]);
 }
 
+// The reads of the insurers for the rows of `cases` cases of a DBF package,
+// each naming its insurer by the policy code 2778 alone.
+std::int64_t insurersReadForCases(int cases)
+{
+    CheckDb db;
+    db.addRegistry(1, "0", 1, true);
+    for (int id = 1; id <= cases; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id)});
+    db.exec("update stacion set smo = null, smo_ok = null");
+    return test::readsDuring(*db.connection, [&] { db.proverki(1); })["SMO"];
+}
+
+// A case that names its insurer by the policy code alone takes the insurer
+// of its code, whatever the case before it named; the insurer's row is read
+// once for the cases of one code that come one after the other.
+TEST(CheckingProcedure, AnInsurerIsReadOnceForTheCasesOfItsCode)
+{
+    EXPECT_EQ(insurersReadForCases(3), insurersReadForCases(1));
+
+    CheckDb db;
+    db.addRegistry(1, "0", 1, true);
+    db.exec("insert into smo (o_cod, o_terr, smocod, terr_okato) values ('2779', '1137', '45002', '37001')");
+    for (int id = 1; id <= 6; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id)});
+    db.exec("update stacion set smo = null, smo_ok = null where id_ill <> 6");
+    db.exec("update stacion set smo = '45009' where id_ill = 3");
+    db.exec("update stacion set polis = '2779' where id_ill = 4");
+    db.exec("update stacion set polis = '0000' where id_ill = 5"); // no insurer of this code
+    const auto rows = db.proverki(1);
+    ASSERT_EQ(rows.size(), 6u);
+    const struct {
+        const char *hSmocod, *smo, *smoOk;
+    } expected[] = {{"45001", "45001", "37000"}, {"45001", "45001", "37000"}, {"45009", "45009", "37000"},
+                    {"45002", "45002", "37001"}, {"", nullptr, nullptr},      {"45001", "45001", "37000"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]["H_SMOCOD"].toText(), expected[i].hSmocod);
+        for (const auto& [column, value] : {std::pair{"SMO", expected[i].smo}, std::pair{"SMO_OK", expected[i].smoOk}})
+            if (value)
+                EXPECT_EQ(rows[i][column].toText(), value) << column;
+            else
+                EXPECT_TRUE(rows[i][column].isNull()) << column;
+    }
+}
+
 // A stay without its case, or whose case names a registry without its row,
 // is left out; the stays after it take their registry's values again.
 TEST(CheckingProcedure, AStayWithoutItsCaseOrRegistryIsLeftOut)
