@@ -267,6 +267,12 @@ DECLARE VARIABLE insurer_okato VARCHAR(5);
 DECLARE VARIABLE insurer_polis VARCHAR(4);
 DECLARE VARIABLE insurer_held SMALLINT = 0;
 DECLARE VARIABLE from_dbf SMALLINT;
+DECLARE VARIABLE stay_kod TYPE OF COLUMN MTL.KOD_MES;
+DECLARE VARIABLE standard_nozolog TYPE OF COLUMN MES.NOZOLOG;
+DECLARE VARIABLE standard_voz TYPE OF COLUMN MES.VOZ;
+DECLARE VARIABLE standard_ur_g TYPE OF COLUMN MES.UR_G;
+DECLARE VARIABLE standard_ur_r TYPE OF COLUMN MES.UR_R;
+DECLARE VARIABLE standard_ur_k TYPE OF COLUMN MES.UR_K;
 DECLARE VARIABLE town_level SMALLINT;
 DECLARE VARIABLE diag VARCHAR(10);
 DECLARE VARIABLE diag_status INTEGER;
@@ -506,12 +512,8 @@ BEGIN
     :case_stays,
     m.oplat,
     m.kod_mes,
-    coalesce(me.nozolog, _WIN1251 ''),
+    trim(m.kod_mes),
     m.stac_diag,
-    coalesce(me.voz, _WIN1251 ''),
-    coalesce(me.ur_g, _WIN1251 ''),
-    coalesce(me.ur_r, _WIN1251 ''),
-    coalesce(me.ur_k, _WIN1251 ''),
     case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, _WIN1251 '')) similar to _WIN1251 '[0-9]{1,9}' then case when (:P_TS = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (:P_TS = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (:P_TS = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (:P_TS = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or :P_TS not between 1 and 4 or :P_TS is null then _WIN1251 '' else :P_TS || _WIN1251 ' ' || trim(m.kod_mes) end else _WIN1251 '' end,
     m.startd,
     m.finish,
@@ -548,20 +550,33 @@ BEGIN
     iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 'F[0-9]{2}%', _WIN1251 '1', _WIN1251 '0'),
     iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', _WIN1251 '1', _WIN1251 '0')
     FROM mtl m
-    LEFT JOIN mes me ON me.rdb$db_key =
-      (SELECT FIRST 1 x.rdb$db_key FROM mes x WHERE x.kod = trim(m.kod_mes)
-         AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
-         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
     LEFT JOIN mes_it mi ON mi.rdb$db_key = iif(m.kod_mes_it IS NULL OR (:blank_intensive = 0 AND m.kod_mes_it = _WIN1251 ''), NULL,
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
          AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0)))
     WHERE m.id = :stay
-    INTO :ID_ILL, :NOMMTL, :MTLCNT, :OPLAT, :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K,
+    INTO :ID_ILL, :NOMMTL, :MTLCNT, :OPLAT, :KOD_MES, :stay_kod, :STAC_DIAG,
          :MES_ERR, :STARTD, :FINISH, :PR_FED, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1, :ACC2, :ACC3,
          :IS_COVID_MTL, :PRVS, :P_BED, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5, :OSH6, :OSH7, :OSH8, :OSH10,
          :OSH11, :OSH12, :OSH33, :OSH37, :OSH38, :OSH39, :OSH40, :OSH43, :OSH48, :TALON_ERR,
          :CONVOY_AGE_ERR, :MTRERR7, :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB;
+    /* The standard of the stay's code at the case's discharge, the first
+       that fits: by a statement of its own, which reads it once, where a
+       join of the stay's row on the standard's key read it twice. */
+    standard_nozolog = null;
+    standard_voz = null;
+    standard_ur_g = null;
+    standard_ur_r = null;
+    standard_ur_k = null;
+    SELECT FIRST 1 x.nozolog, x.voz, x.ur_g, x.ur_r, x.ur_k FROM mes x WHERE x.kod = :stay_kod
+       AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
+       AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0)
+      INTO :standard_nozolog, :standard_voz, :standard_ur_g, :standard_ur_r, :standard_ur_k;
+    NOZOLOG = coalesce(standard_nozolog, _WIN1251 '');
+    VOZ = coalesce(standard_voz, _WIN1251 '');
+    UR_G = coalesce(standard_ur_g, _WIN1251 '');
+    UR_R = coalesce(standard_ur_r, _WIN1251 '');
+    UR_K = coalesce(standard_ur_k, _WIN1251 '');
     /* The stay's diagnoses in their order, read once for the list and for
        the COVID findings. */
     covid_pair = 0;

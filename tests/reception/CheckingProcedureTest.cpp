@@ -361,6 +361,28 @@ TEST(CheckingProcedure, ARegistrysRowsAreReadOnceForItsCases)
     EXPECT_EQ(three["REPORTS"], one["REPORTS"]);
 }
 
+// A stay's standard is the first of its code that fits the case's discharge,
+// in the order the engine keeps them, and is read once for the stay: a join
+// of the stay's row on the standard's key read it again.
+TEST(CheckingProcedure, AStaysStandardIsTheFirstThatFitsReadOnce)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addCase({.idIll = 1, .nomib = "1", .stays = 2}); // discharged 07.02.2021
+    db.exec("delete from mes");
+    const char* const standards[] = {"'01.01.2000', '31.01.2021', 'A'", "'08.02.2021', null, 'B'",
+                                     "'07.02.2021', '07.02.2021', 'C'", "'01.01.2000', null, 'D'"};
+    for (const char* standard : standards)
+        db.exec(std::string("insert into mes (kod, datefrom, dateto, nozolog) values ('3000001', ") + standard + ")");
+    auto reads = test::readsDuring(*db.connection, [&] {
+        const auto rows = db.proverki(1);
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows)
+            EXPECT_EQ(row["NOZOLOG"].toText(), "C");
+    });
+    EXPECT_EQ(reads["MES"], 2 * 3);
+}
+
 // The reads of the insurers for the rows of `cases` cases of a DBF package,
 // each naming its insurer by the policy code 2778 alone.
 std::int64_t insurersReadForCases(int cases)
