@@ -251,6 +251,7 @@ DECLARE VARIABLE stay_case INTEGER;
 DECLARE VARIABLE held_case INTEGER;
 DECLARE VARIABLE stay_repn INTEGER;
 DECLARE VARIABLE held_repn INTEGER;
+DECLARE VARIABLE held_repn_found SMALLINT;
 DECLARE VARIABLE case_stays INTEGER;
 DECLARE VARIABLE case_cost DOUBLE PRECISION;
 DECLARE VARIABLE case_start TIMESTAMP;
@@ -263,7 +264,15 @@ DECLARE VARIABLE case_smo_ok VARCHAR(10);
 DECLARE VARIABLE case_polis VARCHAR(4);
 DECLARE VARIABLE insurer_code VARCHAR(5);
 DECLARE VARIABLE insurer_okato VARCHAR(5);
+DECLARE VARIABLE insurer_polis VARCHAR(4);
+DECLARE VARIABLE insurer_held SMALLINT = 0;
 DECLARE VARIABLE from_dbf SMALLINT;
+DECLARE VARIABLE stay_kod TYPE OF COLUMN MTL.KOD_MES;
+DECLARE VARIABLE standard_nozolog TYPE OF COLUMN MES.NOZOLOG;
+DECLARE VARIABLE standard_voz TYPE OF COLUMN MES.VOZ;
+DECLARE VARIABLE standard_ur_g TYPE OF COLUMN MES.UR_G;
+DECLARE VARIABLE standard_ur_r TYPE OF COLUMN MES.UR_R;
+DECLARE VARIABLE standard_ur_k TYPE OF COLUMN MES.UR_K;
 DECLARE VARIABLE town_level SMALLINT;
 DECLARE VARIABLE diag VARCHAR(10);
 DECLARE VARIABLE diag_status INTEGER;
@@ -279,14 +288,14 @@ BEGIN
   blank_intensive = iif(exists(select 1 from mes_it x where x.kod = ''), 1, 0);
   /* The stays are sorted by their keys alone and each row is read after the
      sort: a sort of the whole rows would hold some 12 kB for every stay. The
-     registries' stays are read through MTL_REPN first and their cases and
-     registries by their keys: the outer joins fix that order whatever the
-     index statistics say; a stay without its case or registry is left out. */
+     registries' stays are read through MTL_REPN first and their cases by
+     their keys: the outer join fixes that order whatever the index
+     statistics say. A stay without its case or its case's registry is left
+     out: its registry is found missing where the registry is read below. */
   FOR SELECT m.id, m.id_ill, s.repn
     FROM mtl m
     LEFT JOIN stacion s ON s.id_ill = m.id_ill
-    LEFT JOIN reports r ON r.repn = s.repn
-    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4) AND r.repn IS NOT NULL
+    WHERE m.repn IN (:repn1, :repn2, :repn3, :repn4)
     ORDER BY s.out_stac, m.id_ill, m.nom_mtl, m.id
     INTO :stay, :stay_case, :stay_repn
   DO
@@ -371,6 +380,7 @@ BEGIN
       ERR_COVID_LPU = '0';
       held_case = null;
       held_repn = null;
+      held_repn_found = 0;
       overlaid = 0;
     END
     /* The texts below are written in the database's character set: one in
@@ -396,7 +406,10 @@ BEGIN
       WHERE r.repn = :stay_repn
       INTO :REP_PR_NOV, :REPN, :LPU_MCOD, :DATE_REP, :P_TS, :USL_OK, :INOG, :from_dbf, :town_level;
       held_repn = stay_repn;
+      held_repn_found = iif(row_count > 0, 1, 0);
     END
+    IF (held_repn_found = 0) THEN
+      CONTINUE;
     /* The case's own values, the same for each of its stays, which come one
        after the other: read once for the case, and again for a stay after
        one whose overlay row replaced them. */
@@ -472,12 +485,19 @@ BEGIN
            :OSH_PAR1, :OSH_PAR2, :OSH_PAR3, :OSH_PAR4, :OSH_PAR5, :OSH_PAR6, :OSH_PAR7, :MTRERR5,
            :ERR_NAPR_DATE, :ERR_VNOV_D_AND_M, :case_tal_d, :case_smo, :case_smo_ok, :case_polis;
       /* A case of a DBF package names its insurer by the policy code alone:
-         its insurer's row, read once for both of its codes. */
-      insurer_code = null;
-      insurer_okato = null;
-      IF (case_smo IS NULL OR case_smo_ok IS NULL) THEN
+         its insurer's row, read once for both of its codes, and kept for
+         the cases after it of the same code (most of a registry's cases
+         name one of a few insurers). */
+      IF ((case_smo IS NULL OR case_smo_ok IS NULL) AND
+          (insurer_held = 0 OR insurer_polis IS DISTINCT FROM case_polis)) THEN
+      BEGIN
+        insurer_code = null;
+        insurer_okato = null;
         SELECT FIRST 1 i.smocod, i.terr_okato FROM smo i WHERE i.o_cod = :case_polis
           INTO :insurer_code, :insurer_okato;
+        insurer_polis = case_polis;
+        insurer_held = 1;
+      END
       H_SMOCOD = coalesce(case_smo, insurer_code, _WIN1251 '');
       SMO = coalesce(case_smo, insurer_code);
       SMO_OK = coalesce(case_smo_ok, insurer_okato);
@@ -492,12 +512,8 @@ BEGIN
     :case_stays,
     m.oplat,
     m.kod_mes,
-    coalesce(me.nozolog, _WIN1251 ''),
+    trim(m.kod_mes),
     m.stac_diag,
-    coalesce(me.voz, _WIN1251 ''),
-    coalesce(me.ur_g, _WIN1251 ''),
-    coalesce(me.ur_r, _WIN1251 ''),
-    coalesce(me.ur_k, _WIN1251 ''),
     case when m.oplat = 1 and coalesce(m.vidmtl, 0) = 0 and trim(coalesce(m.kod_mes, _WIN1251 '')) similar to _WIN1251 '[0-9]{1,9}' then case when (:P_TS = 1 and cast(trim(m.kod_mes) as integer) between 3000000 and 6000000) or (:P_TS = 2 and cast(trim(m.kod_mes) as integer) between 7000000 and 7999999) or (:P_TS = 3 and cast(trim(m.kod_mes) as integer) between 6000000 and 6999999) or (:P_TS = 4 and cast(trim(m.kod_mes) as integer) between 8000000 and 8999999) or :P_TS not between 1 and 4 or :P_TS is null then _WIN1251 '' else :P_TS || _WIN1251 ' ' || trim(m.kod_mes) end else _WIN1251 '' end,
     m.startd,
     m.finish,
@@ -534,20 +550,33 @@ BEGIN
     iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 'F[0-9]{2}%', _WIN1251 '1', _WIN1251 '0'),
     iif(upper(trim(coalesce(m.stac_diag, _WIN1251 ''))) similar to _WIN1251 '([VWX][0-9]{2}|Y[0-8][0-9]|Y9[0-8])%', _WIN1251 '1', _WIN1251 '0')
     FROM mtl m
-    LEFT JOIN mes me ON me.rdb$db_key =
-      (SELECT FIRST 1 x.rdb$db_key FROM mes x WHERE x.kod = trim(m.kod_mes)
-         AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
-         AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0))
     LEFT JOIN mes_it mi ON mi.rdb$db_key = iif(m.kod_mes_it IS NULL OR (:blank_intensive = 0 AND m.kod_mes_it = _WIN1251 ''), NULL,
       (SELECT FIRST 1 x.rdb$db_key FROM mes_it x WHERE x.kod = trim(m.kod_mes_it)
          AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
          AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0)))
     WHERE m.id = :stay
-    INTO :ID_ILL, :NOMMTL, :MTLCNT, :OPLAT, :KOD_MES, :NOZOLOG, :STAC_DIAG, :VOZ, :UR_G, :UR_R, :UR_K,
+    INTO :ID_ILL, :NOMMTL, :MTLCNT, :OPLAT, :KOD_MES, :stay_kod, :STAC_DIAG,
          :MES_ERR, :STARTD, :FINISH, :PR_FED, :DIAG_LIST, :MTL_ONCO_STATUS, :ACC1, :ACC2, :ACC3,
          :IS_COVID_MTL, :PRVS, :P_BED, :OSH1, :OSH2, :OSH3, :OSH4, :OSH5, :OSH6, :OSH7, :OSH8, :OSH10,
          :OSH11, :OSH12, :OSH33, :OSH37, :OSH38, :OSH39, :OSH40, :OSH43, :OSH48, :TALON_ERR,
          :CONVOY_AGE_ERR, :MTRERR7, :ERR_PSYCHO_MAIN_MKB, :ERR_WRONG_MAIN_MKB;
+    /* The standard of the stay's code at the case's discharge, the first
+       that fits: by a statement of its own, which reads it once, where a
+       join of the stay's row on the standard's key read it twice. */
+    standard_nozolog = null;
+    standard_voz = null;
+    standard_ur_g = null;
+    standard_ur_r = null;
+    standard_ur_k = null;
+    SELECT FIRST 1 x.nozolog, x.voz, x.ur_g, x.ur_r, x.ur_k FROM mes x WHERE x.kod = :stay_kod
+       AND datediff(day, x.datefrom, :DOUT_STAC) >= 0
+       AND (x.dateto IS NULL OR datediff(day, :DOUT_STAC, x.dateto) >= 0)
+      INTO :standard_nozolog, :standard_voz, :standard_ur_g, :standard_ur_r, :standard_ur_k;
+    NOZOLOG = coalesce(standard_nozolog, _WIN1251 '');
+    VOZ = coalesce(standard_voz, _WIN1251 '');
+    UR_G = coalesce(standard_ur_g, _WIN1251 '');
+    UR_R = coalesce(standard_ur_r, _WIN1251 '');
+    UR_K = coalesce(standard_ur_k, _WIN1251 '');
     /* The stay's diagnoses in their order, read once for the list and for
        the COVID findings. */
     covid_pair = 0;

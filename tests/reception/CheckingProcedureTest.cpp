@@ -327,16 +327,15 @@ std::map<std::string, std::int64_t> readsForACase(int stays)
 // The rows of a case (the patient, the registry and its hospital, the
 // representative, the insurer of the policy code) are read once for the
 // case, not for each of its stays: the loop over the stays reads the case
-// and the registry of each, and nothing more grows with them. A stay's
-// diagnoses are read once, for the list and the COVID findings alike.
+// of each, and nothing more grows with them. A stay's diagnoses are read
+// once, for the list and the COVID findings alike.
 TEST(CheckingProcedure, ACasesRowsAreReadOnceForTheCaseAndAStaysDiagnosesOnce)
 {
     auto one = readsForACase(1);
     auto three = readsForACase(3);
-    for (const char* table : {"PARENTS", "SMO", "LPU"})
+    for (const char* table : {"PARENTS", "SMO", "LPU", "REPORTS"})
         EXPECT_EQ(three[table], one[table]) << table;
-    for (const char* table : {"STACION", "REPORTS"})
-        EXPECT_EQ(three[table] - one[table], 2) << table;
+    EXPECT_EQ(three["STACION"] - one["STACION"], 2);
     EXPECT_EQ(three["DIAGS"], 6);
 }
 
@@ -353,14 +352,105 @@ std::map<std::string, std::int64_t> readsForCases(int cases)
 }
 
 // The registry's row and its hospital's are read once for the registry, not
-// for each of its cases: only the loop over the stays reads the registry of
-// each.
+// for each of its cases or stays.
 TEST(CheckingProcedure, ARegistrysRowsAreReadOnceForItsCases)
 {
     auto one = readsForCases(1);
     auto three = readsForCases(3);
     EXPECT_EQ(three["LPU"], one["LPU"]);
-    EXPECT_EQ(three["REPORTS"] - one["REPORTS"], 2);
+    EXPECT_EQ(three["REPORTS"], one["REPORTS"]);
+}
+
+// A stay's standard is the first of its code that fits the case's discharge,
+// in the order the engine keeps them, and is read once for the stay: a join
+// of the stay's row on the standard's key read it again.
+TEST(CheckingProcedure, AStaysStandardIsTheFirstThatFitsReadOnce)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addCase({.idIll = 1, .nomib = "1", .stays = 2}); // discharged 07.02.2021
+    db.exec("delete from mes");
+    const char* const standards[] = {"'01.01.2000', '31.01.2021', 'A'", "'08.02.2021', null, 'B'",
+                                     "'07.02.2021', '07.02.2021', 'C'", "'01.01.2000', null, 'D'"};
+    for (const char* standard : standards)
+        db.exec(std::string("insert into mes (kod, datefrom, dateto, nozolog) values ('3000001', ") + standard + ")");
+    auto reads = test::readsDuring(*db.connection, [&] {
+        const auto rows = db.proverki(1);
+        ASSERT_EQ(rows.size(), 2u);
+        for (const auto& row : rows)
+            EXPECT_EQ(row["NOZOLOG"].toText(), "C");
+    });
+    EXPECT_EQ(reads["MES"], 2 * 3);
+}
+
+// The reads of the insurers for the rows of `cases` cases of a DBF package,
+// each naming its insurer by the policy code 2778 alone.
+std::int64_t insurersReadForCases(int cases)
+{
+    CheckDb db;
+    db.addRegistry(1, "0", 1, true);
+    for (int id = 1; id <= cases; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id)});
+    db.exec("update stacion set smo = null, smo_ok = null");
+    return test::readsDuring(*db.connection, [&] { db.proverki(1); })["SMO"];
+}
+
+// A case that names its insurer by the policy code alone takes the insurer
+// of its code, whatever the case before it named; the insurer's row is read
+// once for the cases of one code that come one after the other.
+TEST(CheckingProcedure, AnInsurerIsReadOnceForTheCasesOfItsCode)
+{
+    EXPECT_EQ(insurersReadForCases(3), insurersReadForCases(1));
+
+    CheckDb db;
+    db.addRegistry(1, "0", 1, true);
+    db.exec("insert into smo (o_cod, o_terr, smocod, terr_okato) values ('2779', '1137', '45002', '37001')");
+    for (int id = 1; id <= 6; ++id)
+        db.addCase({.idIll = id, .nomib = std::to_string(id)});
+    db.exec("update stacion set smo = null, smo_ok = null where id_ill <> 6");
+    db.exec("update stacion set smo = '45009' where id_ill = 3");
+    db.exec("update stacion set polis = '2779' where id_ill = 4");
+    db.exec("update stacion set polis = '0000' where id_ill = 5"); // no insurer of this code
+    const auto rows = db.proverki(1);
+    ASSERT_EQ(rows.size(), 6u);
+    const struct {
+        const char *hSmocod, *smo, *smoOk;
+    } expected[] = {{"45001", "45001", "37000"}, {"45001", "45001", "37000"}, {"45009", "45009", "37000"},
+                    {"45002", "45002", "37001"}, {"", nullptr, nullptr},      {"45001", "45001", "37000"}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]["H_SMOCOD"].toText(), expected[i].hSmocod);
+        for (const auto& [column, value] : {std::pair{"SMO", expected[i].smo}, std::pair{"SMO_OK", expected[i].smoOk}})
+            if (value)
+                EXPECT_EQ(rows[i][column].toText(), value) << column;
+            else
+                EXPECT_TRUE(rows[i][column].isNull()) << column;
+    }
+}
+
+// A stay without its case, or whose case names a registry without its row,
+// is left out; the stays after it take their registry's values again.
+TEST(CheckingProcedure, AStayWithoutItsCaseOrRegistryIsLeftOut)
+{
+    CheckDb db;
+    db.addRegistry(1);
+    db.addRegistry(2, "1");
+    for (int id = 1; id <= 5; ++id)
+        db.addCase({.idIll = id, .repn = id == 3 ? 2 : 1, .nomib = std::to_string(id)});
+    db.exec("update stacion set repn = 9 where id_ill = 2");
+    db.exec("delete from stacion where id_ill = 4");
+    db.exec("update stacion set out_stac = out_stac + id_ill");
+    const auto rows = db.proverki(1, 2);
+    ASSERT_EQ(rows.size(), 3u);
+    const struct {
+        int idIll, repn, inog;
+    } expected[] = {{1, 1, 0}, {3, 2, 1}, {5, 1, 0}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i]["ID_ILL"].toInt(), expected[i].idIll);
+        EXPECT_EQ(rows[i]["REPN"].toInt(), expected[i].repn);
+        EXPECT_EQ(rows[i]["INOG"].toInt(), expected[i].inog);
+    }
 }
 
 // A stay's services are looked through for the COVID service only when the
