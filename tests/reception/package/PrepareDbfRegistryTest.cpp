@@ -127,6 +127,26 @@ TEST(PrepareDbfRegistry, EachRegistryOfTheMonthTakesTheNextNumbersOfItsRecipient
     }
 }
 
+// The numbering and the oncology cases read the registry's row once each,
+// not once per case.
+TEST(PrepareDbfRegistry, TheRegistrysRowIsReadOncePerStatement)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    addCasesOfOneStay(f.package, 12);
+    f.package.write(f.folder());
+    auto ctx = f.packageContext();
+    std::map<std::string, std::int64_t> reads;
+    ctx->stages.prepareDbfRegistry = [&, prepare = ctx->stages.prepareDbfRegistry](reception::ReceptionContext& c) {
+        auto result = reception::StageResult::Continue;
+        reads = readsDuring(*f.dm.ibdb(), [&] { result = prepare(c); });
+        return result;
+    };
+    reception::receiveReport(*ctx);
+    ASSERT_EQ(f.run.exchange.senders.at(0).recipients.size(), 2u);
+    EXPECT_LE(reads["REPORTS"], 3);
+}
+
 // The conversion reads a stay's case once for both federal codes.
 TEST(PrepareDbfRegistry, TheConversionReadsEachCaseOnceForItsStays)
 {
