@@ -152,18 +152,20 @@ DECLARE VARIABLE NEW_RSLT INTEGER;
 BEGIN
   /* A row is written only when a value changes: a loader that wrote them
      already leaves nothing to do, and a second version of every wide MTL
-     row was most of this procedure's work. */
+     row was most of this procedure's work. A stay's case is read once,
+     after the registry's stays (outer join), not in each code's sub-select. */
   FOR SELECT M.ID, M.MTL_ONCO_STATUS, M.PRVS, M.ISHOD, M.RSLT,
         IIF(M.STAC_DIAG STARTING WITH 'C' OR
             EXISTS (SELECT 1 FROM ONCOLOGY O WHERE O.ID_ILL = M.ID_ILL AND O.NOM_MTL = M.NOM_MTL), 1, 0),
         IIF(TRIM(COALESCE(M.VR_SPEC, '')) SIMILAR TO '[0-9]{1,9}', CAST(TRIM(M.VR_SPEC) AS INTEGER), M.PRVS),
-        (SELECT FIRST 1 I.IDIZ FROM ISHOD_FED I, STACION S
-         WHERE S.ID_ILL = M.ID_ILL AND I.OLD_ID = M.RES_LECHEN AND
+        (SELECT FIRST 1 I.IDIZ FROM ISHOD_FED I
+         WHERE S.ID_ILL IS NOT NULL AND I.OLD_ID = M.RES_LECHEN AND
            (I.DATEBEG <= S.OUT_STAC OR I.DATEBEG IS NULL) AND (I.DATEEND >= S.OUT_STAC OR I.DATEEND IS NULL)),
-        (SELECT FIRST 1 R.IDRMP FROM RESULT_FED R, STACION S
-         WHERE S.ID_ILL = M.ID_ILL AND R.OLD_RESULT = M.ISHOD_LECE AND
+        (SELECT FIRST 1 R.IDRMP FROM RESULT_FED R
+         WHERE S.ID_ILL IS NOT NULL AND R.OLD_RESULT = M.ISHOD_LECE AND
            (R.DATEBEG <= S.OUT_STAC OR R.DATEBEG IS NULL) AND (R.DATEEND >= S.OUT_STAC OR R.DATEEND IS NULL))
       FROM MTL M
+      LEFT JOIN STACION S ON S.ID_ILL = M.ID_ILL
       WHERE M.REPN = :REPN
       INTO :ROW_ID, :ONCO_STATUS, :PRVS, :ISHOD, :RSLT, :NEW_ONCO_STATUS, :NEW_PRVS, :NEW_ISHOD, :NEW_RSLT
   DO

@@ -22,17 +22,22 @@ namespace {
 // (the policy code 2778 or 2779, any other 45), with the largest numbers the
 // hospital's earlier files of the month for that recipient used. The invoice
 // number is text: compared as text "9" would beat "10"; one that is no
-// number is left out.
+// number is left out. Each group asks for its first case with a stay, and
+// the registry's row is read once, not once per case.
 constexpr const char* kNumbering =
     "select c.mcod, c.lpu_id, c.name, c.date_beg, c.inogor, c.insurer, xf.smo_mcod, xf.lpu_mcod,\n"
     "  coalesce(max(iif(trim(xf.nschet) similar to '[0-9]{1,9}', cast(trim(xf.nschet) as integer), null)), 0) nschet,\n"
     "  coalesce(max(xf.code), 0) code, coalesce(max(xf.num), 100) num\n"
-    "from (select distinct trim(l.mcod) mcod, l.id lpu_id, l.name, r.date_beg, r.inogor,\n"
-    "        case trim(s.polis) when '2778' then 2778 when '2779' then 2779 else 45 end insurer\n"
-    "      from stacion s\n"
-    "      join reports r on r.repn = s.repn\n"
+    "from (select trim(l.mcod) mcod, l.id lpu_id, l.name, r.date_beg, r.inogor, g.insurer\n"
+    "      from (select 2778 insurer from rdb$database union all select 2779 from rdb$database\n"
+    "            union all select 45 from rdb$database) g\n"
+    "      cross join reports r\n"
     "      join lpu l on l.id = r.lpu\n"
-    "      where s.repn = :repn and exists (select 1 from mtl m where m.id_ill = s.id_ill)) c\n"
+    "      where r.repn = :repn and\n"
+    "        exists (select 1 from stacion s\n"
+    "                where s.repn = :repn and\n"
+    "                  case trim(s.polis) when '2778' then 2778 when '2779' then 2779 else 45 end = g.insurer and\n"
+    "                  exists (select 1 from mtl m where m.id_ill = s.id_ill))) c\n"
     "left join xml_files xf on xf.date_beg = c.date_beg and xf.lpu_mcod = cast(c.mcod as integer) and\n"
     "  xf.smo_mcod = case when c.inogor = '1' then 45 when c.insurer = 2778 then 45001\n"
     "                     when c.insurer = 2779 then 45002 end\n"
@@ -59,9 +64,10 @@ constexpr const char* kOperations =
     "order by o.id_ill, o.date_oper, o.id";
 constexpr const char* kSetOperationStay = "update operat o set o.nom_mtl=:nom_mtl where o.id=:id";
 constexpr const char* kConvert = "execute procedure sp_conv_dbftoxml(:repn)";
+// The registry's payment kind is asked once, not once per case.
 constexpr const char* kOncoCases =
     "update stacion s set s.onco_sluch = 1\n"
-    "where s.repn = :repn and (select r.oplat from reports r where r.repn = s.repn) <> 6 and\n"
+    "where s.repn = :repn and (select r.oplat from reports r where r.repn = :repn) <> 6 and\n"
     "  (exists (select 1 from mtl m where m.id_ill = s.id_ill and m.stac_diag starting with 'C') or\n"
     "   exists (select 1 from oncology o where o.id_ill = s.id_ill))";
 

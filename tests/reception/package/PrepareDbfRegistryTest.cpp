@@ -1,6 +1,7 @@
 // A DBF-loaded registry made ready for the XML output: its recipients, file
 // names and numbers, the ward stays of its operations, the database's
 // conversion; and the forming run that sends it.
+#include "OtherRegistries.h"
 #include "PackageFixture.h"
 #include "exchange/PrepareDbfRegistry.h"
 #include "platform/zip/Archive.h"
@@ -20,6 +21,16 @@ void addInsuredCases(DbfPackage& package)
     for (int id = 1; id <= 3; ++id) {
         package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
         package["stacion.dbf"].rows.back()["POLIS"] = policies[id - 1];
+        package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+    }
+}
+
+// Cases of one stay each, of both regional insurers in turn.
+void addCasesOfOneStay(DbfPackage& package, int count)
+{
+    for (int id = 1; id <= count; ++id) {
+        package["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+        package["stacion.dbf"].rows.back()["POLIS"] = id % 2 ? "2778" : "2779";
         package["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
     }
 }
@@ -114,6 +125,47 @@ TEST(PrepareDbfRegistry, EachRegistryOfTheMonthTakesTheNextNumbersOfItsRecipient
         EXPECT_EQ(files[1]["NUM"].toInt(), 101 + (&run - runs));
         EXPECT_EQ(files[1]["NSCHET"].toText(), std::to_string(1 + (&run - runs)));
     }
+}
+
+// The numbering and the oncology cases read the registry's row once each,
+// not once per case.
+TEST(PrepareDbfRegistry, TheRegistrysRowIsReadOncePerStatement)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    addCasesOfOneStay(f.package, 12);
+    f.package.write(f.folder());
+    auto ctx = f.packageContext();
+    std::map<std::string, std::int64_t> reads;
+    ctx->stages.prepareDbfRegistry = [&, prepare = ctx->stages.prepareDbfRegistry](reception::ReceptionContext& c) {
+        auto result = reception::StageResult::Continue;
+        reads = readsDuring(*f.dm.ibdb(), [&] { result = prepare(c); });
+        return result;
+    };
+    reception::receiveReport(*ctx);
+    ASSERT_EQ(f.run.exchange.senders.at(0).recipients.size(), 2u);
+    EXPECT_LE(reads["REPORTS"], 3);
+}
+
+// The conversion reads a stay's case once for both federal codes.
+TEST(PrepareDbfRegistry, TheConversionReadsEachCaseOnceForItsStays)
+{
+    PackageFixture f;
+    f.runChecks = false;
+    f.exec("insert into ishod_fed (idiz, old_id, datebeg) values (101, 1, '01.01.2011')");
+    f.exec("insert into result_fed (idrmp, old_result, datebeg) values (102, 1, '01.01.2011')");
+    addCasesOfOneStay(f.package, 12);
+    f.receive();
+    db::Connection& connection = *f.dm.ibdb();
+    const auto reads = readsDuring(connection, [&] {
+        db::Transaction tr(connection);
+        db::Statement(tr, "execute procedure sp_conv_dbftoxml(:repn)", "проверка")
+            .set("repn", f.run.exchange.repnLocal)
+            .execute();
+        tr.commit();
+    });
+    EXPECT_EQ(reads.at("MTL"), 12);
+    EXPECT_LE(reads.at("STACION"), 2 * 12); // the case loop and the stays' join
 }
 
 TEST(PrepareDbfRegistry, HighTechCareHasItsOwnNamesAndNoOncologyCases)
