@@ -61,6 +61,19 @@ constexpr const char* kFractions =
     "select o.id_ill, o.nom_mtl, o.fractions from oncology o where o.id_ill between :first and :last";
 const std::vector<std::string> kLookedUpColumns = {"OMS", "FRACTIONS"};
 
+// The nosology flag of a main diagnosis: that of the first row, by code, whose
+// code begins with it. The index of the codes gives no start for a code
+// known only per row, so the engine walks the codes from the first up to a
+// match: once for each main diagnosis of the cursor, not for each stay (as
+// a subquery of the cursor, some 10K instructions a stay with no codes
+// at all). The parameter is the width and character set of
+// MTL.STAC_DIAG, as the column was where it was compared.
+constexpr const char* kAstheniaColumn = "IS_ASTENIA_KSG";
+constexpr const char* kAsthenia =
+    "select first 1 n.is_astenia_ksg from nozolog n\n"
+    "where char_length(trim(cast(:diag as varchar(7)))) > 0 and n.mkb starting with trim(cast(:diag as varchar(7)))\n"
+    "order by n.mkb";
+
 // The flags the costing reads of a stay's diagnoses, in the cursor's names,
 // each 1 or 0 as the engine's iif gave them. They are worked out from one
 // read of the stays' diagnoses: as three subqueries of the cursor they read
@@ -192,6 +205,31 @@ std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> oncology
     return counts;
 }
 
+// The nosology flag of each main diagnosis asked; null where no code fits
+// (and for a stay without one, or with blanks alone).
+class AstheniaFlags {
+public:
+    explicit AstheniaFlags(db::Transaction& transaction)
+        : query_(transaction, kAsthenia, "Расчёт стоимости лечения")
+    {
+    }
+
+    db::Value of(const std::optional<std::string>& diag)
+    {
+        if (!diag || diag->find_first_not_of(' ') == std::string::npos)
+            return {}; // no code begins with nothing
+        const auto known = flags_.find(*diag);
+        if (known != flags_.end())
+            return known->second;
+        const auto row = query_.set("diag", *diag).maybeOne();
+        return flags_.emplace(*diag, row ? row->at(0) : db::Value()).first->second;
+    }
+
+private:
+    db::Statement query_;
+    std::unordered_map<std::string, db::Value> flags_;
+};
+
 } // namespace
 
 db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope)
@@ -202,6 +240,7 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
     const auto counts = oncologyCounts(transaction, scope);
     const auto profiles = bedProfiles(transaction);
     const auto fractions = firstFractions(transaction, scope);
+    AstheniaFlags asthenia(transaction);
     static const std::vector<StayDiagnosis> none;
     static const std::vector<db::Value> noCounts(kOncologyColumns.size(), db::Value(0));
     db::PackedRows rows;
@@ -210,6 +249,7 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
         const db::Row& row = walk.row();
         if (!columns) {
             auto names = row.columns();
+            names.emplace_back(kAstheniaColumn);
             names.insert(names.end(), kFlagColumns.begin(), kFlagColumns.end());
             names.insert(names.end(), kOncologyColumns.begin(), kOncologyColumns.end());
             names.insert(names.end(), kLookedUpColumns.begin(), kLookedUpColumns.end());
@@ -219,6 +259,7 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
         values.reserve(columns->size());
         for (std::size_t i = 0; i < row.size(); ++i)
             values.push_back(row.at(i));
+        values.push_back(asthenia.of(row["STAC_DIAG"].optText()));
         const auto found = diagnoses.find(row["MTL_ID"].toInt());
         for (auto& flag : diagnosisFlags(row["STAC_DIAG"].optText(), found != diagnoses.end() ? found->second : none))
             values.push_back(std::move(flag));

@@ -24,9 +24,11 @@ struct CursorScope {
 };
 
 // The rows the cost cursor read, with the columns that each stay would have
-// looked up in a subquery of its own after their columns: the flags of its
-// diagnoses, its oncology counts (0 where its case has none), the OMS flag
-// of its bed profile and its fractions. Each is read once for the cursor.
+// looked up in a subquery of its own after their columns: the nosology flag
+// of its main diagnosis, the flags of its diagnoses, its oncology counts (0
+// where its case has none), the OMS flag of its bed profile and its
+// fractions. Each is read once for the cursor, the nosology flag once for
+// each main diagnosis.
 db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope);
 
 } // namespace quorin::costing
