@@ -61,6 +61,19 @@ constexpr const char* kFractions =
     "select o.id_ill, o.nom_mtl, o.fractions from oncology o where o.id_ill between :first and :last";
 const std::vector<std::string> kLookedUpColumns = {"OMS", "FRACTIONS"};
 
+// The registries of the cursor with their hospitals: the same two rows for
+// every stay of a registry, which the cursor read by their keys for each
+// stay. A registry without its hospital has none of its stays priced.
+constexpr const char* kRegistries =
+    "select r.repn, r.tip_stac, r.lpu, r.date_end, r.xmlrep, l.mcod lpu_mcod, l.UR_KSG\n"
+    "from reports r\n"
+    "left join lpu l on l.id = r.lpu\n"
+    "where r.repn in (:repn1, :repn2, :repn3, :repn4) and l.id is not null";
+// In the cursor's rows, the registry's columns come first and the hospital's
+// after the row's own.
+const std::vector<std::string> kRegistryColumns = {"TIP_STAC", "LPU", "DATE_END", "XMLREP"};
+const std::vector<std::string> kHospitalColumns = {"LPU_MCOD", "UR_KSG"};
+
 // The nosology flag of a main diagnosis: that of the first row, by code, whose
 // code begins with it. The index of the codes gives no start for a code
 // known only per row, so the engine walks the codes from the first up to a
@@ -232,6 +245,21 @@ private:
 
 } // namespace
 
+CursorRegistries cursorRegistries(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns)
+{
+    db::Statement query(transaction, kRegistries, "Расчёт стоимости лечения");
+    for (std::size_t i = 0; i < repns.size(); ++i)
+        query.set("repn" + std::to_string(i + 1), repns[i]);
+    CursorRegistries registries;
+    for (const auto& row : query.all()) {
+        auto& values = registries[row["REPN"].toInt()];
+        for (const auto* columns : {&kRegistryColumns, &kHospitalColumns})
+            for (const auto& column : *columns)
+                values.push_back(row[column]);
+    }
+    return registries;
+}
+
 db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope)
 {
     std::unordered_map<std::int64_t, std::vector<StayDiagnosis>> diagnoses;
@@ -248,7 +276,10 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
     for (auto walk = read.walk(); walk.next();) {
         const db::Row& row = walk.row();
         if (!columns) {
-            auto names = row.columns();
+            // The row's own columns but its first, CASE_REPN.
+            auto names = kRegistryColumns;
+            names.insert(names.end(), row.columns().begin() + 1, row.columns().end());
+            names.insert(names.end(), kHospitalColumns.begin(), kHospitalColumns.end());
             names.emplace_back(kAstheniaColumn);
             names.insert(names.end(), kFlagColumns.begin(), kFlagColumns.end());
             names.insert(names.end(), kOncologyColumns.begin(), kOncologyColumns.end());
@@ -257,8 +288,12 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
         }
         std::vector<db::Value> values;
         values.reserve(columns->size());
-        for (std::size_t i = 0; i < row.size(); ++i)
+        const auto& registry = scope.registries.at(row.at(0).toInt());
+        const auto hospital = registry.begin() + static_cast<std::ptrdiff_t>(kRegistryColumns.size());
+        values.insert(values.end(), registry.begin(), hospital);
+        for (std::size_t i = 1; i < row.size(); ++i)
             values.push_back(row.at(i));
+        values.insert(values.end(), hospital, registry.end());
         values.push_back(asthenia.of(row["STAC_DIAG"].optText()));
         const auto found = diagnoses.find(row["MTL_ID"].toInt());
         for (auto& flag : diagnosisFlags(row["STAC_DIAG"].optText(), found != diagnoses.end() ? found->second : none))

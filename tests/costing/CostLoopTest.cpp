@@ -430,6 +430,30 @@ TEST_F(CostLoop, TheNosologyFlagIsTheEnginesAndReadOncePerMainDiagnosis)
             << walk.row()["STAC_DIAG"].textOr("null");
 }
 
+// A registry and its hospital are read once for the cursor, not for each of
+// its stays; the stays of a registry without a hospital are left out.
+TEST_F(CostLoop, TheRegistryAndItsHospitalAreReadOnceForTheCursor)
+{
+    exec("update lpu set mcod = '450005', ur_ksg = 2 where id = 5");
+    exec("insert into reports (repn, lpu, oplat, tip_stac, date_beg) values (2, null, 1, 1, :d)",
+         {{"d", date(1, 2, 2021)}});
+    for (int idIll = 1; idIll <= 5; ++idIll)
+        addStay(inFebruary(idIll, 1, 1, 5, "I20.0"));
+    exec("update stacion set repn = 2 where id_ill = 5");
+    exec("update mtl set repn = 2 where id_ill = 5");
+
+    db::PackedRows packed;
+    const auto reads =
+        readsDuring(*connection, [&] { packed = costing::openCostCursor(*tr, {1, 2, 2, 2}, PaymentKind::Oms); });
+    EXPECT_EQ(reads.at("REPORTS"), 2);
+    EXPECT_EQ(reads.at("LPU"), 1);
+    std::vector<std::string> stays;
+    for (auto walk = packed.walk(); walk.next();)
+        stays.push_back(walk.row()["ID_ILL"].toText() + " " + walk.row()["LPU"].toText() + " " +
+                        walk.row()["LPU_MCOD"].toText() + " " + walk.row()["UR_KSG"].toText());
+    EXPECT_EQ(stays, (std::vector<std::string>{"1 5 450005 2", "2 5 450005 2", "3 5 450005 2", "4 5 450005 2"}));
+}
+
 // The cursor lists the case's and the stay's columns the costing reads: with
 // every column of both (and of the registry) set, a column both tables have
 // set apart in each, each of its columns holds what the same name gave in the
