@@ -61,6 +61,32 @@ constexpr const char* kFractions =
     "select o.id_ill, o.nom_mtl, o.fractions from oncology o where o.id_ill between :first and :last";
 const std::vector<std::string> kLookedUpColumns = {"OMS", "FRACTIONS"};
 
+// The registries of the cursor with their hospitals: the same two rows for
+// every stay of a registry, which the cursor read by their keys for each
+// stay. A registry without its hospital has none of its stays priced.
+constexpr const char* kRegistries =
+    "select r.repn, r.tip_stac, r.lpu, r.date_end, r.xmlrep, l.mcod lpu_mcod, l.UR_KSG\n"
+    "from reports r\n"
+    "left join lpu l on l.id = r.lpu\n"
+    "where r.repn in (:repn1, :repn2, :repn3, :repn4) and l.id is not null";
+// In the cursor's rows, the registry's columns come first and the hospital's
+// after the row's own.
+const std::vector<std::string> kRegistryColumns = {"TIP_STAC", "LPU", "DATE_END", "XMLREP"};
+const std::vector<std::string> kHospitalColumns = {"LPU_MCOD", "UR_KSG"};
+
+// The nosology flag of a main diagnosis: that of the first row, by code, whose
+// code begins with it. The index of the codes gives no start for a code
+// known only per row, so the engine walks the codes from the first up to a
+// match: once for each main diagnosis of the cursor, not for each stay (as
+// a subquery of the cursor, some 10K instructions a stay with no codes
+// at all). The parameter is the width and character set of
+// MTL.STAC_DIAG, as the column was where it was compared.
+constexpr const char* kAstheniaColumn = "IS_ASTENIA_KSG";
+constexpr const char* kAsthenia =
+    "select first 1 n.is_astenia_ksg from nozolog n\n"
+    "where char_length(trim(cast(:diag as varchar(7)))) > 0 and n.mkb starting with trim(cast(:diag as varchar(7)))\n"
+    "order by n.mkb";
+
 // The flags the costing reads of a stay's diagnoses, in the cursor's names,
 // each 1 or 0 as the engine's iif gave them. They are worked out from one
 // read of the stays' diagnoses: as three subqueries of the cursor they read
@@ -192,7 +218,47 @@ std::map<std::pair<std::int64_t, std::int64_t>, std::vector<db::Value>> oncology
     return counts;
 }
 
+// The nosology flag of each main diagnosis asked; null where no code fits
+// (and for a stay without one, or with blanks alone).
+class AstheniaFlags {
+public:
+    explicit AstheniaFlags(db::Transaction& transaction)
+        : query_(transaction, kAsthenia, "Расчёт стоимости лечения")
+    {
+    }
+
+    db::Value of(const std::optional<std::string>& diag)
+    {
+        if (!diag || diag->find_first_not_of(' ') == std::string::npos)
+            return {}; // no code begins with nothing
+        const auto known = flags_.find(*diag);
+        if (known != flags_.end())
+            return known->second;
+        const auto row = query_.set("diag", *diag).maybeOne();
+        return flags_.emplace(*diag, row ? row->at(0) : db::Value()).first->second;
+    }
+
+private:
+    db::Statement query_;
+    std::unordered_map<std::string, db::Value> flags_;
+};
+
 } // namespace
+
+CursorRegistries cursorRegistries(db::Transaction& transaction, const std::array<std::int32_t, 4>& repns)
+{
+    db::Statement query(transaction, kRegistries, "Расчёт стоимости лечения");
+    for (std::size_t i = 0; i < repns.size(); ++i)
+        query.set("repn" + std::to_string(i + 1), repns[i]);
+    CursorRegistries registries;
+    for (const auto& row : query.all()) {
+        auto& values = registries[row["REPN"].toInt()];
+        for (const auto* columns : {&kRegistryColumns, &kHospitalColumns})
+            for (const auto& column : *columns)
+                values.push_back(row[column]);
+    }
+    return registries;
+}
 
 db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRows& read, const CursorScope& scope)
 {
@@ -202,6 +268,7 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
     const auto counts = oncologyCounts(transaction, scope);
     const auto profiles = bedProfiles(transaction);
     const auto fractions = firstFractions(transaction, scope);
+    AstheniaFlags asthenia(transaction);
     static const std::vector<StayDiagnosis> none;
     static const std::vector<db::Value> noCounts(kOncologyColumns.size(), db::Value(0));
     db::PackedRows rows;
@@ -209,7 +276,11 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
     for (auto walk = read.walk(); walk.next();) {
         const db::Row& row = walk.row();
         if (!columns) {
-            auto names = row.columns();
+            // The row's own columns but its first, CASE_REPN.
+            auto names = kRegistryColumns;
+            names.insert(names.end(), row.columns().begin() + 1, row.columns().end());
+            names.insert(names.end(), kHospitalColumns.begin(), kHospitalColumns.end());
+            names.emplace_back(kAstheniaColumn);
             names.insert(names.end(), kFlagColumns.begin(), kFlagColumns.end());
             names.insert(names.end(), kOncologyColumns.begin(), kOncologyColumns.end());
             names.insert(names.end(), kLookedUpColumns.begin(), kLookedUpColumns.end());
@@ -217,8 +288,13 @@ db::PackedRows withStayColumns(db::Transaction& transaction, const db::PackedRow
         }
         std::vector<db::Value> values;
         values.reserve(columns->size());
-        for (std::size_t i = 0; i < row.size(); ++i)
+        const auto& registry = scope.registries.at(row.at(0).toInt());
+        const auto hospital = registry.begin() + static_cast<std::ptrdiff_t>(kRegistryColumns.size());
+        values.insert(values.end(), registry.begin(), hospital);
+        for (std::size_t i = 1; i < row.size(); ++i)
             values.push_back(row.at(i));
+        values.insert(values.end(), hospital, registry.end());
+        values.push_back(asthenia.of(row["STAC_DIAG"].optText()));
         const auto found = diagnoses.find(row["MTL_ID"].toInt());
         for (auto& flag : diagnosisFlags(row["STAC_DIAG"].optText(), found != diagnoses.end() ? found->second : none))
             values.push_back(std::move(flag));

@@ -33,29 +33,25 @@ namespace {
 // engine would sort the whole rows (when they held every column of the case
 // and the stay, 13 kB a stay: its whole sort space and temporary files beyond
 // it at 10,000 cases).
-// The registries' stays are read through MTL_REPN first, and their cases,
-// registries and hospitals by their keys: outer joins fix that order whatever
-// the index statistics say, where the engine would read every stay of the
-// database. A stay is of its case's registry; the case's is asked all the
-// same, and "l.id is not null" leaves out a stay without its case, registry
-// or hospital.
+// The registries' stays are read through MTL_REPN first, and their cases by
+// their keys: an outer join fixes that order whatever the index statistics
+// say, where the engine would read every stay of the database. A stay is of
+// its case's registry; the case's is asked all the same, which leaves out a
+// stay without its case. The registry and hospital, the same two rows for
+// every stay of a registry, are read once for the cursor (cursorRegistries),
+// and a stay of a registry without its row or hospital is left out by
+// openCostCursor; case_repn gives way to their columns.
 const std::string kCostCursor =
-    "select r.tip_stac, r.lpu, r.date_end, r.xmlrep,\n"
+    "select s.repn case_repn,\n"
     "s.id_ill, s.family, s.name, s.father, s.pol, s.dr, s.vozrast, s.out_stac,\n"
     "m.id, m.nom_mtl, m.profile, m.pr_oms, m.profil_bed, m.stac_diag, m.kod_mes, m.intensiv, m.dreanim,\n"
     "m.startd, m.finish, m.app_kd, m.vmp_met, m.vmp_group, m.criteries, m.cost_sf, m.mtl_onco_status,\n"
     "m.id mtl_id, s.rslt rslt_case, m.rslt rslt_mtl, m.oplat MTL_OPLAT,\n"
-    "iif(s.sum_mek is null, 0, 1) is_mek,\n"
-    "l.mcod lpu_mcod, l.UR_KSG,\n"
-    "(select first 1 n.is_astenia_ksg from nozolog n\n"
-    "  where char_length(trim(m.stac_diag)) > 0 and n.mkb starting with trim(m.stac_diag) order by n.mkb)\n"
-    "  is_astenia_ksg\n"
+    "iif(s.sum_mek is null, 0, 1) is_mek\n"
     "from mtl m\n"
     "left join stacion s on s.id_ill = m.id_ill\n"
-    "left join reports r on r.repn = s.repn\n"
-    "left join lpu l on l.id = r.lpu\n"
     "where m.repn in (:repn1, :repn2, :repn3, :repn4) and s.repn in (:repn1, :repn2, :repn3, :repn4) and\n"
-    " m.oplat = :oplat and l.id is not null";
+    " m.oplat = :oplat";
 
 // The message of an error in the loop: the patient of the row and the error
 // (a box shows no statement: nothing in it is the user's to act on).
@@ -76,6 +72,7 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
     for (std::size_t i = 0; i < repns.size(); ++i)
         cursor.set("repn" + std::to_string(i + 1), repns[i]);
     cursor.set("oplat", static_cast<int>(payKind)).open();
+    const CursorRegistries registries = cursorRegistries(transaction, repns);
     // By discharge, case and stay number (an empty one first, as the engine
     // sorts it), and stays of a case under one number by their key.
     struct Key {
@@ -90,6 +87,8 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
     db::PackedRows read;
     while (cursor.next()) {
         const db::Row& row = cursor.row();
+        if (!registries.contains(row["CASE_REPN"].toInt()))
+            continue;
         keys.push_back({row["OUT_STAC"].optDate(), row["ID_ILL"].toInt(), row["NOM_MTL"].optInt(),
                         row["MTL_ID"].toInt(), read.size()});
         read.add(row);
@@ -104,7 +103,7 @@ db::PackedRows openCostCursor(db::Transaction& transaction, const std::array<std
         }
         rows = withStayColumns(transaction, read,
                                {repns, payKind, keyRanges(std::move(stays)),
-                                keyRanges(std::move(cases))});
+                                keyRanges(std::move(cases)), registries});
     }
     std::sort(keys.begin(), keys.end());
     std::vector<std::size_t> order;

@@ -11,6 +11,7 @@
 #include "reception/CostRunAct.h"
 #include "reception/CostRunQueries.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -268,6 +269,11 @@ void localHalf(CostStage& s, bool hasData)
     totals.workbookInvoiceSum = Money();
 }
 
+bool listed(const std::vector<common::rRepn>& repns, std::int32_t repn)
+{
+    return std::ranges::any_of(repns, [repn](const common::rRepn& entry) { return entry.repn == repn; });
+}
+
 // The out-of-territory half: its loop's errors end the run, and its priced
 // stays are committed before the reconciliation. Its registries are finished
 // by the final act.
@@ -281,8 +287,12 @@ void inogHalf(CostStage& s, bool hasData)
         s.expertise.commit();
         if (s.reopenHospitalList)
             s.reopenHospitalList();
-        updateReport(s.expertise, exchange.costRunRepnLocal);
-        updateReport(s.expertise, repnInog);
+        // The reconciliation writes the sums of every registry of both halves
+        // once more, and nothing before it reads them: only a registry it
+        // does not list has them written here.
+        for (const std::int32_t repn : {exchange.costRunRepnLocal, repnInog})
+            if (!listed(exchange.repnsLocal, repn) && !listed(exchange.repnsInog, repn))
+                updateReport(s.expertise, repn);
     }
     reconcile(s, Half::Inog, hasData, values);
 }

@@ -390,6 +390,70 @@ TEST_F(CostLoop, BedProfilesAndFractionsAreReadOnceForTheCursor)
     EXPECT_EQ(looked, (std::vector<std::string>{"4 7", "4 0", "4 0", "7 5"}));
 }
 
+// The nosology flag of a stay is what the engine's "first 1" by code gives
+// for its main diagnosis (a code it begins, the first of several, blanks
+// trimmed, none for an empty or missing one), and the codes are walked once
+// for each main diagnosis, not once for each stay.
+TEST_F(CostLoop, TheNosologyFlagIsTheEnginesAndReadOncePerMainDiagnosis)
+{
+    for (const auto& [mkb, flag] : {std::pair{"A04.1", std::optional(1)}, {"A04.10", std::optional(0)},
+                                    {"I20", std::optional(0)}, {"I20.0", std::optional(1)}, {"R54", std::nullopt},
+                                    {"Ж01", std::optional(1)}, {"Z99.9", std::optional(1)}})
+        exec("insert into nozolog (mkb, is_astenia_ksg) values (:m, :f)", {{"m", mkb}, {"f", flag}});
+    const std::vector<std::optional<std::string>> codes = {"A04.1", "A04", "A04.10", " I20 ", "I20.0", "I2",
+                                                           "R54",   "Ж01", "Ж",      "B00",   "",      "  ",
+                                                           std::nullopt};
+    int idIll = 0;
+    for (const auto& code : codes) {
+        ++idIll;
+        for (int nom = 1; nom <= 3; ++nom)
+            addStay(inFebruary(idIll, nom, nom, nom + 1, ""));
+        exec("update mtl set stac_diag = :c where id_ill = :i", {{"c", code}, {"i", idIll}});
+    }
+    const std::string flagOf = "(select first 1 n.is_astenia_ksg from nozolog n where char_length(trim(m.stac_diag)) "
+                               "> 0 and n.mkb starting with trim(m.stac_diag) order by n.mkb)";
+    std::map<std::int64_t, std::string> engine;
+    for (const auto& row : rows("select m.id, " + flagOf + " flag from mtl m"))
+        engine[row["ID"].toInt()] = shown(row["FLAG"]);
+    // What the codes' walk reads for each main diagnosis once (blanks alone
+    // have no code to walk to).
+    const auto once = readsDuring(*connection, [&] {
+        rows("select " + flagOf + " from (select distinct stac_diag from mtl where trim(stac_diag) <> '') m");
+    });
+
+    db::PackedRows packed;
+    const auto reads = readsDuring(*connection, [&] { packed = costCursor(PaymentKind::Oms); });
+    EXPECT_EQ(reads.at("NOZOLOG"), once.at("NOZOLOG"));
+    ASSERT_EQ(packed.size(), engine.size());
+    for (auto walk = packed.walk(); walk.next();)
+        EXPECT_EQ(shown(walk.row()["is_astenia_ksg"]), engine.at(walk.row()["MTL_ID"].toInt()))
+            << walk.row()["STAC_DIAG"].textOr("null");
+}
+
+// A registry and its hospital are read once for the cursor, not for each of
+// its stays; the stays of a registry without a hospital are left out.
+TEST_F(CostLoop, TheRegistryAndItsHospitalAreReadOnceForTheCursor)
+{
+    exec("update lpu set mcod = '450005', ur_ksg = 2 where id = 5");
+    exec("insert into reports (repn, lpu, oplat, tip_stac, date_beg) values (2, null, 1, 1, :d)",
+         {{"d", date(1, 2, 2021)}});
+    for (int idIll = 1; idIll <= 5; ++idIll)
+        addStay(inFebruary(idIll, 1, 1, 5, "I20.0"));
+    exec("update stacion set repn = 2 where id_ill = 5");
+    exec("update mtl set repn = 2 where id_ill = 5");
+
+    db::PackedRows packed;
+    const auto reads =
+        readsDuring(*connection, [&] { packed = costing::openCostCursor(*tr, {1, 2, 2, 2}, PaymentKind::Oms); });
+    EXPECT_EQ(reads.at("REPORTS"), 2);
+    EXPECT_EQ(reads.at("LPU"), 1);
+    std::vector<std::string> stays;
+    for (auto walk = packed.walk(); walk.next();)
+        stays.push_back(walk.row()["ID_ILL"].toText() + " " + walk.row()["LPU"].toText() + " " +
+                        walk.row()["LPU_MCOD"].toText() + " " + walk.row()["UR_KSG"].toText());
+    EXPECT_EQ(stays, (std::vector<std::string>{"1 5 450005 2", "2 5 450005 2", "3 5 450005 2", "4 5 450005 2"}));
+}
+
 // The cursor lists the case's and the stay's columns the costing reads: with
 // every column of both (and of the registry) set, a column both tables have
 // set apart in each, each of its columns holds what the same name gave in the

@@ -17,6 +17,22 @@ using test::CaseSpec;
 
 namespace {
 
+// The registry rows the fixture's connection has updated so far.
+std::int64_t registryWrites(test::CostRunDb& f)
+{
+    db::Transaction tr(*f.connection);
+    const auto count = test::querySql(tr, "select cast(coalesce(sum(r.mon$record_updates), 0) as integer) n\n"
+                                          "from mon$attachments a\n"
+                                          "join mon$table_stats t on t.mon$stat_id = a.mon$stat_id\n"
+                                          "join mon$record_stats r on r.mon$stat_id = t.mon$record_stat_id\n"
+                                          "where a.mon$attachment_id = current_connection and\n"
+                                          " t.mon$table_name = 'REPORTS'")
+                           .at(0)["N"]
+                           .toInt();
+    tr.commit();
+    return count;
+}
+
 const std::string comparisonRuler(92, '-');
 const std::string zeroCostRuler(86, '-');
 
@@ -319,7 +335,7 @@ TEST(CostRun, LocalLoopErrorIsShownAndTheReconciliationGoesOn)
 
 // The out-of-territory half at the fund accepting: its own texts, its priced
 // stays committed before the reconciliation, the registry sums of both
-// halves brought up to date; its error passes on.
+// halves brought up to date, each once; its error passes on.
 TEST(CostRun, OutOfTerritoryHalf)
 {
     test::CostRunDb f;
@@ -336,7 +352,10 @@ TEST(CostRun, OutOfTerritoryHalf)
                .submitted = 5000, .ocncost = 0, .profilBed = 41});
     int reopened = 0;
     s.reopenHospitalList = [&] { ++reopened; };
+    const auto writesBefore = registryWrites(f);
     costRun(s, Half::Inog, true);
+    // Its own registry's computed sum, then each registry's sums once.
+    EXPECT_EQ(registryWrites(f) - writesBefore, 3);
 
     EXPECT_EQ(reopened, 2); // before the loop and after its commit
     EXPECT_EQ(f.actLines(), (std::vector<std::string>{
