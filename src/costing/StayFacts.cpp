@@ -5,6 +5,7 @@
 #include "platform/db/Statement.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace quorin::costing {
 namespace {
@@ -27,10 +28,9 @@ constexpr const char* kServices =
     "left join mtl m on m.id_ill=o.id_ill and m.nom_mtl=o.nom_mtl\n"
     "where o.id_ill between :first and :last";
 
-std::vector<db::Row> rowsBetween(db::Transaction& transaction, const char* sql,
-                                 std::pair<std::int64_t, std::int64_t> keys)
+std::vector<db::Row> rowsBetween(db::Statement& statement, std::pair<std::int64_t, std::int64_t> keys)
 {
-    return db::Statement(transaction, sql, kStep).set("first", keys.first).set("last", keys.second).all();
+    return statement.set("first", keys.first).set("last", keys.second).all();
 }
 
 // Keys further apart than this start a new range: the rows of the keys
@@ -63,12 +63,22 @@ std::vector<KeyRange> keyRanges(std::vector<std::int64_t> keys)
 
 std::vector<db::Row> diagnosesIn(db::Transaction& transaction, const std::vector<KeyRange>& stays)
 {
+    db::Statement statement(transaction, kDiagnoses, kStep);
     std::vector<db::Row> rows;
     for (const KeyRange& range : stays) {
-        auto read = rowsBetween(transaction, kDiagnoses, range);
+        auto read = rowsBetween(statement, range);
         rows.insert(rows.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
     }
     return rows;
+}
+
+// Each of the reads prepared once, for the loop's ranges and the keys asked alone.
+db::Statement& StayFacts::statement(const char* sql)
+{
+    auto& slot = statements_[sql];
+    if (!slot)
+        slot = std::make_unique<db::Statement>(transaction_, sql, kStep);
+    return *slot;
 }
 
 bool StayFacts::covered(const std::vector<Range>& ranges, std::int64_t key)
@@ -94,13 +104,13 @@ void StayFacts::read(const db::PackedRows& cursor)
 void StayFacts::readStays(Range stays)
 {
     std::erase_if(diagnoses_, [stays](const auto& entry) { return inRange(stays, entry.first); });
-    for (const auto& row : rowsBetween(transaction_, kDiagnoses, stays)) {
+    for (const auto& row : rowsBetween(statement(kDiagnoses), stays)) {
         const auto status = row["STATUS"].optInt();
         if (status == static_cast<int>(DiagStatus::complication) ||
             status == static_cast<int>(DiagStatus::accompanying))
             diagnoses_[id32(row["MTL_ID"])].push_back({row["DIAG"].optText(), status});
     }
-    for (const auto& row : rowsBetween(transaction_, kCoefficients, stays))
+    for (const auto& row : rowsBetween(statement(kCoefficients), stays))
         coefficients_.insert(id32(row["MTL_ID"]));
     staysRead_.push_back(stays);
 }
@@ -110,12 +120,12 @@ void StayFacts::readCases(Range cases)
     const auto within = [cases](const auto& entry) { return inRange(cases, entry.first); };
     std::erase_if(stays_, within);
     std::erase_if(services_, within);
-    for (auto& row : rowsBetween(transaction_, kStays, cases)) {
+    for (auto& row : rowsBetween(statement(kStays), cases)) {
         const auto nomMtl = row["NOM_MTL"].optInt();
         if (nomMtl)
             stays_[id32(row["ID_ILL"])][*nomMtl].push_back(std::move(row));
     }
-    for (const auto& row : rowsBetween(transaction_, kServices, cases))
+    for (const auto& row : rowsBetween(statement(kServices), cases))
         if (!row["MTL_ID"].isNull())
             services_[id32(row["ID_ILL"])].push_back({id32(row["MTL_ID"]), row["USL_CODE"].textOr("")});
     casesRead_.push_back(cases);

@@ -4,6 +4,7 @@
 #include "platform/db/Row.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 namespace quorin::db {
 class PackedRows;
+class Statement;
 class Transaction;
 }
 
@@ -68,11 +70,13 @@ public:
 
 private:
     using Range = KeyRange;
+    db::Statement& statement(const char* sql);
     static bool covered(const std::vector<Range>& ranges, std::int64_t key);
     void readStays(Range stays);
     void readCases(Range cases);
 
     db::Transaction& transaction_;
+    std::unordered_map<const char*, std::unique_ptr<db::Statement>> statements_;
     std::vector<Range> staysRead_; // MTL.ID
     std::vector<Range> casesRead_; // ID_ILL
     std::unordered_map<std::int32_t, std::vector<Diagnosis>> diagnoses_;
