@@ -17,19 +17,41 @@
 
 namespace quorin::checks {
 
+namespace {
+
+std::string textOf(const db::Value& value)
+{
+    return value.isNull() ? std::string() : value.toText();
+}
+
+bool valueIs(const db::Value& v, std::string_view value)
+{
+    // Most flags are texts, compared where they are.
+    if (const std::string* text = v.textIf())
+        return *text == value;
+    return (v.isNull() ? std::string() : v.toText()) == value;
+}
+
+} // namespace
+
 std::string RowCheck::text(std::string_view column) const
 {
-    const db::Value& value = row[column];
-    return value.isNull() ? std::string() : value.toText();
+    return textOf(row[column]);
+}
+
+std::string RowCheck::text(const db::ColumnName& column) const
+{
+    return textOf(row[column]);
 }
 
 bool RowCheck::is(std::string_view column, std::string_view value) const
 {
-    // Most flags are texts, compared where they are.
-    const db::Value& v = row[column];
-    if (const std::string* text = v.textIf())
-        return *text == value;
-    return (v.isNull() ? std::string() : v.toText()) == value;
+    return valueIs(row[column], value);
+}
+
+bool RowCheck::is(const db::ColumnName& column, std::string_view value) const
+{
+    return valueIs(row[column], value);
 }
 
 RowRules RowRules::standard()
@@ -93,9 +115,29 @@ Message text(std::string message)
     return [message = std::move(message)](const RowCheck&) { return message; };
 }
 
+// The columns the catalogue asks of every row besides its flags. The rows of
+// a half share their columns, so each name keeps where it found its column.
+const db::ColumnName kDateRep("date_rep");
+const db::ColumnName kDateBeg("date_beg"); // of the case detail
+const db::ColumnName kKodMes("KOD_MES");
+const db::ColumnName kMesErr("MES_ERR");
+const db::ColumnName kLekarErr("Lekar_err");
+const db::ColumnName kOplat("OPLAT");
+const db::ColumnName kOsh22("OSH22_1");
+const db::ColumnName kOsh32("OSH32");
+const db::ColumnName kPlanErr("plan_err");
+const db::ColumnName kSmoOkato("h_smook");
+const db::ColumnName kSmoCode("h_smocod");
+const db::ColumnName kIdIll("ID_ILL");
+const db::ColumnName kNomib("NOMIB");
+const db::ColumnName kOncoStatus("MTL_ONCO_STATUS");
+
+// Each flag keeps where it found its column, as the names above do.
 Cond flag(std::string column, std::string value = "1")
 {
-    return [column = std::move(column), value = std::move(value)](const RowCheck& c) { return c.is(column, value); };
+    return [column = db::ColumnName(std::move(column)), value = std::move(value)](const RowCheck& c) {
+        return c.is(column, value);
+    };
 }
 
 Cond both(Cond a, Cond b)
@@ -108,7 +150,7 @@ Cond reportFrom(int day, int month, int year)
 {
     const DateTime from = DateTime::fromDate(year, month, day);
     return [from](const RowCheck& c) {
-        const auto date = c.row["date_rep"].optDate();
+        const auto date = c.row[kDateRep].optDate();
         return date && *date >= from;
     };
 }
@@ -120,14 +162,14 @@ Cond registryFrom(int day, int month, int year)
     return [from](const RowCheck& c) {
         if (!c.detail)
             return false;
-        const auto date = (*c.detail)["date_beg"].optDate();
+        const auto date = (*c.detail)[kDateBeg].optDate();
         return date && *date >= from;
     };
 }
 
 bool xmlExchange(const RowCheck& c) { return c.exchange.xmlExchange; }
 
-bool hasMesCode(const RowCheck& c) { return !common::trimText(c.text("KOD_MES")).empty(); }
+bool hasMesCode(const RowCheck& c) { return !common::trimText(c.text(kKodMes)).empty(); }
 
 int chosenYear(const RowCheck& c)
 {
@@ -307,7 +349,7 @@ std::vector<Entry> firstSectionEntries()
                         reg(Code::FormatAndLogic)));
     t.push_back(finding(
         26,
-        both(both(xmlExchange, [](const RowCheck& c) { return !common::trimText(c.text("Lekar_err")).empty(); }),
+        both(both(xmlExchange, [](const RowCheck& c) { return !common::trimText(c.text(kLekarErr)).empty(); }),
              reportFrom(1, 2, 2017)),
         [](const RowCheck& c) { return c.text("Lekar_err"); }, reg(Code::FormatAndLogic)));
     t.push_back(rule(27, &RowRules::attachmentCode, Halves::Local));
@@ -320,7 +362,7 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(32,
                         both(
                             [](const RowCheck& c) {
-                                const std::string oplat = c.text("OPLAT");
+                                const std::string oplat = c.text(kOplat);
                                 return oplat == "1" || oplat == "6" || oplat == "7";
                             },
                             flag("DIAGGRP_ERR")),
@@ -352,7 +394,7 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(51, both(flag("OSH21_4"), flag("OSH21_1", "0")), text("Несоот.нозол. и возр.по осн.заб."),
                         reg(Code::FormatAndLogic)));
     t.push_back(finding(52,
-                        both(reportFrom(1, 7, 2020), [](const RowCheck& c) { return !c.text("OSH22_1").empty(); }),
+                        both(reportFrom(1, 7, 2020), [](const RowCheck& c) { return !c.text(kOsh22).empty(); }),
                         [](const RowCheck& c) { return "Несущ.шифр МКБ по соп.заб. " + c.text("OSH22_1") + "; "; },
                         reg(Code::FormatAndLogic)));
     // The months August to December of any year from 2017, each condition on its own.
@@ -366,12 +408,12 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(54, both(flag("CONVOY_AGE_ERR", "2"), yearFrom2017),
                         [](const RowCheck& c) { return kConvoyAge + c.text("P_VOZRAST") + "."; },
                         reg(Code::OutcomeAndJointStay)));
-    t.push_back(finding(55, [](const RowCheck& c) { return !c.text("MES_ERR").empty(); },
+    t.push_back(finding(55, [](const RowCheck& c) { return !c.text(kMesErr).empty(); },
                         [](const RowCheck& c) {
                             return "Несоот.кода МЭС(" + mesErrCode(c) + ") типу стац(" + mesErrType(c) + ").";
                         },
                         reg(Code::FormatAndLogic), Halves::Inog));
-    t.push_back(finding(56, [](const RowCheck& c) { return !c.is("OSH32", "0"); },
+    t.push_back(finding(56, [](const RowCheck& c) { return !c.is(kOsh32, "0"); },
                         [](const RowCheck& c) { return c.text("OSH32"); }, reg(Code::PlanAndVolume)));
     t.push_back(rule(57, &RowRules::repeatCases));
     t.push_back(finding(58, flag("OSH49"), text("Дата поступления (перевода, выписки) в выходные/праздничные дни;"),
@@ -383,12 +425,12 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(61, flag("eco_err"), text("Неверная схема этапов ЭКО."), reg(Code::SchemeAndCovid)));
     t.push_back(finding(62, flag("ERR_PROFILE_V002"), text("Не указан профиль мед.помощи (V002). "), blockingNote));
     t.push_back(finding(63, flag("ERR_PROFILE_V020"), text("Не указан профиль койки (V020). "), blockingNote));
-    t.push_back(finding(64, [](const RowCheck& c) { return !c.is("plan_err", "0"); },
+    t.push_back(finding(64, [](const RowCheck& c) { return !c.is(kPlanErr, "0"); },
                         [](const RowCheck& c) { return "На профиль \"" + c.text("plan_err") + "\" нет плана."; },
                         reg(Code::PlanAndVolume)));
     t.push_back(finding(65, flag("OSH33"), text(kTooManyAccompanying), reg(Code::PlanAndVolume)));
     t.push_back(finding(66,
-                        [](const RowCheck& c) { return c.is("h_smook", homeOkato) && c.text("h_smocod").empty(); },
+                        [](const RowCheck& c) { return c.is(kSmoOkato, homeOkato) && c.text(kSmoCode).empty(); },
                         text("Неизвестная СМО"), reg(Code::FormatAndLogic)));
     t.push_back(rule(67, &RowRules::mesCode));
     t.push_back(finding(68, flag("OSH39"), text(kNoReanimationMes), softNote));
@@ -401,7 +443,7 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(74,
                         both(flag("OSH38"),
                              [](const RowCheck& c) {
-                                 return !c.hasVidmtl1(static_cast<std::int32_t>(c.row["ID_ILL"].toInt()));
+                                 return !c.hasVidmtl1(static_cast<std::int32_t>(c.row[kIdIll].toInt()));
                              }),
                         text(kStayChain), reg(Code::FormatAndLogic)));
     const std::string representative[] = {
@@ -420,7 +462,7 @@ std::vector<Entry> firstSectionEntries()
                             [message](const RowCheck& c) { return (c.inog() ? " " : "") + message; }, blockingNote));
     }
     t.push_back(rule(83, &RowRules::serviceCheck, Halves::Local, [](const RowCheck& c) {
-        return c.hasVidmtl1(static_cast<std::int32_t>(c.row["ID_ILL"].toInt()));
+        return c.hasVidmtl1(static_cast<std::int32_t>(c.row[kIdIll].toInt()));
     }));
     t.push_back(finding(84, flag("OSH43"), text(kNoJointStayDays), noteReg(Code::FormatAndLogic)));
     t.push_back(rule(85, &RowRules::veteransAndAttachment, Halves::Local));
@@ -458,7 +500,7 @@ std::vector<Entry> firstSectionEntries()
     t.push_back(finding(98, both(from0819, flag("Err_napravlen")), text("Не заполнен код направившей МО. "), n207));
     t.push_back(finding(99, both(from0819, flag("Err_napr_date")), text("Не заполнена дата направления. "), n207));
     t.push_back(finding(100,
-                        both(from0819, [](const RowCheck& c) { return common::trimText(c.text("NOMIB")).empty(); }),
+                        both(from0819, [](const RowCheck& c) { return common::trimText(c.text(kNomib)).empty(); }),
                         text("Не заполнена история болезни. "), n207));
     t.push_back(finding(101, both(from0819, flag("ERR_MTL_IDDOKT")), text("Не заполнен код врача в отделении. "), n207));
     t.push_back(finding(102, both(from0819, flag("ERR_OPERAT_IDDOKT")),
@@ -501,7 +543,7 @@ std::vector<Entry> firstSectionEntries()
                         text("Дата направления на лечение не может быть меньше даты рождения пациента. "), n207));
     bedCovidAndMainDiagnosis(t, Halves::Local);
     t.push_back(rule(120, &RowRules::oncologyChecks, Halves::Both,
-                     [](const RowCheck& c) { return c.row["MTL_ONCO_STATUS"].intOr(0) > 0; }));
+                     [](const RowCheck& c) { return c.row[kOncoStatus].intOr(0) > 0; }));
     return std::move(t.entries);
 }
 
@@ -521,12 +563,12 @@ std::vector<Entry> secondSectionEntries()
         {"OSH18", kPol},           {"OSH19", kNoBirthDate},  {"OSH27", kNoDocument},   {"OSH20", kInsurerRegion}};
     for (const auto& [column, message] : refusing)
         t.push_back(finding(3, flag(column), text(message), blockingNote));
-    t.push_back(finding(4, [](const RowCheck& c) { return !c.text("MES_ERR").empty(); },
+    t.push_back(finding(4, [](const RowCheck& c) { return !c.text(kMesErr).empty(); },
                         [](const RowCheck& c) {
                             return "Несоот.кода МЭС(" + mesErrCode(c) + " типу стац.(" + mesErrType(c) + ")";
                         },
                         blockingNote, Halves::Inog));
-    t.push_back(finding(5, [](const RowCheck& c) { return !c.is("OSH32", "0"); },
+    t.push_back(finding(5, [](const RowCheck& c) { return !c.is(kOsh32, "0"); },
                         [](const RowCheck& c) { return c.text("OSH32"); }, blockingNote));
     t.push_back(finding(6, flag("OSH33"), text(kTooManyAccompanying), blockingNote));
     t.push_back(rule(7, &RowRules::mesCodeSecond));
@@ -539,7 +581,7 @@ std::vector<Entry> secondSectionEntries()
     t.push_back(finding(13,
                         both(flag("OSH38"),
                              [](const RowCheck& c) {
-                                 return c.inog() || !c.hasVidmtl1(static_cast<std::int32_t>(c.row["ID_ILL"].toInt()));
+                                 return c.inog() || !c.hasVidmtl1(static_cast<std::int32_t>(c.row[kIdIll].toInt()));
                              }),
                         text(kStayChain), blockingNote));
     t.push_back(finding(14, flag("MTRERR4"), text(" У иногороднего больного не заполнен статус ребенка."), softNote,
@@ -586,7 +628,7 @@ void run(const Entry& e, RowCheck& c, const RowRules& rules)
 
 void runEntries(const std::vector<Entry>& entries, RowCheck& check, const RowRules& rules)
 {
-    const bool budgetRow = check.is("OPLAT", "2");
+    const bool budgetRow = check.is(kOplat, "2");
     for (const auto& e : entries)
         if (!(budgetRow && e.skippedOnBudgetRows))
             run(e, check, rules);

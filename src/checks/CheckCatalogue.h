@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace quorin::db {
+class ColumnName;
 class Connection;
 class Row;
 class Transaction;
@@ -54,8 +55,10 @@ struct RowCheck {
     bool inog() const { return half == CheckHalf::Inog; }
     // The row's column as text, empty for NULL.
     std::string text(std::string_view column) const;
+    std::string text(const db::ColumnName& column) const;
     // Whether the column's text is the value.
     bool is(std::string_view column, std::string_view value) const;
+    bool is(const db::ColumnName& column, std::string_view value) const;
 };
 
 using RowRule = std::function<void(RowCheck&)>;

@@ -275,16 +275,19 @@ std::string overlapTableRuler(std::size_t historyWidth)
 
 CheckedStay CheckedStay::fromCheckRow(const db::Row& row)
 {
+    // Asked of every row of a half, twice: each name keeps where it found its column.
+    static const db::ColumnName idIll("ID_ILL"), nomMtl("NOMMTL"), family("FAMILY"), name("NAME"), father("FATHER"),
+        stacDiag("STAC_DIAG"), dr("DR"), inStac("DIN_STAC"), outStac("DOUT_STAC");
     CheckedStay stay;
-    stay.idIll = static_cast<std::int32_t>(row["ID_ILL"].toInt());
-    stay.nomMtl = static_cast<std::int32_t>(row["NOMMTL"].toInt());
-    stay.family = row["FAMILY"].textOr("");
-    stay.name = row["NAME"].textOr("");
-    stay.father = row["FATHER"].textOr("");
-    stay.stacDiag = row["STAC_DIAG"].textOr("");
-    stay.dr = row["DR"].optDate();
-    stay.inStac = row["DIN_STAC"].optDate();
-    stay.outStac = row["DOUT_STAC"].optDate();
+    stay.idIll = static_cast<std::int32_t>(row[idIll].toInt());
+    stay.nomMtl = static_cast<std::int32_t>(row[nomMtl].toInt());
+    stay.family = row[family].textOr("");
+    stay.name = row[name].textOr("");
+    stay.father = row[father].textOr("");
+    stay.stacDiag = row[stacDiag].textOr("");
+    stay.dr = row[dr].optDate();
+    stay.inStac = row[inStac].optDate();
+    stay.outStac = row[outStac].optDate();
     return stay;
 }
 

@@ -44,6 +44,14 @@ const char* const kDeleteStaysSql = "delete from mtl\nwhere id_ill=:id_ill";
 // The registry list is made of the run's own registry numbers.
 const char* const kCountStaysSql = "SELECT CAST(COUNT(*) AS INTEGER) as CNT FROM mtl\nWHERE repn in ";
 
+// The columns each pass asks of every row; the rows of a half share their
+// columns, and a column name keeps where it found its own.
+const db::ColumnName kFamily("FAMILY");
+const db::ColumnName kSumMek("SUM_MEK");
+const db::ColumnName kRepPrNov("REP_PR_NOV");
+const db::ColumnName kIdIll("ID_ILL");
+const db::ColumnName kNomMtl("NOMMTL");
+
 constexpr int kRegistryFirstRow = 7;
 constexpr int kRegistryLastRow = 15000;
 
@@ -222,14 +230,14 @@ void HalfCheck::nextRow()
 void HalfCheck::startRow(const db::Row& row)
 {
     auto& state = s_.run.checks;
-    state.curPrNov = static_cast<std::uint8_t>(row["REP_PR_NOV"].intOr(0));
+    state.curPrNov = static_cast<std::uint8_t>(row[kRepPrNov].intOr(0));
     state.caseMessage.clear();
     state.caseBlockingError = state.caseSoftError = state.caseFormError = false;
 }
 
 std::optional<db::Row> HalfCheck::caseDetail(const db::Row& row)
 {
-    return details_.of(row["ID_ILL"], row["NOMMTL"]);
+    return details_.of(row[kIdIll], row[kNomMtl]);
 }
 
 checks::RowCheck HalfCheck::rowCheck(const db::Row& row, const db::Row* detail, checks::Findings& findings)
@@ -297,7 +305,7 @@ void HalfCheck::saveSanctions(const db::Row& row, bool newCase)
     checks::saveMekSanctions(s_.run.checks, s_.request, {s_.expertise, s_.acts, s_.actsDbOn}, call);
 }
 
-bool isChecked(const db::Row& row) { return row["SUM_MEK"].doubleOr(0) == -1; }
+bool isChecked(const db::Row& row) { return row[kSumMek].doubleOr(0) == -1; }
 
 void HalfCheck::firstSection()
 {
@@ -316,7 +324,7 @@ void HalfCheck::firstSection()
     bool newCase = false;
     for (auto walk = passRows().walk(); walk.next();) {
         const db::Row& row = walk.row();
-        s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
+        s_.ui.addLogLine(row[kFamily].textOr(""), false);
         if (!isChecked(row)) {
             nextRow();
             continue;
@@ -325,7 +333,7 @@ void HalfCheck::firstSection()
         const auto detail = caseDetail(row);
         if (!detail && local_)
             s_.ui.beep();
-        const std::int32_t caseId = toInt32(!local_ && detail ? (*detail)["ID_ILL"] : row["ID_ILL"]);
+        const std::int32_t caseId = toInt32(!local_ && detail ? (*detail)["ID_ILL"] : row[kIdIll]);
         if (caseId != state.curCaseId) {
             newCase = true;
             state.curCaseId = caseId;
@@ -347,7 +355,7 @@ void HalfCheck::firstSection()
             sections_.list(l);
         }
         if (state.caseBlockingError)
-            deleteCase(toInt32(row["ID_ILL"]));
+            deleteCase(toInt32(row[kIdIll]));
         if (!state.checkErrors.empty() && sanctions) {
             saveSanctions(row, newCase);
             newCase = false;
@@ -372,12 +380,12 @@ void HalfCheck::secondSection()
     sections_.begin(CheckActSections::Admissible);
     for (auto walk = passRows().walk(); walk.next();) {
         const db::Row& row = walk.row();
-        s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
+        s_.ui.addLogLine(row[kFamily].textOr(""), false);
         if (isChecked(row)) {
             startRow(row);
             // The rules of this pass register against the row's own case.
             // None of them reads the case detail: the first pass read it.
-            state.curCaseId = toInt32(row["ID_ILL"]);
+            state.curCaseId = toInt32(row[kIdIll]);
             checks::Findings findings(state, request);
             auto check = rowCheck(row, nullptr, findings);
             checks::runSecondSectionChecks(check, s_.rules);
@@ -412,7 +420,7 @@ void HalfCheck::thirdSection()
     sections_.begin(CheckActSections::Forming);
     for (auto walk = passRows().walk(); walk.next();) {
         const db::Row& row = walk.row();
-        s_.ui.addLogLine(row["FAMILY"].textOr(""), false);
+        s_.ui.addLogLine(row[kFamily].textOr(""), false);
         if (isChecked(row)) {
             startRow(row);
             checks::Findings findings(state, request);

@@ -127,6 +127,35 @@ TEST(Row, FindsTheSameNameTextInEachResultByItsOwnColumns)
     }
 }
 
+// A column name keeps where it found its column last: rows of other columns,
+// taken in turn or made where others were freed, still find theirs (the first
+// of equal names), and a row without it names what is missing.
+TEST(Row, AColumnNameFindsItsColumnInRowsOfOtherColumns)
+{
+    const ColumnName id("Id_Ill");
+    const Row a(std::make_shared<Columns>(std::vector<std::string>{"sum_mek", "id_ill"}), {Value(1), Value(2)});
+    // where a's column is, b has the second of two equal names
+    const Row b(std::make_shared<Columns>(std::vector<std::string>{"ID_ILL", "id_ill", "x"}),
+                {Value(3), Value(4), Value(5)});
+    const Row c(std::make_shared<Columns>(std::vector<std::string>{"x", "sum_mek"}), {Value(6), Value(7)});
+    const ColumnName copied(id);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(a[id].toInt(), 2);
+        EXPECT_EQ(b[id].toInt(), 3);
+        EXPECT_EQ(b[copied].toInt(), 3);
+        EXPECT_EQ(a[copied].toInt(), 2);
+        EXPECT_EQ(a[id].name(), "id_ill");
+        EXPECT_THROW((void)c[id], ValueError);
+    }
+    // columns made where others were freed
+    for (int round = 0; round < 3; ++round) {
+        const Row d(std::make_shared<Columns>(round == 1 ? std::vector<std::string>{"id_ill", "x"}
+                                                         : std::vector<std::string>{"x", "id_ill"}),
+                    {Value(8), Value(9)});
+        EXPECT_EQ(d[id].toInt(), round == 1 ? 8 : 9);
+    }
+}
+
 TEST(NumberText, ScalesDecimalTextsRoundingHalfAwayFromZero)
 {
     using detail::plainDouble;

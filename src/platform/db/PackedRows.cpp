@@ -14,21 +14,27 @@ namespace quorin::db {
 namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
+// The most bytes a number takes (64 bits, 7 to a byte).
+constexpr std::size_t kMostNumber = 10;
 
-void putNumber(std::string& out, std::uint64_t n)
+// The values are written and read through pointers into buffers that are
+// known to hold them: some two hundred values a row, each once per row added
+// and once per row walked.
+char* putNumber(char* out, std::uint64_t n)
 {
     while (n >= 0x80) {
-        out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+        *out++ = static_cast<char>((n & 0x7F) | 0x80);
         n >>= 7;
     }
-    out.push_back(static_cast<char>(n));
+    *out++ = static_cast<char>(n);
+    return out;
 }
 
-std::uint64_t takeNumber(const std::string& in, std::size_t& at)
+std::uint64_t takeNumber(const char*& in)
 {
     std::uint64_t n = 0;
     for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(in[at++]);
+        const auto byte = static_cast<unsigned char>(*in++);
         n |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
         if ((byte & 0x80) == 0)
             return n;
@@ -37,20 +43,19 @@ std::uint64_t takeNumber(const std::string& in, std::size_t& at)
 
 // The bytes of a fixed-size value, as they are.
 template <typename T>
-void putBytes(std::string& out, T value)
+char* putBytes(char* out, T value)
 {
     static_assert(std::is_trivially_copyable_v<T>);
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    out.append(bytes, sizeof(T));
+    std::memcpy(out, &value, sizeof(T));
+    return out + sizeof(T);
 }
 
 template <typename T>
-T takeBytes(const std::string& in, std::size_t& at)
+T takeBytes(const char*& in)
 {
     T value;
-    std::memcpy(&value, in.data() + at, sizeof(T));
-    at += sizeof(T);
+    std::memcpy(&value, in, sizeof(T));
+    in += sizeof(T);
     return value;
 }
 
@@ -64,69 +69,85 @@ std::int64_t unzigzag(std::uint64_t n)
     return static_cast<std::int64_t>(n >> 1) ^ -static_cast<std::int64_t>(n & 1);
 }
 
-void put(std::string& out, const Value& value)
+// The most bytes put() writes for the value.
+std::size_t mostBytes(const Value& value)
 {
-    out.push_back(static_cast<char>(value.kind()));
+    const std::string* text = value.textIf();
+    return 1 + 2 * kMostNumber + (text ? text->size() : sizeof(double));
+}
+
+// A text is its length without its trailing blanks, times two, plus one when
+// blanks follow; its bytes; then the number of blanks, where there are some.
+char* put(char* out, const Value& value)
+{
+    *out++ = static_cast<char>(value.kind());
     switch (value.kind()) {
     case ValueKind::Null:
         break;
     case ValueKind::Int:
-        putNumber(out, zigzag(value.toInt()));
+        out = putNumber(out, zigzag(value.toInt()));
         break;
     case ValueKind::Double:
-        putBytes(out, value.toDouble());
+        out = putBytes(out, value.toDouble());
         break;
     case ValueKind::Text: {
         const std::string& text = *value.textIf();
         const std::size_t kept = text.find_last_not_of(' ') + 1; // 0 for all blanks (npos + 1)
-        putNumber(out, kept);
-        out.append(text, 0, kept);
-        putNumber(out, text.size() - kept);
+        const std::size_t blanks = text.size() - kept;
+        out = putNumber(out, kept << 1 | (blanks ? 1 : 0));
+        std::memcpy(out, text.data(), kept);
+        out += kept;
+        if (blanks)
+            out = putNumber(out, blanks);
         break;
     }
     case ValueKind::Date:
-        putBytes(out, value.toDate().days());
+        out = putBytes(out, value.toDate().days());
         break;
     case ValueKind::Money:
-        putBytes(out, value.toMoney().raw());
+        out = putBytes(out, value.toMoney().raw());
         break;
     case ValueKind::Bool:
-        out.push_back(value.toBool() ? 1 : 0);
+        *out++ = value.toBool() ? 1 : 0;
         break;
     }
+    return out;
 }
 
 // Sets the value in place: a text keeps its storage, and the value its name.
-void take(const std::string& in, std::size_t& at, Value& value)
+void take(const char*& in, Value& value)
 {
     auto& data = detail::ValueAccess::data(value);
-    switch (static_cast<ValueKind>(in[at++])) {
+    switch (static_cast<ValueKind>(*in++)) {
     case ValueKind::Null:
         data = std::monostate();
         break;
     case ValueKind::Int:
-        data = unzigzag(takeNumber(in, at));
+        data = unzigzag(takeNumber(in));
         break;
     case ValueKind::Double:
-        data = takeBytes<double>(in, at);
+        data = takeBytes<double>(in);
         break;
     case ValueKind::Text: {
         std::string& text = detail::ValueAccess::text(value);
-        const auto kept = static_cast<std::size_t>(takeNumber(in, at));
-        text.assign(in.data() + at, kept);
-        at += kept;
-        if (const auto blanks = static_cast<std::size_t>(takeNumber(in, at)))
-            text.append(blanks, ' ');
+        const auto head = takeNumber(in);
+        const auto kept = static_cast<std::size_t>(head >> 1);
+        text.clear();
+        if (kept)
+            text.append(in, kept);
+        in += kept;
+        if (head & 1)
+            text.append(static_cast<std::size_t>(takeNumber(in)), ' ');
         break;
     }
     case ValueKind::Date:
-        data = DateTime(takeBytes<double>(in, at));
+        data = DateTime(takeBytes<double>(in));
         break;
     case ValueKind::Money:
-        data = Money::fromRaw(takeBytes<std::int64_t>(in, at));
+        data = Money::fromRaw(takeBytes<std::int64_t>(in));
         break;
     case ValueKind::Bool:
-        data = in[at++] != 0;
+        data = *in++ != 0;
         break;
     }
 }
@@ -140,16 +161,19 @@ void PackedRows::add(const Row& row)
     if (row.size() != (columns_ ? columns_->size() : 0))
         throw std::logic_error("PackedRows: a row of " + std::to_string(row.size()) + " columns among rows of " +
                                std::to_string(columns_ ? columns_->size() : 0));
-    packing_.clear();
-    for (std::size_t i = 0; i < row.size(); ++i)
-        put(packing_, row.at(i));
-    if (chunks_.empty() || chunks_.back().size() + packing_.size() > chunks_.back().capacity()) {
+    std::size_t size = 0;
+    for (const Value& value : row.values_) {
+        if (const std::size_t most = size + mostBytes(value); packing_.size() < most)
+            packing_.resize(std::max(most, 2 * packing_.size()));
+        size = static_cast<std::size_t>(put(packing_.data() + size, value) - packing_.data());
+    }
+    if (chunks_.empty() || chunks_.back().size() + size > chunks_.back().capacity()) {
         chunks_.emplace_back();
-        chunks_.back().reserve(std::max(kChunk, packing_.size()));
+        chunks_.back().reserve(std::max(kChunk, size));
     }
     starts_.push_back({static_cast<std::uint32_t>(chunks_.size() - 1),
                        static_cast<std::uint32_t>(chunks_.back().size())});
-    chunks_.back() += packing_;
+    chunks_.back().append(packing_.data(), size);
     ++count_;
 }
 
@@ -204,8 +228,10 @@ void PackedRows::Walk::unpack(std::uint32_t chunk, std::size_t& offset)
         row_.nameValues();
     }
     const std::string& bytes = rows_.chunks_[chunk];
+    const char* in = bytes.data() + offset;
     for (Value& value : row_.values_)
-        take(bytes, offset, value);
+        take(in, value);
+    offset = static_cast<std::size_t>(in - bytes.data());
 }
 
 } // namespace quorin::db

@@ -63,7 +63,7 @@ private:
     // Whole rows in chunks of a fixed size, so that growing never copies
     // what is held nor holds twice as much as it needs.
     std::vector<std::string> chunks_;
-    std::string packing_; // the row being added
+    std::string packing_; // the row being added, at its start; as long as the longest yet
     std::size_t count_ = 0;
     std::vector<Start> starts_;      // by position
     std::vector<std::size_t> order_; // empty: the order they were added

@@ -11,7 +11,16 @@ namespace quorin::db {
 
 using detail::foldedName;
 
-Columns::Columns(std::vector<std::string> names) : names_(std::move(names))
+namespace {
+
+// Places a column name keeps: up to 2^16 columns, in columns numbered up to 2^48.
+constexpr int kPlaceBits = 16;
+std::atomic<std::uint64_t> columnsMade{0};
+
+} // namespace
+
+Columns::Columns(std::vector<std::string> names)
+    : names_(std::move(names)), serial_(columnsMade.fetch_add(1, std::memory_order_relaxed) + 1)
 {
     interned_.reserve(names_.size());
     positions_.reserve(names_.size());
@@ -76,7 +85,27 @@ void Row::nameValues()
 
 const Value& Row::operator[](std::string_view name) const
 {
-    const int i = columns_ ? columns_->find(name, next_) : -1;
+    return found(columns_ ? columns_->find(name, next_) : -1, name);
+}
+
+const Value& Row::operator[](const ColumnName& name) const
+{
+    if (!columns_)
+        return found(-1, name.name_);
+    const std::uint64_t last = name.found_.load(std::memory_order_relaxed);
+    if (last >> kPlaceBits == columns_->serial()) {
+        const std::size_t place = last & ((1u << kPlaceBits) - 1);
+        next_ = place + 1;
+        return values_[place];
+    }
+    const int i = columns_->find(name.name_);
+    if (i >= 0 && static_cast<std::size_t>(i) < (1u << kPlaceBits))
+        name.found_.store(columns_->serial() << kPlaceBits | static_cast<std::uint64_t>(i), std::memory_order_relaxed);
+    return found(i, name.name_);
+}
+
+const Value& Row::found(int i, std::string_view name) const
+{
     next_ = static_cast<std::size_t>(i + 1);
     if (i < 0) {
         std::string have;

@@ -2,6 +2,9 @@
 
 #include "platform/db/Value.h"
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +27,8 @@ public:
     int find(std::string_view name, std::size_t hint) const;
     // The lasting copy of a column's name that its values carry.
     const std::string* nameOf(std::size_t index) const { return interned_[index]; }
+    // A number no other columns of the program's life have (0 for none).
+    std::uint64_t serial() const { return serial_; }
 
 private:
     // Whether the column at index is the first of those named so.
@@ -34,6 +39,25 @@ private:
     std::vector<bool> first_;         // whether no column before has the same name
     std::vector<const std::string*> interned_;
     std::unordered_map<std::string, int> positions_; // by the name in lower case
+    std::uint64_t serial_;
+};
+
+// A column's name that keeps where it was found last, with the columns it
+// was found in: asked of the rows of one result one after another, it finds
+// its column by one comparison, and rows of other columns look it up.
+class ColumnName {
+public:
+    explicit ColumnName(std::string name) : name_(std::move(name)) {}
+    ColumnName(const ColumnName& other) : name_(other.name_), found_(other.found_.load(std::memory_order_relaxed)) {}
+    ColumnName& operator=(const ColumnName&) = delete;
+    const std::string& text() const { return name_; }
+
+private:
+    friend class Row;
+    std::string name_;
+    // The serial number of the columns times 2^16, plus the place: one word,
+    // so that a thread never sees the place of other columns.
+    mutable std::atomic<std::uint64_t> found_{0};
 };
 
 // One row of a result. Fields are looked up by name without regard to case;
@@ -45,6 +69,7 @@ public:
 
     // The value carries the field's name, so that a NULL read names it.
     const Value& operator[](std::string_view name) const;
+    const Value& operator[](const ColumnName& name) const;
     const Value& at(std::size_t index) const;
     bool has(std::string_view name) const;
     const std::vector<std::string>& columns() const;
@@ -56,6 +81,8 @@ private:
 
     // Gives the values their fields' names once they are filled in.
     void nameValues();
+    // The value at the place found for the name, -1 for none.
+    const Value& found(int at, std::string_view name) const;
 
     std::shared_ptr<const Columns> columns_;
     std::vector<Value> values_;
