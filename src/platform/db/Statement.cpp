@@ -10,6 +10,7 @@
 #include "platform/text/Case.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace quorin::db {
 
@@ -80,17 +81,25 @@ Statement& Statement::set(std::string_view name, Value value)
 {
     if (!name.empty() && name.front() == ':')
         name.remove_prefix(1);
-    // Parameters are mostly set in the order of the text: try the next one first.
+    // Parameters are mostly set in the same order at every run, often that of
+    // the text: the one that followed the last one set the last time is tried
+    // first, the next in the text until a name is set out of that order.
     const auto& names = shape_->parsed.names;
-    if (nextParam_ < names.size() &&
-        (names[nextParam_] == name || text::equalsIgnoringAsciiCase(names[nextParam_], name))) {
-        values_[nextParam_++] = std::move(value);
+    const std::size_t guess = follows_.empty() ? nextParam_ : follows_[nextParam_];
+    if (guess < names.size() && (names[guess] == name || text::equalsIgnoringAsciiCase(names[guess], name))) {
+        values_[guess] = std::move(value);
+        nextParam_ = guess + 1;
         return *this;
     }
     const auto& key = detail::foldedName(name);
     const auto it = shape_->positions.find(key);
     if (it == shape_->positions.end())
         fail("в запросе нет параметра :" + key);
+    if (follows_.empty()) {
+        follows_.resize(names.size() + 1);
+        std::iota(follows_.begin(), follows_.end(), std::size_t{0});
+    }
+    follows_[nextParam_] = it->second;
     values_[it->second] = std::move(value);
     nextParam_ = it->second + 1;
     return *this;

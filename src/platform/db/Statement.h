@@ -83,7 +83,9 @@ private:
     std::shared_ptr<detail::SqlShape> shape_;
     std::vector<std::optional<Value>> values_; // per name of shape_->parsed.names
     std::vector<detail::BoundParam> params_;    // in the engine's order, kept between runs
-    std::size_t nextParam_ = 0;                 // where the next name set probably is
+    std::size_t nextParam_ = 0;                 // after the last name set
+    std::vector<std::size_t> follows_;          // by nextParam_, where the next name was set; made at the first
+                                                // name set out of the text's order
     std::unique_ptr<detail::NativeStatement> native_;
     std::uint64_t preparedEpoch_ = 0;
     std::unique_ptr<detail::NativeCursor> cursor_;
