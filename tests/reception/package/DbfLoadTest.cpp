@@ -37,25 +37,15 @@ std::vector<int> oplatInFile(const std::filesystem::path& folder)
     return values;
 }
 
-// The steps each statement still prepared over the package made through
-// whole tables, by its text.
-std::map<std::string, std::int64_t> tableScanSteps(dbf::LocalSql& package)
+// A figure of each statement still prepared over the package, by its text:
+// "nscan", the steps it made through whole tables; "run", how often it ran.
+std::map<std::string, std::int64_t> statementFigures(dbf::LocalSql& package, const std::string& figure)
 {
-    std::map<std::string, std::int64_t> steps;
-    for (const db::Row& row : package.statement("select sql, nscan from sqlite_stmt", "Статистика").all())
+    std::map<std::string, std::int64_t> figures;
+    for (const db::Row& row : package.statement("select sql, " + figure + " from sqlite_stmt", "Статистика").all())
         if (row["SQL"].textOr("").find("sqlite_stmt") == std::string::npos)
-            steps[row["SQL"].textOr("")] += row["NSCAN"].toInt();
-    return steps;
-}
-
-// Runs of each statement still prepared over the package, by its text.
-std::map<std::string, std::int64_t> packageRuns(dbf::LocalSql& package)
-{
-    std::map<std::string, std::int64_t> runs;
-    for (const db::Row& row : package.statement("select sql, run from sqlite_stmt", "Статистика").all())
-        if (row["SQL"].textOr("").find("sqlite_stmt") == std::string::npos)
-            runs[row["SQL"].textOr("")] += row["RUN"].toInt();
-    return runs;
+            figures[row["SQL"].textOr("")] += row.at(1).toInt();
+    return figures;
 }
 
 // Receives the fixture's package without the checks; `atLoad` looks at the
@@ -101,7 +91,7 @@ TEST(DbfLoad, NoStatementOverThePackageReadsATablePerRow)
     ctx->stages.checks = [](reception::ReceptionContext&, reception::Half) {};
     std::map<std::string, std::int64_t> steps;
     ctx->stages.prepareDbfRegistry = [&, prepare = ctx->stages.prepareDbfRegistry](reception::ReceptionContext& c) {
-        steps = tableScanSteps(reception::dbfPackage(c));
+        steps = statementFigures(reception::dbfPackage(c), "nscan");
         return prepare(c);
     };
     reception::receiveReport(*ctx);
@@ -139,7 +129,7 @@ TEST(DbfLoad, ThePackagesStatementsRunAsOftenForThreeTimesTheCases)
         std::map<std::string, std::int64_t> runs;
         receiveLoadOnly(f, [&](reception::ReceptionContext& c) {
             EXPECT_EQ(f.count("select count(*) from onco_medicals"), cases);
-            runs = packageRuns(reception::dbfPackage(c));
+            runs = statementFigures(reception::dbfPackage(c), "run");
         });
         return runs;
     };
