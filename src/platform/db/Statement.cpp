@@ -83,7 +83,8 @@ Statement& Statement::set(std::string_view name, Value value)
         name.remove_prefix(1);
     // Parameters are mostly set in the same order at every run, often that of
     // the text: the one that followed the last one set the last time is tried
-    // first, the next in the text until a name is set out of that order.
+    // first, the next in the text until a name is set out of that order. Only
+    // a statement that has run learns (many are made for one run).
     const std::size_t guess = follows_.empty() ? nextParam_ : follows_[nextParam_];
     if (isNamed(guess, name)) {
         values_[guess] = std::move(value);
@@ -94,12 +95,14 @@ Statement& Statement::set(std::string_view name, Value value)
     const auto it = shape_->positions.find(key);
     if (it == shape_->positions.end())
         fail("в запросе нет параметра :" + key);
-    spell(it->second, name);
-    if (follows_.empty()) {
-        follows_.resize(shape_->parsed.names.size() + 1);
-        std::iota(follows_.begin(), follows_.end(), std::size_t{0});
+    if (native_) {
+        spell(it->second, name);
+        if (follows_.empty()) {
+            follows_.resize(shape_->parsed.names.size() + 1);
+            std::iota(follows_.begin(), follows_.end(), std::size_t{0});
+        }
+        follows_[nextParam_] = it->second;
     }
-    follows_[nextParam_] = it->second;
     values_[it->second] = std::move(value);
     nextParam_ = it->second + 1;
     return *this;
@@ -114,7 +117,8 @@ bool Statement::isNamed(std::size_t at, std::string_view name)
         return true;
     if (!text::equalsIgnoringAsciiCase(names[at], name))
         return false;
-    spell(at, name);
+    if (native_)
+        spell(at, name);
     return true;
 }
 
