@@ -81,19 +81,6 @@ constexpr const char* kNewOncoDirect =
     "execute procedure NEW_ONCO_DIRECT(:IN_ID_ILL, :IN_NOM_MTL, NULL, NULL, NULL, :IN_DIR_TYPE, :IN_METHOD, "
     ":IN_USLUG_TO, :IN_DATE_DIR)";
 
-// The package's rows of a case or an oncology row, in file order.
-constexpr const char* kCaseStays = "select * from mtl.dbf where id=:id order by _RECNO";
-constexpr const char* kCaseOperations = "select * from operat.dbf where id=:id order by _RECNO";
-constexpr const char* kCaseParents = "select * from parents.dbf where id=:id order by _RECNO";
-constexpr const char* kCaseServices = "select * from mtlusl.dbf where id=:id order by _RECNO";
-constexpr const char* kCaseOncology = "select * from oncology.dbf where id=:id order by _RECNO";
-constexpr const char* kCaseDirections = "select * from onco_direction.dbf where id=:id order by _RECNO";
-constexpr const char* kOncoDiagnostics = "select * from onco_diagnostic.dbf where id_onco=:id order by _RECNO";
-constexpr const char* kOncoDeclines = "select * from onco_decline.dbf where id_onco=:id order by _RECNO";
-constexpr const char* kOncoTreatments = "select * from onco_uslug.dbf where id_onco=:id order by _RECNO";
-constexpr const char* kOncoCouncils = "select * from consilium.dbf where id_onco=:id order by _RECNO";
-constexpr const char* kTreatmentDrugs = "select * from onco_medicals.dbf where id_onc_usl=:id order by _RECNO";
-
 const DateTime kPeriodOfParents = DateTime::fromDate(2009, 4, 1);
 const DateTime kPeriodOfServices = DateTime::fromDate(2011, 1, 1);
 const DateTime kLastPeriodOfVov = DateTime::fromDate(2010, 5, 1);
@@ -231,12 +218,105 @@ DbfCaseLoader::DbfCaseLoader(db::Transaction& expertise, dbf::LocalSql& package,
 
 DbfCaseLoader::~DbfCaseLoader() = default;
 
-db::Statement* DbfCaseLoader::packageQuery(const char* table, const char* sql)
+// The rows of a package table whose key is a value, asked for one value
+// after another. The cases come in the order of their records, which is
+// mostly that of their keys: a cursor over the table in the order of its key
+// (by its index) and of its records goes on while the keys asked rise, so
+// that each row is read once for the load, and opens again at a key that does
+// not rise. What is held is the rows of the key asked and the row after them.
+// A key that is not an integer, or a table whose keys are not, is read by a
+// statement of its own, which compares it as SQL does.
+class DbfCaseLoader::PackageRows {
+public:
+    PackageRows(dbf::LocalSql& package, const std::string& table, const std::string& key, const std::string& step)
+        : package_(package),
+          table_(table),
+          key_(key),
+          step_(step),
+          inOrder_(package.transaction(),
+                   package.sql("select * from " + table + " where " + key + ">=:from order by " + key + ", " +
+                               dbf::LocalSql::recordNumberColumn),
+                   step)
+    {
+    }
+
+    const std::vector<db::Row>& of(const Value& value)
+    {
+        rows_.clear();
+        if (value.kind() == db::ValueKind::Int && integerKeys_ && readInOrder(value.toInt()))
+            return rows_;
+        rows_.clear();
+        if (!byKey_)
+            byKey_.emplace(package_.transaction(),
+                           package_.sql("select * from " + table_ + " where " + key_ + "=:id order by " +
+                                        dbf::LocalSql::recordNumberColumn),
+                           step_);
+        rows_ = byKey_->set("id", value).all();
+        return rows_;
+    }
+
+private:
+    // False when a key of the table is not an integer.
+    bool readInOrder(std::int64_t key)
+    {
+        // A closed cursor (its transaction ended) has not read to its end.
+        if (!asked_ || key <= *asked_ || (!atEnd_ && !inOrder_.isOpen())) {
+            inOrder_.set("from", key).open();
+            atEnd_ = false;
+            if (!fetch())
+                return false;
+        }
+        asked_ = key;
+        while (next_ && nextKey_ < key)
+            if (!fetch())
+                return false;
+        while (next_ && nextKey_ == key) {
+            rows_.push_back(std::move(*next_));
+            if (!fetch())
+                return false;
+        }
+        return true;
+    }
+
+    // The cursor's next row into next_; false when its key is not an integer.
+    bool fetch()
+    {
+        next_.reset();
+        if (atEnd_ || !inOrder_.next()) {
+            atEnd_ = true;
+            return true;
+        }
+        const Value& key = inOrder_.row()[key_];
+        if (key.kind() != db::ValueKind::Int) {
+            integerKeys_ = false;
+            inOrder_.close();
+            return false;
+        }
+        nextKey_ = key.toInt();
+        next_ = inOrder_.row();
+        return true;
+    }
+
+    dbf::LocalSql& package_;
+    std::string table_;
+    std::string key_;
+    std::string step_;
+    db::Statement inOrder_;
+    std::optional<db::Statement> byKey_;
+    std::optional<std::int64_t> asked_; // the last key the cursor was asked
+    std::optional<db::Row> next_;        // the cursor's row after those handed out
+    std::int64_t nextKey_ = 0;
+    bool atEnd_ = false;
+    bool integerKeys_ = true;
+    std::vector<db::Row> rows_;
+};
+
+const std::vector<db::Row>* DbfCaseLoader::packageRows(const char* table, const char* key, const Value& value)
 {
-    auto [it, added] = packageQueries_.try_emplace(sql);
+    auto [it, added] = packageRows_.try_emplace(table);
     if (added && package_.hasTable(table))
-        it->second.emplace(package_.transaction(), package_.sql(sql), "Чтение пакета");
-    return it->second ? &*it->second : nullptr;
+        it->second = std::make_unique<PackageRows>(package_, table, key, "Чтение пакета");
+    return it->second ? &it->second->of(value) : nullptr;
 }
 
 std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspect)
@@ -248,9 +328,9 @@ std::int32_t DbfCaseLoader::loadCase(const db::Row& stacion, bool& documentSuspe
     // The case row is written with the number of its stays, and each row
     // with what the registry's preparation would set after the load (bed
     // profile, specialty, federal codes): one version of each row.
-    if (!staysQuery_)
-        staysQuery_.emplace(package_.transaction(), package_.sql(kCaseStays), "Чтение движения");
-    const std::vector<db::Row> stays = staysQuery_->set("id", id).all();
+    if (!stays_)
+        stays_ = std::make_unique<PackageRows>(package_, "mtl.dbf", "id", "Чтение движения");
+    const std::vector<db::Row>& stays = stays_->of(Value(id));
     std::optional<std::int64_t> lastStay;
     for (const db::Row& m : stays)
         if (const auto nomMtl = m["NOM_MTL"].optInt(); nomMtl && (!lastStay || *nomMtl > *lastStay))
@@ -410,12 +490,11 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::option
 
 void DbfCaseLoader::insertOperations(std::int64_t id, std::int32_t idIll)
 {
-    auto rows = packageQuery("operat.dbf", kCaseOperations);
+    const auto* rows = packageRows("operat.dbf", "id", Value(id));
     if (!rows)
         return;
-    rows->set("id", id);
     auto& q = q_->operat;
-    for (const db::Row& o : rows->all()) {
+    for (const db::Row& o : *rows) {
         q.clearParams();
         q.set("ID_ILL", idIll).set("REPN", repn_);
         q.set("OPER", integer(o["OPERATION"])).set("COMPLIC", o["COMPLIC"]).set("ANAESTHES", integer(o["ANAESTHES"]));
@@ -432,12 +511,11 @@ void DbfCaseLoader::insertParents(std::int64_t id, std::int32_t idIll)
 {
     if (request_.dPS.days() < kPeriodOfParents.days())
         return;
-    auto rows = packageQuery("parents.dbf", kCaseParents);
+    const auto* rows = packageRows("parents.dbf", "id", Value(id));
     if (!rows)
         return;
-    rows->set("id", id);
     auto& q = q_->parents;
-    for (const db::Row& p : rows->all()) {
+    for (const db::Row& p : *rows) {
         q.clearParams();
         q.set("ID_ILL", idIll).set("REPN", repn_);
         for (const char* name : {"FAMILY", "NAME", "FATHER", "SERIA"})
@@ -454,12 +532,11 @@ void DbfCaseLoader::insertServices(std::int64_t id, std::int32_t idIll)
 {
     if (request_.dPS.days() < kPeriodOfServices.days())
         return;
-    auto rows = packageQuery("mtlusl.dbf", kCaseServices);
+    const auto* rows = packageRows("mtlusl.dbf", "id", Value(id));
     if (!rows)
         return;
-    rows->set("id", id);
     auto& q = q_->mtlusl;
-    for (const db::Row& u : rows->all()) {
+    for (const db::Row& u : *rows) {
         q.clearParams();
         q.set("ID_ILL", idIll).set("REPN", repn_);
         q.set("NOM_MTL", integer(u["NOM_MTL"])).set("DOKAZ", u["DOKAZ"].optDate()).set("USLUG", u["USLUG"]);
@@ -470,9 +547,8 @@ void DbfCaseLoader::insertServices(std::int64_t id, std::int32_t idIll)
 
 void DbfCaseLoader::insertOncology(std::int64_t id, std::int32_t idIll)
 {
-    if (auto rows = packageQuery("oncology.dbf", kCaseOncology)) {
-        rows->set("id", id);
-        for (const db::Row& o : rows->all()) {
+    if (const auto* rows = packageRows("oncology.dbf", "id", Value(id))) {
+        for (const db::Row& o : *rows) {
             auto& q = q_->oncology;
             q.clearParams();
             q.set("IN_ID_ILL", idIll).set("IN_NOM_MTL", o["NOM_MTL"]).set("IN_REPN", repn_);
@@ -483,9 +559,8 @@ void DbfCaseLoader::insertOncology(std::int64_t id, std::int32_t idIll)
             const std::int64_t idOnco = q.one()["OUT_ID_ONCO"].toInt();
             const Value packageOnco = o["ID_ONCO"];
 
-            if (auto diagnostics = packageQuery("onco_diagnostic.dbf", kOncoDiagnostics)) {
-                diagnostics->set("id", packageOnco);
-                for (const db::Row& d : diagnostics->all()) {
+            if (const auto* diagnostics = packageRows("onco_diagnostic.dbf", "id_onco", packageOnco)) {
+                for (const db::Row& d : *diagnostics) {
                     auto& qd = q_->oncoDiagnostic;
                     qd.clearParams();
                     qd.set("IN_ID_ONCO", idOnco).set("IN_DIAG_DATE", d["DIAG_DATE"].optDate());
@@ -498,9 +573,8 @@ void DbfCaseLoader::insertOncology(std::int64_t id, std::int32_t idIll)
                     qd.execute();
                 }
             }
-            if (auto declines = packageQuery("onco_decline.dbf", kOncoDeclines)) {
-                declines->set("id", packageOnco);
-                for (const db::Row& d : declines->all()) {
+            if (const auto* declines = packageRows("onco_decline.dbf", "id_onco", packageOnco)) {
+                for (const db::Row& d : *declines) {
                     auto& qd = q_->oncoDecline;
                     qd.clearParams();
                     qd.set("IN_ID_ONCO", idOnco).set("IN_ID_DEC", d["ID_DEC"]).set("IN_DATE_DEC", d["DATE_DEC"].optDate());
@@ -508,9 +582,8 @@ void DbfCaseLoader::insertOncology(std::int64_t id, std::int32_t idIll)
                 }
             }
             insertTreatments(packageOnco, idOnco);
-            if (auto councils = packageQuery("consilium.dbf", kOncoCouncils)) {
-                councils->set("id", packageOnco);
-                for (const db::Row& c : councils->all()) {
+            if (const auto* councils = packageRows("consilium.dbf", "id_onco", packageOnco)) {
+                for (const db::Row& c : *councils) {
                     auto& qc = q_->consilium;
                     qc.clearParams();
                     qc.set("IN_ID_ILL", idIll).set("IN_NOM_MTL", o["NOM_MTL"]);
@@ -520,9 +593,8 @@ void DbfCaseLoader::insertOncology(std::int64_t id, std::int32_t idIll)
             }
         }
     }
-    if (auto directions = packageQuery("onco_direction.dbf", kCaseDirections)) {
-        directions->set("id", id);
-        for (const db::Row& d : directions->all()) {
+    if (const auto* directions = packageRows("onco_direction.dbf", "id", Value(id))) {
+        for (const db::Row& d : *directions) {
             auto& q = q_->oncoDirect;
             q.clearParams();
             q.set("IN_ID_ILL", idIll).set("IN_NOM_MTL", d["NOM_MTL"]).set("IN_DIR_TYPE", d["DIR_TYPE"]);
@@ -538,11 +610,10 @@ void DbfCaseLoader::insertOncology(std::int64_t id, std::int32_t idIll)
 // database gave the treatment.
 void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOnco)
 {
-    auto treatments = packageQuery("onco_uslug.dbf", kOncoTreatments);
+    const auto* treatments = packageRows("onco_uslug.dbf", "id_onco", packageOnco);
     if (!treatments)
         return;
-    treatments->set("id", packageOnco);
-    for (const db::Row& u : treatments->all()) {
+    for (const db::Row& u : *treatments) {
         auto& q = q_->oncoUslug;
         q.clearParams();
         q.set("IN_ID_ONCO", idOnco);
@@ -550,11 +621,11 @@ void DbfCaseLoader::insertTreatments(const Value& packageOnco, std::int64_t idOn
             q.set(std::string("IN_") + name, u[name]);
         q.set("IN_REFLEX", u["REFLEX"].optInt() == 1 ? Value() : Value(1));
         const std::int64_t idOncUsl = q.one()["OUT_ID_ONC_USL"].toInt();
-        auto drugs = packageQuery("onco_medicals.dbf", kTreatmentDrugs);
+        const auto* drugs =
+            packageRows("onco_medicals.dbf", "id_onc_usl", u.has("ID_ONC_USL") ? u["ID_ONC_USL"] : Value(idOncUsl));
         if (!drugs)
             continue;
-        drugs->set("id", u.has("ID_ONC_USL") ? u["ID_ONC_USL"] : Value(idOncUsl));
-        for (const db::Row& d : drugs->all()) {
+        for (const db::Row& d : *drugs) {
             auto& qm = q_->oncoMedicals;
             qm.clearParams();
             qm.set("IN_ID_ONC_USL", idOncUsl).set("IN_CODE_DRUG", d["CODE_DRUG"]).set("IN_CODE_SCHEM", d["CODE_SCHEM"]);

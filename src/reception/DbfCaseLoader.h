@@ -46,9 +46,10 @@ private:
     void insertServices(std::int64_t id, std::int32_t idIll);
     void insertOncology(std::int64_t id, std::int32_t idIll);
     void insertTreatments(const db::Value& packageOnco, std::int64_t idOnco);
-    // The package's statement of a table, made at its first use and kept for
-    // the load; none when the package has no such table.
-    db::Statement* packageQuery(const char* table, const char* sql);
+    class PackageRows;
+    // The package's rows of a table whose `key` is `value`, in file order;
+    // none when the package has no such table.
+    const std::vector<db::Row>* packageRows(const char* table, const char* key, const db::Value& value);
     // What a reference table gives a code on the case's discharge day (the
     // bed profile of a PROFILE, the federal outcome and result of an old
     // code), asked once per code and day; NULL without either.
@@ -78,8 +79,8 @@ private:
     DayAnswers<exchange::CodeOnDay> federalOutcomes_;           // ISHOD
     DayAnswers<exchange::CodeOnDay> federalResults_;            // RSLT
     std::string lastStayDiagnosis_;                             // main diagnosis of the case's last stay
-    std::optional<db::Statement> staysQuery_;                   // a case's rows of mtl.dbf
-    std::map<const char*, std::optional<db::Statement>> packageQueries_; // by their text
+    std::unique_ptr<PackageRows> stays_;                       // of mtl.dbf
+    std::map<std::string, std::unique_ptr<PackageRows>> packageRows_; // by table, none for a missing one
 
     struct Statements;
     std::unique_ptr<Statements> q_;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 using namespace quorin;
 using namespace quorin::db;
 
@@ -478,6 +480,32 @@ TEST_P(DbContract, ParameterNamesInTheTextAreMatchedWithoutRegardToCase)
     insertIds(tr, {1});
     Statement sel(tr, "select id from t where id = :LPU and n = :Nn", "select");
     EXPECT_EQ(sel.set("lpu", 1).set("NN", 10).scalar().toInt(), 1);
+}
+
+// Where a name goes is guessed from the order the names were set in before:
+// a guess the name does not confirm sets no other parameter.
+TEST_P(DbContract, ParametersSetInChangingOrdersGoWhereTheyAreNamed)
+{
+    Transaction tr(*db_);
+    Statement ins(tr, "insert into t (id, n, d, s) values (:id, :n, :d, :s)", "insert");
+    const std::vector<std::vector<std::string>> orders = {
+        {"s", "n", "id", "d"}, {"s", "n", "id", "d"}, {"N", "s", "d", "ID"}, {"id", "s", "d", "n"}, {"d", "id"}};
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        const int id = static_cast<int>(i) + 1;
+        ins.clearParams();
+        for (const std::string& name : orders[i]) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+            ins.set(name, c == 'i' ? Value(id) : c == 'n' ? Value(10 * id) : c == 'd' ? Value(id + 0.5)
+                                                                             : Value("s" + std::to_string(id)));
+        }
+        ins.execute();
+    }
+    std::vector<std::string> rows;
+    for (const Row& r : Statement(tr, "select id, n, d, s from t order by id", "read").all())
+        rows.push_back(r["id"].toText() + " " + r["n"].textOr("-") + " " + std::to_string(r["d"].toDouble()) + " " +
+                       trimmed(r["s"].textOr("-")));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 10 1.500000 s1", "2 20 2.500000 s2", "3 30 3.500000 s3",
+                                              "4 40 4.500000 s4", "5 - 5.500000 -"}));
 }
 
 TEST_P(DbContract, StatementsOfOneTextShareItsPreparedStatementSafely)

@@ -201,6 +201,7 @@ public:
         if (rc != SQLITE_ROW)
             throw failure(db_);
         row.clear();
+        row.reserve(columns_->size());
         for (int i = 0; i < static_cast<int>(columns_->size()); ++i)
             row.push_back(read(i));
         return true;
@@ -329,7 +330,11 @@ public:
         if (db_)
             return;
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // A connection is used by one thread at a time, as every connection
+        // of the layer: SQLite need not lock it at each call (a package's
+        // tables are read and written a field per call).
+        const int rc = sqlite3_open_v2(path_.c_str(), &db,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const auto message = errorText(db);
             sqlite3_close_v2(db);

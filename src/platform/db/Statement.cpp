@@ -10,6 +10,7 @@
 #include "platform/text/Case.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace quorin::db {
 
@@ -80,20 +81,56 @@ Statement& Statement::set(std::string_view name, Value value)
 {
     if (!name.empty() && name.front() == ':')
         name.remove_prefix(1);
-    // Parameters are mostly set in the order of the text: try the next one first.
-    const auto& names = shape_->parsed.names;
-    if (nextParam_ < names.size() &&
-        (names[nextParam_] == name || text::equalsIgnoringAsciiCase(names[nextParam_], name))) {
-        values_[nextParam_++] = std::move(value);
+    // Parameters are mostly set in the same order at every run, often that of
+    // the text: the one that followed the last one set the last time is tried
+    // first, the next in the text until a name is set out of that order. Only
+    // a statement that has run learns (many are made for one run).
+    const std::size_t guess = follows_.empty() ? nextParam_ : follows_[nextParam_];
+    if (isNamed(guess, name)) {
+        values_[guess] = std::move(value);
+        nextParam_ = guess + 1;
         return *this;
     }
     const auto& key = detail::foldedName(name);
     const auto it = shape_->positions.find(key);
     if (it == shape_->positions.end())
         fail("в запросе нет параметра :" + key);
+    if (native_) {
+        spell(it->second, name);
+        if (follows_.empty()) {
+            follows_.resize(shape_->parsed.names.size() + 1);
+            std::iota(follows_.begin(), follows_.end(), std::size_t{0});
+        }
+        follows_[nextParam_] = it->second;
+    }
     values_[it->second] = std::move(value);
     nextParam_ = it->second + 1;
     return *this;
+}
+
+bool Statement::isNamed(std::size_t at, std::string_view name)
+{
+    const auto& names = shape_->parsed.names;
+    if (at >= names.size())
+        return false;
+    if ((!spelled_.empty() && spelled_[at] == name) || names[at] == name)
+        return true;
+    if (!text::equalsIgnoringAsciiCase(names[at], name))
+        return false;
+    if (native_)
+        spell(at, name);
+    return true;
+}
+
+void Statement::spell(std::size_t at, std::string_view name)
+{
+    // The text's names are in lower case; a caller's other spelling is kept
+    // so that it is compared as a whole the next time, not letter by letter.
+    if (shape_->parsed.names[at] == name)
+        return;
+    if (spelled_.empty())
+        spelled_.resize(shape_->parsed.names.size());
+    spelled_[at] = name;
 }
 
 const std::vector<std::string>& Statement::paramNames() const

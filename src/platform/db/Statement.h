@@ -74,6 +74,9 @@ private:
     std::unique_ptr<detail::NativeCursor> run(std::int64_t* affected, bool cursor);
     std::vector<Row> fetchAll(std::size_t limit);
     void dropCursor();
+    // Whether the parameter at `at` is the one named.
+    bool isNamed(std::size_t at, std::string_view name);
+    void spell(std::size_t at, std::string_view name);
     [[noreturn]] void fail(const std::string& message, DbErrorKind kind = DbErrorKind::Other) const;
     [[noreturn]] void failOn(const std::exception& e) const;
 
@@ -83,7 +86,10 @@ private:
     std::shared_ptr<detail::SqlShape> shape_;
     std::vector<std::optional<Value>> values_; // per name of shape_->parsed.names
     std::vector<detail::BoundParam> params_;    // in the engine's order, kept between runs
-    std::size_t nextParam_ = 0;                 // where the next name set probably is
+    std::size_t nextParam_ = 0;                 // after the last name set
+    std::vector<std::size_t> follows_;          // by nextParam_, where the next name was set; made at the first
+                                                // name set out of the text's order
+    std::vector<std::string> spelled_;          // per name, as a caller spelled it in another case
     std::unique_ptr<detail::NativeStatement> native_;
     std::uint64_t preparedEpoch_ = 0;
     std::unique_ptr<detail::NativeCursor> cursor_;

@@ -9,6 +9,7 @@
 #include <shapefil.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace quorin;
 using namespace quorin::test;
@@ -36,15 +37,31 @@ std::vector<int> oplatInFile(const std::filesystem::path& folder)
     return values;
 }
 
-// The steps each statement still prepared over the package made through
-// whole tables, by its text.
-std::map<std::string, std::int64_t> tableScanSteps(dbf::LocalSql& package)
+// A figure of each statement still prepared over the package, by its text:
+// "nscan", the steps it made through whole tables; "run", how often it ran.
+std::map<std::string, std::int64_t> statementFigures(dbf::LocalSql& package, const std::string& figure)
 {
-    std::map<std::string, std::int64_t> steps;
-    for (const db::Row& row : package.statement("select sql, nscan from sqlite_stmt", "Статистика").all())
+    std::map<std::string, std::int64_t> figures;
+    for (const db::Row& row : package.statement("select sql, " + figure + " from sqlite_stmt", "Статистика").all())
         if (row["SQL"].textOr("").find("sqlite_stmt") == std::string::npos)
-            steps[row["SQL"].textOr("")] += row["NSCAN"].toInt();
-    return steps;
+            figures[row["SQL"].textOr("")] += row.at(1).toInt();
+    return figures;
+}
+
+// Receives the fixture's package without the checks; `atLoad` looks at the
+// database and the package as the load leaves them.
+void receiveLoadOnly(PackageFixture& f, const std::function<void(reception::ReceptionContext&)>& atLoad)
+{
+    f.runChecks = false;
+    f.package.write(f.folder());
+    auto ctx = f.packageContext();
+    ctx->startOffice = [](reception::ReceptionContext& c) { c.office = &sharedOffice(); };
+    ctx->stages.checks = [](reception::ReceptionContext&, reception::Half) {};
+    ctx->stages.prepareDbfRegistry = [&, prepare = ctx->stages.prepareDbfRegistry](reception::ReceptionContext& c) {
+        atLoad(c);
+        return prepare(c);
+    };
+    reception::receiveReport(*ctx);
 }
 
 } // namespace
@@ -74,7 +91,7 @@ TEST(DbfLoad, NoStatementOverThePackageReadsATablePerRow)
     ctx->stages.checks = [](reception::ReceptionContext&, reception::Half) {};
     std::map<std::string, std::int64_t> steps;
     ctx->stages.prepareDbfRegistry = [&, prepare = ctx->stages.prepareDbfRegistry](reception::ReceptionContext& c) {
-        steps = tableScanSteps(reception::dbfPackage(c));
+        steps = statementFigures(reception::dbfPackage(c), "nscan");
         return prepare(c);
     };
     reception::receiveReport(*ctx);
@@ -83,6 +100,106 @@ TEST(DbfLoad, NoStatementOverThePackageReadsATablePerRow)
     EXPECT_GT(steps.size(), 5u);
     for (const auto& [sql, count] : steps)
         EXPECT_LE(count, bound) << sql;
+}
+
+// Each table of the package is read once for the load, not once for each
+// case or oncology row: a package of three times the cases runs its
+// statements as often.
+TEST(DbfLoad, ThePackagesStatementsRunAsOftenForThreeTimesTheCases)
+{
+    const auto runsFor = [](int cases) {
+        PackageFixture f;
+        auto& p = f.package;
+        for (int id = 1; id <= cases; ++id) {
+            const std::string key = std::to_string(id);
+            const std::string onco = std::to_string(100 + id);
+            p["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+            p["mtl.dbf"].rows.push_back(wardStay(id, 1, march(10), march(20)));
+            p["operat.dbf"].rows.push_back({{"ID", key}, {"OPERATION", "5"}, {"DATA_OPER", "15.03.2021"}});
+            p["parents.dbf"].rows.push_back({{"ID", key}, {"FAMILY", "Иванова"}, {"DR", "01.01.1980"}});
+            p["mtlusl.dbf"].rows.push_back({{"ID", key}, {"NOM_MTL", "1"}, {"USLUG", "A1"}, {"KOLVO", "1"}});
+            p["oncology.dbf"].rows.push_back({{"ID", key}, {"ID_ONCO", onco}, {"NOM_MTL", "1"}});
+            p["onco_diagnostic.dbf"].rows.push_back({{"ID_ONCO", onco}, {"DIAG_TYPE", "1"}});
+            p["onco_decline.dbf"].rows.push_back({{"ID_ONCO", onco}, {"ID_DEC", "1"}});
+            p["onco_uslug.dbf"].rows.push_back({{"ID_ONCO", onco}, {"ID_ONC_USL", onco}, {"ID_U_TYPE", "2"}});
+            p["onco_medicals.dbf"].rows.push_back({{"ID_ONC_USL", onco}, {"CODE_DRUG", "D1"}});
+            p["consilium.dbf"].rows.push_back({{"ID_ONCO", onco}, {"PR_CONS", "1"}});
+            p["onco_direction.dbf"].rows.push_back({{"ID", key}, {"NOM_MTL", "1"}, {"DIR_TYPE", "1"}});
+        }
+        std::map<std::string, std::int64_t> runs;
+        receiveLoadOnly(f, [&](reception::ReceptionContext& c) {
+            EXPECT_EQ(f.count("select count(*) from onco_medicals"), cases);
+            runs = statementFigures(reception::dbfPackage(c), "run");
+        });
+        return runs;
+    };
+    const auto few = runsFor(4);
+    const auto more = runsFor(12);
+    EXPECT_GT(few.size(), 11u);
+    for (const auto& [sql, runs] : more)
+        EXPECT_EQ(runs, few.contains(sql) ? few.at(sql) : 0) << sql;
+}
+
+// Each case takes its own rows of every table, in their order in the file,
+// though the cases do not come in the order of their keys, a case's rows lie
+// among those of others and of a case not loaded, an oncology row names a
+// lower key than the one before it or the same key as another, and the keys
+// of a table are texts.
+TEST(DbfLoad, EachCaseTakesItsOwnRowsInFileOrderWhateverTheOrderOfItsRecords)
+{
+    PackageFixture f;
+    auto& p = f.package;
+    for (const int id : {3, 1, 2, 6})
+        p["stacion.dbf"].rows.push_back(localCase(id, march(20)));
+    p["stacion.dbf"].rows.push_back(localCase(4, DateTime::fromDate(2021, 2, 20))); // not of the period
+    for (const auto& [id, nomMtl] : {std::pair{2, 1}, {3, 2}, {4, 1}, {1, 1}, {3, 1}, {6, 1}})
+        p["mtl.dbf"].rows.push_back(wardStay(id, nomMtl, march(10), march(20)));
+    for (const auto& [id, code] : {std::pair{"1", "11"}, {"4", "41"}, {"3", "31"}, {"1", "12"}, {"2", "21"}, {"3", "32"}})
+        p["operat.dbf"].rows.push_back({{"ID", id}, {"OPERATION", code}, {"DATA_OPER", "15.03.2021"}});
+    for (const auto& [id, code] : {std::pair{"3", "U31"}, {"1", "U11"}, {"4", "U41"}, {"3", "U32"}, {"2", "U21"}})
+        p["mtlusl.dbf"].rows.push_back({{"ID", id}, {"NOM_MTL", "1"}, {"USLUG", code}, {"KOLVO", "1"}});
+    for (const auto& [id, family] : {std::pair{"2", "Петрова"}, {"4", "Кузнецова"}, {"1", "Иванова"}})
+        p["parents.dbf"].rows.push_back({{"ID", id}, {"FAMILY", family}, {"DR", "01.01.1980"}});
+    p["oncology.dbf"].rows = {{{"ID", "3"}, {"ID_ONCO", "700"}, {"NOM_MTL", "1"}, {"ID_STAGE", "7"}},
+                              {{"ID", "1"}, {"ID_ONCO", "600"}, {"NOM_MTL", "1"}, {"ID_STAGE", "6"}},
+                              {{"ID", "3"}, {"ID_ONCO", "500"}, {"NOM_MTL", "2"}, {"ID_STAGE", "5"}},
+                              {{"ID", "2"}, {"ID_ONCO", "600"}, {"NOM_MTL", "1"}, {"ID_STAGE", "8"}}};
+    for (const auto& [onco, result] : {std::pair{"500", "1"}, {"700", "2"}, {"600", "3"}, {"500", "4"}})
+        p["onco_diagnostic.dbf"].rows.push_back({{"ID_ONCO", onco}, {"DIAG_TYPE", "3"}, {"REC_RSLT", result}});
+    // The refusals name their oncology row by a text.
+    for (auto& field : p["onco_decline.dbf"].fields)
+        if (field.name == "ID_ONCO")
+            field = {"ID_ONCO", dbf::FieldType::Character, 10, 0};
+    for (const auto& [onco, reason] : {std::pair{"600", "1"}, {"500", "2"}, {"700", "3"}, {"500", "4"}})
+        p["onco_decline.dbf"].rows.push_back({{"ID_ONCO", onco}, {"ID_DEC", reason}});
+
+    std::map<std::string, std::vector<std::string>> loaded;
+    const auto take = [&](const std::string& what, const std::string& sql) {
+        for (const db::Row& row : f.rows(sql))
+            loaded[what].push_back(row.at(0).toText() + ":" + row.at(1).textOr("-"));
+    };
+    receiveLoadOnly(f, [&](reception::ReceptionContext&) {
+        take("stays", "select s.idcase, m.nom_mtl from mtl m join stacion s on s.id_ill=m.id_ill order by m.id");
+        take("operations",
+             "select s.idcase, o.oper from operat o join stacion s on s.id_ill=o.id_ill order by o.id");
+        take("services",
+             "select s.idcase, u.uslug from mtlusl u join stacion s on s.id_ill=u.id_ill order by u.id");
+        take("representatives",
+             "select s.idcase, p.family from parents p join stacion s on s.id_ill=p.id_ill order by s.idcase");
+        take("diagnostics", "select o.id_stage, d.rec_rslt from onco_diagnostic d "
+                            "join oncology o on o.id_onco=d.id_onco order by d.id");
+        take("refusals",
+             "select o.id_stage, d.id_dec from onco_decline d join oncology o on o.id_onco=d.id_onco order by d.id");
+    });
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"stays", {"3:2", "3:1", "1:1", "2:1", "6:1"}},
+        {"operations", {"3:31", "3:32", "1:11", "1:12", "2:21"}},
+        {"services", {"3:U31", "3:U32", "1:U11", "2:U21"}},
+        {"representatives", {"1:ИВАНОВА", "2:ПЕТРОВА"}},
+        {"diagnostics", {"7:2", "5:1", "5:4", "6:3", "8:3"}},
+        {"refusals", {"7:3", "5:2", "5:4", "6:1", "8:1"}},
+    };
+    EXPECT_EQ(loaded, expected);
 }
 
 // The load writes a case and its stays as the registry's preparation for the
