@@ -327,19 +327,23 @@ void StayGrouping::visitServices(const std::vector<db::Row>& services, const std
 {
     const std::vector<db::Row> none = {emptyServiceRow()};
     const auto& rows = services.empty() ? none : services;
+    // the rows come from the service query, or are made without it: each
+    // name keeps its place per kind of row
+    static const db::ColumnName idName("id"), costName("USLcost"), codeName("uslug"), dateName("date_oper"),
+        rulesName("g_cnt");
     std::optional<std::int64_t> previousId;
     bool firstPass = true;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const db::Row& service = *it;
-        const auto id = service["id"].optInt();
+        const auto id = service[idName].optInt();
         if (id && id != previousId) {
-            serviceSum_ += common::roundKopecksHalfUp(service["USLcost"].moneyOr(Money()));
-            d_.statement(kServiceCost, kStep).set("cost", service["USLcost"]).set("id", *id).execute();
+            serviceSum_ += common::roundKopecksHalfUp(service[costName].moneyOr(Money()));
+            d_.statement(kServiceCost, kStep).set("cost", service[costName]).set("id", *id).execute();
         }
         previousId = id;
-        const std::string code = common::trimText(service["uslug"].textOr(""));
-        const bool complete = !code.empty() && !service["date_oper"].isNull();
-        const auto rules = service["g_cnt"].intOr(0);
+        const std::string code = common::trimText(service[codeName].textOr(""));
+        const bool complete = !code.empty() && !service[dateName].isNull();
+        const auto rules = service[rulesName].intOr(0);
         if (complete ? (rules > 0 || firstPass) : rules == 0) {
             question.service = code;
             const auto& found = d_.ksgCandidates(version_, costColumn, question);
@@ -352,17 +356,20 @@ void StayGrouping::visitServices(const std::vector<db::Row>& services, const std
 
 void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candidate)
 {
+    static const db::ColumnName ksgIdName("KSG_ID"), priorityName("priority"), ovlongName("OVLONG"),
+        surgicalName("IS_HIR_KSG"), costName("COST"), exclusionName("REC_KSG"), grName("GR"), sgrName("SGR"),
+        serviceIdName("id"), kfName("KF"), orderName("KSG_ORDER");
     auto& v = state_.mtlCostVals;
     KsgCandidatePrice price;
-    price.ksgId = candidate["KSG_ID"].textOr("");
-    price.priority = static_cast<int>(candidate["priority"].intOr(0));
-    price.ovlong = static_cast<int>(candidate["OVLONG"].intOr(0));
-    price.surgical = candidate["IS_HIR_KSG"].intOr(0) == 1;
-    price.baseCost = common::roundKopecksHalfUp(candidate["COST"].moneyOr(Money()));
+    price.ksgId = candidate[ksgIdName].textOr("");
+    price.priority = static_cast<int>(candidate[priorityName].intOr(0));
+    price.ovlong = static_cast<int>(candidate[ovlongName].intOr(0));
+    price.surgical = candidate[surgicalName].intOr(0) == 1;
+    price.baseCost = common::roundKopecksHalfUp(candidate[costName].moneyOr(Money()));
     priceKsgCandidate(d_, {version_, row_, service, candidate, countedDays_, v.KD, ts_, criteria_, lookups_}, price);
 
     // A KSG marked "R" gives way to one that an earlier candidate listed.
-    const std::string exclusion = candidate["REC_KSG"].textOr("");
+    const std::string exclusion = candidate[exclusionName].textOr("");
     if (common::trimText(exclusion) == "R") {
         if (exclusions_.find("," + price.ksgId + ",") != std::string::npos)
             return;
@@ -370,17 +377,17 @@ void StayGrouping::visitCandidate(const db::Row& service, const db::Row& candida
         exclusions_ += exclusion;
     }
 
-    const int gr = static_cast<int>(candidate["GR"].intOr(0));
-    const int sgr = static_cast<int>(candidate["SGR"].intOr(0));
+    const int gr = static_cast<int>(candidate[grName].intOr(0));
+    const int sgr = static_cast<int>(candidate[sgrName].intOr(0));
     const bool accepted = acceptKsgCandidate(gr, sgr, v.KD, common::trimText(row_["STAC_DIAG"].textOr("")));
-    const auto uslId = static_cast<std::int32_t>(service["id"].intOr(0));
+    const auto uslId = static_cast<std::int32_t>(service[serviceIdName].intOr(0));
     if (accepted) {
         rGRP c = pricedCandidate(price, uslId);
         c.gr = static_cast<std::int16_t>(gr);
         c.sgr = static_cast<std::int16_t>(sgr);
-        c.kf = candidate["KF"].doubleOr(0);
+        c.kf = candidate[kfName].doubleOr(0);
         c.comment = groupComment(price.calcText);
-        const int ksgOrder = version_ == KsgVersion::v2021 ? static_cast<int>(candidate["KSG_ORDER"].intOr(0)) : 0;
+        const int ksgOrder = version_ == KsgVersion::v2021 ? static_cast<int>(candidate[orderName].intOr(0)) : 0;
         addAccepted(std::move(c), ksgOrder);
     }
     saveCalcHistory(d_, mtlId_, price.ksgId, price.cost, price.baseCost, price.kfCom, price.calcText);

@@ -87,6 +87,16 @@ const DateTime kLastPeriodOfVov = DateTime::fromDate(2010, 5, 1);
 const DateTime kLastEndOfPPer = DateTime::fromDate(2019, 8, 31);
 const DateTime kEmptyDate = DateTime::fromDate(1899, 12, 30);
 
+// Columns read for every row of a table, each keeping where it was found.
+std::vector<db::ColumnName> columnNames(std::initializer_list<const char*> names)
+{
+    std::vector<db::ColumnName> out;
+    out.reserve(names.size());
+    for (const char* name : names)
+        out.emplace_back(name);
+    return out;
+}
+
 // A field the file may lack: NULL then.
 Value optionalField(const db::Row& row, std::string_view name)
 {
@@ -360,19 +370,27 @@ void DbfCaseLoader::insertCase(const db::Row& s, std::int32_t idIll, std::option
     // have one, and the preparation's 0 for the others is written here, so
     // that no case is written twice.
     q.set("NOVOR", 0);
-    for (const char* name : {"FAMILY", "NAME", "FATHER", "RAION", "PUNCT", "STRIT", "COURP", "FIO", "D_SERIA"})
-        q.set(name, upper(s[name]));
-    for (const char* name : {"POL", "OBL", "G_S", "DOKUMENT", "KATEGOR", "OTDELENIE", "ACCOMP_L1", "ACCOMP_L2",
-                             "ACCOMP_L3", "FIRST", "RW_RESULT", "TRAVMA", "BL1_FIRST", "BL1_POVOD", "BL1_POL",
-                             "BL1_VOZR", "NAPRAVLEN", "DISE_TIME", "SOOTVTSTV", "NUM_KARTA", "VPOLIS"})
-        q.set(name, integer(s[name]));
-    for (const char* name : {"RESP", "HOUSE", "FLAT", "D_NOMBER", "POL_OBL", "SOCIUM", "IN_STAC_T", "OUT_STAC_T",
-                             "KOD_LPU", "MCOD", "HASH"})
-        q.set(name, s[name]);
-    for (const char* name : {"IN_STAC", "OUT_STAC", "DZ", "BL1_START", "BL1_END", "DATA_ZAPOL"})
-        q.set(name, s[name].optDate());
-    for (const char* name : {"NAPR_DIAG", "PROF_DIAG", "ACCOMP1", "ACCOMP2", "ACCOMP3", "COMP1", "COMP2", "COMP3"})
-        q.set(name, diagnosis(s[name]));
+    static const auto upperNames =
+        columnNames({"FAMILY", "NAME", "FATHER", "RAION", "PUNCT", "STRIT", "COURP", "FIO", "D_SERIA"});
+    static const auto integerNames =
+        columnNames({"POL", "OBL", "G_S", "DOKUMENT", "KATEGOR", "OTDELENIE", "ACCOMP_L1", "ACCOMP_L2",
+                     "ACCOMP_L3", "FIRST", "RW_RESULT", "TRAVMA", "BL1_FIRST", "BL1_POVOD", "BL1_POL",
+                     "BL1_VOZR", "NAPRAVLEN", "DISE_TIME", "SOOTVTSTV", "NUM_KARTA", "VPOLIS"});
+    static const auto plainNames = columnNames({"RESP", "HOUSE", "FLAT", "D_NOMBER", "POL_OBL", "SOCIUM",
+                                                "IN_STAC_T", "OUT_STAC_T", "KOD_LPU", "MCOD", "HASH"});
+    static const auto dateNames = columnNames({"IN_STAC", "OUT_STAC", "DZ", "BL1_START", "BL1_END", "DATA_ZAPOL"});
+    static const auto diagnosisNames =
+        columnNames({"NAPR_DIAG", "PROF_DIAG", "ACCOMP1", "ACCOMP2", "ACCOMP3", "COMP1", "COMP2", "COMP3"});
+    for (const auto& name : upperNames)
+        q.set(name.text(), upper(s[name]));
+    for (const auto& name : integerNames)
+        q.set(name.text(), integer(s[name]));
+    for (const auto& name : plainNames)
+        q.set(name.text(), s[name]);
+    for (const auto& name : dateNames)
+        q.set(name.text(), s[name].optDate());
+    for (const auto& name : diagnosisNames)
+        q.set(name.text(), diagnosis(s[name]));
     q.set("STAC_DIAGS", diagnosis(s["STAC_DIAG"]));
     q.set("AIDS_RESULT", integer(s["AIDS_RESUL"]));
     q.set("SRES_LECHEN", integer(s["RES_LECEN"]));
@@ -425,9 +443,11 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::option
     auto& q = q_->mtl;
     q.clearParams();
     q.set("ID", stayId).set("ID_ILL", idIll).set("REPN", repn_);
-    for (const char* name : {"NOM_MTL", "OPLAT", "OTDELENIE", "PROFILE", "STAN_OBSL", "STAN_LECEN", "RES_LECHEN",
-                             "ISHOD_LECE", "KURACIA", "EXTREN", "INTENSIV", "INTERRUPT", "DS_ONK"})
-        q.set(name, m[name]);
+    static const auto plainNames = columnNames({"NOM_MTL", "OPLAT", "OTDELENIE", "PROFILE", "STAN_OBSL", "STAN_LECEN",
+                                                "RES_LECHEN", "ISHOD_LECE", "KURACIA", "EXTREN", "INTENSIV",
+                                                "INTERRUPT", "DS_ONK"});
+    for (const auto& name : plainNames)
+        q.set(name.text(), m[name]);
     const auto profile = m["PROFILE"].optInt();
     if (profile)
         if (const auto it = prOms_.find(*profile); it != prOms_.end())
@@ -438,22 +458,27 @@ void DbfCaseLoader::insertStay(const db::Row& m, std::int32_t idIll, std::option
     q.set("STAC_DIAG", mainDiagnosis);
     q.set("KOD_MES", common::trimText(m["KOD_MES"].textOr("")));
 
-    for (int n = 1; n <= 3; ++n) {
-        const std::string num = std::to_string(n);
-        const std::string accomp = text::upperCase(common::trimText(m["ACCOMP" + num].textOr("")));
+    static const auto accompNames = columnNames({"ACCOMP1", "ACCOMP2", "ACCOMP3"});
+    static const auto mesNames = columnNames({"MES_ACC1", "MES_ACC2", "MES_ACC3"});
+    static const auto accompLevelNames = columnNames({"ACCOMP_L1", "ACCOMP_L2", "ACCOMP_L3"});
+    static const auto compNames = columnNames({"COMP1", "COMP2", "COMP3"});
+    for (std::size_t n = 0; n < 3; ++n) {
+        const std::string accomp = text::upperCase(common::trimText(m[accompNames[n]].textOr("")));
         if (!accomp.empty()) {
-            const std::string mes = text::upperCase(common::trimText(m["MES_ACC" + num].textOr("")));
-            q.set("ACCOMP" + num, accomp).set("MES_ACC" + num, mes).set("ACCOMP_L" + num, m["ACCOMP_L" + num]);
+            const std::string mes = text::upperCase(common::trimText(m[mesNames[n]].textOr("")));
+            q.set(accompNames[n].text(), accomp)
+                .set(mesNames[n].text(), mes)
+                .set(accompLevelNames[n].text(), m[accompLevelNames[n]]);
             q_->diag.set("MTL_ID", stayId)
                 .set("DIAG", accomp)
                 .set("MES", mes.empty() ? Value() : Value(mes))
-                .set("VR_ACTION", m["ACCOMP_L" + num])
+                .set("VR_ACTION", m[accompLevelNames[n]])
                 .set("STATUS", 23)
                 .execute();
         }
-        const std::string comp = text::upperCase(common::trimText(m["COMP" + num].textOr("")));
+        const std::string comp = text::upperCase(common::trimText(m[compNames[n]].textOr("")));
         if (!comp.empty()) {
-            q.set("COMP" + num, comp);
+            q.set(compNames[n].text(), comp);
             q_->diag.set("MTL_ID", stayId).set("DIAG", comp).set("MES", Value()).set("VR_ACTION", Value()).set("STATUS", 22).execute();
         }
     }

@@ -1,11 +1,15 @@
 #include "platform/text/Codepage.h"
+#include "platform/text/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace quorin::text;
 
@@ -118,6 +122,32 @@ TEST(Codepage, DecodesEveryByteAlikeAtEveryPlaceOfALongerText)
                     expected += from(std::string(1, c));
             }
             ASSERT_EQ(from(text), expected) << "up to byte " << b;
+        }
+    }
+}
+
+// Texts are encoded in runs of ASCII: each character reads the same wherever
+// it stands, and a buffer shorter than the text takes its first bytes and
+// learns the whole length, wherever the run is cut.
+TEST(Codepage, EncodesEveryCharacterAlikeAtEveryPlaceAndIntoEveryCapacity)
+{
+    const std::vector<std::string> parts = {"a", "Ж", "ё", "№", "\xE4\xB8\xAD", "\xD0", "\xC0\xAF", "\x7F", " ",
+                                            "\xF0\x9F\x98\x80"};
+    std::string text;
+    std::string expected;
+    for (std::size_t round = 0; round < 60; ++round) {
+        for (const auto& part : {parts[round % parts.size()], std::string(round % 13, 'x')}) {
+            text += part;
+            for (const std::string_view c : characters(part))
+                expected += toCp1251(c);
+        }
+        ASSERT_EQ(toCp1251(text), expected) << "round " << round;
+        for (std::size_t capacity = 0; capacity <= expected.size() + 1; ++capacity) {
+            std::string out(capacity, '#');
+            ASSERT_EQ(toCp1251(text, out.data(), capacity), expected.size()) << "round " << round;
+            const std::size_t written = std::min(capacity, expected.size());
+            ASSERT_EQ(out, expected.substr(0, written) + std::string(capacity - written, '#'))
+                << "round " << round << ", capacity " << capacity;
         }
     }
 }

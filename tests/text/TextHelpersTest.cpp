@@ -47,6 +47,29 @@ TEST(TextCase, UpperAndLowerCaseOfTheLettersOfWindows1251)
     EXPECT_EQ(foldCase("\xD0Z\x90"), "\xD0z\x90");
 }
 
+// The texts are mapped byte by byte where they stand; each character must
+// still come out as the one-character map gives it, whatever its length, and
+// a malformed sequence (overlong, a surrogate, cut short) must stay byte for byte.
+TEST(TextCase, TextMapsAgreeWithTheCharacterMapsOverEveryCharacter)
+{
+    for (char32_t c = 1; c < 0x11000; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        std::string one;
+        appendUtf8(one, c);
+        std::string folded, upper;
+        appendUtf8(folded, foldCase(c));
+        appendUtf8(upper, upperCase(c));
+        ASSERT_EQ(foldCase("x" + one + "Z"), "x" + folded + "z") << static_cast<unsigned>(c);
+        ASSERT_EQ(upperCase("x" + one + "Z"), "X" + upper + "Z") << static_cast<unsigned>(c);
+    }
+    for (const std::string& bad : {"\xC0\x80"s, "\xC1\xBF"s, "\xED\xA0\x80"s, "\xE0\x80\x80"s, "\xD0"s,
+                                  "\xF4\x90\x80\x80"s, "\x90\xD0"s}) {
+        EXPECT_EQ(foldCase("\xD0\x90" + bad + "A"), "\xD0\xB0" + bad + "a");
+        EXPECT_EQ(upperCase("\xD0\xB0" + bad + "a"), "\xD0\x90" + bad + "A");
+    }
+}
+
 TEST(TextTrim, ControlCharactersAndBlanksOrAGivenSet)
 {
     EXPECT_EQ(trimmed(" \t ГБ №1 \0\r\n"s), "ГБ №1");

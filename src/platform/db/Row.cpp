@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quorin::db {
 
@@ -34,9 +35,13 @@ Columns::Columns(std::vector<std::string> names)
 bool Columns::isAt(std::size_t index, std::string_view name) const
 {
     // a name used twice is found at its first place, as the hash finds it;
-    // callers mostly spell a name as the result does, which one memcmp sees
-    return index < folded_.size() && first_[index] &&
-           (names_[index] == name || text::equalsIgnoringAsciiCase(folded_[index], name));
+    // callers mostly spell a name as the result does or in lower case, which
+    // one memcmp each sees before letters are compared one by one
+    if (index >= names_.size() || names_[index].size() != name.size() || !first_[index])
+        return false;
+    return std::memcmp(names_[index].data(), name.data(), name.size()) == 0 ||
+           std::memcmp(folded_[index].data(), name.data(), name.size()) == 0 ||
+           text::equalsIgnoringAsciiCase(folded_[index], name);
 }
 
 int Columns::find(std::string_view name, std::size_t hint) const

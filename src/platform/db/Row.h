@@ -36,7 +36,7 @@ private:
 
     std::vector<std::string> names_;
     std::vector<std::string> folded_; // the names in lower case
-    std::vector<bool> first_;         // whether no column before has the same name
+    std::vector<unsigned char> first_; // whether no column before has the same name
     std::vector<const std::string*> interned_;
     std::unordered_map<std::string, int> positions_; // by the name in lower case
     std::uint64_t serial_;

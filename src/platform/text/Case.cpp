@@ -5,18 +5,31 @@
 namespace quorin::text {
 namespace {
 
-// Each character mapped; a stray byte is not a character of its own and stays.
+// Each character mapped where it stands. The maps touch only characters below
+// U+0500 and keep each within its own length of UTF-8 (ASCII stays ASCII, two
+// bytes stay two), so the text keeps its length: ASCII and the two-byte
+// characters, Cyrillic among them, are mapped in place, and a longer
+// character or a stray byte is left as it is.
 template <typename Map>
 std::string mapCharacters(std::string_view utf8, Map map)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        if (utf8Length(utf8, i) == 1 && static_cast<unsigned char>(utf8[i]) >= 0x80) {
-            out += utf8[i++];
+    std::string out(utf8);
+    const std::size_t size = out.size();
+    for (std::size_t i = 0; i < size;) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (b < 0x80) {
+            out[i] = static_cast<char>(map(b));
+            ++i;
             continue;
         }
-        appendUtf8(out, map(nextCodePoint(utf8, i)));
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < size && (static_cast<unsigned char>(out[i + 1]) & 0xC0) == 0x80) {
+            const char32_t c = map(static_cast<char32_t>((b & 0x1Fu) << 6 | (static_cast<unsigned char>(out[i + 1]) & 0x3Fu)));
+            out[i] = static_cast<char>(0xC0 | (c >> 6));
+            out[i + 1] = static_cast<char>(0x80 | (c & 0x3F));
+            i += 2;
+            continue;
+        }
+        i += utf8Length(utf8, i);
     }
     return out;
 }
@@ -58,7 +71,8 @@ std::string foldCase(std::string_view utf8)
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b)
 {
-    return foldCase(a) == foldCase(b);
+    // folding keeps a text's length
+    return a.size() == b.size() && foldCase(a) == foldCase(b);
 }
 
 char32_t upperCase(char32_t c)

@@ -49,6 +49,18 @@ bool elementNamed(const xmlNode* n, std::string_view name)
     return *own == '\0';
 }
 
+// Whether the node may be the element named so: most siblings are text or
+// of another first letter, and are told here without a call.
+inline bool mayBeNamed(const xmlNode* n, std::string_view name)
+{
+    if (n->type != XML_ELEMENT_NODE)
+        return false;
+    if (n->ns && n->ns->prefix)
+        return true; // elementNamed compares it whole
+    const char* own = n->name ? reinterpret_cast<const char*>(n->name) : "";
+    return name.empty() ? *own == '\0' : *own == name.front();
+}
+
 std::string checkedName(std::string_view name)
 {
     std::string s(name);
@@ -135,7 +147,7 @@ std::vector<Node> Node::children(std::string_view name) const
 {
     std::vector<Node> out;
     for (Node c = firstChild(); c; c = c.nextSibling())
-        if (elementNamed(raw(c.node_), name))
+        if (mayBeNamed(raw(c.node_), name) && elementNamed(raw(c.node_), name))
             out.push_back(c);
     return out;
 }
@@ -143,7 +155,7 @@ std::vector<Node> Node::children(std::string_view name) const
 Node Node::child(std::string_view name) const
 {
     for (Node c = firstChild(); c; c = c.nextSibling())
-        if (elementNamed(raw(c.node_), name))
+        if (mayBeNamed(raw(c.node_), name) && elementNamed(raw(c.node_), name))
             return c;
     return {};
 }
